@@ -1,0 +1,84 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "protocol/check.hpp"
+#include "protocol/effort.hpp"
+#include "protocol/enum.hpp"
+#include "protocol/query.hpp"
+#include "protocol/steps.hpp"
+#include "protocol/usage.hpp"
+
+namespace tessarin::protocol {
+
+/// What happened to a query that reached the engine.
+enum class Status : std::uint8_t { solved, cut, partial, unevaluated, error, unknown };
+
+template <>
+struct Enum<Status> : EnumTraits<Status, Enum<Status>> {
+    static constexpr Status catch_all = Status::unknown;
+    static constexpr std::array<EnumEntry<Status>, 6> names{{
+        {Status::solved, "solved", "A result was produced: a closed form or the engine's numeric/asymptotic fallback."},
+        {Status::cut, "cut", "No full answer, and an effort bound refused some search: retry at `effort.lifts_at`."},
+        {Status::partial, "partial",
+         "The credits ran out ([`Usage::limited_by`] says which limit). At `exhaustive`, `result` is the\n"
+         "last completed effort's answer."},
+        {Status::unevaluated, "unevaluated", "No closed form was found and nothing was cut."},
+        {Status::error, "error", "The engine rejected the query; see `error`."},
+        {Status::unknown, "unknown", "A status this client does not know yet."},
+    }};
+};
+
+/// A method or rule that contributed to the result (an id of the method catalogue).
+struct MethodRef {
+    std::string id{};
+
+    bool operator==(const MethodRef&) const = default;
+};
+
+/// Why the engine rejected a query (`status` error). `kind` is the service's
+/// free text, not an enumeration of the client.
+struct QueryError {
+    std::string kind{};
+    std::string message{};
+
+    bool operator==(const QueryError&) const = default;
+};
+
+/// A message of the engine that comes with a response.
+struct EngineMessage {
+    std::string head{};
+    std::string text{};
+
+    bool operator==(const EngineMessage&) const = default;
+};
+
+/// The answer to POST /v1/query, sent for every evaluated query whatever its
+/// status; also carried by the ask stream and by saved answers.
+struct QueryResponse {
+    /// This answer's id, for support.
+    std::string id{};
+    Status status = Status::unknown;
+    std::optional<Rendered> result{};
+    std::vector<MethodRef> methods{};
+    std::optional<Check> check{};
+    /// With `status` cut, `effort.lifts_at` names the level to retry at.
+    EffortReport effort{};
+    /// The derivation, when the request asked for one and the query has one.
+    std::optional<Steps> steps{};
+    /// Whether the same query with `steps` would give a derivation.
+    bool steps_available = false;
+    std::vector<EngineMessage> messages{};
+    /// Filled when `status` is error.
+    std::optional<QueryError> error{};
+    /// With `status` partial, `usage.limited_by` says which limit ran out.
+    Usage usage{};
+
+    bool operator==(const QueryResponse&) const = default;
+};
+
+}  // namespace tessarin::protocol

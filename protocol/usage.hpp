@@ -1,0 +1,137 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "protocol/enum.hpp"
+
+namespace tessarin::protocol {
+
+/// Where a request came from, as the service decides it from the credential
+/// and the route.
+enum class Surface : std::uint8_t { web, cli, agents, api, unknown };
+
+template <>
+struct Enum<Surface> : EnumTraits<Surface, Enum<Surface>> {
+    static constexpr Surface catch_all = Surface::unknown;
+    static constexpr std::array<EnumEntry<Surface>, 5> names{{
+        {Surface::web, "web", "A visitor or a web session."},
+        {Surface::cli, "cli", "A CLI sign-in: a device token, beginning with the device-token prefix, on REST."},
+        {Surface::agents, "agents",
+         "Anything on the `/mcp` route, and an OAuth token beginning with the device-token prefix anywhere."},
+        {Surface::api, "api", "An API key, beginning with the API-key prefix, on REST."},
+        {Surface::unknown, "unknown", "A surface this client does not know yet."},
+    }};
+};
+
+/// What set the limit a run or a refusal met (`Usage::limited_by`, and
+/// `details.limited_by` of the service's refusals).
+enum class LimitSource : std::uint8_t { effort, plan, surface, day, key, balance, unknown };
+
+template <>
+struct Enum<LimitSource> : EnumTraits<LimitSource, Enum<LimitSource>> {
+    static constexpr LimitSource catch_all = LimitSource::unknown;
+    static constexpr std::array<EnumEntry<LimitSource>, 7> names{{
+        {LimitSource::effort, "effort", "The effort the request ran at: a level's credits, or the number it named."},
+        {LimitSource::plan, "plan",
+         "The most a question may spend on the plan or the API tier ([`crate::Limits::max_credits`])."},
+        {LimitSource::surface, "surface", "The account's setting for the surface ([`crate::AccountSettings::efforts`])."},
+        {LimitSource::day, "day", "The daily limit of the sign-in."},
+        {LimitSource::key, "key", "The credit limit of the API key."},
+        {LimitSource::balance, "balance", "What was left of the balance."},
+        {LimitSource::unknown, "unknown", "A limit this client does not know yet."},
+    }};
+};
+
+/// Something to tell the person about a charge. On the wire one object whose
+/// member `kind` names the variant, the variant's members beside it. Every
+/// kind this client does not know (and "unknown") is `Unknown`, its other
+/// members dropped. Each variant's `kind` is its wire tag.
+struct UsageNotice {
+    /// The month's credits of the plan (or of the free month) went under a mark.
+    struct CreditsLow {
+        static constexpr std::string_view kind = "credits_low";
+        static constexpr std::string_view description =
+            "With this charge the month's credits of the plan, or the free month's, went under `below_percent` "
+            "percent\nleft: 25, then 10 (a charge that passes both says 10).";
+        std::uint8_t below_percent = 0;
+        double left = 0;
+        double allowance = 0;
+        std::string resets_at{};
+
+        bool operator==(const CreditsLow&) const = default;
+    };
+    /// The CLI sign-in's daily limit went under its mark.
+    struct DailyLimitLow {
+        static constexpr std::string_view kind = "daily_limit_low";
+        static constexpr std::string_view description =
+            "With this charge the CLI sign-in's daily limit went under `below_percent` percent left (10).";
+        std::uint8_t below_percent = 0;
+        double left = 0;
+        double limit = 0;
+        std::string resets_at{};
+
+        bool operator==(const DailyLimitLow&) const = default;
+    };
+    /// The subscription's renewal payment failed.
+    struct RenewalFailed {
+        static constexpr std::string_view kind = "renewal_failed";
+        static constexpr std::string_view description =
+            "The subscription is past due: its renewal payment failed, and the plan's credits wait for it. The "
+            "first\ncharge of each UTC day carries it while it lasts.";
+        std::string url{};
+
+        bool operator==(const RenewalFailed&) const = default;
+    };
+    /// A notice this client does not know yet.
+    struct Unknown {
+        static constexpr std::string_view kind = "unknown";
+        static constexpr std::string_view description = "A notice this client does not know yet.";
+
+        bool operator==(const Unknown&) const = default;
+    };
+
+    using Variant = std::variant<CreditsLow, DailyLimitLow, RenewalFailed, Unknown>;
+    Variant value = Unknown{};
+
+    /// The wire tags, indexed like the alternatives of `Variant`.
+    static constexpr std::array<std::string_view, 4> kind_names{
+        CreditsLow::kind, DailyLimitLow::kind, RenewalFailed::kind, Unknown::kind};
+
+    /// The index into `Variant` that a tag names: the named variant, or
+    /// `Unknown` for every other tag.
+    static constexpr std::size_t match_tag_name(std::string_view tag) noexcept {
+        for (std::size_t i = 0; i + 1 < kind_names.size(); ++i) {
+            if (kind_names[i] == tag) return i;
+        }
+        return kind_names.size() - 1;
+    }
+
+    /// The wire tag of a notice.
+    static constexpr std::string_view kind(const UsageNotice& notice) noexcept {
+        return kind_names[notice.value.index()];
+    }
+
+    bool operator==(const UsageNotice&) const = default;
+};
+
+/// What a query cost, what the credential has left, and which limit (if any)
+/// stopped the run. Credits here are amounts, hence doubles.
+struct Usage {
+    double credits = 0;
+    /// Credits left for this channel after the charge; absent for anonymous use.
+    std::optional<double> balance{};
+    /// Present together with `limit` exactly when a limit stopped the run.
+    std::optional<LimitSource> limited_by{};
+    std::optional<double> limit{};
+    std::optional<UsageNotice> notice{};
+
+    bool operator==(const Usage&) const = default;
+};
+
+}  // namespace tessarin::protocol
