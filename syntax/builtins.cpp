@@ -1,0 +1,281 @@
+#include "syntax/builtins.hpp"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "syntax/builtin_data.hpp"
+
+namespace tessarin::syntax {
+namespace {
+
+struct ConstantName {
+  std::string_view name;
+  BuiltinConstant constant;
+};
+
+constexpr std::array<ConstantName, 11> kConstantNames{{
+    {"pi", BuiltinConstant::Pi},
+    {"e", BuiltinConstant::E},
+    {"i", BuiltinConstant::I},
+    {"inf", BuiltinConstant::Inf},
+    {"neg_inf", BuiltinConstant::NegInf},
+    {"complex_inf", BuiltinConstant::ComplexInf},
+    {"undefined", BuiltinConstant::Undefined},
+    {"euler_gamma", BuiltinConstant::EulerGamma},
+    {"golden_ratio", BuiltinConstant::GoldenRatio},
+    {"catalan", BuiltinConstant::Catalan},
+    {"infinity", BuiltinConstant::Inf},
+}};
+
+constexpr std::array<std::string_view, 14> kOptionKeywords{
+    "method",         "modulus",        "assuming",        "direction",         "extension",
+    "accuracy_goal",  "random_seeding", "monomial_order",  "precision_goal",    "max_iterations",
+    "principal_value", "process_estimator", "working_precision", "generate_conditions",
+};
+
+constexpr std::array<std::string_view, 12> kValueWords{
+    "all", "real", "left", "none", "null", "right", "integer", "complex", "boolean", "rational", "algebraic", "automatic",
+};
+
+constexpr std::array<std::string_view, 8> kGrammarKeywords{
+    "or", "if", "in", "and", "not", "true", "false", "otherwise",
+};
+
+// Reserved although no function-table entry carries them.
+constexpr std::array<std::string_view, 8> kStructuralNames{
+    "add", "mul", "conjunction", "disjunction", "bigfloat", "nan_float", "inf_float", "neg_inf_float",
+};
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, 7> kKeywordHints{{
+    {"at", "a"},
+    {"side", "left|right"},
+    {"order", "n"},
+    {"domain", "real|complex"},
+    {"digits", "n"},
+    {"distance", "1|2|inf"},
+    {"direction", "left|right"},
+}};
+
+constexpr std::string_view kDefaultHint = "value";
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, 18> kForeignNames{{
+    {"sen", "sin"},       {"tg", "tan"},        {"ctg", "cot"},       {"cotg", "cot"},    {"cotan", "cot"},
+    {"cosec", "csc"},     {"arcsen", "arcsin"}, {"arctg", "arctan"},  {"arcctg", "arccot"}, {"arccotg", "arccot"},
+    {"arccosec", "arccsc"}, {"senh", "sinh"},   {"tgh", "tanh"},      {"ctgh", "coth"},   {"cotgh", "coth"},
+    {"cosech", "csch"},   {"arcsenh", "arcsinh"}, {"arctgh", "arctanh"},
+}};
+
+// Everything the vocabulary knows about one name, so that every look-up is a
+// single hash probe.
+struct NameRecord {
+  std::string_view name;
+  const BuiltinFunction* builtin = nullptr;  // the entry whose `name` this is
+  std::uint32_t canonical_first = 0;         // entries whose `canonical` this is
+  std::uint32_t canonical_count = 0;
+  std::string_view foreign_target;  // empty when not a foreign spelling
+  std::string_view hint;            // empty when the default hint applies
+  std::int8_t constant = -1;
+  bool option_keyword = false;
+  bool value_word = false;
+  bool grammar_keyword = false;
+  bool structural = false;
+  bool reserved = false;
+};
+
+std::uint64_t hash_name(std::string_view s) {
+  std::uint64_t h = 0x9E3779B97F4A7C15ull ^ s.size();
+  const char* p = s.data();
+  std::size_t n = s.size();
+  while (n >= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    h = (h ^ w) * 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 31;
+    p += 8;
+    n -= 8;
+  }
+  if (n > 0) {
+    std::uint64_t w = 0;
+    std::memcpy(&w, p, n);
+    h = (h ^ w) * 0x94D049BB133111EBull;
+    h ^= h >> 29;
+  }
+  h *= 0xBF58476D1CE4E5B9ull;
+  return h ^ (h >> 32);
+}
+
+std::atomic<int> g_index_builds{0};
+
+// Open addressing with linear probing over a power-of-two table kept below a
+// quarter full; built once and never modified afterwards.
+class NameIndex {
+ public:
+  NameIndex() {
+    const auto rows = detail::builtin_function_rows();
+    records_.reserve(rows.size() + 80);
+    slots_.assign(4096, kEmpty);
+    mask_ = slots_.size() - 1;
+
+    for (const BuiltinFunction& f : rows) record(f.name).builtin = &f;  // a repeated name keeps the later entry
+    for (const BuiltinFunction& f : rows) ++record(f.canonical).canonical_count;
+    std::uint32_t offset = 0;
+    for (NameRecord& r : records_) {
+      r.canonical_first = offset;
+      offset += r.canonical_count;
+      r.canonical_count = 0;
+    }
+    canonical_entries_.resize(offset);
+    for (const BuiltinFunction& f : rows) {
+      NameRecord& r = record(f.canonical);
+      canonical_entries_[r.canonical_first + r.canonical_count++] = &f;
+    }
+
+    for (const auto& [name, constant] : kConstantNames) record(name).constant = static_cast<std::int8_t>(constant);
+    for (std::string_view w : kOptionKeywords) record(w).option_keyword = true;
+    for (std::string_view w : kValueWords) record(w).value_word = true;
+    for (std::string_view w : kGrammarKeywords) record(w).grammar_keyword = true;
+    for (std::string_view w : kStructuralNames) record(w).structural = true;
+    for (const auto& [w, hint] : kKeywordHints) record(w).hint = hint;
+    for (const auto& [w, target] : kForeignNames) record(w).foreign_target = target;
+
+    for (NameRecord& r : records_) {
+      r.reserved = r.grammar_keyword || r.constant >= 0 || r.value_word || r.structural ||
+                   (r.builtin != nullptr && !r.builtin->unreserved);
+    }
+    g_index_builds.fetch_add(1, std::memory_order_relaxed);
+  }
+
+  const NameRecord* find(std::string_view name) const {
+    for (std::uint64_t i = hash_name(name) & mask_;; i = (i + 1) & mask_) {
+      const std::uint16_t slot = slots_[i];
+      if (slot == kEmpty) return nullptr;
+      const NameRecord& r = records_[slot];
+      if (r.name == name) return &r;
+    }
+  }
+
+  std::span<const BuiltinFunction* const> canonical_entries(const NameRecord& r) const {
+    return std::span<const BuiltinFunction* const>(canonical_entries_).subspan(r.canonical_first, r.canonical_count);
+  }
+
+ private:
+  static constexpr std::uint16_t kEmpty = 0xFFFF;
+
+  NameRecord& record(std::string_view name) {
+    for (std::uint64_t i = hash_name(name) & mask_;; i = (i + 1) & mask_) {
+      std::uint16_t& slot = slots_[i];
+      if (slot == kEmpty) {
+        slot = static_cast<std::uint16_t>(records_.size());
+        NameRecord& r = records_.emplace_back();
+        r.name = name;
+        return r;
+      }
+      if (records_[slot].name == name) return records_[slot];
+    }
+  }
+
+  std::vector<NameRecord> records_;
+  std::vector<const BuiltinFunction*> canonical_entries_;
+  std::vector<std::uint16_t> slots_;
+  std::uint64_t mask_ = 0;
+};
+
+const NameIndex& name_index() {
+  static const NameIndex index;  // once-only: concurrent first users wait for the build
+  return index;
+}
+
+}  // namespace
+
+std::span<const BuiltinFunction> builtin_functions() { return detail::builtin_function_rows(); }
+
+std::span<const ArityRow> arity_table() { return detail::arity_rows(); }
+
+const BuiltinFunction* lookup_builtin(std::string_view name) {
+  const NameRecord* r = name_index().find(name);
+  return r ? r->builtin : nullptr;
+}
+
+std::span<const BuiltinFunction* const> builtins_with_canonical(std::string_view canonical) {
+  const NameIndex& index = name_index();
+  const NameRecord* r = index.find(canonical);
+  if (!r) return {};
+  return index.canonical_entries(*r);
+}
+
+const BuiltinFunction* lookup_builtin_overload(std::string_view canonical, std::uint64_t count) {
+  const auto entries = builtins_with_canonical(canonical);
+  if (entries.empty()) return nullptr;
+  for (const BuiltinFunction* f : entries) {
+    if (!f->arity || f->arity->holds(count)) return f;
+  }
+  return entries.front();
+}
+
+std::optional<ArityRange> arity_bounds(std::string_view canonical) {
+  const auto rows = detail::arity_rows();
+  const auto it = std::lower_bound(rows.begin(), rows.end(), canonical,
+                                   [](const ArityRow& row, std::string_view key) { return row.name < key; });
+  if (it == rows.end() || it->name != canonical) return std::nullopt;
+  return ArityRange{it->least, it->most};
+}
+
+std::optional<BuiltinConstant> constant_from_name(std::string_view name) {
+  const NameRecord* r = name_index().find(name);
+  if (!r || r->constant < 0) return std::nullopt;
+  return static_cast<BuiltinConstant>(r->constant);
+}
+
+std::string_view constant_name(BuiltinConstant constant) {
+  const auto id = static_cast<std::size_t>(constant);
+  return id < 10 ? kConstantNames[id].name : std::string_view{};  // the first ten rows are in identity order
+}
+
+bool option_keyword(std::string_view name) {
+  const NameRecord* r = name_index().find(name);
+  return r && r->option_keyword;
+}
+
+bool is_value_word(std::string_view name) {
+  const NameRecord* r = name_index().find(name);
+  return r && r->value_word;
+}
+
+bool is_grammar_keyword(std::string_view name) {
+  const NameRecord* r = name_index().find(name);
+  return r && r->grammar_keyword;
+}
+
+std::optional<std::string_view> foreign_alias(std::string_view name) {
+  const NameRecord* r = name_index().find(name);
+  if (!r || r->foreign_target.empty()) return std::nullopt;
+  return r->foreign_target;
+}
+
+std::string_view keyword_hint(std::string_view keyword) {
+  const NameRecord* r = name_index().find(keyword);
+  return r && !r->hint.empty() ? r->hint : kDefaultHint;
+}
+
+std::string keyword_value_hint(std::string_view keyword) {
+  const std::string_view hint = keyword_hint(keyword);
+  std::string out;
+  out.reserve(keyword.size() + 3 + hint.size());
+  out.append(keyword).append(" = ").append(hint);
+  return out;
+}
+
+bool is_reserved_name(std::string_view name) {
+  const NameRecord* r = name_index().find(name);
+  return r && r->reserved;
+}
+
+namespace detail {
+int name_index_builds() { return g_index_builds.load(std::memory_order_relaxed); }
+}  // namespace detail
+
+}  // namespace tessarin::syntax

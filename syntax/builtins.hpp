@@ -1,0 +1,186 @@
+#pragma once
+
+// The fixed vocabulary of the query language: the built-in function table, the
+// argument-count table, constants, option keywords, value words, foreign
+// spellings, grammar keywords and structural names, with their look-ups.
+//
+// All names compare exactly and case-sensitively, byte for byte. Every table is
+// read-only; the name index is built once, on first use, safely from any thread,
+// and read without locks afterwards. No look-up allocates, except the ones that
+// return an owned text (`keyword_value_hint`).
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace tessarin::syntax {
+
+/// The "most" of an argument-count range that has no upper bound.
+inline constexpr std::uint64_t kUnbounded = std::numeric_limits<std::uint64_t>::max();
+
+/// The kind of one argument position of a built-in. `Keyword` and
+/// `PointWithKeyword` carry the keyword name; the other kinds carry nothing.
+struct SlotKind {
+  enum Tag : std::uint8_t {
+    Positional,        ///< an ordinary argument
+    Keyword,           ///< `keyword = value`
+    Iterator,          ///< an iteration range such as `x = a..b`
+    PointWithKeyword,  ///< an expansion point followed by `keyword = value`
+    Point,             ///< an expansion or limit point `x = a`
+    Variables,         ///< one or more variables to solve for, integrate over or vary
+    VariableList,      ///< a bracketed list of local variables
+    Variable,          ///< one more differentiation variable
+  };
+
+  Tag tag = Positional;
+  std::string_view keyword{};  ///< the keyword name of `Keyword` and `PointWithKeyword`
+
+  /// True for `Keyword` and `PointWithKeyword` slots that take keyword `w`.
+  constexpr bool takes_keyword(std::string_view w) const {
+    return (tag == Keyword || tag == PointWithKeyword) && keyword == w;
+  }
+  constexpr bool operator==(const SlotKind&) const = default;
+};
+
+/// An argument-count range, both ends inclusive; `most` may be `kUnbounded`.
+struct ArityRange {
+  std::uint64_t least = 0;
+  std::uint64_t most = 0;
+
+  constexpr bool holds(std::uint64_t count) const { return least <= count && count <= most; }
+  constexpr bool operator==(const ArityRange&) const = default;
+};
+
+/// One entry of the built-in function table (895 entries in a fixed order).
+struct BuiltinFunction {
+  /// A count range of this entry alone; only `ln` (1..1) and `log` (2..2),
+  /// which share the canonical name `log`, have one.
+  std::optional<ArityRange> arity;
+  /// The kind of every argument position beyond `slots`.
+  SlotKind rest_slot;
+  /// The name as written in queries; unique in the table.
+  std::string_view name;
+  /// The name under which the function is documented, counted and grouped.
+  std::string_view canonical;
+  /// The kinds of the leading argument positions (may be shorter or longer
+  /// than `param_names`).
+  std::span<const SlotKind> slots;
+  /// The parameter names of the positions; an empty text means "no name".
+  std::span<const std::string_view> param_names;
+  /// The name is also free for a user's own variable or function.
+  bool unreserved = false;
+  /// 1 to 17 for the built-ins with a notation of their own (see `Family`), else 0.
+  std::uint8_t family = 0;
+
+  /// The slot of argument position `k` (from 0): `slots[k]`, else `rest_slot`.
+  constexpr SlotKind slot_at(std::size_t k) const { return k < slots.size() ? slots[k] : rest_slot; }
+  /// The parameter name of position `k`, or none when missing or empty.
+  constexpr std::optional<std::string_view> param_name_at(std::size_t k) const {
+    if (k < param_names.size() && !param_names[k].empty()) return param_names[k];
+    return std::nullopt;
+  }
+};
+
+/// The `family` codes of the built-ins that the language also writes with a
+/// notation of its own.
+namespace family {
+inline constexpr std::uint8_t kNone = 0;
+inline constexpr std::uint8_t kSet = 1;
+inline constexpr std::uint8_t kSetDelayed = 2;
+inline constexpr std::uint8_t kFunction = 3;
+inline constexpr std::uint8_t kPart = 4;
+inline constexpr std::uint8_t kFactorial = 5;
+inline constexpr std::uint8_t kDoubleFactorial = 6;
+inline constexpr std::uint8_t kConditional = 7;
+inline constexpr std::uint8_t kElement = 8;
+inline constexpr std::uint8_t kSpan = 9;
+inline constexpr std::uint8_t kMod = 10;
+inline constexpr std::uint8_t kPiecewise = 11;
+inline constexpr std::uint8_t kCompound = 12;
+inline constexpr std::uint8_t kDerivative = 13;
+inline constexpr std::uint8_t kConstruct = 14;
+inline constexpr std::uint8_t kSqrt = 15;
+inline constexpr std::uint8_t kExp = 16;
+inline constexpr std::uint8_t kO = 17;
+}  // namespace family
+
+/// The built-in constants; the value is the constant's identity (0 to 9).
+enum class BuiltinConstant : std::uint8_t {
+  Pi = 0,  ///< `pi` (the lexer turns π into the name `pi`)
+  E = 1,
+  I = 2,
+  Inf = 3,  ///< `inf`, also `infinity`
+  NegInf = 4,
+  ComplexInf = 5,
+  Undefined = 6,
+  EulerGamma = 7,
+  GoldenRatio = 8,
+  Catalan = 9,
+};
+
+/// One row of the argument-count table: a canonical name and its range.
+struct ArityRow {
+  std::string_view name;
+  std::uint64_t least = 0;
+  std::uint64_t most = 0;  ///< `kUnbounded` when there is no upper bound
+};
+
+/// The whole function table in its fixed order (the catalogue walks it).
+std::span<const BuiltinFunction> builtin_functions();
+
+/// The argument-count table, sorted by name in byte order.
+std::span<const ArityRow> arity_table();
+
+/// The entry whose `name` equals `name`, or null. `lookup_builtin("ln")` is the
+/// `ln` entry (canonical `log`); "Sin" finds nothing.
+const BuiltinFunction* lookup_builtin(std::string_view name);
+
+/// Among the entries filed under canonical name `canonical` (in table order), the
+/// first whose `arity` is absent or holds `count`; when none does, the first
+/// entry; null when `canonical` is no canonical name. `log` with 1 gives `ln`,
+/// with 2 gives `log`, with 3 gives `ln`; `ln` itself is not a canonical name.
+const BuiltinFunction* lookup_builtin_overload(std::string_view canonical, std::uint64_t count);
+
+/// The entries filed under canonical name `canonical`, in table order (empty
+/// when it is none): `log` gives `ln` and `log`.
+std::span<const BuiltinFunction* const> builtins_with_canonical(std::string_view canonical);
+
+/// The argument-count range of canonical name `canonical`, or none when the
+/// table has no row for it (`log` and `ln` have none).
+std::optional<ArityRange> arity_bounds(std::string_view canonical);
+
+/// The identity of a built-in constant's name; `infinity` gives `Inf` like `inf`.
+std::optional<BuiltinConstant> constant_from_name(std::string_view name);
+
+/// The name of a constant as the table writes it ("pi", "e", ..., "catalan").
+std::string_view constant_name(BuiltinConstant constant);
+
+/// True for the fourteen option keywords (`method`, `assuming`, `direction`, ...).
+bool option_keyword(std::string_view name);
+
+/// True for the twelve value words (`all`, `real`, `left`, `automatic`, ...).
+bool is_value_word(std::string_view name);
+
+/// True for the keywords of the grammar: or, if, in, and, not, true, false, otherwise.
+bool is_grammar_keyword(std::string_view name);
+
+/// The canonical function name of a foreign spelling (`tg` → `tan`), or none.
+std::optional<std::string_view> foreign_alias(std::string_view name);
+
+/// The placeholder shown after keyword `keyword` in a usage line: "left|right"
+/// for `side`, "n" for `order`, ..., "value" for any other keyword.
+std::string_view keyword_hint(std::string_view keyword);
+
+/// The keyword, " = " and its placeholder: "side = left|right", "method = value".
+std::string keyword_value_hint(std::string_view keyword);
+
+/// True when a user may not take `name` for a name of their own: a grammar
+/// keyword, a constant (also `infinity`), a value word, a built-in without the
+/// `unreserved` flag, or a literal or structural name (`add`, `bigfloat`, ...).
+bool is_reserved_name(std::string_view name);
+
+}  // namespace tessarin::syntax
