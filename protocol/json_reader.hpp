@@ -1,0 +1,113 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "protocol/json_error.hpp"
+
+namespace tessarin::protocol {
+
+/// A JSON number as the text gives it: a non-negative whole number, a
+/// negative whole number, or any other number (fraction, exponent, -0, or a
+/// whole number outside the 64-bit ranges).
+struct JsonNumber {
+    enum class Kind { u64, i64, f64 };
+    Kind kind = Kind::u64;
+    std::uint64_t u = 0;
+    std::int64_t i = 0;
+    double f = 0.0;
+
+    static JsonNumber unsigned_(std::uint64_t v) { return {Kind::u64, v, 0, 0.0}; }
+    static JsonNumber signed_(std::int64_t v) { return {Kind::i64, 0, v, 0.0}; }
+    static JsonNumber float_(double v) { return {Kind::f64, 0, 0, v}; }
+};
+
+/// A pull reader over one JSON text. Readers of records drive it value by
+/// value; every error carries the line and column of the point where it was
+/// noticed. Made over bytes (`from_bytes`: every string that is read must be
+/// UTF-8) or over a string already known to be text (`from_str`: unchecked).
+///
+/// Nesting budget: 128 per reader; opening an array or object takes one and
+/// closing gives it back, and the one that would reach 0 is refused, so 127
+/// levels pass. Skipped values do not count and skipping never recurses.
+class JsonReader {
+public:
+    static constexpr int depth_budget = 128;
+
+    static JsonReader from_bytes(std::string_view text) { return JsonReader(text, true); }
+    static JsonReader from_str(std::string_view text) { return JsonReader(text, false); }
+
+    bool checks_utf8() const noexcept { return check_utf8_; }
+    std::string_view input() const noexcept { return input_; }
+    std::size_t offset() const noexcept { return pos_; }
+
+    /// Skips white space and returns the next byte without taking it, or -1 at the end.
+    int peek_ws() noexcept {
+        skip_ws();
+        return pos_ < input_.size() ? static_cast<unsigned char>(input_[pos_]) : -1;
+    }
+    int peek() const noexcept { return pos_ < input_.size() ? static_cast<unsigned char>(input_[pos_]) : -1; }
+    void bump() noexcept { ++pos_; }
+    void skip_ws() noexcept;
+
+    /// An error positioned just past the last byte taken.
+    JsonError error(std::string message) const;
+    /// An error positioned just past the byte looked at (not taken).
+    JsonError peek_error(std::string message) const;
+    /// A data error positioned where the reader stands.
+    JsonError data_error(std::string message) const;
+    /// Gives an error that has no position the reader's current one.
+    JsonError fix_position(JsonError e) const;
+
+    /// Called standing on `[` or `{`: takes one level of the budget (without
+    /// taking the bracket) or fails with "recursion limit exceeded".
+    JsonResult<void> enter();
+    void leave() noexcept { ++depth_; }
+
+    /// Reads a string; the reader stands on its opening quote. The text is
+    /// a view of the input when it holds no escape, else of `scratch`.
+    JsonResult<std::string_view> read_string(std::string& scratch);
+    /// Reads a number; the reader stands on '-' or a digit.
+    JsonResult<JsonNumber> read_number();
+    /// Checks the rest of a literal whose first byte has been taken
+    /// ("expected ident" on a wrong byte, "EOF while parsing a value" at the end).
+    JsonResult<void> read_ident(std::string_view rest);
+    /// Skips one whole value of any kind and depth after white space,
+    /// checking only that it is well-formed.
+    JsonResult<void> skip_value();
+    /// Expects `:` after white space, then skips the member's value.
+    JsonResult<void> skip_member_value();
+    /// After white space, the `:` between a key and its value.
+    JsonResult<void> read_colon();
+
+    /// "invalid type: {found}, expected {what}" for the value ahead, which is
+    /// read to describe it (syntax errors in it win).
+    JsonError invalid_type(std::string_view what);
+    /// The {found} text of the value ahead, reading it; the reader stands
+    /// after it. Fails with the value's syntax error.
+    JsonResult<std::string> describe_next();
+
+    /// The end of a whole document: only white space may follow.
+    JsonResult<void> end();
+
+private:
+    JsonReader(std::string_view text, bool check_utf8) : input_(text), check_utf8_(check_utf8) {}
+
+    JsonError at(std::size_t point, std::string message, JsonError::Kind kind) const;
+    JsonResult<void> scan_number(JsonNumber* out);
+    JsonResult<void> scan_string(std::string* scratch, bool* escaped, bool check);
+    JsonResult<void> read_escape(std::string* scratch);
+    JsonResult<std::uint32_t> read_hex4();
+
+    std::string_view input_;
+    std::size_t pos_ = 0;
+    int depth_ = depth_budget;
+    bool check_utf8_;
+};
+
+/// The {found} text of a number: "integer `n`" or "floating point `x`".
+std::string describe_number(const JsonNumber& n);
+
+}  // namespace tessarin::protocol

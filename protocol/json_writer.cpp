@@ -1,0 +1,223 @@
+#include "protocol/json_writer.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <system_error>
+
+namespace tessarin::protocol {
+
+void write_escaped_str(std::string& out, std::string_view text) {
+    static constexpr char hex[] = "0123456789abcdef";
+    out.push_back('"');
+    std::size_t run = 0;  // start of the bytes that need no escape
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        out.append(text.data() + run, i - run);
+        run = i + 1;
+        switch (c) {
+            case '"': out.append("\\\""); break;
+            case '\\': out.append("\\\\"); break;
+            case 0x08: out.append("\\b"); break;
+            case 0x09: out.append("\\t"); break;
+            case 0x0A: out.append("\\n"); break;
+            case 0x0C: out.append("\\f"); break;
+            case 0x0D: out.append("\\r"); break;
+            default:
+                out.append("\\u00");
+                out.push_back(hex[c >> 4]);
+                out.push_back(hex[c & 0xF]);
+        }
+    }
+    out.append(text.data() + run, text.size() - run);
+    out.push_back('"');
+}
+
+namespace {
+
+// Lays out a finite, non-zero double from its shortest scientific digits.
+void append_finite(std::string& out, double value) {
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+    std::string_view sci(buf, static_cast<std::size_t>(res.ptr - buf));  // e.g. -1.2345e+07
+    if (sci.front() == '-') {
+        out.push_back('-');
+        sci.remove_prefix(1);
+    }
+    const auto e_pos = sci.find('e');
+    std::string digits;
+    digits.reserve(24);
+    for (char c : sci.substr(0, e_pos)) {
+        if (c != '.') digits.push_back(c);
+    }
+    const int exp = std::atoi(std::string(sci.substr(e_pos + 1)).c_str());
+    const double mag = std::fabs(value);
+    if (mag >= 1e-5 && mag < 1e16) {
+        const int n = static_cast<int>(digits.size());
+        if (exp >= 0) {
+            if (exp + 1 >= n) {
+                out.append(digits);
+                out.append(static_cast<std::size_t>(exp + 1 - n), '0');
+                out.append(".0");
+            } else {
+                out.append(digits, 0, static_cast<std::size_t>(exp + 1));
+                out.push_back('.');
+                out.append(digits, static_cast<std::size_t>(exp + 1));
+            }
+        } else {
+            out.append("0.");
+            out.append(static_cast<std::size_t>(-exp - 1), '0');
+            out.append(digits);
+        }
+        return;
+    }
+    out.push_back(digits[0]);
+    if (digits.size() > 1) {
+        out.push_back('.');
+        out.append(digits, 1);
+    }
+    out.push_back('e');
+    char ebuf[8];
+    const auto er = std::to_chars(ebuf, ebuf + sizeof ebuf, exp);
+    out.append(ebuf, er.ptr);
+}
+
+}  // namespace
+
+void write_f64(std::string& out, double value) {
+    if (!std::isfinite(value)) {
+        out.append("null");
+    } else if (value == 0.0) {
+        out.append(std::signbit(value) ? "-0.0" : "0.0");
+    } else {
+        append_finite(out, value);
+    }
+}
+
+std::string format_f64(double value) {
+    if (std::isnan(value)) return "NaN";
+    if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+    std::string out;
+    write_f64(out, value);
+    return out;
+}
+
+void write_u64(std::string& out, std::uint64_t value) {
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value);
+    out.append(buf, r.ptr);
+}
+
+void write_i64(std::string& out, std::int64_t value) {
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value);
+    out.append(buf, r.ptr);
+}
+
+namespace {
+
+void write_scalar(std::string& out, const JsonValue& v) {
+    using T = JsonValue::value_t;
+    switch (v.type()) {
+        case T::boolean: out.append(v.get_ref<const JsonValue::boolean_t&>() ? "true" : "false"); break;
+        case T::number_unsigned: write_u64(out, v.get_ref<const JsonValue::number_unsigned_t&>()); break;
+        case T::number_integer: write_i64(out, v.get_ref<const JsonValue::number_integer_t&>()); break;
+        case T::number_float: write_f64(out, v.get_ref<const JsonValue::number_float_t&>()); break;
+        case T::string: write_escaped_str(out, v.get_ref<const JsonValue::string_t&>()); break;
+        default: out.append("null"); break;  // null, and kinds our reader never builds
+    }
+}
+
+void write_compact(std::string& out, const JsonValue& v) {
+    if (v.is_object()) {
+        out.push_back('{');
+        bool first = true;
+        for (const auto& [key, member] : v.get_ref<const JsonValue::object_t&>()) {
+            if (!first) out.push_back(',');
+            first = false;
+            write_escaped_str(out, key);
+            out.push_back(':');
+            write_compact(out, member);
+        }
+        out.push_back('}');
+    } else if (v.is_array()) {
+        out.push_back('[');
+        bool first = true;
+        for (const auto& element : v.get_ref<const JsonValue::array_t&>()) {
+            if (!first) out.push_back(',');
+            first = false;
+            write_compact(out, element);
+        }
+        out.push_back(']');
+    } else {
+        write_scalar(out, v);
+    }
+}
+
+void newline(std::string& out, std::string_view indent, std::size_t level) {
+    out.push_back('\n');
+    for (std::size_t i = 0; i < level; ++i) out.append(indent);
+}
+
+void write_pretty(std::string& out, const JsonValue& v, std::string_view indent, std::size_t level) {
+    if (v.is_object()) {
+        const auto& obj = v.get_ref<const JsonValue::object_t&>();
+        if (obj.empty()) {
+            out.append("{}");
+            return;
+        }
+        out.push_back('{');
+        bool first = true;
+        for (const auto& [key, member] : obj) {
+            if (!first) out.push_back(',');
+            first = false;
+            newline(out, indent, level + 1);
+            write_escaped_str(out, key);
+            out.append(": ");
+            write_pretty(out, member, indent, level + 1);
+        }
+        newline(out, indent, level);
+        out.push_back('}');
+    } else if (v.is_array()) {
+        const auto& arr = v.get_ref<const JsonValue::array_t&>();
+        if (arr.empty()) {
+            out.append("[]");
+            return;
+        }
+        out.push_back('[');
+        bool first = true;
+        for (const auto& element : arr) {
+            if (!first) out.push_back(',');
+            first = false;
+            newline(out, indent, level + 1);
+            write_pretty(out, element, indent, level + 1);
+        }
+        newline(out, indent, level);
+        out.push_back(']');
+    } else {
+        write_scalar(out, v);
+    }
+}
+
+}  // namespace
+
+void write_json(std::string& out, const JsonValue& value) { write_compact(out, value); }
+
+std::string to_json_text(const JsonValue& value) {
+    std::string out;
+    write_compact(out, value);
+    return out;
+}
+
+void write_json_pretty(std::string& out, const JsonValue& value, std::string_view indent) {
+    write_pretty(out, value, indent, 0);
+}
+
+std::string to_json_pretty_text(const JsonValue& value, std::string_view indent) {
+    std::string out;
+    write_pretty(out, value, indent, 0);
+    return out;
+}
+
+}  // namespace tessarin::protocol

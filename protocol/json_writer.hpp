@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "protocol/json_value.hpp"
+
+namespace tessarin::protocol {
+
+/// Appends `text` as a JSON string literal: `"` and `\` escaped, the control
+/// bytes 08, 09, 0A, 0C, 0D as \b \t \n \f \r, every other byte below 0x20 as
+/// \u00xx (lower-case hex); all other bytes, DEL and non-ASCII included, as
+/// they are.
+void write_escaped_str(std::string& out, std::string_view text);
+
+/// Appends a finite float in the shortest form that reads back the same:
+/// without exponent and with at least one fraction digit when 1e-5 <= |v| <
+/// 1e16 (2.0, 0.00001), else digits with an exponent (1e16, 1.5e-7). Zero is
+/// written 0.0 or -0.0. A value that is not finite is written as null.
+void write_f64(std::string& out, double value);
+
+/// The text write_f64 gives, as a string ("NaN", "inf", "-inf" for values
+/// that are not finite, as error descriptions show them).
+std::string format_f64(double value);
+
+void write_u64(std::string& out, std::uint64_t value);
+void write_i64(std::string& out, std::int64_t value);
+
+/// Compact JSON text of a value tree: no white space at all.
+void write_json(std::string& out, const JsonValue& value);
+std::string to_json_text(const JsonValue& value);
+
+/// Indented JSON text of a value tree: one member or element per line,
+/// `indent` once per level, ": " after keys, {} and [] when empty.
+void write_json_pretty(std::string& out, const JsonValue& value, std::string_view indent = "  ");
+std::string to_json_pretty_text(const JsonValue& value, std::string_view indent = "  ");
+
+}  // namespace tessarin::protocol
