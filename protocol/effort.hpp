@@ -63,6 +63,7 @@ struct EffortChoice {
         bool operator==(const Credits&) const = default;
     };
 
+    /// A default-made choice holds the `unknown` level; `from_text` never makes one.
     std::variant<Level, Credits> value;
 
     /// Reads a choice from the client's own inputs (option, config, environment):

@@ -139,6 +139,8 @@ TEST(NameTableTest, LookupsAreConstantExpressions) {
     static_assert(!CatchAllEnum<Format>);
     static_assert(!CatchAllEnum<StepCheckDepth>);
     static_assert(CatchAllEnum<ErrorCode>);
+    enum class NotWire { a };
+    static_assert(!WireEnum<NotWire>);
 }
 
 TEST(UsageNoticeTest, KindNames) {
