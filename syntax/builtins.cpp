@@ -1,6 +1,5 @@
 #include "syntax/builtins.hpp"
 
-#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstring>
@@ -76,6 +75,7 @@ struct NameRecord {
   const BuiltinFunction* builtin = nullptr;  // the entry whose `name` this is
   std::uint32_t canonical_first = 0;         // entries whose `canonical` this is
   std::uint32_t canonical_count = 0;
+  const ArityRow* arity = nullptr;  // its row of the argument-count table
   std::string_view foreign_target;  // empty when not a foreign spelling
   std::string_view hint;            // empty when the default hint applies
   std::int8_t constant = -1;
@@ -86,26 +86,54 @@ struct NameRecord {
   bool reserved = false;
 };
 
+std::uint64_t read64(const char* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+
+std::uint64_t read32(const char* p) {
+  std::uint32_t w;
+  std::memcpy(&w, p, 4);
+  return w;
+}
+
+__extension__ typedef unsigned __int128 uint128;
+
+std::uint64_t mix(std::uint64_t a, std::uint64_t b) {
+  const uint128 r = static_cast<uint128>(a) * b;
+  return static_cast<std::uint64_t>(r) ^ static_cast<std::uint64_t>(r >> 64);
+}
+
+// A multiply-fold hash over fixed-size, possibly overlapping loads, so that
+// short names cost no loop and no call.
 std::uint64_t hash_name(std::string_view s) {
-  std::uint64_t h = 0x9E3779B97F4A7C15ull ^ s.size();
+  constexpr std::uint64_t k0 = 0xA0761D6478BD642Full;
+  constexpr std::uint64_t k1 = 0xE7037ED1A0B428DBull;
   const char* p = s.data();
   std::size_t n = s.size();
-  while (n >= 8) {
-    std::uint64_t w;
-    std::memcpy(&w, p, 8);
-    h = (h ^ w) * 0xBF58476D1CE4E5B9ull;
-    h ^= h >> 31;
-    p += 8;
-    n -= 8;
+  std::uint64_t seed = k0 ^ n;
+  std::uint64_t a = 0;
+  std::uint64_t b = 0;
+  if (n <= 16) {
+    if (n >= 4) {
+      const std::size_t step = (n >> 3) << 2;
+      a = (read32(p) << 32) | read32(p + step);
+      b = (read32(p + n - 4) << 32) | read32(p + n - 4 - step);
+    } else if (n > 0) {
+      const auto byte = [](char c) { return static_cast<std::uint64_t>(static_cast<unsigned char>(c)); };
+      a = (byte(p[0]) << 16) | (byte(p[n >> 1]) << 8) | byte(p[n - 1]);
+    }
+  } else {
+    while (n > 16) {
+      seed = mix(read64(p) ^ k1, read64(p + 8) ^ seed);
+      p += 16;
+      n -= 16;
+    }
+    a = read64(p + n - 16);
+    b = read64(p + n - 8);
   }
-  if (n > 0) {
-    std::uint64_t w = 0;
-    std::memcpy(&w, p, n);
-    h = (h ^ w) * 0x94D049BB133111EBull;
-    h ^= h >> 29;
-  }
-  h *= 0xBF58476D1CE4E5B9ull;
-  return h ^ (h >> 32);
+  return mix(k1 ^ s.size(), mix(a ^ k1, b ^ seed));
 }
 
 std::atomic<int> g_index_builds{0};
@@ -116,9 +144,12 @@ class NameIndex {
  public:
   NameIndex() {
     const auto rows = detail::builtin_function_rows();
-    records_.reserve(rows.size() + 80);
-    slots_.assign(4096, kEmpty);
-    mask_ = slots_.size() - 1;
+    const std::size_t expected = rows.size() + 100;  // the entries and the other vocabulary words
+    records_.reserve(expected);
+    std::size_t size = 64;
+    while (size < 4 * expected) size *= 2;
+    slots_.assign(size, kEmpty);
+    mask_ = size - 1;
 
     for (const BuiltinFunction& f : rows) record(f.name).builtin = &f;  // a repeated name keeps the later entry
     for (const BuiltinFunction& f : rows) ++record(f.canonical).canonical_count;
@@ -134,6 +165,7 @@ class NameIndex {
       canonical_entries_[r.canonical_first + r.canonical_count++] = &f;
     }
 
+    for (const ArityRow& row : detail::arity_rows()) record(row.name).arity = &row;
     for (const auto& [name, constant] : kConstantNames) record(name).constant = static_cast<std::int8_t>(constant);
     for (std::string_view w : kOptionKeywords) record(w).option_keyword = true;
     for (std::string_view w : kValueWords) record(w).value_word = true;
@@ -216,12 +248,12 @@ const BuiltinFunction* lookup_builtin_overload(std::string_view canonical, std::
   return entries.front();
 }
 
+// The rows are sorted for a search by halving; the index answers the same
+// exactly, in one probe.
 std::optional<ArityRange> arity_bounds(std::string_view canonical) {
-  const auto rows = detail::arity_rows();
-  const auto it = std::lower_bound(rows.begin(), rows.end(), canonical,
-                                   [](const ArityRow& row, std::string_view key) { return row.name < key; });
-  if (it == rows.end() || it->name != canonical) return std::nullopt;
-  return ArityRange{it->least, it->most};
+  const NameRecord* r = name_index().find(canonical);
+  if (!r || !r->arity) return std::nullopt;
+  return ArityRange{r->arity->least, r->arity->most};
 }
 
 std::optional<BuiltinConstant> constant_from_name(std::string_view name) {
