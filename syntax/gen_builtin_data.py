@@ -95,6 +95,8 @@ def parse_entry(item):
             pname = pm.group("name").strip()
             if pname == "·":
                 pname = ""
+            if ":" in pname:
+                raise InputError(f"{name}: unknown kind suffix in {part!r}")
             if not pname and pm.group("name").strip() != "·":
                 raise InputError(f"{name}: empty position (write · for no name)")
             positions.append((pname, parse_slot(pm.group("kind"))))
@@ -113,7 +115,32 @@ def parse_entry(item):
         if most is not None and most < least:
             raise InputError(f"{name}: count range runs backwards")
         count = (least, most)
-    return {"name": name, "positions": positions, "count": count}
+    entry = {"name": name, "positions": positions, "count": count,
+             "had_parens": m.group("params") is not None}
+    if notation(entry) != " ".join(item.split()):
+        raise InputError(f"the item {item!r} reads back as {notation(entry)!r}")
+    return entry
+
+
+SUFFIX_OF = {v: k for k, v in KIND_OF.items()}
+
+
+def notation(entry):
+    """The entry written back in the compact notation, to prove the reading."""
+    text = entry["name"]
+    if entry["had_parens"]:
+        parts = []
+        for pname, (tag, keyword) in entry["positions"]:
+            suffix = {"Positional": "", "Keyword": f":K={keyword}",
+                      "PointWithKeyword": f":PK={keyword}"}.get(tag)
+            if suffix is None:
+                suffix = ":" + SUFFIX_OF[tag]
+            parts.append((pname or "·") + suffix)
+        text += "(" + ", ".join(parts) + ")"
+    if entry["count"]:
+        least, most = entry["count"]
+        text += " {" + (str(least) if most == least else f"{least}..{'' if most is None else most}") + "}"
+    return text
 
 
 def pairs(lines, section):
