@@ -1,0 +1,16 @@
+# Compiles the catalogue's Fluent resources into the program: a generated
+# source holds each .ftl file as a byte array, rebuilt when a file changes.
+set(l10n_dir ${CMAKE_CURRENT_LIST_DIR})
+set(l10n_names account common doctor errors help output setup tui update)
+set(l10n_files "")
+foreach(name ${l10n_names})
+  list(APPEND l10n_files ${l10n_dir}/${name}.ftl)
+endforeach()
+set(l10n_out ${CMAKE_CURRENT_BINARY_DIR}/l10n_resources.cpp)
+add_custom_command(
+  OUTPUT ${l10n_out}
+  COMMAND ${CMAKE_COMMAND} -DL10N_DIR=${l10n_dir} -DL10N_OUT=${l10n_out} -P ${l10n_dir}/embed_resources.cmake
+  DEPENDS ${l10n_files} ${l10n_dir}/embed_resources.cmake
+  COMMENT "Embedding the message catalogue"
+  VERBATIM)
+target_sources(tessarin_app PRIVATE ${l10n_out})

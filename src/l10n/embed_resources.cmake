@@ -1,0 +1,16 @@
+# Script mode: writes L10N_OUT, a C++ source with the resources of L10N_DIR
+# in catalogue order (the order of the table below is the bundle's order).
+set(names account common doctor errors help output setup tui update)
+set(body "// Generated from src/l10n/*.ftl; do not edit.\n#include \"src/l10n/bundle.hpp\"\n\n#include <array>\n\nnamespace tessarin::l10n {\nnamespace {\n")
+set(table "")
+foreach(name ${names})
+  file(READ ${L10N_DIR}/${name}.ftl hex HEX)
+  string(LENGTH "${hex}" hex_len)
+  math(EXPR size "${hex_len} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${hex}")
+  string(APPEND body "constexpr char k_${name}[] = {${bytes} 0};\n")
+  string(APPEND table "    Resource{\"${name}\", std::string_view(k_${name}, ${size})},\n")
+endforeach()
+string(APPEND body "constexpr std::array<Resource, 9> kResources{{\n${table}}};\n}  // namespace\n\n")
+string(APPEND body "std::span<const Resource> builtin_resources() { return kResources; }\n\n}  // namespace tessarin::l10n\n")
+file(WRITE ${L10N_OUT} "${body}")

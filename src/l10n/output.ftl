@@ -1,0 +1,69 @@
+## Output: what commands print around a result
+
+## The plan-effort note
+
+output-note-effort = note: effort { $wanted } is above your plan (up to { $ceiling }); `tessarin whoami` shows your limits
+
+## Charge notices
+
+output-notice-credits-low = note: { $percent }% of your credits left ({ $left }); they renew on { $date }
+output-notice-daily-limit-low = note: { $percent }% of today's limit left ({ $left })
+output-notice-renewal-failed = note: the renewal of your plan failed; update the payment method at { $url }
+
+## Methods
+
+output-method-kind = kind: { $kind }
+output-method-name = name: { $name }
+output-method-binds = binds: { $binds }
+
+## Config
+
+output-config-from = (from { $from })
+output-config-set = { $key } = { $value }
+output-config-unset = { $key } unset
+output-config-line = { $name } = { $value } ({ $source })
+output-config-flag = flag
+output-config-env = env
+output-config-config = config
+output-config-default = default
+output-config-init-wrote = { $count ->
+        [one] added { $count } setting to { $path }
+       *[other] added { $count } settings to { $path }
+    }
+output-config-init-complete = { $path } already lists every setting
+
+## Rich and Markdown presentation
+
+output-label-query = Query
+output-label-result = Result
+output-label-tex = TeX
+output-label-cost = Cost
+output-label-status = Status
+output-label-error = Error
+output-label-methods = Methods
+output-label-check = Check
+output-label-notes = Notes
+output-label-steps = steps
+output-rich-brand = tessarin
+output-rich-heavy = used { $credits }
+output-rich-cost-balance = { $credits } · balance { $balance }
+output-markdown-steps = Derivation
+
+## Ask
+
+output-ask-queries = queries the engine ran:
+output-ask-cost = { $credits } ({ $model }, engine { $engine })
+output-ask-cost-balance = { $credits } ({ $model }, engine { $engine }) · balance { $balance }
+output-ask-reading = reading the problem…
+output-ask-solving = asking the engine…
+output-ask-writing = writing the answer…
+output-ask-no-answer = the engine gave no answer to this question
+output-ask-limited = note: the ask stopped at the limit of { $credits }: { $source ->
+        [plan] that is all the plan allows a question
+        [surface] that is the limit set in Settings
+        [day] that is what today's limit left
+        [key] that is what the key's credit limit left
+        [balance] that is what the balance could hold
+       *[other] raise the effort for more; every retry is charged
+    }
+output-label-queries = Queries

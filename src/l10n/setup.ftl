@@ -1,0 +1,52 @@
+## Setup: the lines of the agent integration
+
+## Setup
+
+setup-plan-only = nothing was changed: re-run with --yes to apply this plan
+setup-restart = restart running agents to load the MCP server
+setup-prompt-remove = Remove from:
+setup-prompt-install = Install into:
+setup-not-detected = { "  " }(not detected)
+setup-prompt-choose = Numbers separated by commas, `a` for all, Enter to keep the marked ones:
+setup-prompt-all-key = a
+setup-nothing = nothing to do
+setup-dry-run = dry run: nothing was written
+setup-list-id = ID
+setup-list-detected = DETECTED
+setup-list-skill = SKILL
+setup-list-mcp = MCP
+setup-yes = yes
+setup-no = no
+setup-status-would-create = would create
+setup-status-would-update = would update
+setup-status-would-remove = would remove
+setup-status-created = created
+setup-status-updated = updated
+setup-status-removed = removed
+setup-status-unchanged = unchanged
+setup-status-absent = absent
+setup-status-skipped = skipped
+setup-status-refused = refused
+setup-status-failed = failed
+setup-status-manual = manual
+setup-run = run: { $command }
+setup-add-snippet = add this to the file yourself: { $snippet }
+setup-add-in-app = in { $app }, add the server { $url } under { $place }
+setup-sign-in-command = sign in: { $command }
+setup-sign-in-harness = sign in: { $step }
+setup-sign-in-automatic = sign in: the agent asks the first time it connects
+setup-jsonc-edit = the file is JSONC, which setup does not edit: edit it by hand
+setup-jsonc-remove = the file is JSONC, which setup does not edit: remove the `{ $name }` entry by hand
+setup-backup-kept = the earlier file was kept as { $name }
+setup-claude-timeout = claude did not answer within { $seconds } s
+setup-claude-failed = `{ $command }` failed: { $error }
+setup-refuse-json-object = the file is not a JSON object
+setup-refuse-json-invalid = the file is not valid JSON: { $error }
+setup-refuse-key-not-object = { $path }: `{ $key }` is not an object
+setup-refuse-toml-invalid = the file is not valid TOML: { $error }
+setup-refuse-not-table = `{ $table }` is not a table
+setup-refuse-marker = the markers { $start } and { $end } do not match up; fix them by hand
+setup-summary-unknown = unknown
+setup-summary-none = none installed: run `tessarin setup`
+setup-summary = skill: { $skills }; mcp: { $servers }
+setup-summary-stale = skill: { $skills }; mcp: { $servers }; { $stale }: what is recorded there is a local server this version does not have -- run `tessarin setup` again

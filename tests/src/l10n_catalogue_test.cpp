@@ -1,0 +1,184 @@
+// The shipped catalogue against its id listing: every id in its resource,
+// with exactly the listed arguments, and no entry that fails to parse.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "src/l10n/builtin_defaults.hpp"
+#include "src/l10n/bundle.hpp"
+#include "src/l10n/render.hpp"
+
+namespace tessarin::l10n {
+namespace {
+
+struct Listed {
+    std::string_view resource;
+    std::string_view id;
+    std::string_view args;  // comma-separated, in order of first use
+};
+
+constexpr Listed kListing[] = {
+#include "tests/src/l10n_catalogue_ids.inc"
+};
+
+void collect_variables(const fluent::Pattern& pattern, std::vector<std::string>& names) {
+    auto add = [&names](const std::string& name) {
+        if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    };
+    for (const auto& e : pattern) {
+        if (e.kind == fluent::Element::Kind::variable) add(e.text);
+        if (e.kind == fluent::Element::Kind::select) {
+            add(e.text);
+            for (const auto& v : e.variants) collect_variables(v.pattern, names);
+        }
+    }
+}
+
+std::string joined(const std::vector<std::string>& names) {
+    std::string out;
+    for (const auto& n : names) {
+        if (!out.empty()) out += ',';
+        out += n;
+    }
+    return out;
+}
+
+/// Lines that begin an entry: an identifier at the start of a line.
+std::size_t entry_lines(std::string_view source) {
+    std::size_t count = 0;
+    bool line_start = true;
+    for (const char c : source) {
+        if (line_start && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) ++count;
+        line_start = c == '\n';
+    }
+    return count;
+}
+
+TEST(Catalogue, ResourcesAreTheNineInOrderAndParseWhole) {
+    const std::vector<std::string_view> expected = {"account", "common", "doctor", "errors", "help",
+                                                    "output",  "setup",  "tui",    "update"};
+    const auto resources = builtin_resources();
+    ASSERT_EQ(resources.size(), expected.size());
+    for (std::size_t i = 0; i < resources.size(); ++i) {
+        EXPECT_EQ(resources[i].name, expected[i]);
+        EXPECT_TRUE(resources[i].source.starts_with("## ")) << resources[i].name << " opens with its topic";
+        const auto parsed = fluent::parse_resource(resources[i].source);
+        EXPECT_EQ(parsed.size(), entry_lines(resources[i].source)) << resources[i].name << " has an entry that fails";
+    }
+}
+
+TEST(Catalogue, EveryListedIdIsInItsResourceWithExactlyItsArguments) {
+    std::map<std::string_view, std::map<std::string_view, const fluent::Pattern*>> by_resource;
+    std::vector<std::vector<fluent::Message>> keep;
+    for (const auto& r : builtin_resources()) {
+        keep.push_back(fluent::parse_resource(r.source));
+        for (const auto& m : keep.back()) {
+            EXPECT_TRUE(by_resource[r.name].emplace(m.id, &m.value).second) << "duplicate id " << m.id;
+        }
+    }
+    std::map<std::string_view, std::size_t> counts;
+    std::set<std::string_view> ids;
+    for (const auto& l : kListing) {
+        ++counts[l.resource];
+        EXPECT_TRUE(ids.insert(l.id).second) << l.id;
+        EXPECT_TRUE(l.id.starts_with(std::string(l.resource) + "-")) << l.id;
+        const auto& messages = by_resource[l.resource];
+        const auto it = messages.find(l.id);
+        if (it == messages.end()) {
+            ADD_FAILURE() << l.id << " is missing from " << l.resource;
+            continue;
+        }
+        std::vector<std::string> names;
+        collect_variables(*it->second, names);
+        EXPECT_EQ(joined(names), l.args) << l.id;
+    }
+    const std::map<std::string_view, std::size_t> expected = {
+        {"account", 69}, {"common", 2}, {"doctor", 18}, {"errors", 204}, {"help", 164},
+        {"output", 40},  {"setup", 48}, {"tui", 148},   {"update", 9},
+    };
+    EXPECT_EQ(counts, expected);
+    for (const auto& [resource, messages] : by_resource) {
+        EXPECT_EQ(messages.size(), expected.at(resource)) << resource << " holds ids that are not listed";
+    }
+    EXPECT_EQ(bundle().size(), 702u);
+}
+
+TEST(Catalogue, EveryIdRendersWithItsArguments) {
+    for (const auto& l : kListing) {
+        auto text = Text::message_owned(std::string(l.id));
+        std::string_view rest = l.args;
+        while (!rest.empty()) {
+            const auto comma = rest.find(',');
+            const auto name = rest.substr(0, comma);
+            // Keys must be static: the listing is constant data.
+            text = std::move(text).arg(StaticStr::from_static(name), Arg(std::string("X")));
+            rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
+        }
+        const auto rendered = render(text);
+        EXPECT_NE(rendered, l.id);
+        EXPECT_FALSE(rendered.empty()) << l.id;
+        EXPECT_EQ(rendered.find("{$"), std::string::npos) << l.id << ": " << rendered;
+        EXPECT_FALSE(rendered.starts_with('\n') || rendered.ends_with('\n')) << l.id;
+        EXPECT_EQ(rendered.find('\xE2' + std::string("\x81\xA8")), std::string::npos) << "isolation mark in " << l.id;
+    }
+}
+
+TEST(Catalogue, TextsThatOtherPartsRelyOn) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"errors-label-error", "error:"},
+        {"errors-label-hint", "hint:"},
+        {"help-cmd-query", "Evaluate one query (`-` reads it from stdin)"},
+        {"setup-not-detected", "  (not detected)"},
+        {"help-arg-batch-annotate", "Wrap each output line as {\"line\", \"query\", \"result\" | \"error\"}"},
+        {"errors-crash", "tessarin hit an internal error; this is a bug in tessarin, not in what you ran"},
+        {"help-exit-code-10", "cut by an effort bound; retry at effort.lifts_at"},
+    };
+    for (const auto& [id, text] : cases) EXPECT_EQ(lookup(id), std::string(text)) << id;
+}
+
+TEST(Catalogue, SeveralLineValuesKeepTheirInnerIndentation) {
+    const auto device = render(Text::message("account-device-open").arg("code", "AB-12").arg("url", "https://x"));
+    EXPECT_EQ(device,
+              "Your code: AB-12\nOpen this URL to sign in: https://x\nThe page asks for the code. The link does not "
+              "carry it, so that one somebody else sends cannot approve their sign-in as you.");
+    const auto examples = *lookup("help-examples");
+    EXPECT_TRUE(examples.starts_with("Examples:\n  tessarin 'integrate(x*exp(x), x)'")) << examples;
+    EXPECT_NE(examples.find("\n                                            say why each method was chosen"),
+              std::string::npos)
+        << "descriptions start in column 45";
+    const auto help = *lookup("tui-help");
+    EXPECT_NE(help.find("\n\n"), std::string::npos) << "blank lines stay";
+}
+
+TEST(Catalogue, GlobalArguments) {
+    const auto defaults = builtin_defaults();
+    ASSERT_EQ(defaults.size(), 26u);
+    const std::vector<std::string_view> names = {
+        "min_max_credits",    "max_alternatives",   "default_effort",       "effort_credits",   "efforts",
+        "efforts_or",         "efforts_table",      "statuses",             "exit_codes",       "steps_heads",
+        "steps_checks",       "steps_cost",         "derivation_minutes",   "usage_default_days", "usage_max_days",
+        "usage_default_months", "usage_max_months", "query_timeout_secs",   "read_timeout_secs", "api_url",
+        "terms_url",          "privacy_url",        "account_url",          "support_email",    "install_command",
+        "install_command_windows"};
+    for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(defaults[i].first, names[i]);
+    EXPECT_EQ(guide_variables().size(), 13u);
+    EXPECT_EQ(*builtin_default("effort_credits"), "`quick` 30, `standard` 300, `deep` 1000, `exhaustive` 5000");
+    EXPECT_EQ(*builtin_default("efforts_or"), "quick, standard, deep or exhaustive");
+    EXPECT_EQ(*builtin_default("efforts_table"), "quick\\|standard\\|deep\\|exhaustive");
+    EXPECT_TRUE(builtin_default("exit_codes")->starts_with("  - 0: success (query solved)\n  - 1: "));
+    EXPECT_TRUE(builtin_default("steps_heads")->starts_with("`diff`, `integrate`, "));
+    EXPECT_TRUE(builtin_default("steps_checks")->starts_with("| Operation | A derivation is published only when |\n"));
+    EXPECT_TRUE(builtin_default("steps_checks")->ends_with("|\n"));
+    EXPECT_TRUE(builtin_default("steps_cost")->starts_with("A derivation is priced at what it runs, never separately"));
+    EXPECT_EQ(*builtin_default("install_command"), "curl -fsSL https://tessarin.example/install.sh | sh");
+    EXPECT_EQ(*builtin_default("install_command_windows"), "irm https://tessarin.example/install.ps1 | iex");
+    EXPECT_EQ(*builtin_default("account_url"), "https://tessarin.example/account");
+    for (const auto& [name, value] : defaults) EXPECT_FALSE(value.empty()) << name;
+}
+
+}  // namespace
+}  // namespace tessarin::l10n
