@@ -1,0 +1,63 @@
+#include "src/config/dirs.hpp"
+
+#include "platform/known_folders.hpp"
+#include "platform/url.hpp"
+#include "platform/utf8_text.hpp"
+
+namespace tessarin::config {
+
+std::expected<std::filesystem::path, ConfigError> config_dir(const platform::Environment& env) {
+    if (auto dir = env.get_non_empty("TESSARIN_CONFIG_DIR")) return std::filesystem::path(*dir);
+    std::filesystem::path home;
+    if (auto profile = env.get_non_empty("USERPROFILE")) {
+        home = *profile;
+    } else if (auto system_home = platform::profile_dir(env)) {
+        home = *system_home;
+    } else {
+        return std::unexpected(ConfigError::failure(
+            Words::message("errors-config-dir").arg("error", "could not locate home directory")));
+    }
+    std::filesystem::path roaming;
+    if (auto app_data = env.get_non_empty("APPDATA")) {
+        roaming = *app_data;
+    } else if (auto known = platform::roaming_app_data_dir(env)) {
+        roaming = *known;
+    } else {
+        roaming = home / "AppData" / "Roaming";
+    }
+    return roaming / "tessarin";
+}
+
+std::expected<std::string, Words> check_api_url(std::string_view text) {
+    const auto url = platform::Url::parse(platform::trim_white_space(text));
+    if (!url) return std::unexpected(Words::plain(std::string(platform::url_error_message(url.error()))));
+    if ((url->scheme != "http" && url->scheme != "https") || !url->host) {
+        return std::unexpected(Words::message("errors-api-url-scheme"));
+    }
+    if (!url->username.empty() || !url->password.empty() || url->query || url->fragment) {
+        return std::unexpected(Words::message("errors-api-url-parts"));
+    }
+    std::string base = url->serialize();
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    return base;
+}
+
+std::string redact_url(std::string_view text) {
+    if (auto url = platform::Url::parse(platform::trim_white_space(text))) {
+        if (url->username.empty() && url->password.empty()) return std::string(text);
+        url->username = "***";
+        url->password.clear();
+        return url->serialize();
+    }
+    const std::size_t scheme_end = text.find("://");
+    if (scheme_end == std::string_view::npos) return std::string(text);
+    const std::size_t start = scheme_end + 3;
+    std::size_t end = text.find_first_of("/?#", start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view authority = text.substr(start, end - start);
+    const std::size_t at = authority.rfind('@');
+    if (at == std::string_view::npos) return std::string(text);
+    return std::string(text.substr(0, start)) + "***@" + std::string(text.substr(start + at + 1));
+}
+
+}  // namespace tessarin::config

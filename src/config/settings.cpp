@@ -1,0 +1,254 @@
+#include "src/config/settings.hpp"
+
+#include <array>
+#include <limits>
+
+#include "protocol/effort.hpp"
+#include "src/config/dirs.hpp"
+#include "src/ui/color.hpp"
+
+namespace tessarin::config {
+
+namespace {
+
+using sv = std::string_view;
+
+constexpr std::array<sv, 5> kOutput{"auto", "text", "rich", "markdown", "json"};
+constexpr std::array<sv, 3> kUpdateMode{"notify", "auto", "off"};
+constexpr std::array<sv, 2> kOnOff{"on", "off"};
+constexpr std::array<sv, 5> kTheme{"auto", "dark", "light", "ansi", "mono"};
+constexpr std::array<sv, 3> kAutoOnOff{"auto", "on", "off"};
+constexpr std::array<sv, 2> kMath{"auto", "linear"};
+constexpr std::array<sv, 3> kDensity{"compact", "comfortable", "spacious"};
+constexpr std::array<sv, 4> kBorders{"rounded", "plain", "double", "none"};
+constexpr std::array<sv, 4> kClipboard{"auto", "system", "terminal", "off"};
+constexpr std::span<const sv> kFree{};
+
+constexpr std::array<sv, 12> kRoles{"accent", "muted", "border", "number", "string", "function",
+                                    "constant", "keyword", "parameter", "success", "warning", "error"};
+constexpr std::array<sv, 12> kDark{"#FFB366", "#8B8F98", "#5C6370", "#D19A66", "#98C379", "#61AFEF",
+                                   "#C678DD", "#56B6C2", "#E5C07B", "#98C379", "#E5C07B", "#E06C75"};
+constexpr std::array<sv, 12> kLight{"#B35900", "#6B7280", "#A0A7B4", "#986801", "#3E8E41", "#4078F2",
+                                    "#A626A4", "#0184BC", "#9A6700", "#3E8E41", "#9A6700", "#CA1243"};
+constexpr std::array<sv, 12> kRoleDescriptions{
+    "the prompt, the selection, titles",
+    "what recedes: labels, operators, hints",
+    "the lines between the parts of `tessarin tui`",
+    "numbers in expressions",
+    "text in quotes",
+    "functions and names you can type",
+    "pi, e, i, inf",
+    "keywords such as `and` or `if`",
+    "named arguments, as in `direction = right`",
+    "what went well",
+    "what is incomplete",
+    "what failed",
+};
+
+constexpr SettingSpec colour_row(sv key, std::size_t role, const std::array<sv, 12>& defaults) {
+    return SettingSpec{key, kFree, defaults[role], kRoleDescriptions[role], std::nullopt, std::nullopt};
+}
+
+constexpr std::array<SettingSpec, 42> kRows{{
+    {"api_url", kFree, DEFAULT_API_URL, "where the Tessarin API is; leave it out unless you run your own",
+     "--api-url", "TESSARIN_API_URL"},
+    {"output", kOutput, "auto",
+     "how answers are printed: auto is compact text for answers (and rich pages for a person at a "
+     "terminal); rich draws answers as cards",
+     "--output", "TESSARIN_OUTPUT"},
+    {"update.mode", kUpdateMode, "notify", "new versions: notify tells you, auto installs them, off never looks",
+     std::nullopt, "TESSARIN_UPDATE"},
+    {"timeout", kFree, "default", "seconds a request may take; leave it out for the default of each request",
+     "--timeout", "TESSARIN_TIMEOUT"},
+    {"effort", kFree, "server",
+     "how far a question searches and the most it may spend: a level or a whole number of credits; "
+     "leave it out and the server decides",
+     "--effort", "TESSARIN_EFFORT"},
+    {"improve", kOnOff, "on", "off keeps every query out of the samples used to improve the engine",
+     "--no-improve", "TESSARIN_IMPROVE"},
+    {"ui.theme", kTheme, "auto",
+     "colors: auto follows the terminal; dark, light, ansi (your terminal's own 16 colors), mono (none)",
+     std::nullopt, "TESSARIN_THEME"},
+    {"ui.unicode", kAutoOnOff, "auto", "draw mathematics and frames with Unicode; auto trusts the locale",
+     std::nullopt, "TESSARIN_UNICODE"},
+    {"ui.math", kMath, "auto",
+     "auto draws e^x as eˣ and stacks fractions; linear prints mathematics as written, to copy from",
+     std::nullopt, "TESSARIN_MATH"},
+    {"ui.density", kDensity, "comfortable", "air around answers and panels: compact, comfortable, spacious",
+     std::nullopt, "TESSARIN_DENSITY"},
+    {"ui.width", kFree, "100", "the widest an answer is drawn, in columns (40 to 240)", std::nullopt,
+     "TESSARIN_WIDTH"},
+    {"ui.borders", kBorders, "rounded",
+     "the lines between the parts of `tessarin tui` and the box of its questions: rounded, plain, double, none",
+     std::nullopt, std::nullopt},
+    {"ui.sidebar", kAutoOnOff, "auto",
+     "the history under the answer in `tessarin tui`; auto shows it when the terminal is tall", std::nullopt,
+     std::nullopt},
+    {"ui.clipboard", kClipboard, "auto",
+     "copying in `tessarin tui`: system program, terminal (works over SSH), both, or off", std::nullopt,
+     std::nullopt},
+    {"ui.mouse", kOnOff, "on", "clicks and the wheel in `tessarin tui`; off leaves selecting text to your terminal",
+     std::nullopt, std::nullopt},
+    {"ui.history", kFree, "500",
+     "queries `tessarin tui` remembers between sessions (0 to 5000; 0 remembers none)", std::nullopt,
+     std::nullopt},
+    {"ui.cache", kOnOff, "on",
+     "keep answers, so that asking the same thing again in `tessarin tui` is instant and free", std::nullopt,
+     std::nullopt},
+    {"ui.cache_days", kFree, "7", "days a kept answer is trusted before the query is asked again (1 to 365)",
+     std::nullopt, std::nullopt},
+    colour_row("colors.dark.accent", 0, kDark),
+    colour_row("colors.dark.muted", 1, kDark),
+    colour_row("colors.dark.border", 2, kDark),
+    colour_row("colors.dark.number", 3, kDark),
+    colour_row("colors.dark.string", 4, kDark),
+    colour_row("colors.dark.function", 5, kDark),
+    colour_row("colors.dark.constant", 6, kDark),
+    colour_row("colors.dark.keyword", 7, kDark),
+    colour_row("colors.dark.parameter", 8, kDark),
+    colour_row("colors.dark.success", 9, kDark),
+    colour_row("colors.dark.warning", 10, kDark),
+    colour_row("colors.dark.error", 11, kDark),
+    colour_row("colors.light.accent", 0, kLight),
+    colour_row("colors.light.muted", 1, kLight),
+    colour_row("colors.light.border", 2, kLight),
+    colour_row("colors.light.number", 3, kLight),
+    colour_row("colors.light.string", 4, kLight),
+    colour_row("colors.light.function", 5, kLight),
+    colour_row("colors.light.constant", 6, kLight),
+    colour_row("colors.light.keyword", 7, kLight),
+    colour_row("colors.light.parameter", 8, kLight),
+    colour_row("colors.light.success", 9, kLight),
+    colour_row("colors.light.warning", 10, kLight),
+    colour_row("colors.light.error", 11, kLight),
+}};
+
+std::string join(std::span<const sv> words) {
+    std::string out;
+    for (const sv word : words) {
+        if (!out.empty()) out += ", ";
+        out += word;
+    }
+    return out;
+}
+
+ConfigError range_error(std::string_view value, ConfigKey key, std::string_view id, std::string_view min,
+                        std::string_view max) {
+    return invalid_value_error(
+        value, key, Words::message(std::string(id)).arg("min", std::string(min)).arg("max", std::string(max)));
+}
+
+}  // namespace
+
+const std::span<const SettingSpec> KNOWN_KEYS{kRows};
+const std::span<const SettingSpec> SETTINGS = std::span<const SettingSpec>(kRows).first(18);
+const std::span<const SettingSpec> COLOR_SETTINGS = std::span<const SettingSpec>(kRows).subspan(18);
+const std::span<const std::string_view> PALETTE_ROLES{kRoles};
+const std::span<const std::string_view> DARK_PALETTE_DEFAULTS{kDark};
+const std::span<const std::string_view> LIGHT_PALETTE_DEFAULTS{kLight};
+
+std::string known_keys_text() {
+    std::string out;
+    for (const auto& row : kRows) {
+        if (!out.empty()) out += ", ";
+        out += row.key;
+    }
+    return out;
+}
+
+std::expected<ConfigKey, ConfigError> parse_key(std::string_view name) {
+    for (const auto& row : kRows) {
+        if (row.key == name) return &row;
+    }
+    if (name == "max_credits") {
+        return std::unexpected(
+            ConfigError::usage(Words::message("errors-config-old-credits").arg("name", std::string(name))));
+    }
+    return std::unexpected(ConfigError::usage(Words::message("errors-config-key-unknown")
+                                                  .arg("name", std::string(name))
+                                                  .arg("known", known_keys_text())));
+}
+
+std::optional<std::uint64_t> parse_unsigned(std::string_view text, unsigned bits) {
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (text.empty()) return std::nullopt;
+    const std::uint64_t max =
+        bits >= 64 ? std::numeric_limits<std::uint64_t>::max() : (std::uint64_t{1} << bits) - 1;
+    std::uint64_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        const auto digit = static_cast<std::uint64_t>(c - '0');
+        if (value > (max - digit) / 10) return std::nullopt;
+        value = value * 10 + digit;
+    }
+    return value;
+}
+
+ConfigError invalid_value_error(std::string_view value, ConfigKey key, Words expected) {
+    return ConfigError::usage(Words::message("errors-config-invalid-value")
+                                  .arg("value", std::string(value))
+                                  .arg("name", std::string(key->key))
+                                  .arg("expected", std::move(expected)));
+}
+
+std::expected<void, ConfigError> validate_value(ConfigKey key, std::string_view value) {
+    const std::string_view name = key->key;
+    const auto in_range = [&](unsigned bits, std::uint64_t min, std::uint64_t max) {
+        const auto n = parse_unsigned(value, bits);
+        return n && *n >= min && *n <= max;
+    };
+    if (name == "effort") {
+        if (protocol::EffortChoice::from_text(value)) return {};
+        return std::unexpected(invalid_value_error(value, key, Words::message("errors-config-expected-effort")));
+    }
+    if (name == "api_url") {
+        auto checked = check_api_url(value);
+        if (checked) return {};
+        return std::unexpected(ConfigError::usage(Words::message("errors-api-url-invalid")
+                                                      .arg("url", redact_url(value))
+                                                      .arg("reason", std::move(checked.error()))));
+    }
+    if (name == "timeout") {
+        if (in_range(64, 1, std::numeric_limits<std::uint64_t>::max())) return {};
+        return std::unexpected(invalid_value_error(value, key, Words::message("errors-config-expected-seconds")));
+    }
+    if (name == "ui.width") {
+        if (in_range(16, 40, 240)) return {};
+        return std::unexpected(range_error(value, key, "errors-config-expected-width", "40", "240"));
+    }
+    if (name == "ui.history") {
+        if (in_range(32, 0, 5000)) return {};
+        return std::unexpected(range_error(value, key, "errors-config-expected-count", "0", "5000"));
+    }
+    if (name == "ui.cache_days") {
+        if (in_range(32, 1, 365)) return {};
+        return std::unexpected(range_error(value, key, "errors-config-expected-count", "1", "365"));
+    }
+    if (name.starts_with("colors.")) {
+        if (ui::parse_color(value)) return {};
+        return std::unexpected(invalid_value_error(value, key, Words::message("errors-config-expected-color")));
+    }
+    for (const sv allowed : key->allowed) {
+        if (allowed == value) return {};
+    }
+    return std::unexpected(invalid_value_error(value, key, Words::plain(join(key->allowed))));
+}
+
+Switch parse_switch(std::string_view text) {
+    std::string lowered(text);
+    for (char& c : lowered) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    if (lowered == "1" || lowered == "on" || lowered == "yes" || lowered == "true") return Switch::on;
+    if (lowered == "0" || lowered == "no" || lowered == "off" || lowered == "false") return Switch::off;
+    return Switch::invalid;
+}
+
+std::string_view on_off_text(bool on) { return on ? "on" : "off"; }
+
+bool is_numeric_key(std::string_view name) {
+    return name == "effort" || name == "timeout" || name == "ui.width" || name == "ui.history" ||
+           name == "ui.cache_days";
+}
+
+}  // namespace tessarin::config

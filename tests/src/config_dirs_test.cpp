@@ -1,0 +1,126 @@
+#include "src/config/dirs.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/env.hpp"
+#include "platform/known_folders.hpp"
+
+namespace {
+
+using namespace tessarin::config;
+using tessarin::platform::FakeEnvironment;
+
+TEST(ConfigDir, FollowsTheLookupOrder) {
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> vars;
+        std::optional<std::string> account_home;
+        std::string want;  // empty: no home, an error
+    };
+    const std::vector<Case> cases = {
+        {{{"TESSARIN_CONFIG_DIR", "rel/dir"}}, std::nullopt, "rel/dir"},
+        {{{"TESSARIN_CONFIG_DIR", " /spaced "}, {"HOME", "/h"}}, std::nullopt, " /spaced "},
+        {{{"TESSARIN_CONFIG_DIR", ""}, {"HOME", "/h"}}, std::nullopt, "/h/.config/tessarin"},
+        {{{"HOME", "/h"}, {"XDG_CONFIG_HOME", "/xdg"}}, std::nullopt, "/xdg/tessarin"},
+        {{{"HOME", "/h"}, {"XDG_CONFIG_HOME", "relative"}}, std::nullopt, "/h/.config/tessarin"},
+        {{{"HOME", "/h"}, {"XDG_CONFIG_HOME", ""}}, std::nullopt, "/h/.config/tessarin"},
+        {{}, "/from/passwd", "/from/passwd/.config/tessarin"},
+        {{{"HOME", ""}}, "/from/passwd", "/from/passwd/.config/tessarin"},
+        {{{"USERPROFILE", "/p"}, {"APPDATA", "/appdata"}}, std::nullopt, "/appdata/tessarin"},
+        {{{"USERPROFILE", "/p"}, {"HOME", "/h"}}, std::nullopt, "/h/.config/tessarin"},
+        {{{"USERPROFILE", "/p"}}, std::nullopt, "/p/AppData/Roaming/tessarin"},
+        {{{"APPDATA", "/appdata"}}, std::nullopt, ""},
+        {{}, std::nullopt, ""},
+    };
+    for (const auto& c : cases) {
+        FakeEnvironment env;
+        for (const auto& [name, value] : c.vars) env.set(name, value);
+        env.home = c.account_home;
+        const auto dir = config_dir(env);
+        if (c.want.empty()) {
+            ASSERT_FALSE(dir.has_value()) << dir->string();
+            EXPECT_EQ(dir.error().message,
+                      Words::message("errors-config-dir").arg("error", "could not locate home directory"));
+            EXPECT_EQ(dir.error().exit_code, 1);
+            EXPECT_TRUE(dir.error().internal);
+        } else {
+            ASSERT_TRUE(dir.has_value()) << c.want;
+            EXPECT_EQ(dir->string(), c.want);
+        }
+    }
+}
+
+TEST(KnownFolders, LocalDataFollowsXdg) {
+    FakeEnvironment env;
+    env.set("HOME", "/h");
+    EXPECT_EQ(tessarin::platform::local_app_data_dir(env)->string(), "/h/.local/share");
+    env.set("XDG_DATA_HOME", "/data");
+    EXPECT_EQ(tessarin::platform::local_app_data_dir(env)->string(), "/data");
+    EXPECT_FALSE(tessarin::platform::local_app_data_dir(FakeEnvironment{}).has_value());
+}
+
+TEST(CheckApiUrl, NormalisesOrGivesTheReason) {
+    struct Case {
+        std::string_view input;
+        std::string want;      // the base URL, or empty
+        Words reason{};
+    };
+    const Words scheme = Words::message("errors-api-url-scheme");
+    const Words parts = Words::message("errors-api-url-parts");
+    const std::vector<Case> cases = {
+        {"https://api.example.com", "https://api.example.com"},
+        {"https://api.example.com/", "https://api.example.com"},
+        {"https://api.example.com/v1///", "https://api.example.com/v1"},
+        {"\u00a0 HTTPS://API.Example.com:443/base/ \n", "https://api.example.com/base"},
+        {"http://127.0.0.1:8080", "http://127.0.0.1:8080"},
+        {"http://[::1]:9000/", "http://[::1]:9000"},
+        {"https://bücher.example", "https://xn--bcher-kva.example"},
+        {"https://api.example.com?", "", parts},
+        {"https://api.example.com/#", "", parts},
+        {"https://api.example.com/?a=1", "", parts},
+        {"https://user@api.example.com", "", parts},
+        {"https://:pw@api.example.com", "", parts},
+        {"ftp://api.example.com", "", scheme},
+        {"mailto:someone@example.com", "", scheme},
+        {"file:///tmp", "", scheme},
+        {"api.example.com", "", Words::plain("relative URL without a base")},
+        {"", "", Words::plain("relative URL without a base")},
+        {"https://", "", Words::plain("empty host")},
+        {"https://h:99999", "", Words::plain("invalid port number")},
+        {"https://[::1", "", Words::plain("invalid IPv6 address")},
+        {"https://1.2.3.999", "", Words::plain("invalid IPv4 address")},
+        {"https://a b.com", "", Words::plain("invalid domain character")},
+        {"https://xn--a.com", "", Words::plain("invalid international domain name")},
+    };
+    for (const auto& c : cases) {
+        const auto result = check_api_url(c.input);
+        if (!c.want.empty()) {
+            ASSERT_TRUE(result.has_value()) << c.input << ": " << result.error().debug();
+            EXPECT_EQ(*result, c.want);
+        } else {
+            ASSERT_FALSE(result.has_value()) << c.input << " gave " << *result;
+            EXPECT_EQ(result.error(), c.reason) << c.input;
+        }
+    }
+}
+
+TEST(RedactUrl, HidesUserInformation) {
+    const std::vector<std::pair<std::string_view, std::string_view>> cases = {
+        {"  https://api.example.com/x  ", "  https://api.example.com/x  "},
+        {"HTTPS://Example.com", "HTTPS://Example.com"},
+        {"https://user:secret@api.example.com/v1", "https://***@api.example.com/v1"},
+        {"https://user@api.example.com", "https://***@api.example.com/"},
+        {"https://:secret@api.example.com", "https://***@api.example.com/"},
+        {"ftp://u:p@h/", "ftp://***@h/"},
+        // texts that do not parse
+        {"https://user:secret@exa mple.com/x", "https://***@exa mple.com/x"},
+        {"https://a@b@[bad/x@y", "https://***@[bad/x@y"},
+        {"https://exa mple.com/p@x", "https://exa mple.com/p@x"},
+        {"not a url with user@host", "not a url with user@host"},
+        {"x://u:p@", "x://***@"},
+    };
+    for (const auto& [input, want] : cases) EXPECT_EQ(redact_url(input), want) << input;
+}
+
+}  // namespace
