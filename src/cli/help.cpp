@@ -1,0 +1,406 @@
+#include "src/cli/help.hpp"
+
+#include <algorithm>
+#include <utf8proc.h>
+
+namespace tessarin::cli {
+namespace {
+
+constexpr std::size_t kNextLineIndent = 10;
+
+std::string spaces(std::size_t n) { return std::string(n, ' '); }
+
+// Splits at line feeds, keeping empty lines.
+std::vector<std::string_view> split_lines(std::string_view text) {
+    std::vector<std::string_view> out;
+    std::size_t start = 0;
+    while (true) {
+        const auto nl = text.find('\n', start);
+        if (nl == std::string_view::npos) {
+            out.push_back(text.substr(start));
+            break;
+        }
+        out.push_back(text.substr(start, nl - start));
+        start = nl + 1;
+    }
+    return out;
+}
+
+// Wraps one line of plain text into lines of at most `width` columns (a word
+// longer than that stands alone). Blanks between words are kept, except at a
+// break; continuation lines get the line's own indent plus `hang` blanks.
+std::vector<std::string> wrap_line(std::string_view line, std::size_t width, std::size_t hang) {
+    std::vector<std::string> out;
+    std::size_t i = 0;
+    while (i < line.size() && line[i] == ' ') ++i;
+    const std::size_t lead = i;
+    std::string current = spaces(lead);
+    std::size_t current_width = lead;
+    bool has_word = false;
+    while (i < line.size()) {
+        std::size_t gap = 0;
+        while (i < line.size() && line[i] == ' ') {
+            ++gap;
+            ++i;
+        }
+        if (i >= line.size()) break;
+        const auto end = line.find(' ', i);
+        const std::string_view word =
+            line.substr(i, end == std::string_view::npos ? line.size() - i : end - i);
+        i += word.size();
+        const std::size_t w = display_width(word);
+        if (has_word && current_width + gap + w > width) {
+            out.push_back(std::move(current));
+            current = spaces(lead + hang);
+            current_width = lead + hang;
+            has_word = false;
+        }
+        if (has_word) {
+            current += spaces(gap);
+            current_width += gap;
+        }
+        current += word;
+        current_width += w;
+        has_word = true;
+    }
+    out.push_back(std::move(current));
+    return out;
+}
+
+// Wraps text of several lines; every produced line is prefixed by `indent`
+// blanks except the very first when `first_inline` is set.
+std::string wrap_block(std::string_view text, std::size_t indent, std::size_t width,
+                       bool first_inline, std::size_t hang = 0) {
+    std::string out;
+    const std::size_t avail = width > indent + 10 ? width - indent : 10;
+    bool first = true;
+    for (auto line : split_lines(text)) {
+        const bool pv_line = line.starts_with("- ") && hang > 0;
+        for (auto& piece : wrap_line(line, avail, pv_line ? hang : 0)) {
+            if (!first) out += '\n';
+            if (!(first && first_inline) && !piece.empty()) out += spaces(indent);
+            out += piece;
+            first = false;
+        }
+    }
+    return out;
+}
+
+struct Entry {
+    std::string spec;  // styled
+    std::size_t width;
+    std::string help;  // plain, may hold line feeds
+    std::size_t pv_hang = 0;
+};
+
+// "<NAME>" when required, "[NAME]" otherwise; "..." when it repeats.
+std::string placeholder_word(const Arg& a) {
+    const std::string name = a.placeholder();
+    std::string out = a.required ? '<' + name + '>' : '[' + name + ']';
+    if (a.action == ArgAction::append) out += "...";
+    return out;
+}
+
+std::pair<std::string, std::size_t> arg_spec(const Arg& a, const Styles& st) {
+    std::string plain;
+    std::string styled;
+    auto add = [&](const std::string& text, const Style& style) {
+        plain += text;
+        styled += style.paint(text);
+    };
+    if (a.is_positional()) {
+        add(placeholder_word(a), st.literal);
+        return {styled, display_width(plain)};
+    }
+    if (a.short_name) {
+        add(std::string{'-', *a.short_name}, st.literal);
+        if (a.long_name) add(", ", Style{});
+    } else {
+        add("    ", Style{});
+    }
+    if (a.long_name) add("--" + *a.long_name, st.literal);
+    if (a.takes_value()) {
+        add(a.require_equals ? "=" : " ", Style{});
+        add('<' + a.placeholder() + '>', st.placeholder);
+    }
+    return {styled, display_width(plain)};
+}
+
+std::string notes(const Arg& a, const Labels& labels, bool with_possible) {
+    std::vector<std::string> parts;
+    // The variable's value is never shown: it may hold a secret.
+    if (a.env && !a.hide_env) parts.push_back('[' + labels.env_note + ": " + *a.env + ']');
+    if (a.default_value && !a.hide_default_value)
+        parts.push_back('[' + labels.default_note + ": " + *a.default_value + ']');
+    if (with_possible && a.parser.is_list() && !a.hide_possible_values) {
+        std::string names;
+        for (const auto& v : a.parser.possible) {
+            if (!names.empty()) names += ", ";
+            names += v.name;
+        }
+        parts.push_back('[' + labels.possible_values_note + ": " + names + ']');
+    }
+    std::string out;
+    for (const auto& p : parts) out += (out.empty() ? "" : " ") + p;
+    return out;
+}
+
+Entry arg_entry(const Arg& a, const Styles& st, const Labels& labels, bool long_form) {
+    auto [spec, width] = arg_spec(a, st);
+    Entry e{std::move(spec), width, {}, 0};
+    if (!long_form) {
+        e.help = a.help.value_or("");
+        const std::string n = notes(a, labels, true);
+        if (!n.empty()) e.help += (e.help.empty() ? "" : " ") + n;
+        return e;
+    }
+    e.help = a.long_help ? *a.long_help : a.help.value_or("");
+    const bool block = a.has_value_help() && !a.hide_possible_values;
+    if (block) {
+        std::size_t longest = 0;
+        for (const auto& v : a.parser.possible) longest = std::max(longest, display_width(v.name));
+        if (!e.help.empty()) e.help += "\n\n";
+        e.help += labels.possible_values;
+        for (const auto& v : a.parser.possible) {
+            e.help += "\n- " + v.name;
+            if (v.help) e.help += ':' + spaces(longest - display_width(v.name) + 1) + *v.help;
+        }
+        e.pv_hang = longest + 4;
+    }
+    const std::string n = notes(a, labels, !block);
+    if (!n.empty()) e.help += (e.help.empty() ? "" : "\n\n") + n;
+    return e;
+}
+
+std::string layout_columns(const std::vector<Entry>& entries, std::size_t width) {
+    std::size_t col = 0;
+    for (const auto& e : entries) col = std::max(col, e.width);
+    const std::size_t help_col = 2 + col + 2;
+    const bool next_line = help_col > width * 2 / 5;
+    std::string out;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const Entry& e = entries[i];
+        if (i > 0) out += '\n';
+        out += "  " + e.spec;
+        if (e.help.empty()) continue;
+        if (next_line) {
+            out += '\n' + wrap_block(e.help, kNextLineIndent, width, false, e.pv_hang);
+        } else {
+            out += spaces(col - e.width + 2);
+            out += wrap_block(e.help, help_col, width, true, e.pv_hang);
+        }
+    }
+    return out;
+}
+
+std::string layout_next_line(const std::vector<Entry>& entries, std::size_t width) {
+    std::string out;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const Entry& e = entries[i];
+        if (i > 0) out += "\n\n";
+        out += "  " + e.spec;
+        if (!e.help.empty()) out += '\n' + wrap_block(e.help, kNextLineIndent, width, false, e.pv_hang);
+    }
+    return out;
+}
+
+// Options in help order: the command's own by display order, then the global
+// options it received, then the built-in flags.
+std::vector<const Arg*> ordered_options(const Command& cmd) {
+    std::vector<std::pair<std::pair<int, std::size_t>, const Arg*>> keyed;
+    for (std::size_t i = 0; i < cmd.args.size(); ++i) {
+        const Arg& a = cmd.args[i];
+        if (a.is_positional() || a.hidden) continue;
+        const int group = (a.action == ArgAction::help || a.action == ArgAction::version) ? 2
+                          : a.propagated                                                     ? 1
+                                                                                             : 0;
+        keyed.push_back({{group, a.display_order.value_or(i)}, &a});
+    }
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& x, const auto& y) { return x.first < y.first; });
+    std::vector<const Arg*> out;
+    for (const auto& k : keyed) out.push_back(k.second);
+    return out;
+}
+
+std::string list_options(const Command& cmd, bool long_form) {
+    std::vector<Entry> entries;
+    for (const Arg* a : ordered_options(cmd))
+        entries.push_back(arg_entry(*a, cmd.effective_styles(), cmd.effective_labels(), long_form));
+    return long_form ? layout_next_line(entries, cmd.term_width)
+                     : layout_columns(entries, cmd.term_width);
+}
+
+std::string list_positionals(const Command& cmd, bool long_form) {
+    std::vector<Entry> entries;
+    for (const Arg* a : cmd.positionals())
+        if (!a->hidden)
+            entries.push_back(arg_entry(*a, cmd.effective_styles(), cmd.effective_labels(), long_form));
+    return long_form ? layout_next_line(entries, cmd.term_width)
+                     : layout_columns(entries, cmd.term_width);
+}
+
+std::string list_subcommands(const Command& cmd) {
+    std::vector<Entry> entries;
+    const Styles& st = cmd.effective_styles();
+    const Labels& labels = cmd.effective_labels();
+    for (const auto& sub : cmd.subcommands) {
+        if (sub.hidden) continue;
+        Entry e{st.literal.paint(sub.name), display_width(sub.name), sub.about.value_or(""), 0};
+        if (!sub.aliases.empty()) {
+            std::string names;
+            for (const auto& a : sub.aliases) names += (names.empty() ? "" : ", ") + a;
+            e.help += (e.help.empty() ? "[" : " [") + labels.aliases_note + ": " + names + ']';
+        }
+        entries.push_back(std::move(e));
+    }
+    return layout_columns(entries, cmd.term_width);
+}
+
+bool has_visible_positionals(const Command& cmd) {
+    return std::any_of(cmd.args.begin(), cmd.args.end(),
+                       [](const Arg& a) { return a.is_positional() && !a.hidden; });
+}
+
+bool has_visible_subcommands(const Command& cmd) {
+    return std::any_of(cmd.subcommands.begin(), cmd.subcommands.end(),
+                       [](const Command& c) { return !c.hidden; });
+}
+
+std::string all_args(const Command& cmd, bool long_form) {
+    const Styles& st = cmd.effective_styles();
+    const Labels& labels = cmd.effective_labels();
+    std::vector<std::string> sections;
+    if (has_visible_subcommands(cmd))
+        sections.push_back(st.header.paint(labels.commands) + '\n' + list_subcommands(cmd));
+    if (has_visible_positionals(cmd))
+        sections.push_back(st.header.paint(labels.arguments) + '\n' + list_positionals(cmd, long_form));
+    if (!ordered_options(cmd).empty())
+        sections.push_back(st.header.paint(labels.options) + '\n' + list_options(cmd, long_form));
+    std::string out;
+    for (const auto& s : sections) out += (out.empty() ? "" : "\n\n") + s;
+    return out;
+}
+
+constexpr std::string_view kDefaultTemplate =
+    "{before-help}{about-with-newline}\n{usage-heading} {usage}\n\n{all-args}{after-help}";
+
+}  // namespace
+
+std::size_t display_width(std::string_view text) {
+    const std::string plain = strip_styles(text);
+    const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(plain.data());
+    auto left = static_cast<utf8proc_ssize_t>(plain.size());
+    std::size_t width = 0;
+    while (left > 0) {
+        utf8proc_int32_t cp = 0;
+        utf8proc_ssize_t n = utf8proc_iterate(p, left, &cp);
+        if (n <= 0) {
+            n = 1;
+            width += 1;
+        } else {
+            width += static_cast<std::size_t>(std::max(0, utf8proc_charwidth(cp)));
+        }
+        p += n;
+        left -= n;
+    }
+    return width;
+}
+
+StyledStr render_usage(const Command& cmd) {
+    const Styles& st = cmd.effective_styles();
+    std::string out = st.literal.paint(cmd.usage_name.empty() ? cmd.name : cmd.usage_name);
+    const bool options_tag = std::any_of(cmd.args.begin(), cmd.args.end(), [](const Arg& a) {
+        return !a.is_positional() && !a.hidden && !a.required && a.action != ArgAction::help &&
+               a.action != ArgAction::version;
+    });
+    if (options_tag) out += ' ' + st.placeholder.paint('[' + cmd.effective_labels().options_placeholder + ']');
+    for (const auto& a : cmd.args) {
+        if (a.is_positional() || !a.required || a.hidden) continue;
+        std::string spec = st.literal.paint(a.long_name ? "--" + *a.long_name : std::string{'-', *a.short_name});
+        if (a.takes_value())
+            spec += (a.require_equals ? "=" : " ") + st.placeholder.paint('<' + a.placeholder() + '>');
+        out += ' ' + spec;
+    }
+    for (const Arg* a : cmd.positionals())
+        if (!a->hidden) out += ' ' + st.placeholder.paint(placeholder_word(*a));
+    if (has_visible_subcommands(cmd)) {
+        const std::string& n = cmd.subcommand_value_name;
+        out += ' ' + st.placeholder.paint(cmd.subcommand_required ? '<' + n + '>' : '[' + n + ']');
+    }
+    return StyledStr{out};
+}
+
+StyledStr render_usage_with_heading(const Command& cmd) {
+    return StyledStr{cmd.effective_styles().usage.paint(cmd.effective_labels().usage) + ' ' +
+                     render_usage(cmd).ansi};
+}
+
+std::string render_version(const Command& root) {
+    return root.program_name() + ' ' + root.version.value_or("") + '\n';
+}
+
+StyledStr render_help(const Command& cmd, HelpMode mode) {
+    const bool long_form = mode == HelpMode::full && cmd.has_long_help();
+    const Styles& st = cmd.effective_styles();
+    const Labels& labels = cmd.effective_labels();
+    const std::optional<std::string>& about =
+        mode == HelpMode::full && cmd.long_about ? cmd.long_about : cmd.about;
+    const std::string_view tpl = cmd.help_template ? std::string_view{*cmd.help_template} : kDefaultTemplate;
+
+    std::string out;
+    std::size_t i = 0;
+    while (i < tpl.size()) {
+        if (tpl[i] == '{') {
+            const auto close = tpl.find('}', i);
+            if (close != std::string_view::npos) {
+                const std::string_view key = tpl.substr(i + 1, close - i - 1);
+                bool known = true;
+                if (key == "before-help") {
+                    if (cmd.before_help) out += *cmd.before_help + "\n\n";
+                } else if (key == "about") {
+                    if (about) out += *about;
+                } else if (key == "about-with-newline") {
+                    if (about) out += *about + '\n';
+                } else if (key == "usage-heading") {
+                    out += st.usage.paint(labels.usage);
+                } else if (key == "usage") {
+                    out += render_usage(cmd).ansi;
+                } else if (key == "all-args") {
+                    out += all_args(cmd, long_form);
+                } else if (key == "subcommands") {
+                    out += list_subcommands(cmd);
+                } else if (key == "positionals") {
+                    out += list_positionals(cmd, long_form);
+                } else if (key == "options") {
+                    out += list_options(cmd, long_form);
+                } else if (key == "after-help") {
+                    if (cmd.after_help) out += "\n\n" + *cmd.after_help;
+                } else if (key == "name") {
+                    out += cmd.program_name();
+                } else if (key == "bin") {
+                    out += cmd.usage_name;
+                } else if (key == "version") {
+                    out += cmd.version.value_or("");
+                } else if (key == "tab") {
+                    out += "  ";
+                } else {
+                    known = false;
+                }
+                if (known) {
+                    i = close + 1;
+                    continue;
+                }
+            }
+        }
+        out += tpl[i++];
+    }
+    // Placeholders that came out empty leave blank lines at either end.
+    const auto first = out.find_first_not_of('\n');
+    out.erase(0, first == std::string::npos ? out.size() : first);
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+    out += '\n';
+    return StyledStr{out};
+}
+
+}  // namespace tessarin::cli

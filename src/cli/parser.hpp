@@ -1,0 +1,20 @@
+#pragma once
+
+#include <expected>
+#include <span>
+#include <string>
+
+#include "src/cli/command.hpp"
+#include "src/cli/matches.hpp"
+#include "src/cli/parse_error.hpp"
+
+namespace tessarin::cli {
+
+/// Parses the words that follow the program name against a finished
+/// definition (see `finish`). Help and version requests come back as errors
+/// of the kinds `display_help` and `display_version` carrying the text to
+/// print. Global arguments are stored at the command that defines them and
+/// copied into every chosen subcommand's result.
+std::expected<ArgMatches, ParseError> parse(const Command& root, std::span<const std::string> words);
+
+}  // namespace tessarin::cli
