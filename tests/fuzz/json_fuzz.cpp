@@ -37,7 +37,7 @@ void run(std::string_view input, bool bytes) {
         check(again.has_value());
         check(*again == *tree || text.find("NaN") != std::string::npos);
         const std::string pretty = to_json_pretty_text(*tree);
-        auto from_pretty = parse_json_text(pretty);
+        auto from_pretty = parse_json_str(pretty);
         check(from_pretty.has_value() && to_json_text(*from_pretty) == text);
         return;
     }

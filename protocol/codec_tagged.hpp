@@ -1,0 +1,259 @@
+#pragma once
+
+// Tagged records: a record of several variants, named by one member of the
+// object (anywhere among its members) or by the first element of the array
+// shape. The rest is buffered, then read as the selected variant.
+//
+/// How to declare one: a `std::variant` whose alternatives are the named
+/// variants in declaration order, each a record (see codec_record.hpp, with
+/// `json_struct_variant`), and last the catch-all for names this client does
+/// not know (an empty struct). Then specialise `TaggedRecord`:
+///
+///     using Notice = std::variant<CreditsLow, RenewalFailed, UnknownNotice>;
+///     template <> struct codec::TaggedRecord<Notice> {
+///         static constexpr std::string_view record = "UsageNotice";
+///         static constexpr std::string_view tag = "kind";
+///         static constexpr std::array<std::string_view, 2> names{"credits_low", "renewal_failed"};
+///         static constexpr std::string_view catch_all = "Unknown";  // optional, "Unknown" by default
+///     };
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+
+#include "protocol/codec_core.hpp"
+#include "protocol/codec_record.hpp"
+
+namespace tessarin::protocol::codec {
+
+template <class V>
+struct TaggedRecord;
+
+namespace detail {
+template <class V>
+struct is_variant : std::false_type {};
+template <class... A>
+struct is_variant<std::variant<A...>> : std::true_type {};
+}  // namespace detail
+
+template <class V>
+concept Tagged = detail::is_variant<V>::value && requires {
+    { TaggedRecord<V>::record } -> std::convertible_to<std::string_view>;
+    { TaggedRecord<V>::tag } -> std::convertible_to<std::string_view>;
+    TaggedRecord<V>::names;
+};
+
+namespace detail {
+
+template <Tagged V>
+inline constexpr std::size_t named_count = std::variant_size_v<V> - 1;
+
+template <Tagged V>
+std::size_t match_tag(std::string_view name) {
+    const auto& names = TaggedRecord<V>::names;
+    for (std::size_t i = 0; i < named_count<V>; ++i) {
+        if (names[i] == name) return i;
+    }
+    return named_count<V>;
+}
+
+template <Tagged V>
+std::string_view catch_all_name() {
+    if constexpr (requires { TaggedRecord<V>::catch_all; }) {
+        return TaggedRecord<V>::catch_all;
+    } else {
+        return "Unknown";
+    }
+}
+
+template <Tagged V>
+std::string expecting_tagged() {
+    return "internally tagged enum " + std::string(TaggedRecord<V>::record);
+}
+
+template <Tagged V>
+JsonError missing_tag() {
+    return missing_field_error(TaggedRecord<V>::tag);
+}
+
+template <Tagged V, std::size_t I>
+JsonResult<V> read_alternative(Content&& rest) {
+    using A = std::variant_alternative_t<I, V>;
+    if constexpr (I == named_count<V>) {
+        if (auto e = read_unit_variant_from_content(std::move(rest), TaggedRecord<V>::record, catch_all_name<V>()); !e) {
+            return std::unexpected(std::move(e.error()));
+        }
+        return V(std::in_place_index<I>);
+    } else {
+        auto a = Codec<A>::from_content(std::move(rest));
+        if (!a) return std::unexpected(std::move(a.error()));
+        return V(std::in_place_index<I>, std::move(*a));
+    }
+}
+
+// Reads the selected variant from the buffered rest of the record.
+template <Tagged V>
+JsonResult<V> read_variant(std::size_t idx, Content&& rest) {
+    JsonResult<V> result = std::unexpected(JsonError::data("no variant"));
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        (void)((idx == I ? (result = read_alternative<V, I>(std::move(rest)), true) : false) || ...);
+    }(std::make_index_sequence<std::variant_size_v<V>>{});
+    return result;
+}
+
+}  // namespace detail
+
+/// From a parsed value. The tag must be a string.
+template <Tagged V>
+JsonResult<V> read_tagged_from_value(JsonValue&& v) {
+    using namespace detail;
+    std::optional<std::size_t> variant;
+    if (v.is_object()) {
+        Content::Map pairs;
+        auto& members = v.get_ref<JsonValue::object_t&>();
+        pairs.reserve(reserve_limit(members.size(), sizeof(Content::Map::value_type)));
+        for (auto& member : members) {
+            if (member.first == TaggedRecord<V>::tag) {
+                if (!member.second.is_string()) {
+                    return std::unexpected(invalid_type(describe_value(member.second), "variant identifier"));
+                }
+                variant = match_tag<V>(member.second.template get_ref<const std::string&>());
+            } else {
+                pairs.emplace_back(Content::string(member.first), content_from_value(std::move(member.second)));
+            }
+        }
+        if (!variant) return std::unexpected(missing_tag<V>());
+        return read_variant<V>(*variant, Content::map(std::move(pairs)));
+    }
+    if (v.is_array()) {
+        auto& items = v.get_ref<JsonValue::array_t&>();
+        if (items.empty()) return std::unexpected(missing_tag<V>());
+        if (!items.front().is_string()) {
+            return std::unexpected(invalid_type(describe_value(items.front()), "variant identifier"));
+        }
+        const std::size_t idx = match_tag<V>(items.front().template get_ref<const std::string&>());
+        Content::Seq rest;
+        rest.reserve(reserve_limit(items.size() - 1, sizeof(Content)));
+        for (std::size_t i = 1; i < items.size(); ++i) rest.push_back(content_from_value(std::move(items[i])));
+        return read_variant<V>(idx, Content::seq(std::move(rest)));
+    }
+    return std::unexpected(invalid_type(describe_value(v), expecting_tagged<V>()));
+}
+
+/// From buffered content. The tag may also be a non-negative whole number:
+/// the variant's position, past the last named one the catch-all.
+template <Tagged V>
+JsonResult<V> read_tagged_from_content(Content&& c) {
+    using namespace detail;
+    auto tag_of = [](Content& tag) -> JsonResult<std::size_t> {
+        if (tag.is_text() || tag.is_bytes()) return match_tag<V>(tag.as_text());
+        if (tag.is_unsigned()) {
+            return static_cast<std::size_t>(std::min<std::uint64_t>(tag.as_unsigned(), named_count<V>));
+        }
+        return std::unexpected(invalid_type(describe_content(tag), "variant identifier"));
+    };
+    if (c.kind() == Content::Kind::map) {
+        std::optional<std::size_t> variant;
+        Content::Map rest;
+        for (auto& pair : c.as_map()) {
+            if ((pair.first.is_text() || pair.first.is_bytes()) && pair.first.as_text() == TaggedRecord<V>::tag) {
+                if (variant) return std::unexpected(duplicate_field_error(TaggedRecord<V>::tag));
+                auto idx = tag_of(pair.second);
+                if (!idx) return std::unexpected(std::move(idx.error()));
+                variant = *idx;
+            } else {
+                rest.push_back(std::move(pair));
+            }
+        }
+        if (!variant) return std::unexpected(missing_tag<V>());
+        return read_variant<V>(*variant, Content::map(std::move(rest)));
+    }
+    if (c.kind() == Content::Kind::seq) {
+        auto& items = c.as_seq();
+        if (items.empty()) return std::unexpected(missing_tag<V>());
+        auto idx = tag_of(items.front());
+        if (!idx) return std::unexpected(std::move(idx.error()));
+        items.erase(items.begin());
+        return read_variant<V>(*idx, std::move(c));
+    }
+    return std::unexpected(invalid_type(describe_content(c), expecting_tagged<V>()));
+}
+
+/// From JSON text at the reader's place. Errors of the tag and of the
+/// syntax carry positions; errors of the variant's members come back without
+/// one (an enclosing record reader adds its own).
+template <Tagged V>
+JsonResult<V> read_tagged_from_text(JsonReader& r) {
+    using namespace detail;
+    const int first = r.peek_ws();
+    if (first != '{' && first != '[') return std::unexpected(r.invalid_type(expecting_tagged<V>()));
+    if (auto e = r.enter(); !e) return std::unexpected(std::move(e.error()));
+    r.bump();
+    std::string scratch;
+    auto read_tag = [&]() -> JsonResult<std::size_t> {
+        if (r.peek_ws() != '"') return std::unexpected(r.invalid_type("variant identifier"));
+        auto name = r.read_string(scratch);
+        if (!name) return std::unexpected(std::move(name.error()));
+        return match_tag<V>(*name);
+    };
+    if (first == '[') {
+        const int c = r.peek_ws();
+        if (c == ']') {
+            r.bump();
+            r.leave();
+            return std::unexpected(r.fix_position(missing_tag<V>()));
+        }
+        if (c < 0) return std::unexpected(r.peek_error("EOF while parsing a list"));
+        auto idx = read_tag();
+        if (!idx) return std::unexpected(std::move(idx.error()));
+        auto rest = content_list_from_text(r);
+        if (!rest) return std::unexpected(std::move(rest.error()));
+        r.leave();
+        return read_variant<V>(*idx, Content::seq(std::move(*rest)));
+    }
+    std::optional<std::size_t> variant;
+    Content::Map pairs;
+    int c = r.peek_ws();
+    if (c < 0) return std::unexpected(r.peek_error("EOF while parsing an object"));
+    if (c != '}') {
+        for (;;) {
+            if (c != '"') return std::unexpected(r.peek_error("key must be a string"));
+            auto key = content_from_text(r);
+            if (!key) return std::unexpected(std::move(key.error()));
+            if (key->as_text() == TaggedRecord<V>::tag) {
+                if (variant) return std::unexpected(r.fix_position(duplicate_field_error(TaggedRecord<V>::tag)));
+                if (auto e = r.read_colon(); !e) return std::unexpected(std::move(e.error()));
+                auto idx = read_tag();
+                if (!idx) return std::unexpected(std::move(idx.error()));
+                variant = *idx;
+            } else {
+                if (auto e = r.read_colon(); !e) return std::unexpected(std::move(e.error()));
+                auto value = content_from_text(r);
+                if (!value) return std::unexpected(std::move(value.error()));
+                pairs.emplace_back(std::move(*key), std::move(*value));
+            }
+            c = r.peek_ws();
+            if (c == '}') break;
+            if (c < 0) return std::unexpected(r.peek_error("EOF while parsing an object"));
+            if (c != ',') return std::unexpected(r.peek_error("expected `,` or `}`"));
+            r.bump();
+            c = r.peek_ws();
+            if (c == '}') return std::unexpected(r.peek_error("trailing comma"));
+            if (c < 0) return std::unexpected(r.peek_error("EOF while parsing a value"));
+        }
+    }
+    r.bump();
+    r.leave();
+    if (!variant) return std::unexpected(r.fix_position(missing_tag<V>()));
+    return read_variant<V>(*variant, Content::map(std::move(pairs)));
+}
+
+template <Tagged V>
+struct Codec<V> {
+    static JsonResult<V> from_value(JsonValue&& v) { return read_tagged_from_value<V>(std::move(v)); }
+    static JsonResult<V> from_text(JsonReader& r) { return read_tagged_from_text<V>(r); }
+    static JsonResult<V> from_content(Content&& c) { return read_tagged_from_content<V>(std::move(c)); }
+};
+
+}  // namespace tessarin::protocol::codec
