@@ -228,9 +228,11 @@ Command make_help_command(const Labels& labels) {
 
 void finish_command(Command& cmd, const std::string& parent_usage, bool is_root,
                     const std::vector<Arg>& inherited, const std::shared_ptr<const Labels>& labels,
-                    const std::optional<Styles>& styles, const EnvLookup& env) {
+                    const std::optional<Styles>& styles, std::optional<std::size_t> width,
+                    const EnvLookup& env) {
     cmd.labels = labels;
     if (!cmd.styles) cmd.styles = styles;
+    if (!cmd.term_width) cmd.term_width = width;
     cmd.usage_name = is_root ? cmd.program_name() : parent_usage + ' ' + cmd.name;
 
     // The bound variables are read once, now; an empty one counts as unset.
@@ -279,7 +281,7 @@ void finish_command(Command& cmd, const std::string& parent_usage, bool is_root,
     for (const auto& a : cmd.args)
         if (a.global && !a.propagated) passed.push_back(a);
     for (auto& sub : cmd.subcommands)
-        finish_command(sub, cmd.usage_name, false, passed, labels, cmd.styles, env);
+        finish_command(sub, cmd.usage_name, false, passed, labels, cmd.styles, cmd.term_width, env);
     cmd.finished = true;
 }
 
@@ -288,7 +290,7 @@ void finish_command(Command& cmd, const std::string& parent_usage, bool is_root,
 void finish(Command& root, const EnvLookup& env) {
     if (root.finished) return;
     auto labels = root.labels ? root.labels : std::make_shared<const Labels>();
-    finish_command(root, {}, true, {}, labels, root.styles, env);
+    finish_command(root, {}, true, {}, labels, root.styles, root.term_width, env);
 }
 
 }  // namespace tessarin::cli

@@ -158,8 +158,8 @@ struct Command {
     /// A run that gives this command nothing shows its help instead.
     bool arg_required_else_help = false;
     bool hidden = false;
-    /// Width to wrap help at.
-    std::size_t term_width = 100;
+    /// Width to wrap help at; unset takes the parent's, the root's default is 100.
+    std::optional<std::size_t> term_width;
     std::vector<Arg> args;
     std::vector<ArgGroup> groups;
     std::vector<Command> subcommands;
@@ -207,6 +207,7 @@ struct Command {
     bool has_long_help() const;
     const Styles& effective_styles() const;
     const Labels& effective_labels() const;
+    std::size_t effective_width() const { return term_width.value_or(100); }
     /// The program name: `display_name`, else `name`.
     const std::string& program_name() const;
 };

@@ -227,8 +227,8 @@ std::string list_options(const Command& cmd, bool long_form) {
     std::vector<Entry> entries;
     for (const Arg* a : ordered_options(cmd))
         entries.push_back(arg_entry(*a, cmd.effective_styles(), cmd.effective_labels(), long_form));
-    return long_form ? layout_next_line(entries, cmd.term_width)
-                     : layout_columns(entries, cmd.term_width);
+    return long_form ? layout_next_line(entries, cmd.effective_width())
+                     : layout_columns(entries, cmd.effective_width());
 }
 
 std::string list_positionals(const Command& cmd, bool long_form) {
@@ -236,8 +236,8 @@ std::string list_positionals(const Command& cmd, bool long_form) {
     for (const Arg* a : cmd.positionals())
         if (!a->hidden)
             entries.push_back(arg_entry(*a, cmd.effective_styles(), cmd.effective_labels(), long_form));
-    return long_form ? layout_next_line(entries, cmd.term_width)
-                     : layout_columns(entries, cmd.term_width);
+    return long_form ? layout_next_line(entries, cmd.effective_width())
+                     : layout_columns(entries, cmd.effective_width());
 }
 
 std::string list_subcommands(const Command& cmd) {
@@ -254,7 +254,7 @@ std::string list_subcommands(const Command& cmd) {
         }
         entries.push_back(std::move(e));
     }
-    return layout_columns(entries, cmd.term_width);
+    return layout_columns(entries, cmd.effective_width());
 }
 
 bool has_visible_positionals(const Command& cmd) {

@@ -533,4 +533,10 @@ std::expected<ArgMatches, ParseError> parse(const Command& root, std::span<const
     return Parser(root, words).run();
 }
 
+std::vector<std::string> words_from_argv(int argc, const char* const* argv) {
+    std::vector<std::string> out;
+    for (int i = 1; i < argc; ++i) out.emplace_back(argv[i] ? argv[i] : "");
+    return out;
+}
+
 }  // namespace tessarin::cli

@@ -3,6 +3,7 @@
 #include <expected>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "src/cli/command.hpp"
 #include "src/cli/matches.hpp"
@@ -16,5 +17,8 @@ namespace tessarin::cli {
 /// print. Global arguments are stored at the command that defines them and
 /// copied into every chosen subcommand's result.
 std::expected<ArgMatches, ParseError> parse(const Command& root, std::span<const std::string> words);
+
+/// The process arguments after the program name, as the system gave them.
+std::vector<std::string> words_from_argv(int argc, const char* const* argv);
 
 }  // namespace tessarin::cli

@@ -194,6 +194,16 @@ TEST(Help, GlobalOptionsFollowTheCommandsOwn) {
     EXPECT_LT(json, help_flag);
 }
 
+TEST(Help, DisplayOrderSortsOptions) {
+    Command root = Command("t")
+                       .arg(Arg::flag("late").with_long("late").with_display_order(5))
+                       .arg(Arg::flag("early").with_long("early").with_display_order(1));
+    finish(root, {});
+    const std::string help = render_help(root, HelpMode::brief).plain();
+    EXPECT_LT(help.find("--early"), help.find("--late"));
+    EXPECT_LT(help.find("--late"), help.find("--help"));
+}
+
 TEST(Help, WrapsLongTextsUnderTheirColumn) {
     Command root = Command("t").with_term_width(40).arg(
         Arg::flag("x").with_long("x").with_help("one two three four five six seven eight nine ten"));
@@ -205,6 +215,10 @@ TEST(Help, WrapsLongTextsUnderTheirColumn) {
               "      --x     one two three four five\n"
               "              six seven eight nine ten\n"
               "  -h, --help  Print help\n");
+
+    Command parent = Command("p").with_term_width(40).subcommand(Command("s"));
+    finish(parent, {});
+    EXPECT_EQ(parent.find_subcommand("s")->effective_width(), 40u);
 }
 
 TEST(Help, ParseReturnsShortAndLongHelp) {

@@ -153,6 +153,20 @@ const Accepted kAccepted[] = {
          EXPECT_EQ(sub(m).get_one<std::string>("text"), nullptr);
          EXPECT_EQ(*sub(m).get_one<std::string>("image"), "p.png");
      }},
+    {"list_default_goes_through_parser", {"query", "x"}, {}, [](const ArgMatches& m) {
+         EXPECT_EQ(*sub(m).get_one<std::string>("detail"), "full");
+         EXPECT_EQ(sub(m).source("detail"), ValueSource::default_value);
+     }},
+    {"list_value_given", {"query", "x", "--detail", "brief"}, {}, [](const ArgMatches& m) {
+         EXPECT_EQ(*sub(m).get_one<std::string>("detail"), "brief");
+     }},
+    {"root_and_command_keep_own_copies", {"--steps", "query", "--steps", "x"}, {}, [](const ArgMatches& m) {
+         EXPECT_TRUE(*m.get_flag("steps"));
+         EXPECT_TRUE(*sub(m).get_flag("steps"));
+     }},
+    {"equals_required_and_given", {"ask", "--mode=x"}, {}, [](const ArgMatches& m) {
+         EXPECT_EQ(*sub(m).get_one<std::string>("mode"), "x");
+     }},
     {"raw_path_may_be_invalid_utf8", {"ask", "--image", "p\xff.png"}, {}, [](const ArgMatches& m) {
          EXPECT_EQ(*sub(m).get_one<std::string>("image"), "p\xff.png");
      }},
@@ -307,6 +321,10 @@ const Refused kRefused[] = {
     {"flag_given_a_value", {"--json=yes"}, {}, ErrorKind::too_many_values, [](const ParseError& e) {
          EXPECT_EQ(text_of(e, ContextKind::invalid_value), "yes");
      }},
+    {"short_flag_given_a_value", {"-q=1"}, {}, ErrorKind::too_many_values, nullptr},
+    {"equals_required", {"ask", "--mode", "x"}, {}, ErrorKind::no_equals, [](const ParseError& e) {
+         EXPECT_EQ(text_of(e, ContextKind::invalid_arg), "--mode=<MODE>");
+     }},
     {"invalid_utf8_text", {"\xff\xfe"}, {}, ErrorKind::invalid_utf8, [](const ParseError& e) {
          EXPECT_NE(e.get(ContextKind::usage), nullptr);
      }},
@@ -327,6 +345,34 @@ TEST(Parse, WrongTypeIsADefinitionFault) {
     auto m = run({"x"});
     ASSERT_TRUE(m);
     EXPECT_THROW((void)m->get_one<int>("query"), std::logic_error);
+}
+
+TEST(Parse, GroupsRequireOneOrForbidSeveral) {
+    Command root = Command("t")
+                       .arg(Arg::flag("a").with_long("a"))
+                       .arg(Arg::flag("b").with_long("b"))
+                       .arg(Arg::flag("c").with_long("c"));
+    ArgGroup one = ArgGroup::of("one", {"a", "b"});
+    one.required = true;
+    one.multiple = false;
+    root.groups.push_back(one);
+    finish(root, {});
+    using W = std::vector<std::string>;
+    EXPECT_TRUE(parse(root, W{"--b"}));
+    auto none = parse(root, W{"--c"});
+    ASSERT_FALSE(none);
+    EXPECT_EQ(none.error().kind, ErrorKind::missing_required_argument);
+    EXPECT_THAT(*none.error().get_as<std::vector<std::string>>(ContextKind::invalid_arg), ElementsAre("--a", "--b"));
+    auto both = parse(root, W{"--a", "--b"});
+    ASSERT_FALSE(both);
+    EXPECT_EQ(both.error().kind, ErrorKind::argument_conflict);
+    EXPECT_EQ(text_of(both.error(), ContextKind::invalid_arg), "--b");
+    EXPECT_EQ(text_of(both.error(), ContextKind::prior_arg), "--a");
+}
+
+TEST(Parse, WordsFromArgvSkipProgramName) {
+    const char* argv[] = {"/usr/bin/other-name", "--json", "x"};
+    EXPECT_THAT(words_from_argv(3, argv), ElementsAre("--json", "x"));
 }
 
 TEST(Finish, RefusesInconsistentDefinitions) {

@@ -54,7 +54,10 @@ inline Command toy_tree(const Env& env = {}, Labels labels = {}) {
                                                              {Format::tex, {"tex", std::nullopt}}})))
         .subcommand(Command("query").with_alias("q").with_about("Evaluate a query")
                         .arg(Arg::positional("query").mark_required())
-                        .arg(Arg::flag("steps").with_long("steps")))
+                        .arg(Arg::flag("steps").with_long("steps"))
+                        .arg(Arg::option("detail").with_long("detail").with_value_name("LEVEL")
+                                 .with_parser(ValueParser::strings({{"brief", std::nullopt}, {"full", std::nullopt}}))
+                                 .with_default("full")))
         .subcommand(Command("login").with_about("Sign in")
                         .arg(Arg::flag("with_token").with_long("with-token"))
                         .arg(Arg::option("name").with_long("name").conflicting_with("with_token")))
@@ -75,7 +78,8 @@ inline Command toy_tree(const Env& env = {}, Labels labels = {}) {
         .subcommand(Command("ask")
                         .arg(Arg::positional("text"))
                         .arg(Arg::option("image").with_long("image").with_value_name("FILE")
-                                 .with_parser(ValueParser::os_string())));
+                                 .with_parser(ValueParser::os_string()))
+                        .arg(Arg::option("mode").with_long("mode").demand_equals()));
     auto lookup = [env](std::string_view name) -> std::optional<std::string> {
         auto it = env.find(name);
         if (it == env.end()) return std::nullopt;
