@@ -1,0 +1,81 @@
+#pragma once
+// Whole-file replacement that a reader never sees half done: the new content
+// goes to a temporary sibling, reaches the disk, and is renamed over the target.
+
+#include <cstddef>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace tessarin::platform {
+
+/// An I/O failure: the system's error and the text to show for it. For a
+/// failure on a temporary file the text ends with ` at path "<path>"`.
+struct IoError {
+  std::error_code code;
+  std::string text;
+};
+
+/// What `create_temp_file` is asked for: `prefix`, `random_len` characters
+/// from [A-Za-z0-9], then `suffix`.
+struct TempFileSpec {
+  std::string prefix;
+  std::string suffix;
+  std::size_t random_len = 6;
+  bool append = false;
+};
+
+/// A new file made by `create_temp_file` (mode 0600, open for reading and
+/// writing). It is deleted when dropped, unless `release` was called.
+class TempFile {
+ public:
+  TempFile(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}
+  TempFile(TempFile&& other) noexcept;
+  TempFile& operator=(TempFile&& other) noexcept;
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+  ~TempFile();
+
+  int fd() const { return fd_; }
+  const std::filesystem::path& path() const { return path_; }
+  /// Closes the file and keeps it (it was renamed away, or is wanted).
+  void release();
+
+ private:
+  void drop();
+  int fd_ = -1;
+  std::filesystem::path path_;
+};
+
+/// Creates a new, uniquely named file in `folder` (relative to the current
+/// folder when relative). Up to 65,536 names are tried (one when
+/// `random_len` is 0).
+std::expected<TempFile, IoError> create_temp_file(const TempFileSpec& spec, const std::filesystem::path& folder);
+
+struct AtomicWriteOptions {
+  /// Permission bits of the written file. Unset: an existing target keeps its
+  /// bits, a new file gets 0666 less the umask. The content is never readable
+  /// by anyone else before these bits are set: the temporary file starts 0600.
+  std::optional<unsigned> mode;
+  /// Permission bits (less the umask) of folders that have to be created.
+  unsigned folder_mode = 0777;
+  /// Runs once the temporary file is complete and on the disk, just before the
+  /// rename (tests use it to stand for a crash at that point).
+  std::function<void(const std::filesystem::path& temporary)> before_rename;
+};
+
+/// Replaces `target` with `content` in one rename. A symbolic link at the
+/// target stays a link and the file it points to is replaced. Missing folders
+/// are created. On failure the target is as it was and the temporary file is
+/// gone. Takes no lock: callers that need one hold `acquire_file_lock`.
+std::expected<void, IoError> write_file_atomically(const std::filesystem::path& target, std::string_view content,
+                                                   const AtomicWriteOptions& options = {});
+
+/// Creates `folder` with every missing parent, each with `mode` less the umask.
+std::expected<void, IoError> create_folders(const std::filesystem::path& folder, unsigned mode);
+
+}  // namespace tessarin::platform

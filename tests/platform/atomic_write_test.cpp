@@ -1,0 +1,177 @@
+#include "platform/atomic_write.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using tessarin::platform::AtomicWriteOptions;
+using tessarin::platform::create_temp_file;
+using tessarin::platform::TempFileSpec;
+using tessarin::platform::write_file_atomically;
+
+class AtomicWrite : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("atomic-write-" + std::to_string(getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  static std::string read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  static unsigned mode_of(const fs::path& p) {
+    struct stat st;
+    EXPECT_EQ(::stat(p.c_str(), &st), 0);
+    return st.st_mode & 07777;
+  }
+  // Files in the folder other than `keep`.
+  std::vector<std::string> others(const std::string& keep) const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_))
+      if (e.path().filename() != keep) names.push_back(e.path().filename().string());
+    return names;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(AtomicWrite, CreatesMissingFoldersAndLeavesNoTemporary) {
+  const fs::path target = dir_ / "a" / "b" / "config.toml";
+  AtomicWriteOptions private_folders;
+  private_folders.folder_mode = 0700;
+  ASSERT_TRUE(write_file_atomically(target, "x = 1\n", private_folders));
+  EXPECT_EQ(read(target), "x = 1\n");
+  EXPECT_EQ(mode_of(dir_ / "a") & 0077, 0u);
+  ASSERT_TRUE(write_file_atomically(target, "x = 2\n"));
+  EXPECT_EQ(read(target), "x = 2\n");
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(dir_ / "a" / "b")) left.push_back(e.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"config.toml"});
+}
+
+TEST_F(AtomicWrite, ModeOfTheWrittenFile) {
+  const fs::path kept = dir_ / "kept";
+  std::ofstream(kept) << "old";
+  fs::permissions(kept, fs::perms(0640));
+  ASSERT_TRUE(write_file_atomically(kept, "new"));
+  EXPECT_EQ(mode_of(kept), 0640u);
+
+  // A secret narrows a file that was readable by others, and the content is
+  // never readable by others on the way: the temporary file is 0600 throughout.
+  const fs::path secret = dir_ / "credentials.toml";
+  std::ofstream(secret) << "old";
+  fs::permissions(secret, fs::perms(0644));
+  unsigned seen = 0;
+  AtomicWriteOptions private_file;
+  private_file.mode = 0600;
+  private_file.before_rename = [&](const fs::path& temp) { seen = mode_of(temp); };
+  ASSERT_TRUE(write_file_atomically(secret, "token = \"t\"\n", private_file));
+  EXPECT_EQ(mode_of(secret), 0600u);
+  EXPECT_EQ(seen, 0600u);
+
+  const mode_t old = ::umask(022);
+  ASSERT_TRUE(write_file_atomically(dir_ / "fresh", "x"));
+  ::umask(old);
+  EXPECT_EQ(mode_of(dir_ / "fresh"), 0644u);
+}
+
+TEST_F(AtomicWrite, ALinkStaysALink) {
+  const fs::path real = dir_ / "real.toml";
+  const fs::path link = dir_ / "link.toml";
+  std::ofstream(real) << "old";
+  fs::create_symlink(real, link);
+  ASSERT_TRUE(write_file_atomically(link, "new"));
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(read(real), "new");
+}
+
+TEST_F(AtomicWrite, CrashBeforeTheRenameLeavesTheOldFileWhole) {
+  const fs::path target = dir_ / "config.toml";
+  const std::string old(100000, 'o');
+  std::ofstream(target, std::ios::binary) << old;
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    AtomicWriteOptions crash;
+    crash.before_rename = [](const fs::path&) { _exit(0); };
+    (void)write_file_atomically(target, std::string(200000, 'n'), crash);
+    _exit(1);  // never reached: the hook ends the process
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(read(target), old);
+  const auto left = others("config.toml");
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_TRUE(std::regex_match(left[0], std::regex(R"(\.config\.toml\.[A-Za-z0-9]{6}\.tmp)"))) << left[0];
+}
+
+TEST_F(AtomicWrite, FailureKeepsTheTargetAndRemovesTheTemporary) {
+  const fs::path target = dir_ / "is_a_folder";
+  fs::create_directories(target / "inside");
+  auto result = write_file_atomically(target, "x");
+  ASSERT_FALSE(result);
+  EXPECT_TRUE(fs::is_directory(target / "inside"));
+  EXPECT_TRUE(others("is_a_folder").empty());
+
+  std::ofstream(dir_ / "file") << "x";
+  auto under_a_file = write_file_atomically(dir_ / "file" / "child", "x");
+  ASSERT_FALSE(under_a_file);
+  EXPECT_FALSE(under_a_file.error().text.empty());
+}
+
+TEST_F(AtomicWrite, ConcurrentWritersLeaveOneWholeContent) {
+  const fs::path target = dir_ / "shared";
+  const std::string a(50000, 'a'), b(70000, 'b');
+  std::thread t1([&] {
+    for (int i = 0; i < 50; ++i) ASSERT_TRUE(write_file_atomically(target, a));
+  });
+  std::thread t2([&] {
+    for (int i = 0; i < 50; ++i) ASSERT_TRUE(write_file_atomically(target, b));
+  });
+  t1.join();
+  t2.join();
+  const std::string got = read(target);
+  EXPECT_TRUE(got == a || got == b);
+  EXPECT_TRUE(others("shared").empty());
+}
+
+TEST_F(AtomicWrite, TemporaryFiles) {
+  auto temp = create_temp_file(TempFileSpec{".x.", ".tmp", 6, false}, dir_);
+  ASSERT_TRUE(temp);
+  EXPECT_TRUE(std::regex_match(temp->path().filename().string(), std::regex(R"(\.x\.[A-Za-z0-9]{6}\.tmp)")));
+  EXPECT_EQ(mode_of(temp->path()), 0600u);
+  const fs::path dropped = temp->path();
+  { auto gone = std::move(*temp); }
+  EXPECT_FALSE(fs::exists(dropped));
+
+  // Without random characters there is one name and one try.
+  auto fixed = create_temp_file(TempFileSpec{"trial", "", 0, false}, dir_);
+  ASSERT_TRUE(fixed);
+  EXPECT_EQ(fixed->path(), dir_ / "trial");
+  fixed->release();
+  EXPECT_TRUE(fs::exists(dir_ / "trial"));
+  auto taken = create_temp_file(TempFileSpec{"trial", "", 0, false}, dir_);
+  ASSERT_FALSE(taken);
+  EXPECT_EQ(taken.error().text, "too many temporary files exist at path \"" + dir_.string() + "\"");
+}
+
+}  // namespace
