@@ -15,7 +15,7 @@ std::expected<std::filesystem::path, ConfigError> config_dir(const platform::Env
         home = *system_home;
     } else {
         return std::unexpected(ConfigError::failure(
-            Words::message("errors-config-dir").arg("error", "could not locate home directory")));
+            Text::message("errors-config-dir").arg("error", "could not locate home directory")));
     }
     std::filesystem::path roaming;
     if (auto app_data = env.get_non_empty("APPDATA")) {
@@ -28,14 +28,14 @@ std::expected<std::filesystem::path, ConfigError> config_dir(const platform::Env
     return roaming / "tessarin";
 }
 
-std::expected<std::string, Words> check_api_url(std::string_view text) {
+std::expected<std::string, Text> check_api_url(std::string_view text) {
     const auto url = platform::Url::parse(platform::trim_white_space(text));
-    if (!url) return std::unexpected(Words::plain(std::string(platform::url_error_message(url.error()))));
+    if (!url) return std::unexpected(Text::plain(std::string(platform::url_error_message(url.error()))));
     if ((url->scheme != "http" && url->scheme != "https") || !url->host) {
-        return std::unexpected(Words::message("errors-api-url-scheme"));
+        return std::unexpected(Text::message("errors-api-url-scheme"));
     }
     if (!url->username.empty() || !url->password.empty() || url->query || url->fragment) {
-        return std::unexpected(Words::message("errors-api-url-parts"));
+        return std::unexpected(Text::message("errors-api-url-parts"));
     }
     std::string base = url->serialize();
     while (!base.empty() && base.back() == '/') base.pop_back();
@@ -58,6 +58,40 @@ std::string redact_url(std::string_view text) {
     const std::size_t at = authority.rfind('@');
     if (at == std::string_view::npos) return std::string(text);
     return std::string(text.substr(0, start)) + "***@" + std::string(text.substr(start + at + 1));
+}
+
+namespace {
+
+std::optional<TomlItemRef> entry_item(const platform::TomlEntry& entry) {
+    if (const auto* value = entry.value()) return TomlItemRef{value};
+    if (const auto* table = entry.table()) return TomlItemRef{table};
+    if (const auto* array = entry.array_of_tables()) return TomlItemRef{array};
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<TomlItemRef> get_dotted(const platform::TomlDocument& document, std::string_view key) {
+    std::optional<TomlItemRef> found = TomlItemRef{&document.root()};
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t dot = key.find('.', start);
+        const std::string_view part = key.substr(start, dot == std::string_view::npos ? key.npos : dot - start);
+        if (const auto* const* table = std::get_if<const platform::TomlTable*>(&*found)) {
+            const platform::TomlEntry* entry = (*table)->find(part);
+            if (entry == nullptr) return std::nullopt;
+            found = entry_item(*entry);
+        } else if (const auto* const* value = std::get_if<const platform::TomlValue*>(&*found);
+                   value != nullptr && (*value)->kind() == platform::TomlValueKind::InlineTable) {
+            const platform::TomlValue* member = (*value)->inline_get(part);
+            if (member == nullptr) return std::nullopt;
+            found = TomlItemRef{member};
+        } else {
+            return std::nullopt;
+        }
+        if (!found || dot == std::string_view::npos) return found;
+        start = dot + 1;
+    }
 }
 
 }  // namespace tessarin::config

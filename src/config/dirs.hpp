@@ -4,9 +4,13 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <variant>
+#include <optional>
 
 #include "platform/env.hpp"
-#include "src/config/words.hpp"
+#include "platform/toml_document.hpp"
+#include "src/config/config_error.hpp"
+#include "src/l10n/text.hpp"
 
 namespace tessarin::config {
 
@@ -20,10 +24,19 @@ std::expected<std::filesystem::path, ConfigError> config_dir(
 /// Checks an API base URL: trimmed, absolute, http or https with a host, and
 /// no user name, password, query or fragment. Gives the URL's serialisation
 /// without trailing slashes, or the reason it is refused.
-std::expected<std::string, Words> check_api_url(std::string_view text);
+std::expected<std::string, Text> check_api_url(std::string_view text);
 
 /// The form in which a URL is shown: user information becomes "***", also in
 /// texts that do not parse; any other text is returned as given.
 std::string redact_url(std::string_view text);
+
+/// What a dotted key finds in a TOML document: a value (an inline table among
+/// them), a table or an array of tables.
+using TomlItemRef = std::variant<const platform::TomlValue*, const platform::TomlTable*,
+                                 const platform::TomlArrayOfTables*>;
+
+/// Looks up `ui.width`-style keys part by part through tables and inline
+/// tables; none when a part is missing or an earlier part is no table.
+std::optional<TomlItemRef> get_dotted(const platform::TomlDocument& document, std::string_view key);
 
 }  // namespace tessarin::config

@@ -132,10 +132,9 @@ std::string join(std::span<const sv> words) {
     return out;
 }
 
-ConfigError range_error(std::string_view value, ConfigKey key, std::string_view id, std::string_view min,
+ConfigError range_error(std::string_view value, ConfigKey key, l10n::StaticStr id, std::string_view min,
                         std::string_view max) {
-    return invalid_value_error(
-        value, key, Words::message(std::string(id)).arg("min", std::string(min)).arg("max", std::string(max)));
+    return invalid_value_error(value, key, Text::message(id).arg("min", min).arg("max", max));
 }
 
 }  // namespace
@@ -162,11 +161,10 @@ std::expected<ConfigKey, ConfigError> parse_key(std::string_view name) {
     }
     if (name == "max_credits") {
         return std::unexpected(
-            ConfigError::usage(Words::message("errors-config-old-credits").arg("name", std::string(name))));
+            ConfigError::usage(Text::message("errors-config-old-credits").arg("name", name)));
     }
-    return std::unexpected(ConfigError::usage(Words::message("errors-config-key-unknown")
-                                                  .arg("name", std::string(name))
-                                                  .arg("known", known_keys_text())));
+    return std::unexpected(ConfigError::usage(
+        Text::message("errors-config-key-unknown").arg("name", name).arg("known", known_keys_text())));
 }
 
 std::optional<std::uint64_t> parse_unsigned(std::string_view text, unsigned bits) {
@@ -184,10 +182,10 @@ std::optional<std::uint64_t> parse_unsigned(std::string_view text, unsigned bits
     return value;
 }
 
-ConfigError invalid_value_error(std::string_view value, ConfigKey key, Words expected) {
-    return ConfigError::usage(Words::message("errors-config-invalid-value")
-                                  .arg("value", std::string(value))
-                                  .arg("name", std::string(key->key))
+ConfigError invalid_value_error(std::string_view value, ConfigKey key, Text expected) {
+    return ConfigError::usage(Text::message("errors-config-invalid-value")
+                                  .arg("value", value)
+                                  .arg("name", key->key)
                                   .arg("expected", std::move(expected)));
 }
 
@@ -199,18 +197,18 @@ std::expected<void, ConfigError> validate_value(ConfigKey key, std::string_view 
     };
     if (name == "effort") {
         if (protocol::EffortChoice::from_text(value)) return {};
-        return std::unexpected(invalid_value_error(value, key, Words::message("errors-config-expected-effort")));
+        return std::unexpected(invalid_value_error(value, key, Text::message("errors-config-expected-effort")));
     }
     if (name == "api_url") {
         auto checked = check_api_url(value);
         if (checked) return {};
-        return std::unexpected(ConfigError::usage(Words::message("errors-api-url-invalid")
+        return std::unexpected(ConfigError::usage(Text::message("errors-api-url-invalid")
                                                       .arg("url", redact_url(value))
                                                       .arg("reason", std::move(checked.error()))));
     }
     if (name == "timeout") {
         if (in_range(64, 1, std::numeric_limits<std::uint64_t>::max())) return {};
-        return std::unexpected(invalid_value_error(value, key, Words::message("errors-config-expected-seconds")));
+        return std::unexpected(invalid_value_error(value, key, Text::message("errors-config-expected-seconds")));
     }
     if (name == "ui.width") {
         if (in_range(16, 40, 240)) return {};
@@ -226,12 +224,12 @@ std::expected<void, ConfigError> validate_value(ConfigKey key, std::string_view 
     }
     if (name.starts_with("colors.")) {
         if (ui::parse_color(value)) return {};
-        return std::unexpected(invalid_value_error(value, key, Words::message("errors-config-expected-color")));
+        return std::unexpected(invalid_value_error(value, key, Text::message("errors-config-expected-color")));
     }
     for (const sv allowed : key->allowed) {
         if (allowed == value) return {};
     }
-    return std::unexpected(invalid_value_error(value, key, Words::plain(join(key->allowed))));
+    return std::unexpected(invalid_value_error(value, key, Text::plain(join(key->allowed))));
 }
 
 Switch parse_switch(std::string_view text) {

@@ -7,7 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "src/config/words.hpp"
+#include "src/config/config_error.hpp"
+#include "src/l10n/text.hpp"
 
 namespace tessarin::config {
 
@@ -50,7 +51,7 @@ std::expected<ConfigKey, ConfigError> parse_key(std::string_view name);
 std::expected<void, ConfigError> validate_value(ConfigKey key, std::string_view value);
 
 /// The common refusal: "invalid value `value` for key: expected ...".
-ConfigError invalid_value_error(std::string_view value, ConfigKey key, Words expected);
+ConfigError invalid_value_error(std::string_view value, ConfigKey key, Text expected);
 
 /// On, off, or a word that is neither.
 enum class Switch : std::uint8_t { on, off, invalid };

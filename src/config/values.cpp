@@ -4,6 +4,7 @@
 
 #include "platform/utf8_text.hpp"
 #include "src/config/dirs.hpp"
+#include "src/l10n/render.hpp"
 
 namespace tessarin::config {
 
@@ -75,22 +76,22 @@ SettingLookup setting_lookup(ConfigValues config, CommandLineValues cli) {
     };
 }
 
-Words origin_text(SettingOrigin origin, const SettingSpec& row, const platform::Environment& env) {
+Text origin_text(SettingOrigin origin, const SettingSpec& row, const platform::Environment& env) {
     switch (origin) {
         case SettingOrigin::flag:
-            if (row.flag) return Words::plain(std::string(*row.flag));
-            return Words::message("errors-origin-flag");
+            if (row.flag) return Text::plain(std::string(*row.flag));
+            return Text::message("errors-origin-flag");
         case SettingOrigin::env:
-            if (row.env) return Words::plain(std::string(*row.env));
-            return Words::message("errors-origin-env");
+            if (row.env) return Text::plain(std::string(*row.env));
+            return Text::message("errors-origin-env");
         case SettingOrigin::config: {
             auto dir = config_dir(env);
-            if (!dir) return Words::plain("config.toml");
-            return Words::plain((*dir / "config.toml").string());
+            if (!dir) return Text::plain("config.toml");
+            return Text::plain((*dir / "config.toml").string());
         }
         case SettingOrigin::default_value: break;
     }
-    return Words::message("errors-origin-default");
+    return Text::message("errors-origin-default");
 }
 
 std::expected<bool, ConfigError> improve_from_env(std::optional<bool> improve, const platform::Environment& env) {
@@ -100,9 +101,8 @@ std::expected<bool, ConfigError> improve_from_env(std::optional<bool> improve, c
             case Switch::off: return true;
             case Switch::invalid: break;
         }
-        return std::unexpected(ConfigError::usage(Words::message("errors-improve-invalid")
-                                                      .arg("env", "TESSARIN_IMPROVE")
-                                                      .arg("value", std::move(*text))));
+        return std::unexpected(ConfigError::usage(
+            Text::message("errors-improve-invalid").arg("env", "TESSARIN_IMPROVE").arg("value", std::move(*text))));
     }
     return improve.has_value() && !*improve;
 }
@@ -113,10 +113,10 @@ std::expected<std::optional<protocol::EffortChoice>, ConfigError> effort_from_en
     const std::string_view variable = (row && (*row)->env) ? *(*row)->env : "TESSARIN_EFFORT";
     if (auto text = env.get_trimmed(variable)) {
         if (auto valid = validate_value(*row, *text); !valid) {
-            // The refusal's own message, shown after the variable's name.
-            return std::unexpected(ConfigError::usage(Words::message("errors-env-invalid")
-                                                          .arg("env", std::string(variable))
-                                                          .arg("message", std::move(valid.error().message))));
+            // The refusal's own message, rendered, after the variable's name.
+            return std::unexpected(ConfigError::usage(Text::message("errors-env-invalid")
+                                                          .arg("env", variable)
+                                                          .arg("message", render_text_to_string(valid.error().message))));
         }
         auto choice = protocol::EffortChoice::from_text(*text);
         if (choice) return std::optional<protocol::EffortChoice>(*choice);

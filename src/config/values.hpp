@@ -12,7 +12,8 @@
 #include "platform/env.hpp"
 #include "protocol/effort.hpp"
 #include "src/config/settings.hpp"
-#include "src/config/words.hpp"
+#include "src/config/config_error.hpp"
+#include "src/l10n/text.hpp"
 #include "src/ui/color.hpp"
 
 namespace tessarin::config {
@@ -68,7 +69,7 @@ SettingLookup setting_lookup(ConfigValues config, CommandLineValues cli);
 
 /// The words that name an origin in messages: the option or variable, the
 /// path of config.toml, or "the default".
-Words origin_text(SettingOrigin origin, const SettingSpec& row,
+Text origin_text(SettingOrigin origin, const SettingSpec& row,
                   const platform::Environment& env = platform::environment());
 
 /// Whether a query is to be kept out of the samples used to improve the

@@ -6,11 +6,14 @@
 
 #include "platform/env.hpp"
 #include "platform/known_folders.hpp"
+#include "platform/toml_document.hpp"
+#include "src/l10n/render.hpp"
 
 namespace {
 
 using namespace tessarin::config;
 using tessarin::platform::FakeEnvironment;
+using tessarin::render_text_to_string;
 
 TEST(ConfigDir, FollowsTheLookupOrder) {
     struct Case {
@@ -40,8 +43,8 @@ TEST(ConfigDir, FollowsTheLookupOrder) {
         const auto dir = config_dir(env);
         if (c.want.empty()) {
             ASSERT_FALSE(dir.has_value()) << dir->string();
-            EXPECT_EQ(dir.error().message,
-                      Words::message("errors-config-dir").arg("error", "could not locate home directory"));
+            EXPECT_EQ(render_text_to_string(dir.error().message),
+                      "cannot locate the config directory: could not locate home directory");
             EXPECT_EQ(dir.error().exit_code, 1);
             EXPECT_TRUE(dir.error().internal);
         } else {
@@ -63,11 +66,11 @@ TEST(KnownFolders, LocalDataFollowsXdg) {
 TEST(CheckApiUrl, NormalisesOrGivesTheReason) {
     struct Case {
         std::string_view input;
-        std::string want;      // the base URL, or empty
-        Words reason{};
+        std::string want;    // the base URL, or empty
+        std::string reason{};
     };
-    const Words scheme = Words::message("errors-api-url-scheme");
-    const Words parts = Words::message("errors-api-url-parts");
+    const std::string scheme = "expected an http(s) URL";
+    const std::string parts = "a username, a password, a query or a fragment cannot be part of it";
     const std::vector<Case> cases = {
         {"https://api.example.com", "https://api.example.com"},
         {"https://api.example.com/", "https://api.example.com"},
@@ -84,23 +87,23 @@ TEST(CheckApiUrl, NormalisesOrGivesTheReason) {
         {"ftp://api.example.com", "", scheme},
         {"mailto:someone@example.com", "", scheme},
         {"file:///tmp", "", scheme},
-        {"api.example.com", "", Words::plain("relative URL without a base")},
-        {"", "", Words::plain("relative URL without a base")},
-        {"https://", "", Words::plain("empty host")},
-        {"https://h:99999", "", Words::plain("invalid port number")},
-        {"https://[::1", "", Words::plain("invalid IPv6 address")},
-        {"https://1.2.3.999", "", Words::plain("invalid IPv4 address")},
-        {"https://a b.com", "", Words::plain("invalid domain character")},
-        {"https://xn--a.com", "", Words::plain("invalid international domain name")},
+        {"api.example.com", "", "relative URL without a base"},
+        {"", "", "relative URL without a base"},
+        {"https://", "", "empty host"},
+        {"https://h:99999", "", "invalid port number"},
+        {"https://[::1", "", "invalid IPv6 address"},
+        {"https://1.2.3.999", "", "invalid IPv4 address"},
+        {"https://a b.com", "", "invalid domain character"},
+        {"https://xn--a.com", "", "invalid international domain name"},
     };
     for (const auto& c : cases) {
         const auto result = check_api_url(c.input);
         if (!c.want.empty()) {
-            ASSERT_TRUE(result.has_value()) << c.input << ": " << result.error().debug();
+            ASSERT_TRUE(result.has_value()) << c.input << ": " << render_text_to_string(result.error());
             EXPECT_EQ(*result, c.want);
         } else {
             ASSERT_FALSE(result.has_value()) << c.input << " gave " << *result;
-            EXPECT_EQ(result.error(), c.reason) << c.input;
+            EXPECT_EQ(render_text_to_string(result.error()), c.reason) << c.input;
         }
     }
 }
@@ -121,6 +124,44 @@ TEST(RedactUrl, HidesUserInformation) {
         {"x://u:p@", "x://***@"},
     };
     for (const auto& [input, want] : cases) EXPECT_EQ(redact_url(input), want) << input;
+}
+
+TEST(GetDotted, WalksTablesAndInlineTables) {
+    const auto document = tessarin::platform::TomlDocument::parse(
+        "api_url = \"x\"\n"
+        "[ui]\nwidth = 120\n"
+        "[colors.dark]\naccent = \"#222\"\n"
+        "[[list]]\nx = 1\n");
+    const auto inline_document =
+        tessarin::platform::TomlDocument::parse("colors = { light = { accent = \"#111\" }, dark = 5 }\n");
+    ASSERT_TRUE(inline_document.has_value());
+    ASSERT_TRUE(document.has_value());
+    const auto string_in = [&](const tessarin::platform::TomlDocument& doc, std::string_view key) -> std::string {
+        const auto item = get_dotted(doc, key);
+        if (!item) return "<none>";
+        const auto* const* value = std::get_if<const tessarin::platform::TomlValue*>(&*item);
+        if (value == nullptr) return "<not a value>";
+        if (const auto* text = (*value)->as_string()) return *text;
+        return (*value)->to_toml();
+    };
+    const auto string_at = [&](std::string_view key) { return string_in(*document, key); };
+    EXPECT_EQ(string_in(*inline_document, "colors.light.accent"), "#111");
+    EXPECT_EQ(string_in(*inline_document, "colors.dark.accent"), "<none>");
+    EXPECT_EQ(string_in(*inline_document, "colors.light.muted"), "<none>");
+    EXPECT_EQ(string_at("api_url"), "x");
+    EXPECT_EQ(string_at("ui.width"), "120");
+    EXPECT_EQ(string_at("colors.dark.accent"), "#222");
+    EXPECT_EQ(string_at("colors.dark"), "<not a value>");
+    EXPECT_EQ(string_at("list"), "<not a value>");
+    EXPECT_EQ(string_at("list.x"), "<none>");
+    EXPECT_EQ(string_at("ui.height"), "<none>");
+    EXPECT_EQ(string_at("api_url.more"), "<none>");
+    EXPECT_EQ(string_at("ui.width.more"), "<none>");
+
+    const auto flat = tessarin::platform::TomlDocument::parse("ui = \"plain\"\n");
+    ASSERT_TRUE(flat.has_value());
+    EXPECT_FALSE(get_dotted(*flat, "ui.width").has_value());
+    EXPECT_TRUE(get_dotted(*flat, "ui").has_value());
 }
 
 }  // namespace

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include "src/l10n/render.hpp"
+
 #include <string>
 #include <vector>
 
 namespace {
 
 using namespace tessarin::config;
+
+std::string shown(const ConfigError& error) { return tessarin::render_text_to_string(error.message); }
 
 ConfigKey key(std::string_view name) {
     auto found = parse_key(name);
@@ -49,30 +53,30 @@ TEST(ConfigParseKey, RefusesUnknownAndRemovedKeys) {
     for (const std::string_view name : {"ui.Width", " ui.width", "ui", "", "colors.dark"}) {
         const auto error = parse_key(name);
         ASSERT_FALSE(error.has_value()) << name;
-        EXPECT_EQ(error.error().message, Words::message("errors-config-key-unknown")
-                                             .arg("name", std::string(name))
-                                             .arg("known", known));
+        EXPECT_EQ(shown(error.error()), "unknown config key `" + std::string(name) + "`: expected one of " + known);
         EXPECT_EQ(error.error().exit_code, 2);
         EXPECT_FALSE(error.error().internal);
     }
     const auto removed = parse_key("max_credits");
     ASSERT_FALSE(removed.has_value());
-    EXPECT_EQ(removed.error().message, Words::message("errors-config-old-credits").arg("name", "max_credits"));
+    EXPECT_EQ(shown(removed.error()),
+              "`max_credits` is gone: set `effort`, a level or a whole number of credits "
+              "(`tessarin config set effort standard`)");
 }
 
 struct ValueCase {
     std::string_view key;
     std::string_view value;
-    std::string expected;  // empty: accepted; else the `expected` argument's debug form
+    std::string expected;  // empty: accepted; else what the message says was expected
 };
 
 TEST(ConfigValidateValue, AcceptsAndRefusesByKey) {
-    const std::string seconds = "<errors-config-expected-seconds{}>";
-    const std::string width = "<errors-config-expected-width{min=40, max=240}>";
-    const std::string history = "<errors-config-expected-count{min=0, max=5000}>";
-    const std::string days = "<errors-config-expected-count{min=1, max=365}>";
-    const std::string effort = "<errors-config-expected-effort{}>";
-    const std::string color = "<errors-config-expected-color{}>";
+    const std::string seconds = "a number of seconds above 0";
+    const std::string width = "a whole number of columns from 40 to 240";
+    const std::string history = "a whole number from 0 to 5000";
+    const std::string days = "a whole number from 1 to 365";
+    const std::string effort = "quick, standard, deep, exhaustive or a whole number of credits";
+    const std::string color = "a color: #rrggbb, #rgb, a name such as yellow or light-blue, or a number from 0 to 255";
     const std::vector<ValueCase> cases = {
         {"timeout", "90", ""}, {"timeout", "+90", ""}, {"timeout", "18446744073709551615", ""},
         {"timeout", "0", seconds}, {"timeout", "-5", seconds}, {"timeout", " 90", seconds},
@@ -89,23 +93,23 @@ TEST(ConfigValidateValue, AcceptsAndRefusesByKey) {
         {"colors.light.error", "light-blue", ""}, {"colors.light.error", "255", ""},
         {"colors.dark.accent", "#abcd", color}, {"colors.dark.accent", "256", color},
         {"colors.dark.accent", "", color},
-        {"output", "json", ""}, {"output", "JSON", "<\"auto, text, rich, markdown, json\">"},
-        {"output", " json", "<\"auto, text, rich, markdown, json\">"},
-        {"improve", "off", ""}, {"improve", "yes", "<\"on, off\">"},
-        {"update.mode", "auto", ""}, {"update.mode", "never", "<\"notify, auto, off\">"},
-        {"ui.theme", "mono", ""}, {"ui.clipboard", "both", "<\"auto, system, terminal, off\">"},
-        {"ui.borders", "none", ""}, {"ui.math", "Linear", "<\"auto, linear\">"},
+        {"output", "json", ""}, {"output", "JSON", "auto, text, rich, markdown, json"},
+        {"output", " json", "auto, text, rich, markdown, json"},
+        {"improve", "off", ""}, {"improve", "yes", "on, off"},
+        {"update.mode", "auto", ""}, {"update.mode", "never", "notify, auto, off"},
+        {"ui.theme", "mono", ""}, {"ui.clipboard", "both", "auto, system, terminal, off"},
+        {"ui.borders", "none", ""}, {"ui.math", "Linear", "auto, linear"},
     };
     for (const auto& c : cases) {
         const auto result = validate_value(key(c.key), c.value);
         if (c.expected.empty()) {
-            EXPECT_TRUE(result.has_value()) << c.key << " = " << c.value << ": " << result.error().message.debug();
+            EXPECT_TRUE(result.has_value()) << c.key << " = " << c.value << ": " << shown(result.error());
             continue;
         }
         ASSERT_FALSE(result.has_value()) << c.key << " = " << c.value;
-        const std::string want = "errors-config-invalid-value{value=" + std::string(c.value) +
-                                 ", name=" + std::string(c.key) + ", expected=" + c.expected + "}";
-        EXPECT_EQ(result.error().message.debug(), want);
+        const std::string want =
+            "invalid value `" + std::string(c.value) + "` for " + std::string(c.key) + ": expected " + c.expected;
+        EXPECT_EQ(shown(result.error()), want);
         EXPECT_EQ(result.error().exit_code, 2);
     }
 }
@@ -115,15 +119,16 @@ TEST(ConfigValidateValue, ApiUrlRefusalsCarryTheRedactedUrlAndReason) {
 
     const auto scheme = validate_value(key("api_url"), "ftp://u:pw@host/");
     ASSERT_FALSE(scheme.has_value());
-    EXPECT_EQ(scheme.error().message, Words::message("errors-api-url-invalid")
-                                          .arg("url", "ftp://***@host/")
-                                          .arg("reason", Words::message("errors-api-url-scheme")));
+    EXPECT_EQ(shown(scheme.error()), "invalid api_url `ftp://***@host/`: expected an http(s) URL");
 
     const auto relative = validate_value(key("api_url"), "api.example.com");
     ASSERT_FALSE(relative.has_value());
-    EXPECT_EQ(relative.error().message, Words::message("errors-api-url-invalid")
-                                            .arg("url", "api.example.com")
-                                            .arg("reason", Words::plain("relative URL without a base")));
+    EXPECT_EQ(shown(relative.error()), "invalid api_url `api.example.com`: relative URL without a base");
+
+    const auto parts = validate_value(key("api_url"), "https://api.example.com/?");
+    ASSERT_FALSE(parts.has_value());
+    EXPECT_EQ(shown(parts.error()), "invalid api_url `https://api.example.com/?`: a username, a password, a "
+                                    "query or a fragment cannot be part of it");
 }
 
 TEST(ConfigSwitch, ReadsTheSwitchWords) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/env.hpp"
+#include "src/l10n/render.hpp"
 
 namespace {
 
@@ -11,6 +12,7 @@ using tessarin::platform::FakeEnvironment;
 using tessarin::protocol::Effort;
 using tessarin::protocol::EffortChoice;
 using tessarin::ui::TermColor;
+using tessarin::render_text_to_string;
 
 const SettingSpec& row(std::string_view name) { return *parse_key(name).value(); }
 
@@ -78,13 +80,13 @@ TEST(SettingLookup, GivesTextsAndEmptyForUnknownKeys) {
 TEST(OriginText, NamesTheSource) {
     FakeEnvironment env;
     env.set("TESSARIN_CONFIG_DIR", "/cfg");
-    EXPECT_EQ(origin_text(SettingOrigin::flag, row("api_url"), env), Words::plain("--api-url"));
-    EXPECT_EQ(origin_text(SettingOrigin::flag, row("ui.theme"), env), Words::message("errors-origin-flag"));
-    EXPECT_EQ(origin_text(SettingOrigin::env, row("api_url"), env), Words::plain("TESSARIN_API_URL"));
-    EXPECT_EQ(origin_text(SettingOrigin::env, row("ui.mouse"), env), Words::message("errors-origin-env"));
-    EXPECT_EQ(origin_text(SettingOrigin::config, row("api_url"), env), Words::plain("/cfg/config.toml"));
-    EXPECT_EQ(origin_text(SettingOrigin::default_value, row("api_url"), env), Words::message("errors-origin-default"));
-    EXPECT_EQ(origin_text(SettingOrigin::config, row("api_url"), FakeEnvironment{}), Words::plain("config.toml"));
+    EXPECT_EQ(render_text_to_string(origin_text(SettingOrigin::flag, row("api_url"), env)), "--api-url");
+    EXPECT_EQ(render_text_to_string(origin_text(SettingOrigin::flag, row("ui.theme"), env)), "a flag");
+    EXPECT_EQ(render_text_to_string(origin_text(SettingOrigin::env, row("api_url"), env)), "TESSARIN_API_URL");
+    EXPECT_EQ(render_text_to_string(origin_text(SettingOrigin::env, row("ui.mouse"), env)), "the environment");
+    EXPECT_EQ(render_text_to_string(origin_text(SettingOrigin::config, row("api_url"), env)), "/cfg/config.toml");
+    EXPECT_EQ(render_text_to_string(origin_text(SettingOrigin::default_value, row("api_url"), env)), "the default");
+    EXPECT_EQ(render_text_to_string(origin_text(SettingOrigin::config, row("api_url"), FakeEnvironment{})), "config.toml");
 }
 
 TEST(ImproveFromEnv, EnvironmentOverridesTheFile) {
@@ -101,8 +103,8 @@ TEST(ImproveFromEnv, EnvironmentOverridesTheFile) {
     env.set("TESSARIN_IMPROVE", " sometimes ");
     const auto error = improve_from_env(std::nullopt, env);
     ASSERT_FALSE(error.has_value());
-    EXPECT_EQ(error.error().message,
-              Words::message("errors-improve-invalid").arg("env", "TESSARIN_IMPROVE").arg("value", "sometimes"));
+    EXPECT_EQ(render_text_to_string(error.error().message),
+              "TESSARIN_IMPROVE: invalid value `sometimes`: expected 0 or 1");
     EXPECT_EQ(error.error().exit_code, 2);
 }
 
@@ -118,9 +120,9 @@ TEST(EffortFromEnv, EnvironmentOverridesTheFile) {
     env.set("TESSARIN_EFFORT", " lots ");
     const auto error = effort_from_env(deep, env);
     ASSERT_FALSE(error.has_value());
-    EXPECT_EQ(error.error().message.debug(),
-              "errors-env-invalid{env=TESSARIN_EFFORT, message=<errors-config-invalid-value{value=lots, "
-              "name=effort, expected=<errors-config-expected-effort{}>}>}");
+    EXPECT_EQ(render_text_to_string(error.error().message),
+              "TESSARIN_EFFORT: invalid value `lots` for effort: expected quick, standard, deep, exhaustive or a "
+              "whole number of credits");
 }
 
 TEST(PaletteColour, FallsBackOnTheRoleDefault) {
