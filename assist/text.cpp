@@ -1,0 +1,60 @@
+#include "assist/text.hpp"
+
+namespace tessarin::assist {
+namespace {
+
+bool is_removed(char32_t c) {
+    if (c < 0x20) return c != '\t' && c != '\n';
+    if (c >= 0x7F && c <= 0x9F) return true;
+    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+/// Length of the well-formed UTF-8 sequence at `i`, and its code point; 0 when
+/// the bytes there are not one.
+std::size_t decode(std::string_view s, std::size_t i, char32_t& c) {
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    if (b0 < 0x80) {
+        c = b0;
+        return 1;
+    }
+    std::size_t len = 0;
+    char32_t min = 0;
+    if ((b0 & 0xE0) == 0xC0) {
+        len = 2, c = b0 & 0x1F, min = 0x80;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        len = 3, c = b0 & 0x0F, min = 0x800;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        len = 4, c = b0 & 0x07, min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (i + len > s.size()) return 0;
+    for (std::size_t k = 1; k < len; ++k) {
+        const auto b = static_cast<unsigned char>(s[i + k]);
+        if ((b & 0xC0) != 0x80) return 0;
+        c = (c << 6) | (b & 0x3F);
+    }
+    if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
+    return len;
+}
+
+}  // namespace
+
+std::string terminal_safe(std::string_view text) {
+    std::string out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        char32_t c = 0;
+        std::size_t len = decode(text, i, c);
+        if (len == 0) {
+            out += text[i];  // not UTF-8: kept, it cannot form a control character
+            ++i;
+            continue;
+        }
+        if (!is_removed(c)) out.append(text, i, len);
+        i += len;
+    }
+    return out;
+}
+
+}  // namespace tessarin::assist

@@ -1,0 +1,142 @@
+#include "src/error.hpp"
+
+#include <array>
+
+#include "src/l10n/render.hpp"
+
+namespace tessarin {
+namespace {
+
+using protocol::ErrorCode;
+
+constexpr std::array<ExitCodeEntry, 12> kExitCodes{{
+    {exit_code::success, "help-exit-code-0", "success (query solved)"},
+    {exit_code::failure, "help-exit-code-1", "unexpected failure (network, server, I/O)"},
+    {exit_code::usage, "help-exit-code-2", "invalid usage or syntax error; nothing was spent"},
+    {exit_code::unauthenticated, "help-exit-code-3", "not authenticated, key expired or forbidden"},
+    {exit_code::payment, "help-exit-code-4", "insufficient credits, key limit reached or effort not in plan"},
+    {exit_code::rate_limited, "help-exit-code-5", "rate limited or overloaded; retry later"},
+    {exit_code::too_old, "help-exit-code-6", "CLI too old; run `tessarin update`"},
+    {exit_code::cut, "help-exit-code-10", "cut by an effort bound; retry at effort.lifts_at"},
+    {exit_code::partial, "help-exit-code-11", "credit limit ran out (partial)"},
+    {exit_code::unevaluated, "help-exit-code-12", "no closed form found"},
+    {exit_code::engine_error, "help-exit-code-13", "the engine rejected the query"},
+    {exit_code::step_mismatch, "help-exit-code-14", "check-step: the line matches no line of the derivation"},
+}};
+
+CliError with_message(std::uint8_t exit, ErrorCode code, std::string message) {
+    CliError error;
+    error.body = std::make_unique<protocol::ApiError>();
+    error.body->code = code;
+    error.body->message = std::move(message);
+    error.exit_code = exit;
+    return error;
+}
+
+}  // namespace
+
+std::span<const ExitCodeEntry> exit_code_table() { return kExitCodes; }
+
+std::uint8_t exit_code_for(ErrorCode code) {
+    switch (code) {
+    case ErrorCode::syntax_error:
+    case ErrorCode::invalid_request:
+    case ErrorCode::payload_too_large:
+        return exit_code::usage;
+    case ErrorCode::unauthenticated:
+    case ErrorCode::forbidden:
+    case ErrorCode::captcha_required:
+    case ErrorCode::key_expired:
+    case ErrorCode::access_denied:
+    case ErrorCode::expired_token:
+        return exit_code::unauthenticated;
+    case ErrorCode::insufficient_credits:
+    case ErrorCode::key_limit_reached:
+    case ErrorCode::effort_not_allowed:
+        return exit_code::payment;
+    case ErrorCode::upgrade_required:
+        return exit_code::too_old;
+    case ErrorCode::rate_limited:
+    case ErrorCode::concurrency_limited:
+    case ErrorCode::overloaded:
+    case ErrorCode::billing_unavailable:
+    case ErrorCode::upstream_unavailable:
+    case ErrorCode::upstream_timeout:
+    case ErrorCode::authorization_pending:
+    case ErrorCode::slow_down:
+        return exit_code::rate_limited;
+    case ErrorCode::not_found:
+    case ErrorCode::conflict:
+    case ErrorCode::internal:
+    case ErrorCode::unknown:
+        return exit_code::failure;
+    }
+    return exit_code::failure;
+}
+
+bool shows_code(const std::optional<protocol::AnyValue>& details) {
+    if (!details || !details->is_object()) return true;
+    const auto it = details->find("reason");
+    if (it == details->end() || !it->is_string()) return true;
+    const auto& reason = it->get_ref<const std::string&>();
+    return reason != "purchase_required" && reason != "subscription_required";
+}
+
+CliError CliError::make(std::uint8_t exit, ErrorCode code, const Text& message) {
+    return with_message(exit, code, render_text_to_string(message));
+}
+
+CliError CliError::io(IoAction action, std::string_view path, const std::error_code& error) {
+    auto text = [action] {
+        switch (action) {
+        case IoAction::Read: return Text::message("errors-io-read");
+        case IoAction::Write: return Text::message("errors-io-write");
+        case IoAction::Create: return Text::message("errors-io-create");
+        case IoAction::Remove: return Text::message("errors-io-remove");
+        }
+        return Text::message("errors-io-read");
+    }();
+    return internal(std::move(text).arg("path", path).arg("error", error.message()));
+}
+
+CliError CliError::from_api(protocol::ApiError error) {
+    CliError out;
+    out.exit_code = exit_code_for(error.code);
+    out.show_code = shows_code(error.details);
+    out.body = std::make_unique<protocol::ApiError>(std::move(error));
+    return out;
+}
+
+CliError CliError::with_hint(const Text& hint) && {
+    body->hint = render_text_to_string(hint);
+    return std::move(*this);
+}
+
+std::string CliError::shown_message() const {
+    const auto name = protocol::Enum<ErrorCode>::name(body->code);
+    if (body->message.empty()) return std::string(name);
+    if (!show_code) return body->message;
+    return fmt::format("{}: {}", name, body->message);
+}
+
+CliError invalid_json_message(const protocol::JsonError& error) {
+    return CliError::internal(Text::message("errors-invalid-json").arg("error", error.to_string()));
+}
+
+CliError input_too_large_error() {
+    return CliError::usage(Text::message("errors-input-too-large").arg("megabytes", 16));
+}
+
+CliError remove_file_error(std::string_view path, const std::error_code& error) {
+    return CliError::io(IoAction::Remove, path, error);
+}
+
+namespace ask {
+CliError image_too_large(std::string_view path) {
+    return CliError::usage(
+               Text::message("errors-ask-image-large").arg("path", path).arg("megabytes", 128).arg("megapixels", 201))
+        .with_hint(Text::message("errors-ask-image-large-hint"));
+}
+}  // namespace ask
+
+}  // namespace tessarin

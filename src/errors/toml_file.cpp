@@ -1,0 +1,101 @@
+#include "src/errors/toml_file.hpp"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "src/l10n/render.hpp"
+
+namespace tessarin {
+namespace {
+
+bool is_utf8(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const auto b0 = static_cast<unsigned char>(s[i]);
+        std::size_t len = 0;
+        char32_t c = 0;
+        char32_t min = 0;
+        if (b0 < 0x80) {
+            ++i;
+            continue;
+        } else if ((b0 & 0xE0) == 0xC0) {
+            len = 2, c = b0 & 0x1F, min = 0x80;
+        } else if ((b0 & 0xF0) == 0xE0) {
+            len = 3, c = b0 & 0x0F, min = 0x800;
+        } else if ((b0 & 0xF8) == 0xF0) {
+            len = 4, c = b0 & 0x07, min = 0x10000;
+        } else {
+            return false;
+        }
+        if (i + len > s.size()) return false;
+        for (std::size_t k = 1; k < len; ++k) {
+            const auto b = static_cast<unsigned char>(s[i + k]);
+            if ((b & 0xC0) != 0x80) return false;
+            c = (c << 6) | (b & 0x3F);
+        }
+        if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+        i += len;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::pair<std::size_t, std::size_t> toml_line_column(std::string_view text, std::size_t offset) {
+    offset = std::min(offset, text.size());
+    const auto before = text.substr(0, offset);
+    std::size_t line = 1;
+    for (const char c : before) line += c == '\n';
+    const auto last = before.rfind('\n');
+    const std::size_t column = 1 + (last == std::string_view::npos ? offset : offset - last - 1);
+    return {line, column};
+}
+
+CliError toml_syntax_error(std::string_view path, std::string_view text, const TomlFault& fault, const Text& hint) {
+    Text reason = Text::plain(fault.message);
+    if (fault.offset) {
+        const auto [line, column] = toml_line_column(text, *fault.offset);
+        reason = Text::message("errors-toml-position")
+                     .arg("message", fault.message)
+                     .arg("line", std::to_string(line))
+                     .arg("column", std::to_string(column));
+    }
+    return CliError::internal(Text::message("errors-toml-invalid").arg("path", path).arg("error", std::move(reason)))
+        .with_hint(hint);
+}
+
+CliError toml_unreadable_error(std::string_view path, const std::error_code& error) {
+    return CliError::io(IoAction::Read, path, error)
+        .with_hint(Text::message("errors-toml-unreadable-hint").arg("path", path));
+}
+
+std::expected<std::optional<std::string>, CliError> read_toml_text(const std::filesystem::path& path) {
+    const auto shown = path.string();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return std::optional<std::string>{};
+        return std::unexpected(toml_unreadable_error(shown, {errno, std::generic_category()}));
+    }
+    std::string text;
+    char buf[8192];
+    for (;;) {
+        const auto n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const std::error_code error(errno, std::generic_category());
+            ::close(fd);
+            return std::unexpected(toml_unreadable_error(shown, error));
+        }
+        if (n == 0) break;
+        text.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    if (!is_utf8(text)) {
+        return std::unexpected(toml_unreadable_error(shown, std::make_error_code(std::errc::illegal_byte_sequence)));
+    }
+    return std::optional<std::string>(std::move(text));
+}
+
+}  // namespace tessarin

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <expected>
+#include <mutex>
+#include <string_view>
+#include <system_error>
+
+#include "src/error.hpp"
+
+namespace tessarin::ui {
+
+/// The process-wide locks of the standard streams. Re-entrant, so that a
+/// writer called while the same thread holds the lock does not wait on itself.
+std::recursive_mutex& stdout_mutex();
+std::recursive_mutex& stderr_mutex();
+
+/// Writes `text` and a line feed to stdout under its lock, flushed at once.
+/// A reader that went away (broken pipe) gives the quiet `write_error`; any
+/// other failure "errors-stdout".
+std::expected<void, CliError> print_line(std::string_view text);
+
+/// Writes `text` and a line feed to stderr under its lock; a failure is dropped.
+void print_err_line(std::string_view text);
+
+/// The quiet error that ends a run whose stdout was closed: exit code 0 and
+/// nothing printed.
+CliError write_error();
+
+/// What a failed stdout write becomes.
+CliError stdout_failure(const std::error_code& error);
+
+/// Writes all of `bytes` to the descriptor (interrupted writes are resumed);
+/// the first failure. SIGPIPE is ignored first, so that a closed pipe is an
+/// error value and not the end of the process.
+std::error_code write_all(int fd, std::string_view bytes);
+
+/// Ignores SIGPIPE for the process; done once, on the first write.
+void ignore_sigpipe();
+
+}  // namespace tessarin::ui

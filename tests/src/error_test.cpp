@@ -1,0 +1,242 @@
+// The program's error value: exit codes, the code-before-message rule, the
+// constructors, configuration-file and updater messages.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
+
+#include "src/error.hpp"
+#include "src/errors/toml_file.hpp"
+#include "src/errors/update_messages.hpp"
+#include "src/l10n/render.hpp"
+
+namespace tessarin {
+namespace {
+
+using protocol::ErrorCode;
+
+TEST(ExitCodes, EveryServiceCodeHasItsExitCode) {
+    const std::pair<ErrorCode, int> cases[] = {
+        {ErrorCode::syntax_error, 2},          {ErrorCode::invalid_request, 2},     {ErrorCode::payload_too_large, 2},
+        {ErrorCode::unauthenticated, 3},       {ErrorCode::forbidden, 3},           {ErrorCode::captcha_required, 3},
+        {ErrorCode::key_expired, 3},           {ErrorCode::insufficient_credits, 4}, {ErrorCode::key_limit_reached, 4},
+        {ErrorCode::effort_not_allowed, 4},    {ErrorCode::upgrade_required, 6},    {ErrorCode::rate_limited, 5},
+        {ErrorCode::concurrency_limited, 5},   {ErrorCode::overloaded, 5},          {ErrorCode::billing_unavailable, 5},
+        {ErrorCode::upstream_unavailable, 5},  {ErrorCode::upstream_timeout, 5},    {ErrorCode::not_found, 1},
+        {ErrorCode::conflict, 1},              {ErrorCode::authorization_pending, 5}, {ErrorCode::slow_down, 5},
+        {ErrorCode::access_denied, 3},         {ErrorCode::expired_token, 3},       {ErrorCode::internal, 1},
+        {ErrorCode::unknown, 1},
+    };
+    ASSERT_EQ(std::size(cases), protocol::Enum<ErrorCode>::names.size());
+    for (const auto& [code, exit] : cases) EXPECT_EQ(exit_code_for(code), exit) << protocol::Enum<ErrorCode>::name(code);
+}
+
+TEST(ExitCodes, TableMatchesTheHelpTexts) {
+    const auto table = exit_code_table();
+    ASSERT_EQ(table.size(), 12u);
+    for (const auto& entry : table) {
+        EXPECT_EQ(render_text_to_string(Text::message_owned(std::string(entry.message_id))), entry.english);
+    }
+}
+
+TEST(CliErrorValue, ServiceErrorsShowTheirCodeUnlessAPurchaseIsNeeded) {
+    struct Case {
+        ErrorCode code;
+        const char* details;
+        int exit;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {ErrorCode::rate_limited, nullptr, 5, "rate_limited: slow down"},
+        {ErrorCode::effort_not_allowed, R"({"reason":"subscription_required"})", 4, "slow down"},
+        {ErrorCode::insufficient_credits, R"({"reason":"purchase_required"})", 4, "slow down"},
+        {ErrorCode::forbidden, R"({"reason":"other"})", 3, "forbidden: slow down"},
+        {ErrorCode::forbidden, R"(["subscription_required"])", 3, "forbidden: slow down"},
+        {ErrorCode::unknown, nullptr, 1, "unknown: slow down"},
+    };
+    for (const auto& c : cases) {
+        protocol::ApiError api{c.code, "slow down", std::nullopt, std::nullopt};
+        if (c.details) api.details = protocol::AnyValue::parse(c.details);
+        const auto error = CliError::from_api(std::move(api));
+        EXPECT_EQ(error.exit_code, c.exit);
+        EXPECT_EQ(error.shown_message(), c.shown);
+        EXPECT_EQ(fmt::format("{}", error), c.shown);
+    }
+}
+
+TEST(CliErrorValue, Constructors) {
+    const auto usage = CliError::usage(Text::message("errors-query-empty"));
+    EXPECT_EQ(usage.exit_code, 2);
+    EXPECT_EQ(usage.code(), ErrorCode::invalid_request);
+    EXPECT_FALSE(usage.show_code);
+    EXPECT_EQ(usage.shown_message(), "the query is empty");
+
+    const auto io = CliError::io(IoAction::Write, "/x/y", std::make_error_code(std::errc::permission_denied));
+    EXPECT_EQ(io.message(), "cannot write /x/y: Permission denied");
+    EXPECT_EQ(io.code(), ErrorCode::internal);
+    EXPECT_EQ(io.exit_code, 1);
+    EXPECT_EQ(remove_file_error("/f", std::make_error_code(std::errc::no_such_file_or_directory)).message(),
+              "cannot remove /f: No such file or directory");
+
+    EXPECT_EQ(input_too_large_error().message(), "the input is larger than 16 MiB");
+    const auto image = ask::image_too_large("p.png");
+    EXPECT_EQ(image.message(),
+              "p.png is too large to read: a picture may weigh at most 128 MiB and have at most 201 megapixels");
+    EXPECT_EQ(image.hint(), "send a smaller picture, or crop it to the problem");
+
+    auto hinted = CliError::usage(Text::plain("m")).with_hint(Text::plain("first")).with_hint(Text::plain("second"));
+    EXPECT_EQ(hinted.hint(), "second");
+    EXPECT_EQ(hinted.message(), "m");
+}
+
+TEST(CliErrorValue, EmptyMessageFallsBackToTheCode) {
+    const auto error = CliError::from_api({ErrorCode::overloaded, "", std::nullopt, std::nullopt});
+    EXPECT_EQ(error.shown_message(), "overloaded");
+    EXPECT_FALSE(error.quiet);
+}
+
+TEST(CliErrorValue, InvalidJsonNamesThePositionWhenThereIsOne) {
+    EXPECT_EQ(invalid_json_message(protocol::JsonError::syntax("EOF while parsing a value", 3, 7)).message(),
+              "invalid JSON: EOF while parsing a value at line 3 column 7");
+    const auto plain = invalid_json_message(protocol::JsonError::data("expected struct Me"));
+    EXPECT_EQ(plain.message(), "invalid JSON: expected struct Me");
+    EXPECT_EQ(plain.exit_code, 1);
+    EXPECT_EQ(plain.code(), ErrorCode::internal);
+}
+
+TEST(TomlErrors, LineAndColumnCountLineFeedsAndBytes) {
+    const std::tuple<std::string_view, std::size_t, std::size_t, std::size_t> cases[] = {
+        {"a = 1", 0, 1, 1},
+        {"a = 1\nb = 2\nc", 12, 3, 1},
+        {"a\n\xc3\xa9\xc3\xa9x", 6, 2, 5},  // two two-byte characters move the column by four
+        {"a\r\nb", 3, 2, 1},
+        {"ab", 99, 1, 3},
+    };
+    for (const auto& [text, offset, line, column] : cases) {
+        EXPECT_EQ(toml_line_column(text, offset), std::make_pair(line, column)) << text;
+    }
+}
+
+class TomlFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() / ("tessarin-toml-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    std::filesystem::path write(const std::string& name, std::string_view content) {
+        const auto path = dir_ / name;
+        std::ofstream(path, std::ios::binary) << content;
+        return path;
+    }
+
+    std::filesystem::path dir_;
+};
+
+/// A stand-in parser: a document is the text; a "!" is a fault at its offset,
+/// described with a quote of the line as a careless parser might.
+std::expected<std::string, TomlFault> fake_parse(std::string_view text) {
+    const auto bang = text.find('!');
+    if (bang == std::string_view::npos) return std::string(text);
+    if (text.find('?') != std::string_view::npos) return std::unexpected(TomlFault{"no place known", std::nullopt});
+    return std::unexpected(TomlFault{"unexpected character", bang});
+}
+
+TEST_F(TomlFileTest, MissingEmptyValidAndBrokenFiles) {
+    const auto hint = Text::message("errors-credentials-corrupt-hint");
+    auto missing = read_toml_file(dir_ / "absent.toml", hint, fake_parse);
+    ASSERT_TRUE(missing);
+    EXPECT_FALSE(missing->has_value());
+
+    auto empty = read_toml_file(write("empty.toml", ""), hint, fake_parse);
+    ASSERT_TRUE(empty);
+    ASSERT_TRUE(empty->has_value());
+    EXPECT_EQ(**empty, "");
+
+    const std::string secret = "tsk_live_0123456789abcdef";
+    const auto path = write("credentials.toml", "[\"https://api\"]\ntoken = \"" + secret + "!\"\n");
+    auto broken = read_toml_file(path, hint, fake_parse);
+    ASSERT_FALSE(broken);
+    EXPECT_EQ(broken.error().message(),
+              path.string() + " is not valid TOML: unexpected character (line 2, column 35)");
+    EXPECT_EQ(broken.error().hint(), "delete the file, or run `tessarin login` again");
+    EXPECT_EQ(broken.error().exit_code, 1);
+    EXPECT_EQ(broken.error().code(), ErrorCode::internal);
+    EXPECT_EQ(broken.error().message().find(secret), std::string::npos);
+
+    auto unplaced = read_toml_file(write("c.toml", "x = ?!"), Text::message("errors-toml-fix-hint"), fake_parse);
+    ASSERT_FALSE(unplaced);
+    EXPECT_EQ(unplaced.error().message(), (dir_ / "c.toml").string() + " is not valid TOML: no place known");
+    EXPECT_EQ(unplaced.error().hint(), "fix the file, or delete it");
+}
+
+TEST_F(TomlFileTest, UnreadableFilesAreNotSyntaxErrors) {
+    const auto hint = Text::message("errors-toml-fix-hint");
+    const auto utf16 = write("utf16.toml", std::string("\xff\xfe" "a\0=\0", 6));
+    auto bad = read_toml_file(utf16, hint, fake_parse);
+    ASSERT_FALSE(bad);
+    EXPECT_TRUE(bad.error().message().starts_with("cannot read " + utf16.string() + ": ")) << bad.error().message();
+    EXPECT_EQ(bad.error().hint(), "check the owner and mode of " + utf16.string());
+
+    auto folder = read_toml_file(dir_, hint, fake_parse);
+    ASSERT_FALSE(folder);
+    EXPECT_EQ(folder.error().message(), "cannot read " + dir_.string() + ": Is a directory");
+}
+
+TEST(UpdateMessages, EveryVariantHasItsMessage) {
+    using E = pavek::UpdateError;
+    const std::pair<E, std::string> cases[] = {
+        {{E::NotConfigured{}}, "updates are not configured in this build"},
+        {{E::BadPublicKey{"short"}}, "invalid public key in this build: short"},
+        {{E::BadVersion{"x.y"}}, "invalid version \"x.y\""},
+        {{E::NoHome{}}, "cannot locate the home directory"},
+        {{E::UnsupportedInstall{"installed with Scoop: scoop update tessarin"}},
+         "installed with Scoop: scoop update tessarin"},
+        {{E::Http{"timed out"}}, "network error: timed out"},
+        {{E::Status{"https://user:pw@host/latest.json", 404}}, "https://***@host/latest.json: server answered HTTP 404"},
+        {{E::TooLarge{"https://host/m", 1048576}}, "https://host/m: response larger than 1048576 bytes"},
+        {{E::Signature{"bad"}},
+         "manifest signature verification failed: bad; the release is not trusted and nothing was changed"},
+        {{E::Manifest{"no version"}}, "invalid manifest: no version"},
+        {{E::NoTarget{"riscv"}}, "no release for target riscv"},
+        {{E::SizeMismatch{10, 12}},
+         "downloaded archive has the wrong size (expected 10 bytes, got 12); it was discarded and nothing was changed"},
+        {{E::ShaMismatch{"ab", "cd"}},
+         "downloaded archive failed SHA-256 verification (expected ab, got cd); it was discarded and nothing was "
+         "changed"},
+        {{E::UnsupportedArchive{"rar"}}, "unsupported archive format: rar"},
+        {{E::BinaryMissing{"tessarin"}}, "archive does not contain tessarin"},
+        {{E::Archive{"crc"}}, "archive is corrupt: crc"},
+        {{E::Binary{"does not start"}},
+         "the downloaded tessarin cannot replace this one, which was left as it is: does not start"},
+        {{E::BelowMinimum{"0.1.0", "0.2.0"}},
+         "tessarin 0.1.0 is older than the oldest version still supported, 0.2.0; the API would refuse it"},
+        {{E::Replace{std::make_error_code(std::errc::permission_denied)}},
+         "could not replace the running executable: Permission denied"},
+        {{E::Io{std::make_error_code(std::errc::no_space_on_device)}},
+         "the update failed before anything was changed: No space left on device"},
+    };
+    ASSERT_EQ(std::size(cases), std::variant_size_v<E::Value>);
+    for (const auto& [error, text] : cases) {
+        const auto cli = updater_error_message(error);
+        EXPECT_EQ(cli.message(), text);
+        EXPECT_EQ(cli.exit_code, 1);
+        EXPECT_EQ(cli.code(), ErrorCode::internal);
+        EXPECT_FALSE(cli.hint());
+        EXPECT_FALSE(cli.show_code);
+    }
+}
+
+TEST(UpdateMessages, ConfigureErrorQuotesTheLibraryText) {
+    using E = pavek::UpdateError;
+    EXPECT_EQ(update_configure_error({E::NoHome{}}).message(), "cannot configure updates: cannot locate the home directory");
+    EXPECT_EQ(update_configure_error({E::BadVersion{"x"}}).message(), "cannot configure updates: invalid version x");
+    EXPECT_EQ(update_configure_error({E::Status{"https://u:p@h/x", 500}}).message(),
+              "cannot configure updates: https://***@h/x: server answered HTTP 500");
+}
+
+}  // namespace
+}  // namespace tessarin
