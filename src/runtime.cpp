@@ -1,0 +1,62 @@
+#include "src/runtime.hpp"
+
+#include <algorithm>
+#include <thread>
+
+#include <asio/steady_timer.hpp>
+#include <asio/this_coro.hpp>
+
+namespace tessarin {
+
+namespace {
+
+std::atomic<bool> g_shutdown{false};
+std::atomic<Runtime*> g_current{nullptr};
+
+std::size_t pick(std::size_t wanted, std::size_t fallback) { return wanted != 0 ? wanted : fallback; }
+
+}  // namespace
+
+std::size_t Runtime::processors() noexcept {
+    return std::max<std::size_t>(1, std::thread::hardware_concurrency());
+}
+
+// Blocking transfers are few at a time (the workbench runs three or four side
+// by side); eight threads keep them from queueing behind each other.
+Runtime::Runtime(std::size_t workers, std::size_t blocking_threads)
+    : workers_(pick(workers, processors())),
+      blocking_(pick(blocking_threads, std::max<std::size_t>(8, processors()))),
+      previous_(g_current.exchange(this)) {}
+
+Runtime::~Runtime() {
+    shutdown();
+    Runtime* self = this;
+    g_current.compare_exchange_strong(self, previous_);
+}
+
+void Runtime::shutdown() {
+    if (stopped_) return;
+    stopped_ = true;
+    g_shutdown.store(true);
+    workers_.stop();
+    blocking_.stop();
+    workers_.join();
+    blocking_.join();
+    g_shutdown.store(false);
+}
+
+Runtime* Runtime::current() noexcept { return g_current.load(); }
+
+bool shutdown_requested() noexcept { return g_shutdown.load(std::memory_order_relaxed); }
+
+asio::awaitable<void> TimerSleeper::sleep(Duration duration) {
+    asio::steady_timer timer(co_await asio::this_coro::executor, duration);
+    co_await timer.async_wait(asio::use_awaitable);
+}
+
+Sleeper& timer_sleeper() {
+    static TimerSleeper sleeper;
+    return sleeper;
+}
+
+}  // namespace tessarin

@@ -1,0 +1,124 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <exception>
+#include <future>
+#include <optional>
+#include <utility>
+
+#include <asio/awaitable.hpp>
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/dispatch.hpp>
+#include <asio/post.hpp>
+#include <asio/thread_pool.hpp>
+#include <asio/use_awaitable.hpp>
+
+namespace tessarin {
+
+/// The program's asynchronous runtime: a pool of worker threads, one per
+/// processor, on which tasks (C++ coroutines returning `asio::awaitable`) run,
+/// and a separate pool for blocking work (HTTP transfers), so that a long
+/// transfer never holds a worker that other tasks need.
+///
+/// `main` makes one and blocks on `block_on(run(...))`. Tasks spawn further
+/// tasks with `asio::co_spawn(runtime.executor(), ...)`. Never call
+/// `block_on` from a thread of the runtime itself.
+class Runtime {
+public:
+    using Executor = asio::thread_pool::executor_type;
+
+    /// `workers` 0 means one per processor.
+    explicit Runtime(std::size_t workers = 0, std::size_t blocking_threads = 0);
+    ~Runtime();
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
+
+    Executor executor() noexcept { return workers_.get_executor(); }
+    Executor blocking_executor() noexcept { return blocking_.get_executor(); }
+
+    /// Runs `task` on the workers and waits for its result on this thread.
+    /// An exception that escapes the task is rethrown here.
+    template <class T>
+    T block_on(asio::awaitable<T> task);
+
+    /// Stops both pools: pending tasks are dropped, and transfers in progress
+    /// are told to stop (`shutdown_requested`). Waits for the threads.
+    void shutdown();
+
+    /// The number of logical processors (at least 1).
+    static std::size_t processors() noexcept;
+
+    /// The runtime made last and not yet destroyed, or null.
+    static Runtime* current() noexcept;
+
+private:
+    asio::thread_pool workers_;
+    asio::thread_pool blocking_;
+    Runtime* previous_ = nullptr;
+    bool stopped_ = false;
+};
+
+/// Set once a runtime shuts down; long blocking work checks it and gives up.
+bool shutdown_requested() noexcept;
+
+/// Runs the blocking function `work` on `blocking` and resumes the calling
+/// task with its result on the task's own executor. `R` is the result type.
+template <class R, class Work>
+asio::awaitable<R> run_blocking(Runtime::Executor blocking, Work work) {
+    auto initiate = [blocking, work = std::move(work)](auto handler) mutable {
+        asio::post(blocking, [work = std::move(work), handler = std::move(handler)]() mutable {
+            R result = work();
+            auto home = asio::get_associated_executor(handler);
+            asio::dispatch(home, [handler = std::move(handler), result = std::move(result)]() mutable {
+                std::move(handler)(std::move(result));
+            });
+        });
+    };
+    co_return co_await asio::async_initiate<decltype(asio::use_awaitable), void(R)>(std::move(initiate),
+                                                                                     asio::use_awaitable);
+}
+
+/// The pauses of a task (retry back-off, rate-limit waits) behind a seam, so
+/// that tests run them without waiting.
+class Sleeper {
+public:
+    using Duration = std::chrono::steady_clock::duration;
+    virtual ~Sleeper() = default;
+    virtual asio::awaitable<void> sleep(Duration duration) = 0;
+};
+
+/// Real pauses: a timer of the runtime, which never blocks a thread.
+class TimerSleeper final : public Sleeper {
+public:
+    asio::awaitable<void> sleep(Duration duration) override;
+};
+
+/// The process's timer sleeper.
+Sleeper& timer_sleeper();
+
+template <class T>
+T Runtime::block_on(asio::awaitable<T> task) {
+    std::promise<T> promise;
+    auto result = promise.get_future();
+    asio::co_spawn(
+        executor(),
+        [task = std::move(task), promise = std::move(promise)]() mutable -> asio::awaitable<void> {
+            try {
+                if constexpr (std::is_void_v<T>) {
+                    co_await std::move(task);
+                    promise.set_value();
+                } else {
+                    promise.set_value(co_await std::move(task));
+                }
+            } catch (...) {
+                promise.set_exception(std::current_exception());
+            }
+        },
+        asio::detached);
+    return result.get();
+}
+
+}  // namespace tessarin

@@ -1,0 +1,293 @@
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "src/api/request.hpp"
+#include "src/api/transport.hpp"
+#include "src/runtime.hpp"
+#include "tests/fake_service/service.hpp"
+#include "tests/fake_service/test_cert.hpp"
+
+namespace tessarin::api {
+namespace {
+
+using fake::Answer;
+using fake::FakeService;
+
+/// Keeps what arrives; can be told to stop at the head.
+struct Collector final : ResponseSink {
+    ResponseHead head;
+    std::string body;
+    int chunks = 0;
+    bool stop_at_head = false;
+
+    bool on_head(const ResponseHead& h) override {
+        head = h;
+        return !stop_at_head;
+    }
+    bool on_data(std::string_view chunk) override {
+        body.append(chunk);
+        ++chunks;
+        return true;
+    }
+};
+
+class TransportTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { service = new FakeService(); }
+    static void TearDownTestSuite() {
+        delete service;
+        service = nullptr;
+    }
+    void SetUp() override { service->reset(); }
+
+    std::shared_ptr<Transport> make(CurlOptions options = {}) {
+        options.user_agent = client_identification();
+        auto made = make_curl_transport(runtime.blocking_executor(), std::move(options));
+        EXPECT_TRUE(made.has_value());
+        return made.value_or(nullptr);
+    }
+
+    HttpRequest get(std::string path, std::string base = "") {
+        HttpRequest request;
+        request.url = (base.empty() ? service->base_url() : base) + path;
+        request.allow_plain_http = true;
+        request.timeout = std::chrono::seconds(5);
+        return request;
+    }
+
+    std::expected<void, TransportFailure> run(Transport& transport, const HttpRequest& request, Collector& sink) {
+        return runtime.block_on(transport.exchange(request, sink));
+    }
+
+    static FakeService* service;
+    Runtime runtime{2};
+};
+
+FakeService* TransportTest::service = nullptr;
+
+TEST_F(TransportTest, ReadsHeadAndBodyAndSendsHeadersAsGiven) {
+    auto transport = make();
+    Answer answer = Answer::json(200, R"({"ok":true})");
+    answer.headers = {{"Retry-After", "7"}, {"X-Tessarin-Min-Cli", "0.2.0"}};
+    service->plan("POST", "/v1/query", answer);
+    HttpRequest request = get("/v1/query?x=1");
+    request.method = Method::post;
+    request.headers.emplace_back("x-tessarin-client", client_identification());
+    request.headers.emplace_back("authorization", "Bearer tsk_secret", true);
+    request.headers.emplace_back("content-type", "application/json");
+    request.body = R"({"query":"x"})";
+    Collector sink;
+    ASSERT_TRUE(run(*transport, request, sink).has_value());
+    EXPECT_EQ(sink.head.status, 200);
+    EXPECT_EQ(sink.body, R"({"ok":true})");
+    EXPECT_EQ(sink.head.content_length, sink.body.size());
+    bool saw_retry_after = false;
+    for (const auto& [name, value] : sink.head.headers)
+        if (name == "Retry-After") saw_retry_after = value == "7";
+    EXPECT_TRUE(saw_retry_after);
+
+    const auto log = service->requests();
+    ASSERT_EQ(log.size(), 1u);
+    const auto& got = log[0];
+    EXPECT_EQ(got.method, "POST");
+    EXPECT_EQ(got.target, "/v1/query?x=1");
+    EXPECT_EQ(got.body, R"({"query":"x"})");
+    EXPECT_EQ(got.header("authorization"), "Bearer tsk_secret");
+    EXPECT_EQ(got.header("user-agent"), "tessarin-cli/0.1.1");
+    EXPECT_EQ(got.header("x-tessarin-client"), "tessarin-cli/0.1.1");
+    EXPECT_EQ(got.header("content-type"), "application/json");
+    EXPECT_FALSE(got.header("accept-encoding").has_value());  // the body cap counts real bytes
+    EXPECT_FALSE(got.header("expect").has_value());
+}
+
+TEST_F(TransportTest, PostWithoutBodyCarriesNoFormContentType) {
+    auto transport = make();
+    HttpRequest request = get("/v1/auth/logout");
+    request.method = Method::post;
+    Collector sink;
+    ASSERT_TRUE(run(*transport, request, sink).has_value());
+    EXPECT_EQ(sink.head.status, 204);
+    EXPECT_FALSE(service->requests().at(0).header("content-type").has_value());
+}
+
+TEST_F(TransportTest, DeleteIsSentAsDelete) {
+    auto transport = make();
+    HttpRequest request = get("/v1/keys/k_1");
+    request.method = Method::del;
+    Collector sink;
+    ASSERT_TRUE(run(*transport, request, sink).has_value());
+    EXPECT_EQ(service->count("DELETE", "/v1/keys/k_1"), 1u);
+}
+
+TEST_F(TransportTest, NeverFollowsRedirects) {
+    auto transport = make();
+    service->plan("GET", "/v1/me", Answer::redirect(302, service->base_url() + "/v1/keys"));
+    Collector sink;
+    ASSERT_TRUE(run(*transport, get("/v1/me"), sink).has_value());
+    EXPECT_EQ(sink.head.status, 302);
+    EXPECT_EQ(service->requests().size(), 1u);
+}
+
+TEST_F(TransportTest, ReusesTheConnection) {
+    auto transport = make();
+    for (int i = 0; i < 3; ++i) {
+        Collector sink;
+        ASSERT_TRUE(run(*transport, get("/v1/me"), sink).has_value());
+    }
+    const auto log = service->requests();
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[0].remote_port, log[1].remote_port);
+    EXPECT_EQ(log[1].remote_port, log[2].remote_port);
+}
+
+TEST_F(TransportTest, RefusesPlainHttpUnlessAllowed) {
+    auto transport = make();
+    HttpRequest request = get("/v1/me");
+    request.allow_plain_http = false;
+    Collector sink;
+    auto result = run(*transport, request, sink);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().kind, TransportFailure::Kind::invalid_request);
+    EXPECT_TRUE(service->requests().empty());
+}
+
+TEST_F(TransportTest, PinsLocalhostNamesToLoopback) {
+    auto transport = make();
+    Collector sink;
+    const std::string base = "http://api.localhost:" + std::to_string(service->port());
+    ASSERT_TRUE(run(*transport, get("/readyz", base), sink).has_value());
+    EXPECT_EQ(sink.body, "ok");
+    EXPECT_EQ(service->requests().at(0).header("host"), "api.localhost:" + std::to_string(service->port()));
+}
+
+TEST_F(TransportTest, ReportsEachKindOfFailedExchange) {
+    auto transport = make();
+    struct Case {
+        const char* name;
+        Answer answer;
+        TransportFailure::Kind kind;
+        bool head_received;
+    };
+    Answer slow = Answer::json(200, "{}");
+    slow.delay = std::chrono::seconds(3);
+    Answer reset;
+    reset.delivery = Answer::Delivery::reset;
+    Answer cut = Answer::json(200, std::string(1000, 'x'));
+    cut.delivery = Answer::Delivery::cut_short;
+    const Case cases[] = {
+        {"time-out", slow, TransportFailure::Kind::timeout, false},
+        {"reset", reset, TransportFailure::Kind::transfer, false},
+        {"cut short", cut, TransportFailure::Kind::transfer, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        service->plan("GET", "/v1/me", c.answer);
+        HttpRequest request = get("/v1/me");
+        request.timeout = std::chrono::milliseconds(200);
+        Collector sink;
+        auto result = run(*transport, request, sink);
+        ASSERT_FALSE(result.has_value());
+        EXPECT_EQ(result.error().kind, c.kind) << result.error().text();
+        EXPECT_EQ(result.error().head_received, c.head_received);
+        EXPECT_FALSE(result.error().while_connecting);
+        EXPECT_FALSE(result.error().causes.empty());
+    }
+}
+
+TEST_F(TransportTest, ConnectionRefusedHappensWhileConnecting) {
+    auto transport = make();
+    std::string base;
+    {
+        FakeService gone;
+        base = gone.base_url();
+    }
+    Collector sink;
+    auto result = run(*transport, get("/v1/me", base), sink);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().kind, TransportFailure::Kind::connect);
+    EXPECT_TRUE(result.error().connection_refused());
+    EXPECT_TRUE(result.error().while_connecting);
+}
+
+TEST_F(TransportTest, StopsWhenTheSinkSaysSoOrWhenCancelled) {
+    auto transport = make();
+    {
+        Collector sink;
+        sink.stop_at_head = true;
+        auto result = run(*transport, get("/v1/me"), sink);
+        ASSERT_FALSE(result.has_value());
+        EXPECT_EQ(result.error().kind, TransportFailure::Kind::stopped);
+        EXPECT_TRUE(sink.body.empty());
+    }
+    {
+        HttpRequest request = get("/v1/me");
+        request.cancel = std::make_shared<std::atomic<bool>>(true);
+        Collector sink;
+        auto result = run(*transport, request, sink);
+        ASSERT_FALSE(result.has_value());
+        EXPECT_EQ(result.error().kind, TransportFailure::Kind::cancelled);
+    }
+}
+
+TEST_F(TransportTest, StreamsEventsAsTheyArrive) {
+    auto transport = make();
+    HttpRequest request = get("/v1/ask");
+    request.method = Method::post;
+    request.headers.emplace_back("accept", "text/event-stream");
+    Answer stream;
+    stream.content_type = "text/event-stream";
+    stream.delivery = Answer::Delivery::events;
+    stream.events = {"event: a\ndata: 1\n\n", "event: b\ndata: 2\n\n"};
+    stream.event_gap = std::chrono::milliseconds(20);
+    service->plan("POST", "/v1/ask", stream);
+    Collector sink;
+    ASSERT_TRUE(run(*transport, request, sink).has_value());
+    EXPECT_EQ(sink.body, "event: a\ndata: 1\n\nevent: b\ndata: 2\n\n");
+    EXPECT_GE(sink.chunks, 2);
+    EXPECT_FALSE(sink.head.content_length.has_value());
+}
+
+TEST(TransportTls, RefusesAnUntrustedCertificateAndAcceptsATrustedOne) {
+    const auto cert = fake::make_self_signed_certificate();
+    FakeService::Options options;
+    options.cert_pem = cert.cert_pem;
+    options.key_pem = cert.key_pem;
+    FakeService service(options);
+    Runtime runtime{1};
+    HttpRequest request;
+    request.url = service.base_url() + "/v1/me";
+    request.timeout = std::chrono::seconds(5);
+    {
+        auto transport = make_curl_transport(runtime.blocking_executor(), {}).value();
+        Collector sink;
+        auto result = runtime.block_on(transport->exchange(request, sink));
+        ASSERT_FALSE(result.has_value());
+        EXPECT_EQ(result.error().kind, TransportFailure::Kind::tls);
+        EXPECT_TRUE(result.error().while_connecting);
+        EXPECT_NE(result.error().text().find("certificate"), std::string::npos) << result.error().text();
+        EXPECT_TRUE(service.requests().empty());
+    }
+    {
+        CurlOptions trusted;
+        trusted.ca_pem = cert.cert_pem;
+        auto transport = make_curl_transport(runtime.blocking_executor(), trusted).value();
+        Collector sink;
+        ASSERT_TRUE(runtime.block_on(transport->exchange(request, sink)).has_value());
+        EXPECT_EQ(sink.head.status, 200);
+        EXPECT_EQ(service.requests().size(), 1u);
+    }
+}
+
+TEST(TransportLimits, TimeOutsSaturate) {
+    using std::chrono::milliseconds;
+    EXPECT_EQ(saturating_millis(milliseconds(1500)), 1500);
+    EXPECT_EQ(saturating_millis(milliseconds(0)), 1);
+    EXPECT_EQ(saturating_millis(milliseconds(-5)), 1);
+    EXPECT_EQ(saturating_millis(milliseconds::max()), std::numeric_limits<long>::max());
+}
+
+}  // namespace
+}  // namespace tessarin::api
