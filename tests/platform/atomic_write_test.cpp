@@ -7,9 +7,9 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -20,6 +20,17 @@ using tessarin::platform::AtomicWriteOptions;
 using tessarin::platform::create_temp_file;
 using tessarin::platform::TempFileSpec;
 using tessarin::platform::write_file_atomically;
+
+// `prefix`, then `n` characters from `chars`, then `suffix`.
+bool shaped(std::string_view name, std::string_view prefix, std::size_t n, std::string_view chars,
+            std::string_view suffix) {
+  if (name.size() != prefix.size() + n + suffix.size() || !name.starts_with(prefix) || !name.ends_with(suffix))
+    return false;
+  const std::string_view middle = name.substr(prefix.size(), n);
+  return middle.find_first_not_of(chars) == std::string_view::npos;
+}
+
+constexpr std::string_view kAlnum = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
 class AtomicWrite : public ::testing::Test {
  protected:
@@ -121,7 +132,7 @@ TEST_F(AtomicWrite, CrashBeforeTheRenameLeavesTheOldFileWhole) {
   EXPECT_EQ(read(target), old);
   const auto left = others("config.toml");
   ASSERT_EQ(left.size(), 1u);
-  EXPECT_TRUE(std::regex_match(left[0], std::regex(R"(\.config\.toml\.[A-Za-z0-9]{6}\.tmp)"))) << left[0];
+  EXPECT_TRUE(shaped(left[0], ".config.toml.", 6, kAlnum, ".tmp")) << left[0];
 }
 
 TEST_F(AtomicWrite, FailureKeepsTheTargetAndRemovesTheTemporary) {
@@ -157,7 +168,7 @@ TEST_F(AtomicWrite, ConcurrentWritersLeaveOneWholeContent) {
 TEST_F(AtomicWrite, TemporaryFiles) {
   auto temp = create_temp_file(TempFileSpec{".x.", ".tmp", 6, false}, dir_);
   ASSERT_TRUE(temp);
-  EXPECT_TRUE(std::regex_match(temp->path().filename().string(), std::regex(R"(\.x\.[A-Za-z0-9]{6}\.tmp)")));
+  EXPECT_TRUE(shaped(temp->path().filename().string(), ".x.", 6, kAlnum, ".tmp"));
   EXPECT_EQ(mode_of(temp->path()), 0600u);
   const fs::path dropped = temp->path();
   { auto gone = std::move(*temp); }

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -79,7 +78,9 @@ TEST_F(FileLockTest, NameIsStableWhetherTheFileExistsOrNot) {
   fs::create_directories(dir_ / "cfg" / "sub");
   const fs::path file = dir_ / "cfg" / "config.toml";
   const std::string before = lock_file_name(file);
-  EXPECT_TRUE(std::regex_match(before, std::regex(R"(config\.toml\.[0-9a-f]{16}\.lock)"))) << before;
+  EXPECT_TRUE(before.starts_with("config.toml.") && before.ends_with(".lock") && before.size() == 33 &&
+              before.substr(12, 16).find_first_not_of("0123456789abcdef") == std::string::npos)
+      << before;
   std::ofstream(file) << "x = 1\n";
   EXPECT_EQ(lock_file_name(file), before);
   EXPECT_EQ(lock_file_name(dir_ / "cfg" / "sub" / ".." / "." / "config.toml"), before);
