@@ -67,16 +67,27 @@ std::vector<std::string> wrap_line(std::string_view line, std::size_t width, std
     return out;
 }
 
-// Wraps text of several lines; every produced line is prefixed by `indent`
-// blanks except the very first when `first_inline` is set.
-std::string wrap_block(std::string_view text, std::size_t indent, std::size_t width,
-                       bool first_inline, std::size_t hang = 0) {
+// One line of help text; `hang` indents its wrapped continuation lines (the
+// entries of a possible-values block continue under their help text).
+struct Line {
+    std::string text;
+    std::size_t hang = 0;
+};
+
+using Lines = std::vector<Line>;
+
+void add_text(Lines& lines, std::string_view text) {
+    for (auto l : split_lines(text)) lines.push_back({std::string{l}, 0});
+}
+
+// Wraps the lines; every produced line is prefixed by `indent` blanks except
+// the very first when `first_inline` is set.
+std::string wrap_block(const Lines& lines, std::size_t indent, std::size_t width, bool first_inline) {
     std::string out;
     const std::size_t avail = width > indent + 10 ? width - indent : 10;
     bool first = true;
-    for (auto line : split_lines(text)) {
-        const bool pv_line = line.starts_with("- ") && hang > 0;
-        for (auto& piece : wrap_line(line, avail, pv_line ? hang : 0)) {
+    for (const auto& line : lines) {
+        for (auto& piece : wrap_line(line.text, avail, line.hang)) {
             if (!first) out += '\n';
             if (!(first && first_inline) && !piece.empty()) out += spaces(indent);
             out += piece;
@@ -89,8 +100,7 @@ std::string wrap_block(std::string_view text, std::size_t indent, std::size_t wi
 struct Entry {
     std::string spec;  // styled
     std::size_t width;
-    std::string help;  // plain, may hold line feeds
-    std::size_t pv_hang = 0;
+    Lines help;        // plain
 };
 
 // "<NAME>" when required, "[NAME]" otherwise; "..." when it repeats.
@@ -147,28 +157,33 @@ std::string notes(const Arg& a, const Labels& labels, bool with_possible) {
 
 Entry arg_entry(const Arg& a, const Styles& st, const Labels& labels, bool long_form) {
     auto [spec, width] = arg_spec(a, st);
-    Entry e{std::move(spec), width, {}, 0};
+    Entry e{std::move(spec), width, {}};
     if (!long_form) {
-        e.help = a.help.value_or("");
+        std::string text = a.help.value_or("");
         const std::string n = notes(a, labels, true);
-        if (!n.empty()) e.help += (e.help.empty() ? "" : " ") + n;
+        if (!n.empty()) text += (text.empty() ? "" : " ") + n;
+        if (!text.empty()) add_text(e.help, text);
         return e;
     }
-    e.help = a.long_help ? *a.long_help : a.help.value_or("");
+    const std::string text = a.long_help ? *a.long_help : a.help.value_or("");
+    if (!text.empty()) add_text(e.help, text);
     const bool block = a.has_value_help() && !a.hide_possible_values;
     if (block) {
         std::size_t longest = 0;
         for (const auto& v : a.parser.possible) longest = std::max(longest, display_width(v.name));
-        if (!e.help.empty()) e.help += "\n\n";
-        e.help += labels.possible_values;
+        if (!e.help.empty()) e.help.push_back({});
+        e.help.push_back({labels.possible_values, 0});
         for (const auto& v : a.parser.possible) {
-            e.help += "\n- " + v.name;
-            if (v.help) e.help += ':' + spaces(longest - display_width(v.name) + 1) + *v.help;
+            Line line{"- " + v.name, longest + 4};
+            if (v.help) line.text += ':' + spaces(longest - display_width(v.name) + 1) + *v.help;
+            e.help.push_back(std::move(line));
         }
-        e.pv_hang = longest + 4;
     }
     const std::string n = notes(a, labels, !block);
-    if (!n.empty()) e.help += (e.help.empty() ? "" : "\n\n") + n;
+    if (!n.empty()) {
+        if (!e.help.empty()) e.help.push_back({});
+        e.help.push_back({n, 0});
+    }
     return e;
 }
 
@@ -184,10 +199,10 @@ std::string layout_columns(const std::vector<Entry>& entries, std::size_t width)
         out += "  " + e.spec;
         if (e.help.empty()) continue;
         if (next_line) {
-            out += '\n' + wrap_block(e.help, kNextLineIndent, width, false, e.pv_hang);
+            out += '\n' + wrap_block(e.help, kNextLineIndent, width, false);
         } else {
             out += spaces(col - e.width + 2);
-            out += wrap_block(e.help, help_col, width, true, e.pv_hang);
+            out += wrap_block(e.help, help_col, width, true);
         }
     }
     return out;
@@ -199,7 +214,7 @@ std::string layout_next_line(const std::vector<Entry>& entries, std::size_t widt
         const Entry& e = entries[i];
         if (i > 0) out += "\n\n";
         out += "  " + e.spec;
-        if (!e.help.empty()) out += '\n' + wrap_block(e.help, kNextLineIndent, width, false, e.pv_hang);
+        if (!e.help.empty()) out += '\n' + wrap_block(e.help, kNextLineIndent, width, false);
     }
     return out;
 }
@@ -246,12 +261,14 @@ std::string list_subcommands(const Command& cmd) {
     const Labels& labels = cmd.effective_labels();
     for (const auto& sub : cmd.subcommands) {
         if (sub.hidden) continue;
-        Entry e{st.literal.paint(sub.name), display_width(sub.name), sub.about.value_or(""), 0};
+        std::string text = sub.about.value_or("");
         if (!sub.aliases.empty()) {
             std::string names;
             for (const auto& a : sub.aliases) names += (names.empty() ? "" : ", ") + a;
-            e.help += (e.help.empty() ? "[" : " [") + labels.aliases_note + ": " + names + ']';
+            text += (text.empty() ? "[" : " [") + labels.aliases_note + ": " + names + ']';
         }
+        Entry e{st.literal.paint(sub.name), display_width(sub.name), {}};
+        if (!text.empty()) add_text(e.help, text);
         entries.push_back(std::move(e));
     }
     return layout_columns(entries, cmd.effective_width());

@@ -221,6 +221,27 @@ TEST(Help, WrapsLongTextsUnderTheirColumn) {
     EXPECT_EQ(parent.find_subcommand("s")->effective_width(), 40u);
 }
 
+TEST(Help, PossibleValueTextsContinueUnderTheirColumn) {
+    Command root = Command("t").with_term_width(44).arg(
+        Arg::option("o").with_long("o").with_parser(ValueParser::strings(
+            {{"auto", "Compact text for answers and rich pages elsewhere"}, {"markdown", std::nullopt}})));
+    finish(root, {});
+    EXPECT_EQ(render_help(root, HelpMode::full).plain(),
+              "Usage: t [OPTIONS]\n"
+              "\n"
+              "Options:\n"
+              "      --o <O>\n"
+              "          Possible values:\n"
+              "          - auto:     Compact text for\n"
+              "                      answers and rich pages\n"
+              "                      elsewhere\n"
+              "          - markdown\n"
+              "\n"
+              "  -h, --help\n"
+              "          Print help (see a summary with\n"
+              "          '-h')\n");
+}
+
 TEST(Help, ParseReturnsShortAndLongHelp) {
     const Command root = mini();
     auto brief = parse(root, std::vector<std::string>{"-h"});

@@ -153,6 +153,9 @@ const Accepted kAccepted[] = {
          EXPECT_EQ(sub(m).get_one<std::string>("text"), nullptr);
          EXPECT_EQ(*sub(m).get_one<std::string>("image"), "p.png");
      }},
+    {"hyphen_value_where_allowed", {"step", "q", "--candidate", "c", "--state", "-x"}, {}, [](const ArgMatches& m) {
+         EXPECT_EQ(*sub(m).get_one<std::string>("state"), "-x");
+     }},
     {"list_default_goes_through_parser", {"query", "x"}, {}, [](const ArgMatches& m) {
          EXPECT_EQ(*sub(m).get_one<std::string>("detail"), "full");
          EXPECT_EQ(sub(m).source("detail"), ValueSource::default_value);

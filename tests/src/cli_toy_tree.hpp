@@ -73,6 +73,7 @@ inline Command toy_tree(const Env& env = {}, Labels labels = {}) {
         .subcommand(Command("step")
                         .arg(Arg::positional("query").mark_required())
                         .arg(Arg::option("candidate").with_long("candidate").with_value_name("LINE").mark_required())
+                        .arg(Arg::option("state").with_long("state").with_value_name("LINE").accept_hyphen_values())
                         .arg(Arg::option("limit").with_long("limit").with_value_name("N")
                                  .with_parser(ValueParser::unsigned_number<std::uint32_t>())))
         .subcommand(Command("ask")
