@@ -170,7 +170,12 @@ JsonResult<std::uint64_t> check_unsigned(std::uint64_t u, std::uint64_t max, std
 
 JsonResult<std::uint64_t> unsigned_from_value(const JsonValue& v, std::uint64_t max, std::string_view word) {
     if (v.is_number_unsigned()) return check_unsigned(v.get<std::uint64_t>(), max, word);
-    if (v.is_number_integer()) return std::unexpected(invalid_value(integer_text(v.get<std::int64_t>()), word));
+    if (v.is_number_integer()) {
+        // Trees built in code may hold a non-negative number as signed.
+        const auto i = v.get<std::int64_t>();
+        if (i >= 0) return check_unsigned(static_cast<std::uint64_t>(i), max, word);
+        return std::unexpected(invalid_value(integer_text(i), word));
+    }
     return std::unexpected(invalid_type(describe_value(v), word));
 }
 

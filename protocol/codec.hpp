@@ -3,7 +3,8 @@
 // The wire codec's generic readers: every readable type (booleans, numbers,
 // strings, optionals, lists, maps, any value, records declared by a field
 // table, enumerations with name tables, tagged records) read the same way in
-// the three forms. See codec_record.hpp for declaring a record.
+// the three forms, and written back by the writers of codec_writer.hpp. See
+// codec_record.hpp for declaring a record.
 
 #include <string_view>
 
@@ -11,6 +12,7 @@
 #include "protocol/codec_enum.hpp"
 #include "protocol/codec_record.hpp"
 #include "protocol/codec_tagged.hpp"
+#include "protocol/codec_writer.hpp"
 
 namespace tessarin::protocol::codec {
 

@@ -31,7 +31,8 @@
 /// missing from the end of the array: the member's initial value, or
 /// `.defaults_to(fn)`), `codec::defaulted_in_object` (a default when absent
 /// from an object, but required in the array shape). `.also_named("key")`
-/// gives a field a second key. Optional record members:
+/// gives a field a second key; `.always_written()` keeps writers from leaving
+/// the member out at its default. Optional record members:
 ///     static constexpr bool json_struct_variant = true;   // "struct variant R::V"
 ///     static constexpr bool json_deny_unknown_fields = true;
 
@@ -66,6 +67,7 @@ struct Field {
     Presence presence = Presence::required;
     std::string_view alias = {};
     M (*make_default)() = nullptr;
+    bool keep_default = false;  // writers: write the member even when it holds its default
 
     constexpr Field also_named(std::string_view key) const {
         Field f = *this;
@@ -75,6 +77,11 @@ struct Field {
     constexpr Field defaults_to(M (*fn)()) const {
         Field f = *this;
         f.make_default = fn;
+        return f;
+    }
+    constexpr Field always_written() const {
+        Field f = *this;
+        f.keep_default = true;
         return f;
     }
     constexpr bool has_default() const noexcept { return make_default != nullptr; }

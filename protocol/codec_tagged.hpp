@@ -84,22 +84,21 @@ JsonResult<V> read_alternative(Content&& rest) {
         if (auto e = read_unit_variant_from_content(std::move(rest), TaggedRecord<V>::record, catch_all_name<V>()); !e) {
             return std::unexpected(std::move(e.error()));
         }
-        return V(std::in_place_index<I>);
+        return JsonResult<V>(std::in_place, std::in_place_index<I>);
     } else {
         auto a = Codec<A>::from_content(std::move(rest));
         if (!a) return std::unexpected(std::move(a.error()));
-        return V(std::in_place_index<I>, std::move(*a));
+        return JsonResult<V>(std::in_place, std::in_place_index<I>, std::move(*a));
     }
 }
 
 // Reads the selected variant from the buffered rest of the record.
-template <Tagged V>
+template <Tagged V, std::size_t I = 0>
 JsonResult<V> read_variant(std::size_t idx, Content&& rest) {
-    JsonResult<V> result = std::unexpected(JsonError::data("no variant"));
-    [&]<std::size_t... I>(std::index_sequence<I...>) {
-        (void)((idx == I ? (result = read_alternative<V, I>(std::move(rest)), true) : false) || ...);
-    }(std::make_index_sequence<std::variant_size_v<V>>{});
-    return result;
+    if constexpr (I + 1 < std::variant_size_v<V>) {
+        if (idx != I) return read_variant<V, I + 1>(idx, std::move(rest));
+    }
+    return read_alternative<V, I>(std::move(rest));
 }
 
 }  // namespace detail
