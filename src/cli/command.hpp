@@ -116,6 +116,7 @@ struct ArgGroup {
 /// The fixed words of the parser's own output. The defaults are English; a
 /// caller with a message catalogue supplies its own.
 struct Labels {
+    std::string error = "error:";
     std::string usage = "Usage:";
     std::string commands = "Commands:";
     std::string arguments = "Arguments:";

@@ -47,4 +47,14 @@ std::string_view ParseError::kind_description() const {
     return "unknown cause";
 }
 
+StyledStr ParseError::own_rendering(const Styles& styles, const Labels& labels) const {
+    if (kind == ErrorKind::display_help || kind == ErrorKind::display_version ||
+        kind == ErrorKind::display_help_on_missing_argument_or_subcommand)
+        return message.value_or(StyledStr{});
+    std::string out = styles.error.paint(labels.error) + ' ' +
+                      (message ? message->ansi : std::string{kind_description()});
+    if (!out.ends_with('\n')) out += '\n';
+    return StyledStr{out};
+}
+
 }  // namespace tessarin::cli

@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "src/cli/command.hpp"
 #include "src/cli/styled.hpp"
 #include "src/cli/value_parser.hpp"
 
@@ -83,6 +84,10 @@ struct ParseError {
 
     /// The parser's English description of the kind (no context values).
     std::string_view kind_description() const;
+    /// The parser's own rendering: the help or version text as it is; any
+    /// other error as the error label, a blank and its ready-made message (or
+    /// the kind's description), ending with a line feed.
+    StyledStr own_rendering(const Styles& styles, const Labels& labels) const;
     /// Whether the parse ended in help or version output that was asked for
     /// (success for the user), as opposed to a refusal.
     bool is_requested_output() const {

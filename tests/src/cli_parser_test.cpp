@@ -339,6 +339,27 @@ const Refused kRefused[] = {
 INSTANTIATE_TEST_SUITE_P(Toy, ParseRefuses, ::testing::ValuesIn(kRefused),
                          [](const auto& info) { return std::string{info.param.name}; });
 
+TEST(ParseErrorValue, OwnRenderingAndFallbackTexts) {
+    const Styles st{};
+    const Labels labels{};
+    const ParseError raw = ParseError::with_message(ErrorKind::missing_required_argument,
+                                                    "the following required argument was not provided: tex");
+    EXPECT_EQ(raw.own_rendering(st, labels).plain(),
+              "error: the following required argument was not provided: tex\n");
+    EXPECT_THAT(raw.own_rendering(st, labels).ansi, ::testing::StartsWith("\x1b[1m\x1b[31merror:\x1b[0m "));
+
+    ParseError bare;
+    bare.kind = ErrorKind::no_equals;
+    EXPECT_EQ(bare.own_rendering(Styles::plain(), labels).ansi,
+              "error: equal is needed when assigning values to one of the arguments\n");
+    bare.kind = ErrorKind::display_help_on_missing_argument_or_subcommand;
+    EXPECT_EQ(bare.kind_description(), "unknown cause");
+
+    auto help = run({"--help"});
+    ASSERT_FALSE(help);
+    EXPECT_EQ(help.error().own_rendering(st, labels), *help.error().message);
+}
+
 TEST(Parse, RequiresFinishedDefinition) {
     const Command raw("tool");
     EXPECT_THROW((void)parse(raw, std::vector<std::string>{}), std::logic_error);
