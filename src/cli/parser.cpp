@@ -47,10 +47,23 @@ bool contains(const std::vector<std::string>& list, std::string_view id) {
     return std::find(list.begin(), list.end(), id) != list.end();
 }
 
-std::string replace_all(std::string text, std::string_view key, std::string_view value) {
-    for (auto at = text.find(key); at != std::string::npos; at = text.find(key, at + value.size()))
-        text.replace(at, key.size(), value);
-    return text;
+// Fills "{arg}" and "{usage}" in one pass, so a filled value is never read
+// as a placeholder.
+std::string fill_advice(std::string_view tpl, std::string_view arg, std::string_view usage) {
+    std::string out;
+    std::size_t i = 0;
+    while (i < tpl.size()) {
+        if (tpl.substr(i).starts_with("{arg}")) {
+            out += arg;
+            i += 5;
+        } else if (tpl.substr(i).starts_with("{usage}")) {
+            out += usage;
+            i += 7;
+        } else {
+            out += tpl[i++];
+        }
+    }
+    return out;
 }
 
 using Result = std::expected<void, ParseError>;
@@ -115,9 +128,8 @@ private:
         if (!suggested && word.starts_with('-') && L.pending_positional()) {
             const Styles& st = L.cmd.effective_styles();
             const std::string arg = lossy(word);
-            std::string text = replace_all(L.cmd.effective_labels().pass_as_value, "{arg}",
-                                           st.invalid.paint(arg));
-            text = replace_all(std::move(text), "{usage}", st.valid.paint("-- " + arg));
+            const std::string text = fill_advice(L.cmd.effective_labels().pass_as_value,
+                                                 st.invalid.paint(arg), st.valid.paint("-- " + arg));
             e.with(ContextKind::suggested, std::vector<StyledStr>{StyledStr{text}});
         }
         e.with(ContextKind::usage, render_usage_with_heading(L.cmd));

@@ -243,6 +243,11 @@ const Refused kRefused[] = {
          ASSERT_EQ(s->size(), 1u);
          EXPECT_EQ((*s)[0].plain(), "to pass '-x' as a value, use '-- -x'");
      }},
+    {"pass_tip_placeholder_in_word", {"--{usage}"}, {}, ErrorKind::unknown_argument, [](const ParseError& e) {
+         const auto* s = e.get_as<std::vector<StyledStr>>(ContextKind::suggested);
+         ASSERT_NE(s, nullptr);
+         EXPECT_EQ((*s)[0].plain(), "to pass '--{usage}' as a value, use '-- --{usage}'");
+     }},
     {"no_pass_tip_without_free_positional", {"x", "-x"}, {}, ErrorKind::unknown_argument,
      [](const ParseError& e) { EXPECT_EQ(e.get(ContextKind::suggested), nullptr); }},
     {"second_free_word", {"x^2", "y"}, {}, ErrorKind::unknown_argument, [](const ParseError& e) {
