@@ -399,6 +399,24 @@ TEST(Parse, GroupsRequireOneOrForbidSeveral) {
     EXPECT_EQ(text_of(both.error(), ContextKind::prior_arg), "--a");
 }
 
+TEST(Parse, ConflictWithSeveralNamesThemAll) {
+    Command root = Command("t")
+                       .arg(Arg::flag("all").with_long("all").conflicting_with("one").conflicting_with("two"))
+                       .arg(Arg::option("one").with_long("one"))
+                       .arg(Arg::flag("two").with_long("two"));
+    finish(root, {});
+    auto e = parse(root, std::vector<std::string>{"--one", "x", "--two", "--all"});
+    ASSERT_FALSE(e);
+    EXPECT_EQ(e.error().kind, ErrorKind::argument_conflict);
+    // The first argument given that has a partner is the one reported.
+    EXPECT_EQ(text_of(e.error(), ContextKind::invalid_arg), "--one <ONE>");
+    EXPECT_EQ(text_of(e.error(), ContextKind::prior_arg), "--all");
+    auto many = parse(root, std::vector<std::string>{"--all", "--one", "x", "--two"});
+    ASSERT_FALSE(many);
+    EXPECT_THAT(*many.error().get_as<std::vector<std::string>>(ContextKind::prior_arg),
+                ElementsAre("--one <ONE>", "--two"));
+}
+
 TEST(Parse, WordsFromArgvSkipProgramName) {
     const char* argv[] = {"/usr/bin/other-name", "--json", "x"};
     EXPECT_THAT(words_from_argv(3, argv), ElementsAre("--json", "x"));
