@@ -324,12 +324,12 @@ std::span<TomlEntry> TomlTable::entries() { return entries_; }
 std::span<const TomlEntry> TomlTable::entries() const { return entries_; }
 
 TomlEntry* TomlTable::find(std::string_view key) {
-  auto it = index_.find(std::string(key));
+  auto it = index_.find(key);
   return it == index_.end() ? nullptr : &entries_[it->second];
 }
 
 const TomlEntry* TomlTable::find(std::string_view key) const {
-  auto it = index_.find(std::string(key));
+  auto it = index_.find(key);
   return it == index_.end() ? nullptr : &entries_[it->second];
 }
 
@@ -416,7 +416,7 @@ TomlTable& TomlTable::insert_table(std::string_view key, TomlTableStyle style) {
 }
 
 bool TomlTable::remove(std::string_view key) {
-  auto it = index_.find(std::string(key));
+  auto it = index_.find(key);
   if (it == index_.end()) return false;
   entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(it->second));
   reindex();

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -236,8 +237,13 @@ class TomlTable {
   TomlPos anchor() const;
   void reindex();
 
+  struct KeyHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+  };
+
   std::vector<TomlEntry> entries_;
-  std::unordered_map<std::string, std::size_t> index_;
+  std::unordered_map<std::string, std::size_t, KeyHash, std::equal_to<>> index_;
   Origin origin_ = Origin::Header;
   std::uint64_t section_ = 0;  // for a dotted table: the section that made it (parse only)
   TomlPos pos_;
