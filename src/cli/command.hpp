@@ -14,6 +14,15 @@
 /// The table-driven command-line definition: commands, their arguments and
 /// groups. The definition is plain data with public fields, so help, usage
 /// and completion scripts can walk it; the builder methods only fill fields.
+///
+///     Command root = Command("tool").with_version("1.0")
+///         .arg(Arg::flag("json").with_long("json").mark_global())
+///         .arg(Arg::option("wait").with_long("wait").with_default("15")
+///                  .with_parser(ValueParser::unsigned_number<std::uint64_t>()))
+///         .subcommand(Command("run").arg(Arg::positional("target").mark_required()));
+///     finish(root, process_environment());
+///     auto matches = parse(root, words_from_argv(argc, argv));   // parser.hpp
+///     if (matches) { const bool json = *matches->get_flag("json"); ... }
 namespace tessarin::cli {
 
 /// What an occurrence of an argument does.
