@@ -369,6 +369,7 @@ private:
         curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
         curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, request.allow_plain_http ? "http,https" : "https");
         curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+        if (!request.reuse_connection) curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
         curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
         curl_blob ca_blob{};

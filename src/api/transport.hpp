@@ -52,6 +52,10 @@ struct HttpRequest {
     std::optional<std::string> body;
     /// Plain http is refused unless this is set; https is always allowed.
     bool allow_plain_http = false;
+    /// Whether a cached connection may carry it. A request on a reused
+    /// connection that turns out stale is sent again by the transport, so a
+    /// request that must never go twice takes a fresh one.
+    bool reuse_connection = true;
     CancelFlag cancel;
 
     /// The first value of a header, by name without regard to case.

@@ -1,0 +1,365 @@
+#include "src/api/errors.hpp"
+
+#include <algorithm>
+#include <cctype>
+
+#include "assist/text.hpp"
+#include "platform/env.hpp"
+#include "platform/utf8_text.hpp"
+#include "protocol/json_value.hpp"
+#include "src/l10n/render.hpp"
+
+namespace tessarin::api {
+
+using protocol::ApiError;
+using protocol::ErrorCode;
+
+CliError not_logged_in_error() {
+    return CliError::make(exit_code::unauthenticated, ErrorCode::unauthenticated,
+                          Text::message("errors-not-logged-in"))
+        .with_hint(Text::message("errors-not-logged-in-hint"));
+}
+
+bool token_well_formed(std::string_view token) noexcept {
+    if (token.empty() || token.size() > 512) return false;
+    return std::all_of(token.begin(), token.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b >= 33 && b <= 126;
+    });
+}
+
+bool is_loopback_host(const platform::Url& url) {
+    if (!url.host) return false;
+    const platform::Host& host = *url.host;
+    std::string text = url.host_text();
+    while (!text.empty() && (text.front() == '[' || text.front() == ']')) text.erase(0, 1);
+    while (!text.empty() && (text.back() == '[' || text.back() == ']')) text.pop_back();
+    if (text == "localhost" || (text.size() > 9 && text.ends_with(".localhost"))) return true;
+    if (host.kind == platform::Host::Kind::ipv4) return (host.ipv4 >> 24) == 127;
+    if (host.kind == platform::Host::Kind::ipv6) {
+        static constexpr std::array<std::uint16_t, 8> loopback{0, 0, 0, 0, 0, 0, 0, 1};
+        return host.ipv6 == loopback;
+    }
+    return false;
+}
+
+std::expected<void, CliError> check_plain_http(std::string_view base) {
+    auto url = platform::Url::parse(base);
+    if (!url || url->scheme != "http" || is_loopback_host(*url)) return {};
+    const auto allow = platform::environment().get("TESSARIN_ALLOW_HTTP");
+    if (allow && *allow == "1") return {};
+    return std::unexpected(CliError::usage(Text::message("errors-plain-http").arg("base", std::string(base)))
+                               .with_hint(Text::message("errors-plain-http-hint")));
+}
+
+namespace {
+
+std::string ascii_lower(std::string_view text) {
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return out;
+}
+
+bool is_query_path(std::string_view path) noexcept {
+    return path == "/v1/ask" || path == "/v1/query" || path == "/v1/steps/check";
+}
+
+Text failure_reason(const TransportFailure& failure) {
+    if (failure.connection_refused()) return Text::message("errors-net-refused");
+    const std::string words = ascii_lower(failure.text());
+    auto has = [&words](std::string_view w) { return words.find(w) != std::string::npos; };
+    if (has("connection refused")) return Text::message("errors-net-refused");
+    if (has("dns error") || has("failed to lookup") || has("name or service not known") ||
+        has("nodename nor servname"))
+        return Text::message("errors-net-dns");
+    const std::string innermost = failure.causes.empty() ? std::string() : failure.causes.back();
+    if (has("certificate") || has("tls") || has("handshake"))
+        return Text::message("errors-net-tls").arg("detail", innermost);
+    if (failure.timed_out()) return Text::message("errors-net-timeout");
+    return Text::plain(innermost.empty() ? failure.text() : innermost);
+}
+
+}  // namespace
+
+CliError transport_error(std::string_view base, Method method, std::string_view path,
+                         const TransportFailure& failure, std::uint64_t timeout_seconds) {
+    const bool timed_out = failure.timed_out() && !failure.while_connecting;
+    Text message = timed_out ? Text::message("errors-timeout").arg("base", std::string(base)).arg("seconds", timeout_seconds)
+                             : Text::message("errors-unreachable")
+                                   .arg("base", std::string(base))
+                                   .arg("reason", failure_reason(failure));
+    const char* hint = nullptr;
+    if (method == Method::get)
+        hint = timed_out ? "errors-timeout-hint" : "errors-unreachable-hint";
+    else if (timed_out)
+        hint = is_query_path(path) ? "errors-sent-query" : "errors-sent-other";
+    else if (failure.while_connecting)
+        hint = "errors-unreachable-hint";
+    else
+        hint = is_query_path(path) ? "errors-may-sent-query" : "errors-may-sent-other";
+    return CliError::internal(message).with_hint(Text::message(l10n::StaticStr::from_static(hint)));
+}
+
+CliError bad_response_error(std::string_view path, const protocol::JsonError& error, bool was_json) {
+    return CliError::internal(
+               Text::message("errors-bad-response").arg("path", std::string(path)).arg("error", error.to_string()))
+        .with_hint(was_json && error.is_data() ? Text::message("errors-older-cli-hint")
+                                                : Text::message("errors-not-json-hint"));
+}
+
+void insert_error_detail(ApiError& error, std::string_view key, protocol::AnyValue value) {
+    if (!error.details) {
+        error.details = protocol::AnyValue::object();
+        (*error.details)[std::string(key)] = std::move(value);
+    } else if (error.details->is_object()) {
+        (*error.details)[std::string(key)] = std::move(value);
+    }
+}
+
+std::string replace_all(std::string_view text, std::string_view find, std::string_view replacement) {
+    if (find.empty()) return std::string(text);
+    std::string out;
+    std::size_t start = 0;
+    while (true) {
+        const auto at = text.find(find, start);
+        if (at == std::string_view::npos) break;
+        out.append(text.substr(start, at - start));
+        out.append(replacement);
+        start = at + find.size();
+    }
+    out.append(text.substr(start));
+    return out;
+}
+
+void replace_in_json_strings(protocol::AnyValue& value, std::string_view find, std::string_view replacement) {
+    if (value.is_string()) {
+        value = replace_all(value.get_ref<const std::string&>(), find, replacement);
+    } else if (value.is_array() || value.is_object()) {
+        for (auto& element : value) replace_in_json_strings(element, find, replacement);
+    }
+}
+
+CliError error_from_api(ApiError error, std::optional<Text> message, std::optional<Text> hint) {
+    // The effort hints that the service's effort refusals get are added
+    // where the details are worded; this conversion carries the rest.
+    if (message) error.message = render_text_to_string(*message);
+    if (hint) error.hint = render_text_to_string(*hint);
+    return CliError::from_api(std::move(error));
+}
+
+namespace {
+
+/// The service's error document, or none when the body is something else.
+std::optional<ApiError> read_error_body(std::string_view body) {
+    auto parsed = protocol::parse_json_text(body);
+    if (!parsed) return std::nullopt;
+    const protocol::JsonValue* doc = &*parsed;
+    if (doc->is_array() && doc->size() == 1) doc = &(*doc)[0];
+    if (!doc->is_object()) return std::nullopt;
+    auto it = doc->find("error");
+    if (it == doc->end() || !it->is_object()) return std::nullopt;
+    const auto& record = *it;
+    auto code = record.find("code");
+    auto text = record.find("message");
+    if (code == record.end() || !code->is_string() || text == record.end() || !text->is_string())
+        return std::nullopt;
+    ApiError error;
+    error.code = protocol::Enum<ErrorCode>::find(code->get_ref<const std::string&>()).value_or(ErrorCode::unknown);
+    error.message = text->get<std::string>();
+    if (auto hint = record.find("hint"); hint != record.end() && !hint->is_null()) {
+        if (!hint->is_string()) return std::nullopt;
+        error.hint = hint->get<std::string>();
+    }
+    if (auto details = record.find("details"); details != record.end() && !details->is_null())
+        error.details = *details;
+    return error;
+}
+
+/// What a page says: its title (or the whole page) without markup or
+/// control characters, white space collapsed, at most 120 characters.
+std::string page_text(std::string_view body) {
+    std::string decoded;
+    for (std::size_t pos = 0; pos < body.size();) {
+        const std::size_t before = pos;
+        if (auto c = platform::decode_utf8(body, pos)) {
+            platform::append_utf8(decoded, *c);
+        } else {
+            platform::append_utf8(decoded, U'\uFFFD');
+            if (pos == before) ++pos;
+        }
+    }
+    std::string_view text = decoded;
+    const std::string lowered = ascii_lower(decoded);
+    if (auto open = lowered.find("<title>"); open != std::string::npos) {
+        if (auto close = lowered.find("</title>", open + 7); close != std::string::npos)
+            text = std::string_view(decoded).substr(open + 7, close - open - 7);
+    }
+    std::string stripped;
+    bool in_tag = false;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const auto c = platform::decode_utf8(text, pos).value_or(U'\uFFFD');
+        if (c == U'<') {
+            in_tag = true;
+            stripped += ' ';
+        } else if (in_tag) {
+            if (c == U'>') in_tag = false;
+        } else if ((c < 0x20 || (c >= 0x7f && c < 0xa0)) && !platform::is_white_space(c)) {
+            continue;
+        } else {
+            platform::append_utf8(stripped, c);
+        }
+    }
+    std::string joined;
+    std::size_t chars = 0;
+    bool pending_space = false;
+    for (std::size_t pos = 0; pos < stripped.size();) {
+        const auto c = platform::decode_utf8(stripped, pos).value_or(U'\uFFFD');
+        if (platform::is_white_space(c)) {
+            pending_space = !joined.empty();
+            continue;
+        }
+        if (pending_space) {
+            if (chars == 120) break;
+            joined += ' ';
+            ++chars;
+            pending_space = false;
+        }
+        if (chars == 120) break;
+        platform::append_utf8(joined, c);
+        ++chars;
+    }
+    return joined;
+}
+
+ErrorCode code_for_status(std::uint16_t status) noexcept {
+    switch (status) {
+        case 400: return ErrorCode::invalid_request;
+        case 401: return ErrorCode::unauthenticated;
+        case 402: return ErrorCode::insufficient_credits;
+        case 403: return ErrorCode::forbidden;
+        case 404: return ErrorCode::not_found;
+        case 409: return ErrorCode::conflict;
+        case 413: return ErrorCode::payload_too_large;
+        case 426: return ErrorCode::upgrade_required;
+        case 429: return ErrorCode::rate_limited;
+        case 502:
+        case 503: return ErrorCode::upstream_unavailable;
+        case 504: return ErrorCode::upstream_timeout;
+        default: return ErrorCode::internal;
+    }
+}
+
+const char* credential_hint(std::optional<CredentialSource> source, bool expired) {
+    if (!source) return expired ? "errors-key-expired" : "errors-key-rejected";
+    switch (*source) {
+        case CredentialSource::env: return expired ? "errors-expired-env" : "errors-rejected-env";
+        case CredentialSource::keychain: return expired ? "errors-expired-keychain" : "errors-rejected-keychain";
+        case CredentialSource::file: return expired ? "errors-expired-file" : "errors-rejected-file";
+    }
+    return "errors-key-rejected";
+}
+
+}  // namespace
+
+CliError describe_http_error(const ResponseHeaders& headers, std::string_view body, const SentCredential& sent) {
+    const std::uint16_t status = headers.status;
+    if (status >= 300 && status <= 399) {
+        Text message = Text::message("errors-redirect-nowhere");
+        if (headers.location) {
+            const std::string& location = *headers.location;
+            message = Text::message("errors-redirect").arg("target", location.substr(0, location.find_first_of("?#")));
+        }
+        return CliError::internal(message).with_hint(Text::message("errors-redirect-hint"));
+    }
+
+    std::optional<Text> replacement_message;
+    ApiError error;
+    if (auto service = read_error_body(body)) {
+        error = std::move(*service);
+        error.message = assist::terminal_safe(error.message);
+        if (error.hint) error.hint = assist::terminal_safe(*error.hint);
+        const bool credential_code = error.code == ErrorCode::unauthenticated || error.code == ErrorCode::forbidden ||
+                                     error.code == ErrorCode::key_expired;
+        if (!credential_code && status == 401) error.code = ErrorCode::unauthenticated;
+        if (!credential_code && status == 403) error.code = ErrorCode::forbidden;
+    } else {
+        const std::string text = page_text(body);
+        const std::string status_text = std::to_string(status) + " " + std::string(reason_phrase(status));
+        Text message = text.empty() ? Text::message("errors-http").arg("status", status_text)
+                                    : Text::message("errors-http-text").arg("status", status_text).arg("text", text);
+        if (!headers.is_json) message = Text::message("errors-http-proxy").arg("message", std::move(message));
+        error.code = code_for_status(status);
+        error.message = render_text_to_string(message);
+        replacement_message = std::move(message);
+    }
+
+    std::optional<Text> hint;
+    if (status == 426 || error.code == ErrorCode::upgrade_required) {
+        error.code = ErrorCode::upgrade_required;
+        if (headers.min_cli) {
+            hint = Text::message("errors-upgrade-minimum").arg("minimum", *headers.min_cli);
+            error.details = protocol::AnyValue::object();
+            (*error.details)["min_cli"] = *headers.min_cli;
+        } else {
+            hint = Text::message("errors-upgrade");
+        }
+    } else if (sent.sent &&
+               (error.code == ErrorCode::unauthenticated || error.code == ErrorCode::key_expired || status == 401)) {
+        hint = Text::message(
+            l10n::StaticStr::from_static(credential_hint(sent.source, error.code == ErrorCode::key_expired)));
+        if (error.hint) {
+            insert_error_detail(error, "server_hint", *error.hint);
+            error.hint.reset();
+        }
+    } else if (!error.hint && headers.retry_after) {
+        hint = Text::message("errors-retry-after").arg("seconds", *headers.retry_after);
+    } else if (!error.hint && error.code == ErrorCode::upstream_timeout) {
+        hint = Text::message("errors-upstream-timeout");
+    } else if (!error.hint && error.code == ErrorCode::upstream_unavailable) {
+        hint = Text::message("errors-upstream-unavailable");
+    }
+    if (headers.retry_after) insert_error_detail(error, "retry_after", *headers.retry_after);
+    return error_from_api(std::move(error), std::move(replacement_message), std::move(hint));
+}
+
+CliError error_from_status(std::optional<CredentialSource> source, std::optional<std::string_view> token,
+                           const ResponseHeaders& headers, std::string_view body) {
+    CliError error = describe_http_error(headers, body, SentCredential{token.has_value(), source});
+    // A shorter token is left alone: masking it would mangle the service's
+    // words, and its 8-character mask would show it whole anyway.
+    if (token && token->size() >= 8) {
+        std::string mask(token->substr(0, 8));
+        mask += "\u2026";
+        ApiError& api = *error.body;
+        api.message = replace_all(api.message, *token, mask);
+        if (api.hint) api.hint = replace_all(*api.hint, *token, mask);
+        if (api.details) replace_in_json_strings(*api.details, *token, mask);
+    }
+    return error;
+}
+
+}  // namespace tessarin::api
+
+namespace tessarin::auth {
+
+CliError malformed_token_error(std::optional<api::CredentialSource> source) {
+    Text message = Text::message("errors-token-malformed-pasted");
+    if (source) {
+        switch (*source) {
+            case api::CredentialSource::env:
+                message = Text::message("errors-token-malformed").arg("from", "TESSARIN_API_KEY");
+                break;
+            case api::CredentialSource::keychain:
+                message = Text::message("errors-token-malformed").arg("from", Text::message("errors-source-keychain"));
+                break;
+            case api::CredentialSource::file:
+                message = Text::message("errors-token-malformed").arg("from", Text::message("errors-source-file"));
+                break;
+        }
+    }
+    return CliError::make(exit_code::unauthenticated, protocol::ErrorCode::unauthenticated, message)
+        .with_hint(Text::message("errors-token-malformed-hint"));
+}
+
+}  // namespace tessarin::auth

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <expected>
+#include <optional>
+#include <string>
+
+#include <asio/awaitable.hpp>
+
+#include "protocol/json_value.hpp"
+#include "src/api/client.hpp"
+#include "src/api/transport.hpp"
+#include "src/error.hpp"
+
+namespace tessarin::api {
+
+/// One call of the request procedure.
+struct SendRequest {
+    Method method = Method::get;
+    /// Begins with "/", any query string included; appended to the base URL as it is.
+    std::string path;
+    /// The body, already written as compact JSON.
+    std::optional<std::string> body;
+    /// No credential is looked at or sent.
+    bool anonymous = false;
+    /// Failed exchanges and 502 to 504 answers may be repeated (every GET).
+    bool retry = false;
+    /// Raised to stop the exchange in progress.
+    CancelFlag cancel;
+};
+
+/// A 2xx answer: its body (at most 16 MiB) and whether its content type
+/// named JSON.
+struct UntypedAnswer {
+    std::string body;
+    bool is_json = false;
+};
+
+/// The one request procedure for the service's JSON API: credential checks,
+/// the plain-http rule, the time-out, retries of failed exchanges and gateway
+/// errors where `retry` allows (at most 2, after 250 ms and 500 ms), waits on
+/// 429 answers within the client's wait budget (Retry-After, else 2 s then
+/// 4 s, at most 2), the body cap, and every failure as a `CliError`.
+asio::awaitable<std::expected<UntypedAnswer, CliError>> send(const ApiClient& client, SendRequest request);
+
+/// `send`, then the 2xx body read as one JSON value; a body that is not JSON
+/// gives "errors-bad-response" with the not-JSON hint.
+asio::awaitable<std::expected<protocol::JsonValue, CliError>> get_json(const ApiClient& client, SendRequest request);
+
+/// The time-out `send` applies when the client has none of its own.
+std::chrono::seconds default_timeout(Method method, std::string_view path) noexcept;
+
+}  // namespace tessarin::api
