@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <expected>
 #include <memory>
 #include <optional>
 #include <string>
@@ -8,6 +9,7 @@
 #include "platform/clock.hpp"
 #include "src/api/secret.hpp"
 #include "src/api/transport.hpp"
+#include "src/error.hpp"
 #include "src/runtime.hpp"
 
 namespace tessarin::api {
@@ -39,5 +41,10 @@ struct ApiClient {
 
     static std::int64_t system_unix_seconds();
 };
+
+/// The HTTP client of a run: the libcurl transport with the program's user
+/// agent, on the runtime's pool for blocking work. "errors-http-client" with
+/// its hint when it cannot be made.
+std::expected<std::shared_ptr<Transport>, CliError> http_transport(Runtime::Executor blocking);
 
 }  // namespace tessarin::api

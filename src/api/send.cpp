@@ -12,11 +12,6 @@ namespace tessarin::api {
 
 using protocol::ErrorCode;
 
-std::int64_t ApiClient::system_unix_seconds() {
-    using namespace std::chrono;
-    return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
-}
-
 std::chrono::seconds default_timeout(Method method, std::string_view path) noexcept {
     if (method == Method::post && (path == "/v1/query" || path == "/v1/steps/check")) return std::chrono::seconds(90);
     return std::chrono::seconds(15);

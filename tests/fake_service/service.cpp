@@ -322,7 +322,12 @@ void FakeService::serve() {
         }
 
         RecordedRequest record{req.method, req.target.empty() ? req.path : req.target, {}, req.body, req.remote_port};
-        for (const auto& [name, value] : req.headers) record.headers.emplace_back(lower(name), value);
+        for (const auto& [name, value] : req.headers) {
+            // The server library files the peer's address among the headers.
+            const std::string key = lower(name);
+            if (key == "local_addr" || key == "local_port" || key == "remote_addr" || key == "remote_port") continue;
+            record.headers.emplace_back(key, value);
+        }
         Answer answer;
         {
             std::lock_guard lock(shared->mutex);

@@ -65,9 +65,9 @@ protected:
     void SetUp() override {
         service->reset();
         sleeper.clock = &clock;
-        CurlOptions options;
-        options.user_agent = client_identification();
-        transport->inner = make_curl_transport(runtime.blocking_executor(), options).value();
+        auto http = http_transport(runtime.blocking_executor());
+        ASSERT_TRUE(http.has_value());
+        transport->inner = std::move(*http);
         set_debug_sink([this](std::string_view, std::string_view line) {
             std::lock_guard lock(log_mutex);
             log.emplace_back(line);
