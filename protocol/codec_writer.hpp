@@ -250,18 +250,16 @@ struct JsonWrite<E> : detail::ScalarWrite<E, JsonWrite<E>> {
 
 namespace detail {
 
+// Equality that holds all the way down: std::vector<X> claims operator==
+// even when X has none.
 template <class M>
-bool is_empty_default(const M& v) {
-    if constexpr (requires { v.has_value(); }) {
-        return !v.has_value();
-    } else if constexpr (std::is_same_v<M, bool>) {
-        return !v;
-    } else if constexpr (requires { v.empty(); }) {
-        return v.empty();
-    } else {
-        return false;
-    }
-}
+struct deep_equality : std::bool_constant<std::equality_comparable<M>> {};
+template <class M>
+struct deep_equality<std::optional<M>> : deep_equality<M> {};
+template <class M>
+struct deep_equality<std::vector<M>> : deep_equality<M> {};
+template <class K, class M>
+struct deep_equality<std::map<K, M>> : deep_equality<M> {};
 
 // Whether field I of `rec` holds what reading its absence would give.
 template <Record T, std::size_t I>
@@ -272,14 +270,16 @@ bool holds_default(const T& rec) {
         return false;
     } else {
         const M& v = rec.*(f.member);
-        if constexpr (f.has_default()) {
-            if constexpr (std::equality_comparable<M>) return v == f.make_default();
-            return false;
-        } else if constexpr (std::equality_comparable<M>) {
-            static const T fresh{};
+        static const T fresh{};
+        if constexpr (deep_equality<M>::value) {
+            if constexpr (f.has_default()) return v == f.make_default();
             return v == fresh.*(f.member);
+        } else if constexpr (requires { v.has_value(); }) {
+            return !v.has_value() && !(fresh.*(f.member)).has_value() && !f.has_default();
+        } else if constexpr (requires { v.empty(); }) {
+            return v.empty() && (fresh.*(f.member)).empty() && !f.has_default();
         } else {
-            return is_empty_default(v);
+            return false;
         }
     }
 }

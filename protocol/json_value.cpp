@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <functional>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "protocol/json_reader.hpp"
 #include "protocol/json_writer.hpp"
@@ -57,97 +59,107 @@ public:
     }
 
 private:
+    // Elements and members gather on stacks shared by all levels, so each
+    // array or object is built once at its final size.
     JsonResult<JsonValue> array() {
         if (auto e = r_.enter(); !e) return std::unexpected(e.error());
         r_.bump();
-        JsonValue out = JsonValue::array();
-        auto& items = out.get_ref<JsonValue::array_t&>();
+        const std::size_t start = elements_.size();
         int c = r_.peek_ws();
-        if (c == ']') {
-            r_.bump();
-            r_.leave();
-            return out;
-        }
         if (c < 0) return std::unexpected(r_.peek_error("EOF while parsing a list"));
-        for (;;) {
-            auto v = value();
-            if (!v) return v;
-            items.push_back(std::move(*v));
-            c = r_.peek_ws();
-            if (c == ']') break;
-            if (c < 0) return std::unexpected(r_.peek_error("EOF while parsing a list"));
-            if (c != ',') return std::unexpected(r_.peek_error("expected `,` or `]`"));
-            r_.bump();
-            c = r_.peek_ws();
-            if (c == ']') return std::unexpected(r_.peek_error("trailing comma"));
-            if (c < 0) return std::unexpected(r_.peek_error("EOF while parsing a value"));
+        if (c != ']') {
+            for (;;) {
+                auto v = value();
+                if (!v) return v;
+                elements_.push_back(std::move(*v));
+                c = r_.peek_ws();
+                if (c == ']') break;
+                if (c < 0) return std::unexpected(r_.peek_error("EOF while parsing a list"));
+                if (c != ',') return std::unexpected(r_.peek_error("expected `,` or `]`"));
+                r_.bump();
+                c = r_.peek_ws();
+                if (c == ']') return std::unexpected(r_.peek_error("trailing comma"));
+                if (c < 0) return std::unexpected(r_.peek_error("EOF while parsing a value"));
+            }
         }
         r_.bump();
         r_.leave();
+        JsonValue out = JsonValue::array();
+        auto& items = out.get_ref<JsonValue::array_t&>();
+        items.reserve(elements_.size() - start);
+        for (std::size_t i = start; i < elements_.size(); ++i) items.push_back(std::move(elements_[i]));
+        elements_.resize(start);
         return out;
     }
 
     JsonResult<JsonValue> object() {
         if (auto e = r_.enter(); !e) return std::unexpected(e.error());
         r_.bump();
-        JsonValue out = JsonValue::object();
-        auto& members = out.get_ref<JsonValue::object_t&>();
+        const std::size_t start = members_.size();
         std::unordered_set<std::size_t> hashes;
         int c = r_.peek_ws();
-        if (c == '}') {
-            r_.bump();
-            r_.leave();
-            return out;
-        }
         if (c < 0) return std::unexpected(r_.peek_error("EOF while parsing an object"));
-        for (;;) {
-            if (c != '"') return std::unexpected(r_.peek_error("key must be a string"));
-            auto k = r_.read_string(scratch_);
-            if (!k) return std::unexpected(k.error());
-            std::string key(*k);
-            if (auto e = r_.read_colon(); !e) return std::unexpected(e.error());
-            auto v = value();
-            if (!v) return v;
-            insert(members, hashes, std::move(key), std::move(*v));
-            c = r_.peek_ws();
-            if (c == '}') break;
-            if (c < 0) return std::unexpected(r_.peek_error("EOF while parsing an object"));
-            if (c != ',') return std::unexpected(r_.peek_error("expected `,` or `}`"));
-            r_.bump();
-            c = r_.peek_ws();
-            if (c == '}') return std::unexpected(r_.peek_error("trailing comma"));
-            if (c < 0) return std::unexpected(r_.peek_error("EOF while parsing a value"));
+        if (c != '}') {
+            for (;;) {
+                if (c != '"') return std::unexpected(r_.peek_error("key must be a string"));
+                auto k = r_.read_string(scratch_);
+                if (!k) return std::unexpected(k.error());
+                std::string key(*k);
+                if (auto e = r_.read_colon(); !e) return std::unexpected(e.error());
+                auto v = value();
+                if (!v) return v;
+                insert(start, hashes, std::move(key), std::move(*v));
+                c = r_.peek_ws();
+                if (c == '}') break;
+                if (c < 0) return std::unexpected(r_.peek_error("EOF while parsing an object"));
+                if (c != ',') return std::unexpected(r_.peek_error("expected `,` or `}`"));
+                r_.bump();
+                c = r_.peek_ws();
+                if (c == '}') return std::unexpected(r_.peek_error("trailing comma"));
+                if (c < 0) return std::unexpected(r_.peek_error("EOF while parsing a value"));
+            }
         }
         r_.bump();
         r_.leave();
+        using Base = JsonValue::object_t::Container;
+        JsonValue out = JsonValue::object();
+        auto& members = out.get_ref<JsonValue::object_t&>();
+        members.reserve(members_.size() - start);
+        for (std::size_t i = start; i < members_.size(); ++i) {
+            members.Base::emplace_back(std::move(members_[i].first), std::move(members_[i].second));
+        }
+        members_.resize(start);
         return out;
     }
 
-    static void insert(JsonValue::object_t& members, std::unordered_set<std::size_t>& hashes, std::string key,
-                       JsonValue v) {
-        using Base = JsonValue::object_t::Container;
+    // A repeated name keeps its first place and takes the last value.
+    void insert(std::size_t start, std::unordered_set<std::size_t>& hashes, std::string key, JsonValue v) {
+        const std::size_t count = members_.size() - start;
         auto replace_if_present = [&]() {
-            for (auto& member : members) {
-                if (member.first == key) {
-                    member.second = std::move(v);
+            for (std::size_t i = start; i < members_.size(); ++i) {
+                if (members_[i].first == key) {
+                    members_[i].second = std::move(v);
                     return true;
                 }
             }
             return false;
         };
-        if (members.size() < linear_members) {
+        if (count < linear_members) {
             if (replace_if_present()) return;
-            if (members.size() + 1 == linear_members) {
-                for (const auto& member : members) hashes.insert(std::hash<std::string>{}(member.first));
+            if (count + 1 == linear_members) {
+                for (std::size_t i = start; i < members_.size(); ++i) {
+                    hashes.insert(std::hash<std::string>{}(members_[i].first));
+                }
                 hashes.insert(std::hash<std::string>{}(key));
             }
-        } else {
-            const auto h = std::hash<std::string>{}(key);
-            if (!hashes.insert(h).second && replace_if_present()) return;
+        } else if (!hashes.insert(std::hash<std::string>{}(key)).second && replace_if_present()) {
+            return;
         }
-        members.Base::emplace_back(std::move(key), std::move(v));
+        members_.emplace_back(std::move(key), std::move(v));
     }
 
+    std::vector<JsonValue> elements_;
+    std::vector<std::pair<std::string, JsonValue>> members_;
     JsonReader& r_;
     std::string scratch_;
 };
