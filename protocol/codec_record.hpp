@@ -35,6 +35,10 @@
 /// the member out at its default. Optional record members:
 ///     static constexpr bool json_struct_variant = true;   // "struct variant R::V"
 ///     static constexpr bool json_deny_unknown_fields = true;
+///
+/// A record whose struct is declared elsewhere takes its table from a
+/// `codec::RecordTable<T>` specialisation instead (`name`, `fields()`,
+/// `struct_variant`, `deny_unknown_fields`).
 
 #include <array>
 #include <bitset>
@@ -96,17 +100,65 @@ constexpr auto field(std::string_view name, M Rec::*member, Presence presence = 
     return Field<Rec, M, R>{name, member, presence};
 }
 
-/// A record type: a name and a field table.
+/// The field table of a record declared outside its struct (beside the
+/// codec rather than the model): specialise with `name`, `fields()` and,
+/// when needed, `struct_variant` and `deny_unknown_fields`.
 template <class T>
-concept Record = requires {
+struct RecordTable;
+
+namespace detail {
+template <class T>
+concept InnerTable = requires {
     { T::json_name } -> std::convertible_to<std::string_view>;
     T::json_fields();
 };
+template <class T>
+concept OuterTable = requires {
+    { RecordTable<T>::name } -> std::convertible_to<std::string_view>;
+    RecordTable<T>::fields();
+};
+}  // namespace detail
+
+/// A record type: a name and a field table, in the struct or in `RecordTable`.
+template <class T>
+concept Record = detail::InnerTable<T> || detail::OuterTable<T>;
 
 namespace detail {
 
 template <Record T>
-inline constexpr auto fields_of = T::json_fields();
+constexpr auto table_fields() {
+    if constexpr (InnerTable<T>) {
+        return T::json_fields();
+    } else {
+        return RecordTable<T>::fields();
+    }
+}
+
+template <Record T>
+constexpr std::string_view record_name() {
+    if constexpr (InnerTable<T>) {
+        return T::json_name;
+    } else {
+        return RecordTable<T>::name;
+    }
+}
+
+template <Record T>
+constexpr bool struct_variant() {
+    if constexpr (requires { T::json_struct_variant; }) return T::json_struct_variant;
+    if constexpr (requires { RecordTable<T>::struct_variant; }) return RecordTable<T>::struct_variant;
+    return false;
+}
+
+template <Record T>
+constexpr bool denies_unknown() {
+    if constexpr (requires { T::json_deny_unknown_fields; }) return T::json_deny_unknown_fields;
+    if constexpr (requires { RecordTable<T>::deny_unknown_fields; }) return RecordTable<T>::deny_unknown_fields;
+    return false;
+}
+
+template <Record T>
+inline constexpr auto fields_of = table_fields<T>();
 
 template <Record T>
 inline constexpr std::size_t field_count = std::tuple_size_v<std::remove_cvref_t<decltype(fields_of<T>)>>;
@@ -132,21 +184,13 @@ inline constexpr auto presence_of = field_presence<T>();
 
 template <Record T>
 std::string expecting_struct() {
-    bool variant = false;
-    if constexpr (requires { T::json_struct_variant; }) variant = T::json_struct_variant;
-    return (variant ? "struct variant " : "struct ") + std::string(T::json_name);
+    return (struct_variant<T>() ? "struct variant " : "struct ") + std::string(record_name<T>());
 }
 
 template <Record T>
 std::string expecting_elements() {
     constexpr std::size_t n = field_count<T>;
     return expecting_struct<T>() + (n == 1 ? " with 1 element" : " with " + std::to_string(n) + " elements");
-}
-
-template <Record T>
-constexpr bool denies_unknown() {
-    if constexpr (requires { T::json_deny_unknown_fields; }) return T::json_deny_unknown_fields;
-    return false;
 }
 
 template <Record T>

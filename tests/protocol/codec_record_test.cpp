@@ -140,6 +140,12 @@ struct Failed {
 
 struct UnknownNotice {};
 
+// A model struct that knows nothing of the codec; its table lives beside it.
+struct External {
+    std::string kind;
+    std::string message;
+};
+
 using Notice = std::variant<Low, Failed, UnknownNotice>;
 
 }  // namespace
@@ -149,6 +155,14 @@ struct tessarin::protocol::codec::TaggedRecord<Notice> {
     static constexpr std::string_view record = "Notice";
     static constexpr std::string_view tag = "kind";
     static constexpr std::array<std::string_view, 2> names{"low", "failed"};
+};
+
+template <>
+struct tessarin::protocol::codec::RecordTable<External> {
+    static constexpr std::string_view name = "External";
+    static constexpr auto fields() {
+        return std::tuple{codec::field("kind", &External::kind), codec::field("message", &External::message)};
+    }
 };
 
 namespace {
@@ -470,4 +484,18 @@ TEST(CodecTagged, EnclosingRecordPositionsVariantErrors) {
         {R"({"credits":1,"notice":{"kind":"failed","url":)" + std::string(130, '[') + std::string(130, ']') + "}}", "",
          "recursion limit exceeded at line 1 column 171", ""},
     });
+}
+
+TEST(CodecRecord, TablesDeclaredOutsideTheStruct) {
+    check_rows<External>({
+        {R"({"kind":"a","message":"m"})", ok, ok, ok},
+        {R"({"kind":"a","kind":"b","message":"m"})", ok, "duplicate field `kind` at line 1 column 18", "duplicate field `kind`"},
+        {"[]", "invalid length 0, expected struct External with 2 elements",
+         "invalid length 0, expected struct External with 2 elements at line 1 column 2",
+         "invalid length 0, expected struct External with 2 elements"},
+        {R"({"message":"m"})", "missing field `kind`", "missing field `kind` at line 1 column 15", "missing field `kind`"},
+    });
+    auto e = codec::read_from_value<External>(JsonValue::parse(R"({"kind":"a","kind":"b","message":"m"})"));
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->kind, "b");
 }

@@ -70,6 +70,22 @@ struct Entry {
     friend bool operator==(const Entry&, const Entry&) = default;
 };
 
+// Parts without equality: their lists are left out only when empty.
+struct Plain {
+    std::string name;
+    static constexpr std::string_view json_name = "Plain";
+    static constexpr auto json_fields() { return std::tuple{codec::field("name", &Plain::name)}; }
+};
+struct Holder {
+    std::vector<Plain> items;
+    std::optional<Plain> one;
+    static constexpr std::string_view json_name = "Holder";
+    static constexpr auto json_fields() {
+        return std::tuple{codec::field("items", &Holder::items, codec::defaulted),
+                          codec::field("one", &Holder::one, codec::optional)};
+    }
+};
+
 struct Renewal {
     std::string url;
     static constexpr std::string_view json_name = "Event::Renewal";
@@ -118,6 +134,11 @@ TEST(CodecWriter, LeavesOutDefaultsAndReadsBackEqual) {
     auto back = codec::read_from_str<Entry>(codec::write_to_text(plain));
     ASSERT_TRUE(back);
     EXPECT_EQ(*back, plain);
+}
+
+TEST(CodecWriter, RecordsWithoutEquality) {
+    EXPECT_EQ(codec::write_to_text(Holder{}), "{}");
+    EXPECT_EQ(codec::write_to_text(Holder{{Plain{"a"}}, Plain{"b"}}), R"({"items":[{"name":"a"}],"one":{"name":"b"}})");
 }
 
 TEST(CodecWriter, IndentedLayout) {
