@@ -6,7 +6,7 @@
 
 namespace tessarin::config {
 
-std::expected<std::filesystem::path, ConfigError> config_dir(const platform::Environment& env) {
+std::expected<std::filesystem::path, CliError> config_dir(const platform::Environment& env) {
     if (auto dir = env.get_non_empty("TESSARIN_CONFIG_DIR")) return std::filesystem::path(*dir);
     std::filesystem::path home;
     if (auto profile = env.get_non_empty("USERPROFILE")) {
@@ -14,7 +14,7 @@ std::expected<std::filesystem::path, ConfigError> config_dir(const platform::Env
     } else if (auto system_home = platform::profile_dir(env)) {
         home = *system_home;
     } else {
-        return std::unexpected(ConfigError::failure(
+        return std::unexpected(CliError::internal(
             Text::message("errors-config-dir").arg("error", "could not locate home directory")));
     }
     std::filesystem::path roaming;

@@ -9,7 +9,7 @@
 
 #include "platform/env.hpp"
 #include "platform/toml_document.hpp"
-#include "src/config/config_error.hpp"
+#include "src/error.hpp"
 #include "src/l10n/text.hpp"
 
 namespace tessarin::config {
@@ -18,7 +18,7 @@ namespace tessarin::config {
 /// `TESSARIN_CONFIG_DIR` when set and not empty (used as it is), else the
 /// roaming application-data folder joined with "tessarin". Fails only when no
 /// home directory can be found. Neither creates nor checks the folder.
-std::expected<std::filesystem::path, ConfigError> config_dir(
+std::expected<std::filesystem::path, CliError> config_dir(
     const platform::Environment& env = platform::environment());
 
 /// Checks an API base URL: trimmed, absolute, http or https with a host, and

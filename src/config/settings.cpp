@@ -132,7 +132,7 @@ std::string join(std::span<const sv> words) {
     return out;
 }
 
-ConfigError range_error(std::string_view value, ConfigKey key, l10n::StaticStr id, std::string_view min,
+CliError range_error(std::string_view value, ConfigKey key, l10n::StaticStr id, std::string_view min,
                         std::string_view max) {
     return invalid_value_error(value, key, Text::message(id).arg("min", min).arg("max", max));
 }
@@ -155,15 +155,15 @@ std::string known_keys_text() {
     return out;
 }
 
-std::expected<ConfigKey, ConfigError> parse_key(std::string_view name) {
+std::expected<ConfigKey, CliError> parse_key(std::string_view name) {
     for (const auto& row : kRows) {
         if (row.key == name) return &row;
     }
     if (name == "max_credits") {
         return std::unexpected(
-            ConfigError::usage(Text::message("errors-config-old-credits").arg("name", name)));
+            CliError::usage(Text::message("errors-config-old-credits").arg("name", name)));
     }
-    return std::unexpected(ConfigError::usage(
+    return std::unexpected(CliError::usage(
         Text::message("errors-config-key-unknown").arg("name", name).arg("known", known_keys_text())));
 }
 
@@ -182,14 +182,14 @@ std::optional<std::uint64_t> parse_unsigned(std::string_view text, unsigned bits
     return value;
 }
 
-ConfigError invalid_value_error(std::string_view value, ConfigKey key, Text expected) {
-    return ConfigError::usage(Text::message("errors-config-invalid-value")
+CliError invalid_value_error(std::string_view value, ConfigKey key, Text expected) {
+    return CliError::usage(Text::message("errors-config-invalid-value")
                                   .arg("value", value)
                                   .arg("name", key->key)
                                   .arg("expected", std::move(expected)));
 }
 
-std::expected<void, ConfigError> validate_value(ConfigKey key, std::string_view value) {
+std::expected<void, CliError> validate_value(ConfigKey key, std::string_view value) {
     const std::string_view name = key->key;
     const auto in_range = [&](unsigned bits, std::uint64_t min, std::uint64_t max) {
         const auto n = parse_unsigned(value, bits);
@@ -202,7 +202,7 @@ std::expected<void, ConfigError> validate_value(ConfigKey key, std::string_view 
     if (name == "api_url") {
         auto checked = check_api_url(value);
         if (checked) return {};
-        return std::unexpected(ConfigError::usage(Text::message("errors-api-url-invalid")
+        return std::unexpected(CliError::usage(Text::message("errors-api-url-invalid")
                                                       .arg("url", redact_url(value))
                                                       .arg("reason", std::move(checked.error()))));
     }

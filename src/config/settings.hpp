@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "src/config/config_error.hpp"
+#include "src/error.hpp"
 #include "src/l10n/text.hpp"
 
 namespace tessarin::config {
@@ -45,13 +45,13 @@ using ConfigKey = const SettingSpec*;
 
 /// The row of a known key (exact, with case); an error for the removed
 /// `max_credits` and for any other name.
-std::expected<ConfigKey, ConfigError> parse_key(std::string_view name);
+std::expected<ConfigKey, CliError> parse_key(std::string_view name);
 
 /// Accepts or refuses one value text for a key, taken as given (not trimmed).
-std::expected<void, ConfigError> validate_value(ConfigKey key, std::string_view value);
+std::expected<void, CliError> validate_value(ConfigKey key, std::string_view value);
 
 /// The common refusal: "invalid value `value` for key: expected ...".
-ConfigError invalid_value_error(std::string_view value, ConfigKey key, Text expected);
+CliError invalid_value_error(std::string_view value, ConfigKey key, Text expected);
 
 /// On, off, or a word that is neither.
 enum class Switch : std::uint8_t { on, off, invalid };

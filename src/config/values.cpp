@@ -4,7 +4,6 @@
 
 #include "platform/utf8_text.hpp"
 #include "src/config/dirs.hpp"
-#include "src/l10n/render.hpp"
 
 namespace tessarin::config {
 
@@ -94,29 +93,29 @@ Text origin_text(SettingOrigin origin, const SettingSpec& row, const platform::E
     return Text::message("errors-origin-default");
 }
 
-std::expected<bool, ConfigError> improve_from_env(std::optional<bool> improve, const platform::Environment& env) {
+std::expected<bool, CliError> improve_from_env(std::optional<bool> improve, const platform::Environment& env) {
     if (auto text = env.get_trimmed("TESSARIN_IMPROVE")) {
         switch (parse_switch(*text)) {
             case Switch::on: return false;
             case Switch::off: return true;
             case Switch::invalid: break;
         }
-        return std::unexpected(ConfigError::usage(
+        return std::unexpected(CliError::usage(
             Text::message("errors-improve-invalid").arg("env", "TESSARIN_IMPROVE").arg("value", std::move(*text))));
     }
     return improve.has_value() && !*improve;
 }
 
-std::expected<std::optional<protocol::EffortChoice>, ConfigError> effort_from_env(
+std::expected<std::optional<protocol::EffortChoice>, CliError> effort_from_env(
     std::optional<protocol::EffortChoice> effort, const platform::Environment& env) {
     const auto row = parse_key("effort");
     const std::string_view variable = (row && (*row)->env) ? *(*row)->env : "TESSARIN_EFFORT";
     if (auto text = env.get_trimmed(variable)) {
         if (auto valid = validate_value(*row, *text); !valid) {
-            // The refusal's own message, rendered, after the variable's name.
-            return std::unexpected(ConfigError::usage(Text::message("errors-env-invalid")
+            // The refusal's own message as plain text, after the variable's name.
+            return std::unexpected(CliError::usage(Text::message("errors-env-invalid")
                                                           .arg("env", variable)
-                                                          .arg("message", render_text_to_string(valid.error().message))));
+                                                          .arg("message", valid.error().message())));
         }
         auto choice = protocol::EffortChoice::from_text(*text);
         if (choice) return std::optional<protocol::EffortChoice>(*choice);

@@ -12,7 +12,7 @@
 #include "platform/env.hpp"
 #include "protocol/effort.hpp"
 #include "src/config/settings.hpp"
-#include "src/config/config_error.hpp"
+#include "src/error.hpp"
 #include "src/l10n/text.hpp"
 #include "src/ui/color.hpp"
 
@@ -74,12 +74,12 @@ Text origin_text(SettingOrigin origin, const SettingSpec& row,
 
 /// Whether a query is to be kept out of the samples used to improve the
 /// engine: `TESSARIN_IMPROVE` when it counts, else the file's `improve`.
-std::expected<bool, ConfigError> improve_from_env(std::optional<bool> improve,
+std::expected<bool, CliError> improve_from_env(std::optional<bool> improve,
                                                   const platform::Environment& env = platform::environment());
 
 /// The effort in force without `--effort`: `TESSARIN_EFFORT` when it counts,
 /// else the file's `effort`; none lets the server decide.
-std::expected<std::optional<protocol::EffortChoice>, ConfigError> effort_from_env(
+std::expected<std::optional<protocol::EffortChoice>, CliError> effort_from_env(
     std::optional<protocol::EffortChoice> effort, const platform::Environment& env = platform::environment());
 
 /// The colour of one palette role: the setting when it is a colour, else the

@@ -43,10 +43,10 @@ TEST(ConfigDir, FollowsTheLookupOrder) {
         const auto dir = config_dir(env);
         if (c.want.empty()) {
             ASSERT_FALSE(dir.has_value()) << dir->string();
-            EXPECT_EQ(render_text_to_string(dir.error().message),
+            EXPECT_EQ(dir.error().message(),
                       "cannot locate the config directory: could not locate home directory");
             EXPECT_EQ(dir.error().exit_code, 1);
-            EXPECT_TRUE(dir.error().internal);
+            EXPECT_EQ(dir.error().code(), tessarin::protocol::ErrorCode::internal);
         } else {
             ASSERT_TRUE(dir.has_value()) << c.want;
             EXPECT_EQ(dir->string(), c.want);

@@ -11,12 +11,12 @@ namespace {
 
 using namespace tessarin::config;
 
-std::string shown(const ConfigError& error) { return tessarin::render_text_to_string(error.message); }
+std::string shown(const tessarin::CliError& error) { return error.message(); }
 
 ConfigKey key(std::string_view name) {
     auto found = parse_key(name);
     EXPECT_TRUE(found.has_value()) << name;
-    return found.value();
+    return found ? *found : nullptr;
 }
 
 TEST(ConfigTable, HoldsTheKnownKeysInOrder) {
@@ -55,7 +55,9 @@ TEST(ConfigParseKey, RefusesUnknownAndRemovedKeys) {
         ASSERT_FALSE(error.has_value()) << name;
         EXPECT_EQ(shown(error.error()), "unknown config key `" + std::string(name) + "`: expected one of " + known);
         EXPECT_EQ(error.error().exit_code, 2);
-        EXPECT_FALSE(error.error().internal);
+        EXPECT_EQ(error.error().code(), tessarin::protocol::ErrorCode::invalid_request);
+        EXPECT_FALSE(error.error().show_code);
+        EXPECT_FALSE(error.error().hint().has_value());
     }
     const auto removed = parse_key("max_credits");
     ASSERT_FALSE(removed.has_value());

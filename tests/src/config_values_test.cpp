@@ -103,7 +103,7 @@ TEST(ImproveFromEnv, EnvironmentOverridesTheFile) {
     env.set("TESSARIN_IMPROVE", " sometimes ");
     const auto error = improve_from_env(std::nullopt, env);
     ASSERT_FALSE(error.has_value());
-    EXPECT_EQ(render_text_to_string(error.error().message),
+    EXPECT_EQ(error.error().message(),
               "TESSARIN_IMPROVE: invalid value `sometimes`: expected 0 or 1");
     EXPECT_EQ(error.error().exit_code, 2);
 }
@@ -120,7 +120,7 @@ TEST(EffortFromEnv, EnvironmentOverridesTheFile) {
     env.set("TESSARIN_EFFORT", " lots ");
     const auto error = effort_from_env(deep, env);
     ASSERT_FALSE(error.has_value());
-    EXPECT_EQ(render_text_to_string(error.error().message),
+    EXPECT_EQ(error.error().message(),
               "TESSARIN_EFFORT: invalid value `lots` for effort: expected quick, standard, deep, exhaustive or a "
               "whole number of credits");
 }
