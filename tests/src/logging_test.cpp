@@ -122,4 +122,20 @@ TEST(FilterSink, FiltersByLoggerName) {
     EXPECT_EQ(out, "DEBUG attempt 1 of 3\n \x1b[33mWARN\x1b[0m now shown\n");
 }
 
+TEST(Setup, LevelsLoggersOnceAndIgnoresLaterCalls) {
+    auto early = logger("tessarin::early");
+    EXPECT_FALSE(early->should_log(spdlog::level::err));  // nothing shows before set-up
+
+    FakeEnvironment env;
+    env.set("TESSARIN_LOG", "tessarin=trace");
+    setup(false, false, env);
+    EXPECT_TRUE(early->should_log(spdlog::level::trace));
+    EXPECT_TRUE(logger("tessarin::api")->should_log(spdlog::level::trace));
+    EXPECT_FALSE(logger("other")->should_log(spdlog::level::err));
+    EXPECT_EQ(logger("tessarin::api"), logger("tessarin::api"));
+
+    setup(true, false, FakeEnvironment{});  // a second set-up is dropped
+    EXPECT_TRUE(logger("tessarin::api")->should_log(spdlog::level::trace));
+}
+
 }  // namespace
