@@ -499,3 +499,62 @@ TEST(CodecRecord, TablesDeclaredOutsideTheStruct) {
     ASSERT_TRUE(e);
     EXPECT_EQ(e->kind, "b");
 }
+
+namespace {
+
+// A field read by a reader of its own: a level name or a whole number of credits.
+struct Budget {
+    std::string text;
+};
+struct BudgetReader {
+    static JsonResult<Budget> from_value(JsonValue&& v) {
+        if (v.is_string()) return Budget{v.get<std::string>()};
+        auto n = codec::read_u32_from_value(std::move(v));
+        if (!n) return std::unexpected(n.error());
+        return Budget{std::to_string(*n)};
+    }
+    static JsonResult<Budget> from_text(JsonReader& r) {
+        if (r.peek_ws() == '"') {
+            auto s = codec::read_string_from_text(r);
+            if (!s) return std::unexpected(s.error());
+            return Budget{*s};
+        }
+        auto n = codec::read_u32_from_text(r);
+        if (!n) return std::unexpected(n.error());
+        return Budget{std::to_string(*n)};
+    }
+    static JsonResult<Budget> from_content(Content&& c) {
+        if (c.is_text()) return Budget{c.take_text()};
+        auto n = codec::read_u32_from_content(std::move(c));
+        if (!n) return std::unexpected(n.error());
+        return Budget{std::to_string(*n)};
+    }
+};
+struct Order {
+    Budget budget{"standard"};
+    static constexpr std::string_view json_name = "Order";
+    static constexpr auto json_fields() {
+        return std::tuple{codec::field<BudgetReader>("budget", &Order::budget, codec::defaulted)};
+    }
+};
+
+}  // namespace
+
+TEST(CodecRecord, FieldsWithReadersOfTheirOwn) {
+    for (const char* json : {R"({"budget":"deep"})", R"({"budget":300})", "{}", "[]"}) {
+        for (Form form : {value, text, str, content}) EXPECT_EQ(outcome<Order>(form, json), ok) << json;
+    }
+    check_rows<Order>({{R"({"budget":null})", "invalid type: null, expected u32",
+                        "invalid type: null, expected u32 at line 1 column 14", "invalid type: null, expected u32"}});
+    auto o = codec::read_from_text<Order>(R"({"budget":300})");
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->budget.text, "300");
+    EXPECT_EQ(codec::read_from_str<Order>("{}")->budget.text, "standard");
+    auto bad = codec::read_from_text<Order>(R"({"budget":-3})");
+    ASSERT_FALSE(bad);
+    EXPECT_EQ(bad.error().to_string(), "invalid value: integer `-3`, expected u32 at line 1 column 12");
+    EXPECT_TRUE(bad.error().is_data());
+    auto broken = codec::read_from_text<Order>(R"({"budget":-})");
+    ASSERT_FALSE(broken);
+    EXPECT_TRUE(broken.error().is_syntax());
+}
