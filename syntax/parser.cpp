@@ -172,6 +172,9 @@ class Parser {
     if (pos_ < tokens_.size() && tokens_[pos_].kind != TokenKind::EndOfInput) ++pos_;
   }
   std::uint64_t previous_end() const { return pos_ > 0 ? tokens_[pos_ - 1].end : 0; }
+  // The text of the token just consumed, moved into the tree: a consumed
+  // token is only ever looked at again for its kind.
+  std::string take_text() { return std::move(tokens_[pos_ - 1].text); }
 
   // ---- failures ----
   std::nullopt_t fail(std::uint64_t start, std::uint64_t end, std::string_view code, DiagnosticArgs args = {}) {
@@ -211,81 +214,85 @@ class Parser {
   static std::uint64_t hi(const Expr& a, const Expr& b) { return std::max(a.end, b.end); }
 
   // ---- the precedence ladder ----
+  // Every level returns its operand's optional unchanged when it adds nothing,
+  // so a deep pass-through costs no moves.
   std::optional<Expr> expression() {
     if (!enter_nesting()) return std::nullopt;
-    TRY(lhs, lambda());
+    auto lhs = lambda();
+    if (!lhs) return lhs;
     if (at(TokenKind::ColonEquals)) {
       bump();
       TRY(rhs, expression());
-      const auto s = lo(lhs, rhs), e = hi(lhs, rhs);
-      lhs = Expr(node::Definition{box(std::move(lhs)), box(std::move(rhs))}, s, e);
+      const auto s = lo(*lhs, rhs), e = hi(*lhs, rhs);
+      *lhs = Expr(node::Definition{box(std::move(*lhs)), box(std::move(rhs))}, s, e);
     }
     leave_nesting();
     return lhs;
   }
 
   std::optional<Expr> lambda() {
-    TRY(left, rule());
-    if (!at(TokenKind::FatArrow)) return left;
+    auto left = rule();
+    if (!left || !at(TokenKind::FatArrow)) return left;
     bump();
     if (!enter_nesting()) return std::nullopt;
     std::vector<Identifier> params;
-    if (auto* sym = left.as<node::Symbol>()) {
+    if (auto* sym = left->as<node::Symbol>()) {
       params.push_back(sym->name);
-    } else if (auto* tuple = left.as<node::Tuple>()) {
+    } else if (auto* tuple = left->as<node::Tuple>()) {
       for (const Expr& item : tuple->items) {
         const auto* p = item.as<node::Symbol>();
         if (p == nullptr) return fail(item.start, item.end, "lambda.parameters");
         params.push_back(p->name);
       }
     } else {
-      return fail(left.start, left.end, "lambda.parameters");
+      return fail(left->start, left->end, "lambda.parameters");
     }
     TRY(body, lambda());
-    const auto s = lo(left, body), e = hi(left, body);
+    const auto s = lo(*left, body), e = hi(*left, body);
     leave_nesting();
     return Expr(node::Lambda{box(std::move(body)), std::move(params)}, s, e);
   }
 
   std::optional<Expr> rule() {
-    TRY(lhs, conditional());
-    if (!at(TokenKind::Arrow)) return lhs;
+    auto lhs = conditional();
+    if (!lhs || !at(TokenKind::Arrow)) return lhs;
     bump();
     if (!enter_nesting()) return std::nullopt;
     TRY(rhs, rule());
     leave_nesting();
-    const auto s = lo(lhs, rhs), e = hi(lhs, rhs);
-    return Expr(node::Rule{box(std::move(lhs)), box(std::move(rhs))}, s, e);
+    const auto s = lo(*lhs, rhs), e = hi(*lhs, rhs);
+    return Expr(node::Rule{box(std::move(*lhs)), box(std::move(rhs))}, s, e);
   }
 
   std::optional<Expr> conditional() {
-    TRY(value, or_());
+    auto value = or_();
+    if (!value) return value;
     std::size_t built = 0;
     while (at(TokenKind::Name)) {
       if (at_word("otherwise")) {
         const auto end = cur().end;
         bump();
-        const auto s = value.start;
-        value = Expr(node::Otherwise{box(std::move(value))}, s, end);
+        const auto s = value->start;
+        *value = Expr(node::Otherwise{box(std::move(*value))}, s, end);
       } else if (at_word("if")) {
         bump();
         TRY(condition, or_());
-        const auto s = lo(value, condition), e = hi(value, condition);
-        value = Expr(node::If{box(std::move(value)), box(std::move(condition))}, s, e);
+        const auto s = lo(*value, condition), e = hi(*value, condition);
+        *value = Expr(node::If{box(std::move(*value)), box(std::move(condition))}, s, e);
       } else {
         break;
       }
       ++built;
-      if (depth_ + built > kMaxNesting) return fail(value.start, value.end, "nesting.too_deep", max_args());
+      if (depth_ + built > kMaxNesting) return fail(value->start, value->end, "nesting.too_deep", max_args());
     }
     return value;
   }
 
   std::optional<Expr> flat_keyword(std::string_view word, Level operand, bool is_or) {
-    TRY(first, (this->*operand)());
-    if (!at_word(word)) return first;
+    auto first = (this->*operand)();
+    if (!first || !at_word(word)) return first;
     ExprList operands;
-    operands.push_back(std::move(first));
+    operands.push_back(std::move(*first));
     while (at_word(word)) {
       bump();
       TRY(more, (this->*operand)());
@@ -308,39 +315,39 @@ class Parser {
       const auto e = operand.end;
       return Expr(node::Not{box(std::move(operand))}, s, e);
     }
-    TRY(first, range());
+    auto first = range();
+    if (!first || !comparison_op(cur())) return first;
     std::vector<ComparisonLink> links;
     while (auto op = comparison_op(cur())) {
       bump();
       TRY(operand, range());
       links.push_back({*op, std::move(operand)});
     }
-    if (links.empty()) return first;
-    std::uint64_t s = first.start, e = first.end;
+    std::uint64_t s = first->start, e = first->end;
     bool chains_badly = false;
     for (const auto& l : links) {
       s = std::min(s, l.operand.start), e = std::max(e, l.operand.end);
       chains_badly |= l.op == ComparisonOp::In || l.op == ComparisonOp::Colon;
     }
     if (links.size() >= 2 && chains_badly) return fail(s, e, "comparison.chain");
-    return Expr(node::Comparison{box(std::move(first)), std::move(links)}, s, e);
+    return Expr(node::Comparison{box(std::move(*first)), std::move(links)}, s, e);
   }
 
   std::optional<Expr> range() {
-    TRY(from, sum());
-    if (!at(TokenKind::DotDot)) return from;
+    auto from = sum();
+    if (!from || !at(TokenKind::DotDot)) return from;
     bump();
     TRY(to, sum());
-    const auto s = lo(from, to), e = hi(from, to);
-    return Expr(node::Range{box(std::move(from)), box(std::move(to))}, s, e);
+    const auto s = lo(*from, to), e = hi(*from, to);
+    return Expr(node::Range{box(std::move(*from)), box(std::move(to))}, s, e);
   }
 
   std::optional<Expr> sum() {
-    TRY(first, product());
-    if (!at(TokenKind::Plus) && !at(TokenKind::Minus)) return first;
+    auto first = product();
+    if (!first || (!at(TokenKind::Plus) && !at(TokenKind::Minus))) return first;
     std::vector<SumTerm> terms;
-    std::uint64_t s = first.start, e = first.end;
-    terms.push_back({false, std::move(first)});
+    std::uint64_t s = first->start, e = first->end;
+    terms.push_back({false, std::move(*first)});
     while (at(TokenKind::Plus) || at(TokenKind::Minus)) {
       const bool negative = at(TokenKind::Minus);
       bump();
@@ -361,11 +368,11 @@ class Parser {
   }
 
   std::optional<Expr> product() {
-    TRY(first, signed_(&Parser::juxtaposition));
-    if (!product_op(cur())) return first;
+    auto first = signed_(&Parser::juxtaposition);
+    if (!first || !product_op(cur())) return first;
     std::vector<ProductFactor> factors;
-    std::uint64_t s = first.start, e = first.end;
-    factors.push_back({ProductOp::Times, std::move(first)});
+    std::uint64_t s = first->start, e = first->end;
+    factors.push_back({ProductOp::Times, std::move(*first)});
     while (auto op = product_op(cur())) {
       bump();
       TRY(factor, signed_(&Parser::juxtaposition));
@@ -376,29 +383,29 @@ class Parser {
   }
 
   std::optional<Expr> signed_(Level operand_level) {
+    if (!at(TokenKind::Plus) && !at(TokenKind::Minus)) return (this->*operand_level)();
     const auto s = cur().start;
-    std::size_t signs = 0, minus = 0;
+    std::size_t minus = 0;
     while (at(TokenKind::Plus) || at(TokenKind::Minus)) {
       minus += at(TokenKind::Minus);
-      ++signs;
       bump();
     }
-    TRY(operand, (this->*operand_level)());
-    if (signs == 0) return operand;
+    auto operand = (this->*operand_level)();
+    if (!operand) return operand;
     if (minus % 2 == 1) {
-      const auto e = operand.end;
-      return Expr(node::Negate{box(std::move(operand))}, s, e);
+      const auto e = operand->end;
+      return Expr(node::Negate{box(std::move(*operand))}, s, e);
     }
-    operand.start = s;
+    operand->start = s;
     return operand;
   }
 
   std::optional<Expr> juxtaposition() {
-    TRY(first, power());
-    if (!starts_operand(cur())) return first;
+    auto first = power();
+    if (!first || !starts_operand(cur())) return first;
     ExprList factors;
-    std::uint64_t s = first.start, e = first.end;
-    factors.push_back(std::move(first));
+    std::uint64_t s = first->start, e = first->end;
+    factors.push_back(std::move(*first));
     while (starts_operand(cur())) {
       if (is_number(cur()) && pos_ > 0 && is_number(tokens_[pos_ - 1]))
         return fail(tokens_[pos_ - 1].start, cur().end, "numbers.adjacent");
@@ -410,14 +417,14 @@ class Parser {
   }
 
   std::optional<Expr> power() {
-    TRY(base, postfix());
-    if (!at(TokenKind::Caret)) return base;
+    auto base = postfix();
+    if (!base || !at(TokenKind::Caret)) return base;
     bump();
     if (!enter_nesting()) return std::nullopt;
     TRY(exponent, signed_(&Parser::power));
     leave_nesting();
-    const auto s = lo(base, exponent), e = hi(base, exponent);
-    return Expr(node::Power{box(std::move(base)), box(std::move(exponent))}, s, e);
+    const auto s = lo(*base, exponent), e = hi(*base, exponent);
+    return Expr(node::Power{box(std::move(*base)), box(std::move(exponent))}, s, e);
   }
 
   // ---- primaries and postfix forms ----
@@ -426,21 +433,21 @@ class Parser {
     const Token& t = cur();
     const auto s = t.start, e = t.end;
     switch (t.kind) {
-      case TokenKind::Integer: bump(); return Expr(node::Integer{tokens_[pos_ - 1].text}, s, e);
-      case TokenKind::Decimal: bump(); return Expr(node::Decimal{tokens_[pos_ - 1].text}, s, e);
-      case TokenKind::String: bump(); return Expr(node::String{tokens_[pos_ - 1].text}, s, e);
+      case TokenKind::Integer: bump(); return Expr(node::Integer{take_text()}, s, e);
+      case TokenKind::Decimal: bump(); return Expr(node::Decimal{take_text()}, s, e);
+      case TokenKind::String: bump(); return Expr(node::String{take_text()}, s, e);
       case TokenKind::BigNumber:
         bump();
-        return Expr(node::BigNumber{tokens_[pos_ - 1].precision, tokens_[pos_ - 1].text}, s, e);
+        return Expr(node::BigNumber{tokens_[pos_ - 1].precision, take_text()}, s, e);
       case TokenKind::Name:
         if (is_keyword(t.text))
           return fail(s, e, "keyword.as_name",
                       diagnostic_args(std::pair{std::string_view("keyword"), DiagnosticArg::text(t.text)}));
         bump();
-        return Expr(node::Symbol{Identifier{tokens_[pos_ - 1].text, s, e, false}}, s, e);
+        return Expr(node::Symbol{Identifier{take_text(), s, e, false}}, s, e);
       case TokenKind::RawName:
         bump();
-        return Expr(node::Symbol{Identifier{tokens_[pos_ - 1].text, s, e, true}}, s, e);
+        return Expr(node::Symbol{Identifier{take_text(), s, e, true}}, s, e);
       case TokenKind::LeftParen: bump(); return parenthesised(s);
       case TokenKind::LeftBracket: {
         bump();
