@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <locale.h>
@@ -123,9 +125,14 @@ std::string format_float(double d) {
   return s;
 }
 
-double parse_c_double(const std::string& text) {
+// Reads the number whatever the process's locale says; none when it is too
+// large for a double (a tiny one becomes zero or a subnormal, which is close).
+std::optional<double> parse_c_double(const std::string& text) {
   static locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-  return strtod_l(text.c_str(), nullptr, c_locale);
+  errno = 0;
+  const double d = strtod_l(text.c_str(), nullptr, c_locale);
+  if (errno == ERANGE && std::isinf(d)) return std::nullopt;
+  return d;
 }
 
 }  // namespace
@@ -151,6 +158,7 @@ std::string_view describe(TomlErrorKind kind) {
     case TomlErrorKind::NotATable: return "key already holds a value that is not a table";
     case TomlErrorKind::NotAnArrayOfTables: return "key already holds something that is not an array of tables";
     case TomlErrorKind::NestingTooDeep: return "nesting too deep";
+    case TomlErrorKind::FloatOutOfRange: return "float too large for 64 bits";
   }
   return "invalid TOML";
 }
@@ -1202,8 +1210,10 @@ class TomlParser {
     }
     if (i != t.size()) return fail(TomlErrorKind::InvalidNumber, start);
     if (is_float) {
+      const std::optional<double> d = parse_c_double(ds);
+      if (!d) return fail(TomlErrorKind::FloatOutOfRange, start);
       v.kind_ = TomlValueKind::Float;
-      v.float_ = parse_c_double(ds);
+      v.float_ = *d;
       return true;
     }
     const char* first = ds.data() + (ds[0] == '+' ? 1 : 0);

@@ -39,6 +39,7 @@ enum class TomlErrorKind {
   NotATable,
   NotAnArrayOfTables,
   NestingTooDeep,
+  FloatOutOfRange,
 };
 
 /// The parser's description of a fault; it never quotes the document's text.

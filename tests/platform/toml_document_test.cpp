@@ -395,6 +395,7 @@ TEST(TomlDocument, ErrorsCarryKindAndPositionInBytes) {
       {"a = 01", TomlErrorKind::InvalidNumber, 1, 5},
       {"a = 1__0", TomlErrorKind::InvalidNumber, 1, 5},
       {"a = 9223372036854775808", TomlErrorKind::IntegerOutOfRange, 1, 5},
+      {"a = 1e400", TomlErrorKind::FloatOutOfRange, 1, 5},
       {"a = 2023-02-29", TomlErrorKind::InvalidDateTime, 1, 5},
       {"a = 1979-05-27T25:00:00", TomlErrorKind::InvalidDateTime, 1, 5},
       {"a = [1 2]", TomlErrorKind::ExpectedArrayEnd, 1, 8},
