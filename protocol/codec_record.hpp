@@ -23,6 +23,7 @@
 ///     codec::read_from_str<Check>(line);      // whole document held as a string
 ///     codec::read_from_text<Check>(reader);   // one value at a reader's place
 ///     codec::read_from_content<Check>(buffered);
+///     codec::write_to_text(check);            // compact; also write_to_pretty_text, write_to_value
 ///
 /// Fields are listed in declaration order, which is the order of the array
 /// shape. A field's type picks its reader (`Codec<M>`); give another one as
