@@ -26,6 +26,8 @@
 
 namespace tessarin::protocol::codec {
 
+using protocol::write_escaped_str;
+
 /// A compact JSON object being written: `{`, members with "," between, `}`.
 class TextObject {
 public:

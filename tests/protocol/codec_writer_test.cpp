@@ -183,8 +183,9 @@ TEST(CodecWriter, MemberWriters) {
     codec::write_f64_field_to_text(o, "d", std::numeric_limits<double>::quiet_NaN());
     codec::write_optional_string_field_to_text(o, "e", std::nullopt);
     codec::write_string_field_to_text(o, "f", "\x01");
+    codec::write_escaped_str(o.key("g"), "q\"");
     o.end();
-    EXPECT_EQ(out, R"({"a":true,"b":4294967295,"c":30.0,"d":null,"e":null,"f":"\u0001"})");
+    EXPECT_EQ(out, R"({"a":true,"b":4294967295,"c":30.0,"d":null,"e":null,"f":"\u0001","g":"q\""})");
 
     std::string pretty;
     codec::PrettyObject p(pretty, 1);
