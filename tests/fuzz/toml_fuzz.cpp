@@ -34,16 +34,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   doc->root().set_value("fuzz_key", TomlValue::string("v\n\"\x01"));
   must_read_back(*doc);
+  // Edits in a table of each kind: header, implicit or dotted, and the first
+  // element of an array of tables (new tables must stay with that element).
+  bool table_done = false, array_done = false;
   for (auto& entry : doc->root().entries()) {
-    if (TomlTable* table = entry.table()) {
-      table->set_value("fuzz_inner", TomlValue::integer(1));
-      table->insert_table("fuzz_sub", TomlTableStyle::Header).set_value("k", TomlValue::boolean(true));
-      table->insert_table("fuzz_implicit", TomlTableStyle::Implicit)
-          .insert_table("deeper", TomlTableStyle::Implicit)
-          .set_value("k", TomlValue::array({TomlValue::floating(0.5)}));
-      must_read_back(*doc);
-      break;
+    TomlTable* table = entry.table();
+    if (!table && entry.array_of_tables() && !array_done && entry.array_of_tables()->size() > 0) {
+      table = &entry.array_of_tables()->tables()[0];
+      array_done = true;
+    } else if (table && !table_done) {
+      table_done = true;
+    } else {
+      continue;
     }
+    table->set_value("fuzz_inner", TomlValue::integer(1));
+    table->insert_table("fuzz_sub", TomlTableStyle::Header).set_value("k", TomlValue::boolean(true));
+    table->insert_table("fuzz_implicit", TomlTableStyle::Implicit)
+        .insert_table("deeper", TomlTableStyle::Implicit)
+        .set_value("k", TomlValue::array({TomlValue::floating(0.5)}));
+    must_read_back(*doc);
   }
   if (!doc->root().empty()) {
     const std::string first = doc->root().entries()[0].key();
