@@ -11,10 +11,12 @@ namespace tessarin::syntax {
 namespace {
 
 // Propagates a failed sub-parse: the diagnostic is already stored.
-#define TRY(var, call)          \
-  auto var##_opt = (call);      \
+// Propagates a failed sub-parse (the diagnostic is already stored); `var`
+// names the result in place, so no second node lives in the frame.
+#define TRY(var, call)                 \
+  auto var##_opt = (call);             \
   if (!var##_opt) return std::nullopt; \
-  Expr var = std::move(*var##_opt)
+  Expr& var = *var##_opt
 
 constexpr std::string_view kMaxText = "1000";
 
@@ -154,7 +156,7 @@ class Parser {
       TRY(statement, expression());
       out.push_back(std::move(statement));
       if (!at(TokenKind::Semicolon) && !at(TokenKind::Newline) && !at(TokenKind::EndOfInput))
-        return fail_here("token.unexpected", found_args());
+        return fail_found("token.unexpected");
     }
   }
 
@@ -177,27 +179,41 @@ class Parser {
   std::string take_text() { return std::move(tokens_[pos_ - 1].text); }
 
   // ---- failures ----
-  std::nullopt_t fail(std::uint64_t start, std::uint64_t end, std::string_view code, DiagnosticArgs args = {}) {
+  // Kept out of line and building their arguments inside, so that the frames
+  // of the recursive level functions stay small.
+  [[gnu::cold, gnu::noinline]] std::nullopt_t fail_args(std::uint64_t start, std::uint64_t end, std::string_view code,
+                                                        DiagnosticArgs args) {
     if (!error_) error_ = make_diagnostic(source_, start, end, code, std::move(args));
     return std::nullopt;
   }
-  std::nullopt_t fail_here(std::string_view code, DiagnosticArgs args = {}) {
-    return fail(cur().start, cur().end, code, std::move(args));
+  [[gnu::cold, gnu::noinline]] std::nullopt_t fail(std::uint64_t start, std::uint64_t end, std::string_view code) {
+    return fail_args(start, end, code, {});
   }
-  DiagnosticArgs found_args() const {
-    return diagnostic_args(std::pair{std::string_view("found"), describe_token(cur())});
+  [[gnu::cold, gnu::noinline]] std::nullopt_t fail_text(std::uint64_t start, std::uint64_t end, std::string_view code,
+                                                        std::string_view name, std::string_view text) {
+    return fail_args(start, end, code, diagnostic_args(std::pair{name, DiagnosticArg::text(std::string(text))}));
   }
-  std::nullopt_t fail_separator(TokenKind close) {
-    return fail_here("separator.expected", two_args("close", describe_token(bare(close)), "found", describe_token(cur())));
+  [[gnu::cold, gnu::noinline]] std::nullopt_t fail_too_deep(std::uint64_t start, std::uint64_t end) {
+    return fail_args(start, end, "nesting.too_deep", max_args());
+  }
+  /// `code` at the current token, with the token as the `found` argument.
+  [[gnu::cold, gnu::noinline]] std::nullopt_t fail_found(std::string_view code) {
+    return fail_args(cur().start, cur().end, code,
+                     diagnostic_args(std::pair{std::string_view("found"), describe_token(cur())}));
+  }
+  [[gnu::cold, gnu::noinline]] std::nullopt_t fail_separator(TokenKind close) {
+    return fail_args(cur().start, cur().end, "separator.expected",
+                     two_args("close", describe_token(bare(close)), "found", describe_token(cur())));
+  }
+  [[gnu::cold, gnu::noinline]] std::nullopt_t fail_expected(TokenKind expected) {
+    return fail_args(cur().start, cur().end, "token.expected",
+                     two_args("expected", describe_token(bare(expected)), "found", describe_token(cur())));
   }
 
   bool enter_nesting() {
-    ++depth_;
-    if (depth_ > kMaxNesting) {
-      fail_here("nesting.too_deep", max_args());
-      return false;
-    }
-    return true;
+    if (++depth_ <= kMaxNesting) return true;
+    fail_too_deep(cur().start, cur().end);
+    return false;
   }
   void leave_nesting() { --depth_; }
 
@@ -206,7 +222,7 @@ class Parser {
       bump();
       return true;
     }
-    fail_here("token.expected", two_args("expected", describe_token(bare(k)), "found", describe_token(cur())));
+    fail_expected(k);
     return false;
   }
 
@@ -283,7 +299,7 @@ class Parser {
         break;
       }
       ++built;
-      if (depth_ + built > kMaxNesting) return fail(value->start, value->end, "nesting.too_deep", max_args());
+      if (depth_ + built > kMaxNesting) return fail_too_deep(value->start, value->end);
     }
     return value;
   }
@@ -441,8 +457,7 @@ class Parser {
         return Expr(node::BigNumber{tokens_[pos_ - 1].precision, take_text()}, s, e);
       case TokenKind::Name:
         if (is_keyword(t.text))
-          return fail(s, e, "keyword.as_name",
-                      diagnostic_args(std::pair{std::string_view("keyword"), DiagnosticArg::text(t.text)}));
+          return fail_text(s, e, "keyword.as_name", "keyword", t.text);
         bump();
         return Expr(node::Symbol{Identifier{take_text(), s, e, false}}, s, e);
       case TokenKind::RawName:
@@ -467,7 +482,7 @@ class Parser {
         return Expr(node::Radical{box(std::move(operand))}, s, end);
       }
       default:
-        return fail(s, e, "expression.expected", found_args());
+        return fail_found("expression.expected");
     }
   }
 
@@ -522,12 +537,11 @@ class Parser {
         bump();
         const Token& name = cur();
         const bool ok_name = (name.kind == TokenKind::Name && !is_keyword(name.text)) || name.kind == TokenKind::RawName;
-        if (!ok_name) return fail_here("method.name", found_args());
+        if (!ok_name) return fail_found("method.name");
         Identifier method{name.text, name.start, name.end, name.kind == TokenKind::RawName};
         bump();
         if (!at(TokenKind::LeftParen) || cur().space_before)
-          return fail(method.start, std::max(cur().end, method.end), "method.parentheses",
-                      diagnostic_args(std::pair{std::string_view("name"), DiagnosticArg::text(method.text)}));
+          return fail_text(method.start, std::max(cur().end, method.end), "method.parentheses", "name", method.text);
         bump();
         std::optional<std::string> called;
         if (!method.raw) called = method.text;
@@ -558,10 +572,10 @@ class Parser {
         const auto s = node.start, e = previous_end();
         node = Expr(node::Factorial{twice, box(std::move(node))}, s, e);
       } else {
-        return node;
+        return node_opt;
       }
       ++steps;
-      if (depth_ + steps > kMaxNesting) return fail(node.start, node.end, "nesting.too_deep", max_args());
+      if (depth_ + steps > kMaxNesting) return fail_too_deep(node.start, node.end);
     }
   }
 
@@ -604,7 +618,7 @@ class Parser {
       }
       const Token& key = cur();
       if (key.kind != TokenKind::String && key.kind != TokenKind::Name && key.kind != TokenKind::RawName)
-        return fail_here("record.key", found_args());
+        return fail_found("record.key");
       RecordEntry entry{key.text, key.start, key.end, Expr{}};
       bump();
       if (!expect(TokenKind::Colon)) return std::nullopt;

@@ -347,6 +347,14 @@ TEST(ParserNesting, ParenthesesLimit) {
   EXPECT_EQ(r.error().message, "expression nests more than 1000 levels deep");
 }
 
+TEST(ParserNesting, NestedRecordsAtTheLimitFitTheCheckerStack) {
+  // Braces cost one level each but the most calls per level: the deepest case.
+  const std::string ok = repeat("{a: ", 999) + "1" + repeat("}", 999);
+  EXPECT_EQ(parsed_on_big_stack(ok).substr(0, 10), "(record a:");
+  const std::string over = repeat("{a: ", 1000) + "1" + repeat("}", 1000);
+  EXPECT_EQ(parsed_on_big_stack(over), "error nesting.too_deep 3997..3998");
+}
+
 TEST(ParserNesting, NotLimit) {
   EXPECT_EQ(parsed_on_big_stack(repeat("not ", 999) + "x").substr(0, 10), "(not (not ");
   // The 1000th `not` fails at the token after it.
