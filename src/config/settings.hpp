@@ -8,12 +8,13 @@
 #include <string_view>
 
 #include "src/error.hpp"
+#include "src/l10n/builtin_defaults.hpp"
 #include "src/l10n/text.hpp"
 
 namespace tessarin::config {
 
 /// The API base URL used when nothing else names one.
-inline constexpr std::string_view DEFAULT_API_URL = "https://api.tessarin.dev";
+inline constexpr std::string_view DEFAULT_API_URL = l10n::kDefaultApiUrl;
 
 /// One row of the settings table: a key of config.toml with its allowed values
 /// (empty: free), the text shown for its built-in default, the comment written
