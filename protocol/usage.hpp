@@ -6,8 +6,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <variant>
 
+#include "protocol/codec_record.hpp"
 #include "protocol/enum.hpp"
 
 namespace tessarin::protocol {
@@ -64,6 +66,17 @@ struct UsageNotice {
         double allowance = 0;
         std::string resets_at{};
 
+        static constexpr std::string_view json_name = "UsageNotice::CreditsLow";
+        static constexpr bool json_struct_variant = true;
+        static constexpr auto json_fields() {
+            return std::tuple{
+                codec::field("below_percent", &CreditsLow::below_percent),
+                codec::field("left", &CreditsLow::left),
+                codec::field("allowance", &CreditsLow::allowance),
+                codec::field("resets_at", &CreditsLow::resets_at),
+            };
+        }
+
         bool operator==(const CreditsLow&) const = default;
     };
     /// The CLI sign-in's daily limit went under its mark.
@@ -76,6 +89,17 @@ struct UsageNotice {
         double limit = 0;
         std::string resets_at{};
 
+        static constexpr std::string_view json_name = "UsageNotice::DailyLimitLow";
+        static constexpr bool json_struct_variant = true;
+        static constexpr auto json_fields() {
+            return std::tuple{
+                codec::field("below_percent", &DailyLimitLow::below_percent),
+                codec::field("left", &DailyLimitLow::left),
+                codec::field("limit", &DailyLimitLow::limit),
+                codec::field("resets_at", &DailyLimitLow::resets_at),
+            };
+        }
+
         bool operator==(const DailyLimitLow&) const = default;
     };
     /// The subscription's renewal payment failed.
@@ -85,6 +109,10 @@ struct UsageNotice {
             "The subscription is past due: its renewal payment failed, and the plan's credits wait for it. The "
             "first\ncharge of each UTC day carries it while it lasts.";
         std::string url{};
+
+        static constexpr std::string_view json_name = "UsageNotice::RenewalFailed";
+        static constexpr bool json_struct_variant = true;
+        static constexpr auto json_fields() { return std::tuple{codec::field("url", &RenewalFailed::url)}; }
 
         bool operator==(const RenewalFailed&) const = default;
     };
@@ -117,6 +145,21 @@ struct UsageNotice {
         return kind_names[notice.value.index()];
     }
 
+    /// The variant index that a tag value names. Only buffered content (the
+    /// ask stream) also takes a whole number: the variant's position, past
+    /// the last named one `Unknown`.
+    static JsonResult<std::size_t> match_tag_name_from_value(JsonValue tag);
+    static JsonResult<std::size_t> match_tag_name_from_text(JsonReader& r);
+    static JsonResult<std::size_t> match_tag_name_from_content(Content tag);
+
+    /// A notice: an object tagged by "kind" anywhere among its members, or an
+    /// array whose first element is the kind. The other members are buffered
+    /// and read by the variant's buffered reader in every form. Not optional:
+    /// read `std::optional<UsageNotice>` for a member that may be null.
+    static JsonResult<UsageNotice> read_from_value(JsonValue v);
+    static JsonResult<UsageNotice> read_from_text(JsonReader& r);
+    static JsonResult<UsageNotice> read_from_content(Content c);
+
     bool operator==(const UsageNotice&) const = default;
 };
 
@@ -130,6 +173,17 @@ struct Usage {
     std::optional<LimitSource> limited_by{};
     std::optional<double> limit{};
     std::optional<UsageNotice> notice{};
+
+    static constexpr std::string_view json_name = "Usage";
+    static constexpr auto json_fields() {
+        return std::tuple{
+            codec::field("credits", &Usage::credits),
+            codec::field("balance", &Usage::balance, codec::optional),
+            codec::field("limited_by", &Usage::limited_by, codec::optional),
+            codec::field("limit", &Usage::limit, codec::optional),
+            codec::field("notice", &Usage::notice, codec::optional),
+        };
+    }
 
     bool operator==(const Usage&) const = default;
 };
