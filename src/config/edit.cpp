@@ -1,0 +1,96 @@
+#include "src/config/edit.hpp"
+
+#include <charconv>
+
+#include "platform/atomic_write.hpp"
+#include "src/config/load.hpp"
+#include "src/config/lock.hpp"
+#include "src/config/settings.hpp"
+
+namespace tessarin::config {
+
+namespace {
+
+std::optional<std::int64_t> whole_number(std::string_view text) {
+    std::string_view digits = text;
+    bool negative = false;
+    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
+        negative = digits.front() == '-';
+        digits.remove_prefix(1);
+    }
+    if (digits.empty()) return std::nullopt;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') return std::nullopt;
+    }
+    // Read with the sign so that the most negative value fits.
+    std::string signed_text = (negative ? "-" : "") + std::string(digits);
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(signed_text.data(), signed_text.data() + signed_text.size(), value);
+    if (error != std::errc() || end != signed_text.data() + signed_text.size()) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+std::expected<std::pair<platform::TomlTable*, std::string_view>, CliError> table_for_key(
+    platform::TomlDocument& document, std::string_view key) {
+    platform::TomlTable* table = &document.root();
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t dot = key.find('.', start);
+        if (dot == std::string_view::npos) return std::pair{table, key.substr(start)};
+        const std::string_view part = key.substr(start, dot - start);
+        platform::TomlEntry* entry = table->find(part);
+        if (!entry) {
+            table = &table->insert_table(part, platform::TomlTableStyle::Implicit);
+        } else if (auto* sub = entry->table()) {
+            table = sub;
+        } else {
+            return std::unexpected(CliError::internal(
+                Text::message("errors-config-not-table").arg("table", std::string(key.substr(0, dot)))));
+        }
+        start = dot + 1;
+    }
+}
+
+std::expected<void, CliError> set_key(platform::TomlDocument& document, std::string_view key, std::string_view text) {
+    std::optional<platform::TomlValue> value;
+    if (is_numeric_key(key)) {
+        if (auto number = whole_number(text)) value = platform::TomlValue::integer(*number);
+    }
+    if (!value) value = platform::TomlValue::string(std::string(text));
+    auto target = table_for_key(document, key);
+    if (!target) return std::unexpected(std::move(target.error()));
+    target->first->set_value(target->second, std::move(*value));
+    return {};
+}
+
+void remove_key(platform::TomlDocument& document, std::string_view key) {
+    platform::TomlTable* table = &document.root();
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t dot = key.find('.', start);
+        if (dot == std::string_view::npos) break;
+        table = table->get_table(key.substr(start, dot - start));
+        if (!table) return;
+        start = dot + 1;
+    }
+    table->remove(key.substr(start));
+}
+
+std::expected<void, CliError> edit_file_locked(const std::filesystem::path& path, const DocumentChange& change) {
+    auto lock = lock_file(path);
+    if (!lock) return std::unexpected(std::move(lock.error()));
+    auto read = read_document(path, Text::message("errors-toml-fix-hint"));
+    if (!read) return std::unexpected(std::move(read.error()));
+    platform::TomlDocument document = *read ? std::move(**read) : platform::TomlDocument();
+    auto changed = change(document);
+    if (!changed) return std::unexpected(std::move(changed.error()));
+    if (!*changed) return {};
+    if (auto written = platform::write_file_atomically(path, document.to_string()); !written) {
+        return std::unexpected(CliError::io(IoAction::Write, path.string(), written.error().code));
+    }
+    return {};
+}
+
+}  // namespace tessarin::config

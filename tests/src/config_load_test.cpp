@@ -1,0 +1,232 @@
+// Loading config.toml: warnings in order, values kept, bad files as one warning;
+// the locked editing and the commented file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/env.hpp"
+#include "src/config/commented.hpp"
+#include "src/config/edit.hpp"
+#include "src/config/load.hpp"
+#include "src/l10n/render.hpp"
+
+namespace tessarin::config {
+namespace {
+
+namespace fs = std::filesystem;
+
+platform::TomlDocument parse(std::string_view text) {
+    auto doc = platform::TomlDocument::parse(text);
+    EXPECT_TRUE(doc.has_value());
+    return std::move(*doc);
+}
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class TempDir : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("tessarin-load-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        env.set("TESSARIN_CONFIG_DIR", dir.string());
+        scoped.emplace(env);
+    }
+    void TearDown() override {
+        scoped.reset();
+        fs::remove_all(dir);
+    }
+    void write(std::string_view text) { std::ofstream(dir / "config.toml", std::ios::binary) << text; }
+    fs::path dir;
+    platform::FakeEnvironment env;
+    std::optional<platform::ScopedEnvironment> scoped;
+};
+
+TEST(ConfigCheck, WarningsFollowKeyOrderThenDocumentOrder) {
+    const auto doc = parse(
+        "max_credits = 5\n"
+        "improve = \"yes\"\n"
+        "output = \"JSON\"\n"
+        "ui = 5\n"
+        "[display]\nx = 1\n"
+        "[colors.dark.extra]\na = 1\n");
+    const auto loaded = check_document(doc, "/c/config.toml");
+    ASSERT_EQ(loaded.warnings.size(), 6u);
+    // Value pass: output (row 2) before improve (row 6).
+    EXPECT_NE(loaded.warnings[0].find("`JSON` for output"), std::string::npos) << loaded.warnings[0];
+    EXPECT_NE(loaded.warnings[1].find("`yes` for improve"), std::string::npos) << loaded.warnings[1];
+    EXPECT_NE(loaded.warnings[2].find("`max_credits` is gone"), std::string::npos);
+    EXPECT_NE(loaded.warnings[3].find("unknown key `ui`"), std::string::npos);
+    EXPECT_NE(loaded.warnings[4].find("unknown key `display`"), std::string::npos);
+    EXPECT_NE(loaded.warnings[5].find("unknown key `colors.dark.extra`"), std::string::npos);
+    EXPECT_FALSE(loaded.values.output);
+    EXPECT_FALSE(loaded.values.improve);
+}
+
+TEST(ConfigCheck, ScalarsBecomeTextsAndAreStored) {
+    const auto doc = parse(
+        "improve = true\ntimeout = 30\neffort = \"deep\"\napi_url = \"not a url\"\n"
+        "[ui]\nwidth = 120\ntheme = \"dark\"\n[update]\nmode = \"off\"\n");
+    const auto loaded = check_document(doc, "f");
+    EXPECT_TRUE(loaded.warnings.empty()) << loaded.warnings.front();
+    EXPECT_EQ(loaded.values.improve, true);
+    EXPECT_EQ(loaded.values.timeout, 30u);
+    ASSERT_TRUE(loaded.values.effort);
+    EXPECT_EQ(protocol::EffortChoice::fmt(*loaded.values.effort), "deep");
+    EXPECT_EQ(loaded.values.api_url, "not a url");
+    EXPECT_EQ(loaded.values.update_mode, "off");
+    EXPECT_EQ(loaded.values.others.at("ui.width"), "120");
+    EXPECT_EQ(loaded.values.others.at("ui.theme"), "dark");
+}
+
+TEST(ConfigCheck, NonScalarsAndTablesWhereValuesBelong) {
+    struct Case {
+        const char* text;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"[ui]\nwidth = 120.0\n", "f: `ui.width` must be a string or a number (ignored)"},
+        {"[ui.theme]\nx = 1\n", "f: `ui.theme` must be a string or a number (ignored)"},
+        {"[ui]\ncolour = \"x\"\n", "f: unknown key `ui.colour`"},
+    };
+    for (const auto& c : cases) {
+        const auto loaded = check_document(parse(c.text), "f");
+        ASSERT_GE(loaded.warnings.size(), 1u) << c.text;
+        EXPECT_EQ(loaded.warnings.size(), 1u) << c.text << loaded.warnings.back();
+        EXPECT_TRUE(loaded.warnings[0].starts_with(c.warning)) << loaded.warnings[0];
+    }
+}
+
+TEST(ConfigCheck, InlineTablesAreOpenedLikeTables) {
+    const auto loaded = check_document(parse("colors = { dark = { accent = \"#fff\", bogus = \"1\" } }\n"), "f");
+    ASSERT_EQ(loaded.warnings.size(), 1u);
+    EXPECT_NE(loaded.warnings[0].find("`colors.dark.bogus`"), std::string::npos);
+    EXPECT_EQ(loaded.values.others.at("colors.dark.accent"), "#fff");
+}
+
+TEST_F(TempDir, MissingFileGivesNothingAndBrokenFileOneWarning) {
+    auto loaded = load_config(env);
+    EXPECT_TRUE(loaded.warnings.empty());
+    EXPECT_FALSE(loaded.load_error);
+
+    write("output = \"text\"\n[ui\n");
+    loaded = load_config(env);
+    ASSERT_EQ(loaded.warnings.size(), 1u);
+    EXPECT_NE(loaded.warnings[0].find("is not valid TOML"), std::string::npos) << loaded.warnings[0];
+    EXPECT_NE(loaded.warnings[0].find("(line 2, column"), std::string::npos) << loaded.warnings[0];
+    ASSERT_TRUE(loaded.load_error);
+    EXPECT_EQ(render_text_to_string(*loaded.load_error), loaded.warnings[0]);
+    EXPECT_FALSE(loaded.values.output);
+}
+
+TEST(ConfigEdit, SetKeyKeepsLayoutAndTypesNumbers) {
+    auto doc = parse("# mine\n[ui]\ntheme = \"dark\"   # keep me\n");
+    ASSERT_TRUE(set_key(doc, "ui.theme", "light"));
+    ASSERT_TRUE(set_key(doc, "ui.width", "+120"));
+    ASSERT_TRUE(set_key(doc, "colors.dark.accent", "208"));
+    ASSERT_TRUE(set_key(doc, "timeout", "18446744073709551615"));
+    EXPECT_EQ(doc.to_string(),
+              "timeout = \"18446744073709551615\"\n# mine\n[ui]\ntheme = \"light\"   # keep me\nwidth = 120\n\n"
+              "[colors.dark]\naccent = \"208\"\n");
+}
+
+TEST(ConfigEdit, ValueWhereTableBelongsFails) {
+    for (const char* text : {"ui = \"x\"\n", "ui = { width = 1 }\n", "[[ui]]\nx = 1\n"}) {
+        auto doc = parse(text);
+        auto result = set_key(doc, "ui.width", "100");
+        ASSERT_FALSE(result) << text;
+        EXPECT_EQ(result.error().message(), "`ui` in config.toml is not a table");
+        EXPECT_EQ(result.error().exit_code, 1);
+        EXPECT_EQ(doc.to_string(), text);
+    }
+}
+
+TEST(ConfigEdit, RemoveKeepsTablesAndDottedKeysStayDotted) {
+    auto doc = parse("ui.width = 100\n# about update\n[update]\n# c\nmode = \"auto\"\n");
+    ASSERT_TRUE(set_key(doc, "ui.width", "120"));
+    remove_key(doc, "update.mode");
+    remove_key(doc, "colors.dark.accent");
+    EXPECT_EQ(doc.to_string(), "ui.width = 120\n# about update\n[update]\n");
+}
+
+TEST(Commented, NewFileHasHeaderAnd39SettingsInLayout) {
+    platform::TomlDocument doc;
+    auto added = write_commented(doc);
+    ASSERT_TRUE(added);
+    EXPECT_EQ(*added, 39u);
+    const std::string text = doc.to_string();
+    EXPECT_TRUE(text.starts_with(commented_header()));
+    const std::string after_header =
+        "# how answers are printed: auto is compact text for answers (and rich pages for a person at a terminal); "
+        "rich draws answers as cards\n"
+        "# one of: auto | text | rich | markdown | json\n"
+        "output = \"auto\"\n\n"
+        "# off keeps every query out of the samples used to improve the engine\n"
+        "# one of: on | off\n"
+        "improve = \"on\"\n\n"
+        "# New versions of tessarin.\n"
+        "[update]\n"
+        "# new versions: notify tells you, auto installs them, off never looks\n"
+        "# one of: notify | auto | off\n"
+        "mode = \"notify\"\n";
+    EXPECT_EQ(text.substr(commented_header().size(), after_header.size()), after_header);
+    EXPECT_NE(text.find("# the widest an answer is drawn, in columns (40 to 240)\nwidth = 100\n"), std::string::npos);
+    EXPECT_NE(text.find("\n# Colors on a dark background. Each is #rrggbb, #rgb, a name (yellow, light-blue) or a "
+                        "number from 0 to 255.\n[colors.dark]\naccent   = \"#FFB366\"  # the prompt, the selection, "
+                        "titles\nmuted    = \"#8B8F98\""),
+              std::string::npos);
+    EXPECT_NE(text.find("\nparameter= \"#E5C07B\"  # named arguments"), std::string::npos);
+    EXPECT_NE(text.find("\n# The same colors, for a light background.\n[colors.light]\naccent   = \"#B35900\""),
+              std::string::npos);
+    // The file reads back clean and lists every written setting.
+    auto reread = parse(text);
+    EXPECT_TRUE(check_document(reread, "f").warnings.empty());
+    EXPECT_EQ(*write_commented(reread), 0u);
+}
+
+TEST(Commented, PartialFilesAreCompletedWithoutHeader) {
+    auto doc = parse("output = \"text\"\napi_url = \"http://x\"\n");
+    EXPECT_EQ(*write_commented(doc), 38u);
+    const auto text = doc.to_string();
+    EXPECT_TRUE(text.starts_with("output = \"text\"\napi_url = \"http://x\"\n\n# off keeps")) << text.substr(0, 200);
+    EXPECT_EQ(text.find("timeout"), std::string::npos);
+
+    auto broken = parse("ui = \"x\"\n");
+    auto result = write_commented(broken);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().message(), "`ui` in config.toml is not a table");
+}
+
+TEST_F(TempDir, EditLockedWritesOnceAndLeavesCompleteFileUntouched) {
+    const auto path = dir / "config.toml";
+    auto added = edit_locked(path);
+    ASSERT_TRUE(added) << added.error().message();
+    EXPECT_EQ(*added, 39u);
+    const auto first = read_file(path);
+    EXPECT_TRUE(first.starts_with("# Tessarin settings.\n"));
+    const auto stamp = fs::last_write_time(path);
+    const auto inode_before = fs::status(path).permissions();
+    added = edit_locked(path);
+    ASSERT_TRUE(added);
+    EXPECT_EQ(*added, 0u);
+    EXPECT_EQ(read_file(path), first);
+    EXPECT_EQ(fs::last_write_time(path), stamp);
+    EXPECT_EQ(fs::status(path).permissions(), inode_before);
+
+    write("[ui\n");
+    auto broken = edit_locked(path);
+    ASSERT_FALSE(broken);
+    EXPECT_EQ(broken.error().hint(), "fix the file, or delete it");
+    EXPECT_EQ(read_file(path), "[ui\n");
+}
+
+}  // namespace
+}  // namespace tessarin::config
