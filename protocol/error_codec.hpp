@@ -1,0 +1,46 @@
+#pragma once
+
+// JSON forms of the service's error object.
+
+#include <string_view>
+#include <tuple>
+
+#include "protocol/codec.hpp"
+#include "protocol/error.hpp"
+
+namespace tessarin::protocol {
+
+namespace codec {
+
+template <>
+struct RecordTable<ApiError> {
+    static constexpr std::string_view name = "ApiError";
+    static constexpr auto fields() {
+        return std::tuple{
+            field("code", &ApiError::code),
+            field("message", &ApiError::message),
+            field("hint", &ApiError::hint, optional),
+            field("details", &ApiError::details, optional),
+        };
+    }
+};
+
+template <>
+struct RecordTable<ErrorBody> {
+    static constexpr std::string_view name = "ErrorBody";
+    static constexpr auto fields() { return std::tuple{field("error", &ErrorBody::error)}; }
+};
+
+}  // namespace codec
+
+/// The member an `ApiError` key names; `other` for every other key (skipped).
+enum class ApiErrorField : std::uint8_t { code, message, hint, details, other };
+ApiErrorField api_error_match_field_name(std::string_view key) noexcept;
+
+/// {code, message, hint?, details?}: an absent hint or details leaves no member.
+JsonValue api_error_write_to_value(const ApiError& error);
+
+/// Sets the member "error" of an object being built.
+void api_error_write_field_to_value(JsonValue& object, const ApiError& error);
+
+}  // namespace tessarin::protocol

@@ -1,0 +1,115 @@
+#include "protocol/text_utils.hpp"
+
+#include <algorithm>
+#include <cassert>
+#include <cstdlib>
+
+namespace tessarin::protocol {
+
+namespace {
+
+// One character from the front of `text`: its code point and byte length.
+// A malformed byte is taken alone, so no input is lost or read past.
+std::pair<char32_t, std::size_t> decode(std::string_view text) {
+    const auto b0 = static_cast<unsigned char>(text[0]);
+    std::size_t len = b0 < 0x80 ? 1 : (b0 >> 5) == 0x6 ? 2 : (b0 >> 4) == 0xE ? 3 : (b0 >> 3) == 0x1E ? 4 : 1;
+    if (len > text.size()) len = 1;
+    char32_t c = len == 1 ? b0 : len == 2 ? (b0 & 0x1F) : len == 3 ? (b0 & 0x0F) : (b0 & 0x07);
+    for (std::size_t i = 1; i < len; ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if ((b & 0xC0) != 0x80) return {b0, 1};
+        c = (c << 6) | (b & 0x3F);
+    }
+    return {c, len};
+}
+
+void append_utf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+}  // namespace
+
+bool is_white_space(char32_t c) noexcept {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+std::string take_chars(std::string_view text, std::size_t n) {
+    std::size_t pos = 0;
+    for (std::size_t taken = 0; taken < n && pos < text.size(); ++taken) pos += decode(text.substr(pos)).second;
+    return std::string(text.substr(0, pos));
+}
+
+std::string remove_whitespace(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t pos = 0; pos < text.size();) {
+        const auto [c, len] = decode(text.substr(pos));
+        if (!is_white_space(c)) out.append(text.substr(pos, len));
+        pos += len;
+    }
+    return out;
+}
+
+std::string string_from_chars(std::span<const char32_t> chars) {
+    std::string out;
+    out.reserve(chars.size());
+    for (char32_t c : chars) append_utf8(out, c);
+    return out;
+}
+
+std::optional<std::string_view> next_whitespace_word(WhitespaceWords& state) {
+    while (!state.finished) {
+        std::string_view piece;
+        std::size_t pos = 0;
+        bool found = false;
+        while (pos < state.rest.size()) {
+            const auto [c, len] = decode(state.rest.substr(pos));
+            if (is_white_space(c)) {
+                piece = state.rest.substr(0, pos);
+                state.rest.remove_prefix(pos + len);
+                found = true;
+                break;
+            }
+            pos += len;
+        }
+        if (!found) {
+            piece = state.rest;
+            state.rest = {};
+            state.finished = true;
+        }
+        if (!piece.empty()) return piece;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::size_t> usage_table_column_width(std::span<const UsageRow> rows, std::size_t column) {
+    if (column >= 5) std::abort();  // a caller's fault: the table has five columns
+    if (rows.empty()) return std::nullopt;
+    std::size_t widest = 0;
+    for (const auto& row : rows) {
+        const auto& cell = row[column];
+        const auto chars = static_cast<std::size_t>(std::count_if(cell.begin(), cell.end(), [](char b) {
+            const auto u = static_cast<unsigned char>(b);
+            return u < 0x80 || u > 0xBF;
+        }));
+        widest = std::max(widest, chars);
+    }
+    return widest;
+}
+
+}  // namespace tessarin::protocol

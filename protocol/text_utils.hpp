@@ -1,0 +1,51 @@
+#pragma once
+
+// Small text functions shared across the client. A character is one Unicode
+// scalar value; white space is the Unicode White_Space property.
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace tessarin::protocol {
+
+/// Whether a code point has the Unicode White_Space property.
+bool is_white_space(char32_t c) noexcept;
+
+/// The first `n` characters of `text`, or all of it when it has fewer.
+std::string take_chars(std::string_view text, std::size_t n);
+
+/// `text` without its white-space characters.
+std::string remove_whitespace(std::string_view text);
+
+/// The characters encoded as UTF-8, in order.
+std::string string_from_chars(std::span<const char32_t> chars);
+
+/// The texts of a line's styled pieces one after another; styles ignored.
+template <class Pieces>
+std::string concat_line_pieces(const Pieces& line) {
+    std::string out;
+    for (const auto& piece : line) out.append(piece.text);
+    return out;
+}
+
+/// Splits a text into maximal runs of non-white-space characters.
+struct WhitespaceWords {
+    std::string_view rest;
+    bool finished = false;
+};
+
+/// The next word, or none when the text is used up.
+std::optional<std::string_view> next_whitespace_word(WhitespaceWords& state);
+
+/// One row of the account usage table.
+using UsageRow = std::array<std::string, 5>;
+
+/// The most characters in column `column` (0 to 4) over the rows; none when
+/// there are no rows.
+std::optional<std::size_t> usage_table_column_width(std::span<const UsageRow> rows, std::size_t column);
+
+}  // namespace tessarin::protocol
