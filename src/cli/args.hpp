@@ -65,6 +65,14 @@ TESSARIN_VALUE_LIST(CompletionShell, 5)
 /// the invalid-value error with the accepted names and the nearest one.
 template <class E>
 ValueParser list_parser();
+template <> ValueParser list_parser<OutputFormat>();
+template <> ValueParser list_parser<Detail>();
+template <> ValueParser list_parser<ShowPart>();
+template <> ValueParser list_parser<MathStyle>();
+template <> ValueParser list_parser<AskPart>();
+template <> ValueParser list_parser<GuideLevel>();
+template <> ValueParser list_parser<SchemaTarget>();
+template <> ValueParser list_parser<CompletionShell>();
 
 // ---- records ------------------------------------------------------------------
 

@@ -4,6 +4,8 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "protocol/error.hpp"
 #include "src/cli/parse_error.hpp"
@@ -52,5 +54,15 @@ ParseFailureOutput parse_failure_output(const ParseError& error, std::span<const
 /// refusal as a block on stderr or as the JSON error, exit code 2) and ends
 /// the process. `words` are the process arguments after the program name.
 [[noreturn]] void exit_on_parse_error(ParseError error, std::span<const std::string> words);
+
+}  // namespace tessarin::cli
+
+namespace tessarin::cli {
+
+/// "\n", `indent` and the message `id` rendered with `values` joined by ", "
+/// (each in the valid style when `styles` is given): the tail that lists
+/// possible values or subcommands.
+std::string join_values_arg(const Styles* styles, std::string_view indent, std::string_view id,
+                            const std::vector<std::string>& values);
 
 }  // namespace tessarin::cli

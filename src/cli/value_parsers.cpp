@@ -1,0 +1,87 @@
+#include "src/cli/value_parsers.hpp"
+
+#include <limits>
+
+#include "src/l10n/render.hpp"
+
+namespace tessarin::cli {
+
+std::string ParseText::display() const { return render_text_to_string(text_); }
+
+std::string ParseText::debug() const { return "ParseText(" + l10n::debug_string(text_) + ")"; }
+
+Parsed<std::uint32_t> parse_u32(std::string_view text) {
+    auto n = parse_unsigned(text, std::numeric_limits<std::uint32_t>::max());
+    if (n) return static_cast<std::uint32_t>(*n);
+    switch (n.error()) {
+        case NumberErrorKind::empty: return std::unexpected(ParseText(Text::message("help-error-number-empty")));
+        case NumberErrorKind::invalid_digit:
+            return std::unexpected(ParseText(Text::message("help-error-number-digit")));
+        case NumberErrorKind::too_large: break;
+    }
+    return std::unexpected(ParseText(Text::message("help-error-number-large")));
+}
+
+Parsed<std::uint64_t> parse_seconds(std::string_view text) {
+    auto n = parse_unsigned(text, std::numeric_limits<std::uint64_t>::max());
+    if (n && *n > 0) return *n;
+    return std::unexpected(ParseText(Text::message("help-error-seconds").arg("text", std::string{text})));
+}
+
+Parsed<std::uint8_t> parse_alternatives(std::string_view text) {
+    auto n = parse_unsigned(text, std::numeric_limits<std::uint8_t>::max());
+    if (n && (*n == 1 || *n == 2)) return static_cast<std::uint8_t>(*n);
+    return std::unexpected(
+        ParseText(Text::message("help-error-alternatives").arg("text", std::string{text}).arg("max", 2)));
+}
+
+Parsed<protocol::EffortChoice> parse_effort_choice(std::string_view text) {
+    auto c = protocol::EffortChoice::from_text(text);
+    if (c) return *c;
+    return std::unexpected(ParseText(Text::message("help-error-effort").arg("value", std::string{text})));
+}
+
+Parsed<protocol::StepCheckDepth> parse_step_check_depth(std::string_view text) {
+    auto d = protocol::Enum<protocol::StepCheckDepth>::from_name(text);
+    if (d) return *d;
+    return std::unexpected(ParseText(Text::message("help-error-depth").arg("value", std::string{text})));
+}
+
+Parsed<protocol::Format> parse_formats(std::string_view text) {
+    if (text == "input") return protocol::Format::input;
+    if (text == "tex" || text == "latex") return protocol::Format::tex;
+    return std::unexpected(ParseText(Text::message("help-error-format").arg("value", std::string{text})));
+}
+
+std::expected<std::uint64_t, NumberErrorKind> parse_whole_number(std::string_view text) {
+    return parse_unsigned(text, std::numeric_limits<std::uint64_t>::max());
+}
+
+namespace {
+
+template <class T>
+ValueParser wrap(Parsed<T> (*f)(std::string_view)) {
+    return ValueParser::typed<T>([f](std::string_view word) -> std::expected<T, SourcePtr> {
+        auto r = f(word);
+        if (!r) return std::unexpected(std::make_shared<ParseText>(std::move(r.error())));
+        return std::move(*r);
+    });
+}
+
+}  // namespace
+
+ValueParser parser_of(Parsed<std::uint32_t> (*f)(std::string_view)) { return wrap(f); }
+ValueParser parser_of(Parsed<std::uint64_t> (*f)(std::string_view)) { return wrap(f); }
+ValueParser parser_of(Parsed<std::uint8_t> (*f)(std::string_view)) { return wrap(f); }
+ValueParser parser_of(Parsed<protocol::EffortChoice> (*f)(std::string_view)) { return wrap(f); }
+ValueParser parser_of(Parsed<protocol::StepCheckDepth> (*f)(std::string_view)) { return wrap(f); }
+ValueParser parser_of(Parsed<protocol::Format> (*f)(std::string_view)) { return wrap(f); }
+
+std::chrono::milliseconds seconds_to_duration(std::uint64_t seconds) {
+    using rep = std::chrono::milliseconds::rep;
+    constexpr auto limit = static_cast<std::uint64_t>(std::numeric_limits<rep>::max() / 1000);
+    if (seconds > limit) return std::chrono::milliseconds::max();
+    return std::chrono::milliseconds(static_cast<rep>(seconds) * 1000);
+}
+
+}  // namespace tessarin::cli
