@@ -22,4 +22,9 @@ void log_debug(std::string_view line) {
     if (g_sink) g_sink(log_target, line);
 }
 
+void log_debug(std::string_view target, std::string_view line) {
+    std::shared_lock lock(g_mutex);
+    if (g_sink) g_sink(target, line);
+}
+
 }  // namespace tessarin::api

@@ -16,5 +16,7 @@ void set_debug_sink(DebugSink sink);
 
 /// Writes one debug line through the sink in force.
 void log_debug(std::string_view line);
+/// The same under another target ("tessarin::auth").
+void log_debug(std::string_view target, std::string_view line);
 
 }  // namespace tessarin::api

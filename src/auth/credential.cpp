@@ -1,0 +1,165 @@
+#include "src/auth/credential.hpp"
+
+#include <atomic>
+#include <mutex>
+#include <string.h>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "platform/atomic_write.hpp"
+#include "platform/env.hpp"
+#include "platform/file_lock.hpp"
+#include "platform/toml_document.hpp"
+#include "src/api/errors.hpp"
+#include "src/api/log.hpp"
+#include "src/config/dirs.hpp"
+#include "src/errors/toml_file.hpp"
+
+namespace tessarin::auth {
+
+namespace {
+
+constexpr std::string_view log_target = "tessarin::auth";
+
+std::atomic<platform::Keychain*> g_override{nullptr};
+
+std::expected<platform::TomlDocument, TomlFault> parse_toml(std::string_view text) {
+    auto parsed = platform::TomlDocument::parse(text);
+    if (!parsed) return std::unexpected(TomlFault{std::string(parsed.error().message()), parsed.error().offset});
+    return std::move(*parsed);
+}
+
+std::expected<std::optional<platform::TomlDocument>, CliError> read_credentials(const std::filesystem::path& path) {
+    return read_toml_file(path, Text::message("errors-credentials-corrupt-hint"), parse_toml);
+}
+
+std::optional<Credential> file_entry(const platform::TomlDocument& document, std::string_view base_url) {
+    const platform::TomlTable* table = document.root().get_table(base_url);
+    if (table == nullptr) return std::nullopt;
+    const platform::TomlValue* token = table->get_value("token");
+    if (token == nullptr || token->as_string() == nullptr || token->as_string()->empty()) return std::nullopt;
+    return Credential{api::Secret(*token->as_string()), api::CredentialSource::file};
+}
+
+}  // namespace
+
+platform::Keychain& keychain() {
+    if (platform::Keychain* chosen = g_override.load()) return *chosen;
+    // Set up once; concurrent first users wait for the one set-up.
+    static const std::unique_ptr<platform::Keychain> real = platform::make_secret_service_keychain();
+    return *real;
+}
+
+ScopedKeychain::ScopedKeychain(platform::Keychain& backend) : previous_(g_override.exchange(&backend)) {}
+ScopedKeychain::~ScopedKeychain() { g_override.store(previous_); }
+
+std::expected<std::filesystem::path, CliError> credentials_path() {
+    auto dir = config::config_dir(platform::environment());
+    if (!dir) return std::unexpected(std::move(dir.error()));
+    return *dir / "credentials.toml";
+}
+
+CredentialStore credential_store(std::string_view) {
+    const auto chosen = platform::environment().get("TESSARIN_CREDENTIAL_STORE");
+    if (chosen && *chosen == "file") return CredentialStore::File;
+    if (auto usable = keychain().check_available(); !usable) {
+        api::log_debug(log_target, "keychain unavailable: " + usable.error().text);
+        return CredentialStore::File;
+    }
+    return CredentialStore::Keychain;
+}
+
+std::expected<std::optional<Credential>, CliError> stored_credential(std::string_view base_url) {
+    if (credential_store(base_url) == CredentialStore::Keychain) {
+        auto secret = keychain().read(keychain_service, base_url);
+        if (!secret) {
+            api::log_debug(log_target, "keychain read failed: " + secret.error().text);
+        } else if (*secret && !(*secret)->view().empty()) {
+            return Credential{api::Secret((*secret)->release()), api::CredentialSource::keychain};
+        }
+    }
+    auto path = credentials_path();
+    if (!path) return std::unexpected(std::move(path.error()));
+    // No lock: writers replace the file in one rename.
+    auto document = read_credentials(*path);
+    if (!document) return std::unexpected(std::move(document.error()));
+    if (!*document) return std::optional<Credential>{};
+    return file_entry(**document, base_url);
+}
+
+std::expected<std::optional<Credential>, CliError> credential(std::string_view base_url) {
+    if (auto key = platform::environment().get_trimmed("TESSARIN_API_KEY"))
+        return Credential{api::Secret(std::move(*key)), api::CredentialSource::env};
+    return stored_credential(base_url);
+}
+
+namespace {
+
+std::expected<platform::FileLock, CliError> lock_credentials(const std::filesystem::path& dir,
+                                                            const std::filesystem::path& path) {
+    auto lock = platform::acquire_file_lock(dir / "locks", path);
+    if (lock) return std::move(*lock);
+    const auto& failure = lock.error();
+    if (failure.kind == platform::FileLockError::Kind::Locked)
+        return std::unexpected(CliError::internal(Text::message("errors-file-locked").arg("path", path.string())));
+    return std::unexpected(CliError::io(IoAction::Create, failure.path.string(), failure.error));
+}
+
+std::expected<void, CliError> write_credentials(const std::filesystem::path& path,
+                                                const platform::TomlDocument& document) {
+    // The file holds tokens: only its owner may read it, also after a rewrite.
+    platform::AtomicWriteOptions options;
+    options.mode = 0600;
+    options.folder_mode = 0700;
+    std::string text = document.to_string();
+    auto written = platform::write_file_atomically(path, text, options);
+    explicit_bzero(text.data(), text.size());
+    if (!written) return std::unexpected(CliError::io(IoAction::Write, path.string(), written.error().code));
+    return {};
+}
+
+}  // namespace
+
+std::expected<void, CliError> store_login_in_file(std::string_view base_url, std::string_view token) {
+    auto dir = config::config_dir(platform::environment());
+    if (!dir) return std::unexpected(std::move(dir.error()));
+    const std::filesystem::path path = *dir / "credentials.toml";
+    auto lock = lock_credentials(*dir, path);
+    if (!lock) return std::unexpected(std::move(lock.error()));
+    auto document = read_credentials(path);
+    if (!document) return std::unexpected(std::move(document.error()));
+    platform::TomlDocument edited = *document ? std::move(**document) : platform::TomlDocument();
+    platform::TomlTable* table = edited.root().get_table(base_url);
+    if (table == nullptr) table = &edited.root().insert_table(base_url, platform::TomlTableStyle::Header);
+    table->set_value("token", platform::TomlValue::string(std::string(token)));
+    return write_credentials(path, edited);
+}
+
+std::expected<bool, CliError> remove_stored_login(std::string_view base_url) {
+    auto dir = config::config_dir(platform::environment());
+    if (!dir) return std::unexpected(std::move(dir.error()));
+    const std::filesystem::path path = *dir / "credentials.toml";
+    auto lock = lock_credentials(*dir, path);
+    if (!lock) return std::unexpected(std::move(lock.error()));
+    auto document = read_credentials(path);
+    if (!document) return std::unexpected(std::move(document.error()));
+    if (!*document || !(*document)->root().remove(base_url)) return false;
+    if (!(*document)->root().empty()) {
+        if (auto written = write_credentials(path, **document); !written)
+            return std::unexpected(std::move(written.error()));
+        return true;
+    }
+    std::error_code ec;
+    if (!std::filesystem::remove(path, ec) && ec) return std::unexpected(remove_file_error(path.string(), ec));
+    return true;
+}
+
+CliError login_expired_error() {
+    protocol::ApiError error;
+    error.code = protocol::ErrorCode::expired_token;
+    return api::error_from_api(std::move(error), Text::message("errors-login-expired"),
+                               Text::message("errors-login-again-hint"));
+}
+
+}  // namespace tessarin::auth
