@@ -1,0 +1,39 @@
+#include "src/commands/mod.hpp"
+
+#include "src/cli/definition.hpp"
+#include "src/cli/help.hpp"
+#include "src/commands/config_cmd.hpp"
+#include "src/ui/output.hpp"
+
+namespace tessarin::commands {
+
+CliError not_built(std::string_view command) {
+    return CliError::internal(Text::message("errors-command-not-built").arg("command", command));
+}
+
+CliError missing_query(const Settings& settings) {
+    if (!settings.style.json) {
+        std::string help = cli::render_help(cli::command(), cli::HelpMode::brief).plain();
+        while (!help.empty() && help.back() == '\n') help.pop_back();
+        ui::print_err_line(help);
+    }
+    const bool terminal = platform::environment().is_terminal(platform::StdStream::in);
+    auto hint = terminal ? Text::message("errors-missing-query-hint-terminal")
+                         : Text::message("errors-missing-query-hint-pipe");
+    return CliError::usage(Text::message("errors-missing-query")).with_hint(hint);
+}
+
+asio::awaitable<Outcome> run(cli::Cli cli, const Settings& settings) {
+    if (!cli.command) {
+        if (!cli.query) co_return std::unexpected(missing_query(settings));
+        co_return std::unexpected(not_built("query"));
+    }
+    if (auto* config = std::get_if<cli::ConfigCommand>(&cli.command->value)) {
+        auto done = config_cmd::run(settings, *config);
+        if (!done) co_return std::unexpected(std::move(done.error()));
+        co_return exit_code::success;
+    }
+    co_return std::unexpected(not_built(cli.command->name()));
+}
+
+}  // namespace tessarin::commands

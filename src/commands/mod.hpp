@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+
+#include <asio/awaitable.hpp>
+
+#include "src/cli/args.hpp"
+#include "src/error.hpp"
+#include "src/settings.hpp"
+
+namespace tessarin::commands {
+
+using Outcome = std::expected<std::uint8_t, CliError>;
+
+/// Runs the command of the command line (or the bare query) with the run's
+/// settings; gives the exit code or the error that ended it, unchanged.
+asio::awaitable<Outcome> run(cli::Cli cli, const Settings& settings);
+
+/// The error of a command whose body this build does not have yet.
+CliError not_built(std::string_view command);
+
+/// The bare query without a query: the short help on stderr (not with JSON),
+/// then "errors-missing-query" with the hint chosen by stdin.
+CliError missing_query(const Settings& settings);
+
+}  // namespace tessarin::commands

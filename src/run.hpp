@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <asio/awaitable.hpp>
+
+#include "platform/env.hpp"
+#include "src/cli/args.hpp"
+#include "src/error.hpp"
+#include "src/settings.hpp"
+
+namespace tessarin {
+
+/// What a run gives back to the entry: the exit code, or the error to print
+/// with the style it is printed in.
+struct RunOutcome {
+    std::variant<std::uint8_t, CliError> result = std::uint8_t{0};
+    bool json_errors = false;
+    bool color = false;
+};
+
+/// Loads the configuration, decides the output style, prints the warnings,
+/// writes the commented config.toml on a person's first run, builds the
+/// settings and awaits the dispatcher. Never fails by itself.
+asio::awaitable<RunOutcome> run(cli::Cli cli, std::vector<std::string> env_sourced);
+
+/// Whether the commented file is written for this command line (everything
+/// but the file's absence).
+bool first_run_applies(const cli::Cli& cli, const platform::Environment& env = platform::environment());
+
+/// Writes the commented config.toml when it does not exist; the test for
+/// absence is repeated under the file's lock, so that a file another process
+/// has just written is never replaced. Failures are dropped.
+void write_first_run_file(const platform::Environment& env = platform::environment());
+
+}  // namespace tessarin

@@ -1,0 +1,92 @@
+// The config command end to end, in a temporary configuration folder.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "tests/e2e/e2e_util.hpp"
+
+using tessarin_e2e::Sandbox;
+using tessarin_e2e::slurp;
+
+TEST(ConfigCommand, SetGetUnsetKeepCommentsAndOrigins) {
+    Sandbox box;
+    std::filesystem::create_directories(box.config);
+    const auto file = box.config / "config.toml";
+    std::ofstream(file) << "# mine\nzzz = 1  # unknown, kept\n[ui]\ntheme = \"dark\"   # trailing\n";
+    auto r = box.run("config set ui.theme light");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("ui.theme = light"), std::string::npos) << r.err;
+    r = box.run("config set ui.width 120");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(slurp(file), "# mine\nzzz = 1  # unknown, kept\n[ui]\ntheme = \"light\"   # trailing\nwidth = 120\n");
+
+    r = box.run("config get ui.width");
+    EXPECT_EQ(r.out, "120\n");
+    r = box.run("config get ui.theme", "TESSARIN_THEME=mono");
+    EXPECT_EQ(r.out, "mono\n");
+    EXPECT_NE(r.err.find("(from TESSARIN_THEME)"), std::string::npos) << r.err;
+    r = box.run("--json config get ui.theme", "TESSARIN_THEME=mono");
+    EXPECT_EQ(r.out, "{\"value\":\"mono\",\"source\":\"env\"}\n");
+    r = box.run("config get api_url", "TESSARIN_API_URL=https://u:p@example.com");
+    EXPECT_EQ(r.out, "https://***@example.com/\n");
+
+    r = box.run("--json config set ui.width 130");
+    EXPECT_EQ(r.out, "{\"key\":\"ui.width\",\"value\":\"130\"}\n");
+    EXPECT_EQ(r.err.find("ui.width = 130"), std::string::npos) << r.err;
+    r = box.run("config set ui.width 500");
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(slurp(file).find("width = 130"), std::string::npos);
+
+    r = box.run("config unset ui.width");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(slurp(file), "# mine\nzzz = 1  # unknown, kept\n[ui]\ntheme = \"light\"   # trailing\n");
+}
+
+TEST(ConfigCommand, ListPathAndInit) {
+    Sandbox box;
+    auto r = box.run("config list");
+    ASSERT_EQ(r.code, 0);
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 42);
+    EXPECT_TRUE(r.out.starts_with("api_url = ")) << r.out;
+    EXPECT_NE(r.out.rfind("\nupdate.mode = notify"), std::string::npos);
+    r = box.run("config path");
+    EXPECT_EQ(r.out, (box.config / "config.toml").string() + "\n");
+
+    r = box.run("config init");
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto file = box.config / "config.toml";
+    const auto first = slurp(file);
+    EXPECT_TRUE(first.starts_with("# Tessarin settings.\n"));
+    struct stat before {};
+    ::stat(file.c_str(), &before);
+    r = box.run("--json --quiet config init");
+    EXPECT_EQ(r.out, "{\"path\":\"" + file.string() + "\",\"added\":0}\n");
+    EXPECT_EQ(r.err, "");
+    struct stat after {};
+    ::stat(file.c_str(), &after);
+    EXPECT_EQ(slurp(file), first);
+    EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
+    EXPECT_EQ(before.st_ino, after.st_ino);
+}
+
+TEST(ConfigCommand, EditRunsTheEditorWithoutAShell) {
+    Sandbox box;
+    const auto script = box.root / "ed.sh";
+    const auto log = box.root / "args";
+    std::ofstream(script) << "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '" << log.string() << "'\nexit ${EXIT:-0}\n";
+    ::chmod(script.c_str(), 0755);
+    auto r = box.run("config edit", "VISUAL='  ' EDITOR='" + script.string() + " --wait'");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(slurp(log), "--wait\n" + (box.config / "config.toml").string() + "\n");
+    EXPECT_TRUE(slurp(box.config / "config.toml").starts_with("# Tessarin settings."));
+
+    r = box.run("config edit", "EXIT=3 EDITOR='" + script.string() + "'");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("in an editor: exit status: 3"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("hint: set EDITOR"), std::string::npos) << r.err;
+
+    // A word with a shell metacharacter is a program name, never a command line.
+    r = box.run("config edit", "EDITOR='true;touch " + (box.root / "pwned").string() + "'");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_FALSE(std::filesystem::exists(box.root / "pwned"));
+}

@@ -1,0 +1,56 @@
+#pragma once
+// Runs the built binary in a temporary configuration folder and HOME.
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace tessarin_e2e {
+
+struct Result {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+inline std::string slurp(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class Sandbox {
+public:
+    Sandbox() {
+        char pattern[] = "/tmp/tessarin-e2e-XXXXXX";
+        root = ::mkdtemp(pattern);
+        config = root / "cfg";
+    }
+    ~Sandbox() { std::filesystem::remove_all(root); }
+
+    /// `env` is put before the command (VAR=value ...); stdin is /dev/null.
+    Result run(const std::string& args, const std::string& env = "") const {
+        const auto out = root / "out", err = root / "err";
+        const std::string cmd = "env -i PATH=\"$PATH\" HOME='" + root.string() + "' TESSARIN_CONFIG_DIR='" +
+                                config.string() + "' " + env + " '" + TESSARIN_BIN + "' " + args + " </dev/null >'" +
+                                out.string() + "' 2>'" + err.string() + "'";
+        const int status = std::system(cmd.c_str());
+        Result r;
+        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.out = slurp(out);
+        r.err = slurp(err);
+        return r;
+    }
+
+    std::filesystem::path root;
+    std::filesystem::path config;
+};
+
+}  // namespace tessarin_e2e
