@@ -4,9 +4,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "protocol/check.hpp"
+#include "protocol/codec_record.hpp"
 #include "protocol/effort.hpp"
 #include "protocol/enum.hpp"
 #include "protocol/query.hpp"
@@ -77,6 +80,32 @@ struct QueryResponse {
     std::optional<QueryError> error{};
     /// With `status` partial, `usage.limited_by` says which limit ran out.
     Usage usage{};
+
+    static constexpr std::string_view json_name = "QueryResponse";
+    static constexpr auto json_fields() {
+        return std::tuple{
+            codec::field("id", &QueryResponse::id),
+            codec::field("status", &QueryResponse::status),
+            codec::field("result", &QueryResponse::result, codec::optional),
+            codec::field("methods", &QueryResponse::methods, codec::defaulted),
+            codec::field("check", &QueryResponse::check, codec::optional),
+            codec::field("effort", &QueryResponse::effort),
+            codec::field("steps", &QueryResponse::steps, codec::optional),
+            codec::field("steps_available", &QueryResponse::steps_available, codec::defaulted),
+            codec::field("messages", &QueryResponse::messages, codec::defaulted),
+            codec::field("error", &QueryResponse::error, codec::optional),
+            codec::field("usage", &QueryResponse::usage),
+        };
+    }
+
+    /// The body of POST /v1/query, parsed first (a repeated key has kept its
+    /// last value). Errors carry no position.
+    static JsonResult<QueryResponse> read_from_value(JsonValue v);
+    /// One response at the reader's place (a saved answer's member); the
+    /// reader is left just after it. Errors carry their position.
+    static JsonResult<QueryResponse> read_from_text(JsonReader& r);
+    /// The response of an answer event of the ask stream, buffered.
+    static JsonResult<QueryResponse> read_from_content(Content c);
 
     bool operator==(const QueryResponse&) const = default;
 };
