@@ -6,7 +6,9 @@
 #include "assist/text.hpp"
 #include "platform/env.hpp"
 #include "platform/utf8_text.hpp"
+#include "protocol/effort.hpp"
 #include "protocol/json_value.hpp"
+#include "src/config/dirs.hpp"
 #include "src/l10n/render.hpp"
 
 namespace tessarin::api {
@@ -44,10 +46,12 @@ bool is_loopback_host(const platform::Url& url) {
 }
 
 std::expected<void, CliError> check_plain_http(std::string_view base) {
+    // A base that does not parse cannot be shown to be https or this
+    // machine, so it is refused rather than let through.
     auto url = platform::Url::parse(base);
-    if (!url || url->scheme != "http" || is_loopback_host(*url)) return {};
+    if (url && (url->scheme != "http" || is_loopback_host(*url))) return {};
     const auto allow = platform::environment().get("TESSARIN_ALLOW_HTTP");
-    if (allow && *allow == "1") return {};
+    if (url && allow && *allow == "1") return {};
     return std::unexpected(CliError::usage(Text::message("errors-plain-http").arg("base", std::string(base)))
                                .with_hint(Text::message("errors-plain-http-hint")));
 }
@@ -140,11 +144,76 @@ void replace_in_json_strings(protocol::AnyValue& value, std::string_view find, s
     }
 }
 
+namespace {
+
+const protocol::AnyValue* detail(const ApiError& error, std::string_view key) {
+    if (!error.details || !error.details->is_object()) return nullptr;
+    auto it = error.details->find(std::string(key));
+    return it == error.details->end() ? nullptr : &*it;
+}
+
+/// The name of an effort level held as a string member, when it is exactly one.
+std::optional<std::string> effort_level(const ApiError& error, std::string_view key) {
+    const auto* value = detail(error, key);
+    if (value == nullptr || !value->is_string()) return std::nullopt;
+    const std::string& text = value->get_ref<const std::string&>();
+    if (!protocol::Enum<protocol::Effort>::from_name(text)) return std::nullopt;
+    return text;
+}
+
+/// A non-negative whole number held as a number member.
+std::optional<std::uint64_t> whole_number(const ApiError& error, std::string_view key) {
+    const auto* value = detail(error, key);
+    if (value == nullptr) return std::nullopt;
+    if (value->is_number_unsigned()) return value->get<std::uint64_t>();
+    if (value->is_number_integer() && value->get<std::int64_t>() >= 0)
+        return static_cast<std::uint64_t>(value->get<std::int64_t>());
+    return std::nullopt;
+}
+
+bool detail_is(const ApiError& error, std::string_view key, std::string_view text) {
+    const auto* value = detail(error, key);
+    return value != nullptr && value->is_string() && value->get_ref<const std::string&>() == text;
+}
+
+/// The advice for an effort the service refused, read from its details.
+std::optional<Text> effort_hint(const ApiError& error) {
+    switch (error.code) {
+        case ErrorCode::effort_not_allowed:
+            if (auto top = effort_level(error, "max_effort")) return Text::message("errors-effort-above").arg("top", *top);
+            return Text::message("errors-effort-above-plan");
+        case ErrorCode::forbidden:
+            if (detail_is(error, "reason", "subscription_required") && !error.hint)
+                return Text::message("errors-effort-subscription");
+            return std::nullopt;
+        case ErrorCode::invalid_request: {
+            if (auto least = effort_level(error, "min_effort"))
+                return Text::message("errors-effort-below").arg("least", *least);
+            const auto most = whole_number(error, "max_credits");
+            if (!most) return std::nullopt;
+            if (detail_is(error, "limited_by", "surface")) return Text::message("errors-effort-surface").arg("most", *most);
+            if (auto least = whole_number(error, "min_credits"))
+                return Text::message("errors-effort-bounds").arg("least", *least).arg("most", *most);
+            return Text::message("errors-effort-most").arg("most", *most);
+        }
+        default: return std::nullopt;
+    }
+}
+
+}  // namespace
+
 CliError error_from_api(ApiError error, std::optional<Text> message, std::optional<Text> hint) {
-    // The effort hints that the service's effort refusals get are added
-    // where the details are worded; this conversion carries the rest.
     if (message) error.message = render_text_to_string(*message);
-    if (hint) error.hint = render_text_to_string(*hint);
+    if (hint) {
+        error.hint = render_text_to_string(*hint);
+    } else if (auto effort = effort_hint(error)) {
+        if (error.hint) {
+            error.hint = render_text_to_string(
+                Text::message("errors-effort-both").arg("what", std::move(*effort)).arg("server", *error.hint));
+        } else {
+            error.hint = render_text_to_string(*effort);
+        }
+    }
     return CliError::from_api(std::move(error));
 }
 
@@ -268,7 +337,9 @@ CliError describe_http_error(const ResponseHeaders& headers, std::string_view bo
         Text message = Text::message("errors-redirect-nowhere");
         if (headers.location) {
             const std::string& location = *headers.location;
-            message = Text::message("errors-redirect").arg("target", location.substr(0, location.find_first_of("?#")));
+            // A target may carry someone's user name and password.
+            message = Text::message("errors-redirect")
+                          .arg("target", config::redact_url(location.substr(0, location.find_first_of("?#"))));
         }
         return CliError::internal(message).with_hint(Text::message("errors-redirect-hint"));
     }
@@ -326,10 +397,10 @@ CliError describe_http_error(const ResponseHeaders& headers, std::string_view bo
 CliError error_from_status(std::optional<CredentialSource> source, std::optional<std::string_view> token,
                            const ResponseHeaders& headers, std::string_view body) {
     CliError error = describe_http_error(headers, body, SentCredential{token.has_value(), source});
-    // A shorter token is left alone: masking it would mangle the service's
-    // words, and its 8-character mask would show it whole anyway.
-    if (token && token->size() >= 8) {
-        std::string mask(token->substr(0, 8));
+    // Its first 8 characters and an ellipsis stand for a token; a shorter
+    // token would show whole that way, so it becomes the ellipsis alone.
+    if (token && !token->empty()) {
+        std::string mask(token->size() >= 8 ? token->substr(0, 8) : std::string_view());
         mask += "\u2026";
         ApiError& api = *error.body;
         api.message = replace_all(api.message, *token, mask);
@@ -358,8 +429,9 @@ CliError malformed_token_error(std::optional<api::CredentialSource> source) {
                 break;
         }
     }
-    return CliError::make(exit_code::unauthenticated, protocol::ErrorCode::unauthenticated, message)
-        .with_hint(Text::message("errors-token-malformed-hint"));
+    protocol::ApiError error;
+    error.code = protocol::ErrorCode::unauthenticated;
+    return api::error_from_api(std::move(error), std::move(message), Text::message("errors-token-malformed-hint"));
 }
 
 }  // namespace tessarin::auth
