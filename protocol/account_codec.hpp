@@ -162,7 +162,7 @@ struct RecordTable<LegacyPrice> {
         return std::tuple{
             field("plan", &LegacyPrice::plan),
             field("interval", &LegacyPrice::interval),
-            field("currency", &LegacyPrice::currency, defaulted).defaults_to(&LegacyPrice::default_currency),
+            field("currency", &LegacyPrice::currency, defaulted),  // starts as the default currency
             field("amount_cents", &LegacyPrice::amount_cents),
         };
     }

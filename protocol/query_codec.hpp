@@ -59,7 +59,7 @@ struct RecordTable<QueryRequest> {
             field("query", &QueryRequest::query),
             field("effort", &QueryRequest::effort, optional),
             field("steps", &QueryRequest::steps, defaulted),
-            field("format", &QueryRequest::format, defaulted).defaults_to(&Enum<Format>::default_list),
+            field("format", &QueryRequest::format, defaulted),  // the member starts as the default list
             field("improve", &QueryRequest::improve, optional),
             field("alternatives", &QueryRequest::alternatives, optional),
             field("allow_unknown", &QueryRequest::allow_unknown, defaulted),

@@ -1,0 +1,117 @@
+#include "protocol/documents.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <vector>
+
+namespace tessarin::protocol {
+namespace {
+
+MethodInfo engine() {
+    MethodInfo m;
+    m.id = "engine";
+    m.kind = "fallback";
+    m.name = "Engine";
+    return m;
+}
+
+MethodInfo parts() {
+    MethodInfo m;
+    m.id = "integrate.parts";
+    m.kind = "rule";
+    m.name = "Integration by parts";
+    m.binds = {"c", "x"};
+    m.kinds = {{"c", "expression"}, {"x", "symbol"}};
+    m.template_text = TextTex{"Take `u` = {c}", "u = {c}"};
+    m.why = TextTex{"because", "\\because"};
+    m.formula = "\\int u\\,dv = uv - \\int v\\,du";
+    m.routine = true;
+    return m;
+}
+
+std::string compact(const MethodInfo& m) {
+    std::string out;
+    MethodInfo::write_to_text(out, m);
+    return out;
+}
+std::string pretty(const MethodInfo& m) {
+    std::string out;
+    MethodInfo::write_to_pretty_text(out, m);
+    return out;
+}
+
+TEST(MethodInfoWriter, WritesMembersInOrderWithOmissions) {
+    EXPECT_EQ(compact(engine()), R"({"id":"engine","kind":"fallback","name":"Engine","binds":[]})");
+    EXPECT_EQ(compact(parts()),
+              R"({"id":"integrate.parts","kind":"rule","name":"Integration by parts","binds":["c","x"],)"
+              R"("kinds":[["c","expression"],["x","symbol"]],"template":{"text":"Take `u` = {c}","tex":"u = {c}"},)"
+              R"("why":{"text":"because","tex":"\\because"},"formula":"\\int u\\,dv = uv - \\int v\\,du","routine":true})");
+    MethodInfo plain = parts();
+    plain.routine = false;
+    EXPECT_EQ(compact(plain).find("routine"), std::string::npos);
+    EXPECT_EQ(pretty(engine()), "{\n  \"id\": \"engine\",\n  \"kind\": \"fallback\",\n  \"name\": \"Engine\",\n  \"binds\": []\n}");
+}
+
+TEST(MethodInfoWriter, IndentedFormLaysOutKindsOneStringALine) {
+    const std::string text = pretty(parts());
+    EXPECT_NE(text.find("  \"kinds\": [\n    [\n      \"c\",\n      \"expression\"\n    ],\n    [\n"), std::string::npos)
+        << text;
+    // Nested inside an array of all entries, one level in.
+    std::string all;
+    codec::PrettyArray array(all, 0);
+    MethodInfo::write_to_pretty_text(array.element(), engine(), array.inner_level());
+    array.end();
+    EXPECT_EQ(all, "[\n  {\n    \"id\": \"engine\",\n    \"kind\": \"fallback\",\n    \"name\": \"Engine\",\n    \"binds\": []\n  }\n]");
+}
+
+// Python's json module as an outside judge of the indented layout.
+TEST(MethodInfoWriter, IndentedLayoutMatchesPython) {
+    if (std::system("python3 -c 'import json' >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 missing";
+    const std::string in = testing::TempDir() + "method_in.json";
+    const std::string out = testing::TempDir() + "method_out.json";
+    std::ofstream(in) << compact(parts());
+    const std::string cmd = "python3 -c 'import json,sys; v=json.load(open(sys.argv[1])); "
+                            "open(sys.argv[2],\"w\").write(json.dumps(v, indent=2, ensure_ascii=False))' " +
+                            in + " " + out;
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::ifstream f(out);
+    const std::string expected((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(pretty(parts()), expected);
+}
+
+TEST(SettingValueWriter, WritesValueAndSource) {
+    struct Case {
+        SettingValue setting;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{"deep", SettingOrigin::env}, R"({"value":"deep","source":"env"})"},
+        {{"300", SettingOrigin::flag}, R"({"value":"300","source":"flag"})"},
+        {{"true", SettingOrigin::config}, R"({"value":"true","source":"config"})"},
+        {{"", SettingOrigin::default_value}, R"({"value":"","source":"default"})"},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        SettingValue::write_to_text(out, c.setting);
+        EXPECT_EQ(out, c.text);
+    }
+}
+
+TEST(SettingValueWriter, StandsIndentedInsideTheObjectOfAllSettings) {
+    std::string out;
+    codec::PrettyObject all(out, 0);
+    SettingValue::write_to_pretty_text(all.key("effort"), {"deep", SettingOrigin::env}, all.inner_level());
+    SettingValue::write_to_pretty_text(all.key("timeout"), {"30", SettingOrigin::default_value}, all.inner_level());
+    all.end();
+    EXPECT_EQ(out,
+              "{\n"
+              "  \"effort\": {\n    \"value\": \"deep\",\n    \"source\": \"env\"\n  },\n"
+              "  \"timeout\": {\n    \"value\": \"30\",\n    \"source\": \"default\"\n  }\n"
+              "}");
+}
+
+}  // namespace
+}  // namespace tessarin::protocol
