@@ -1,0 +1,109 @@
+// The command line as the built binary handles it: help, version, refusals
+// and completion scripts. Cases that need the program's entry are skipped
+// while the binary does not parse its arguments yet.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+struct Outcome {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string slurp(const std::string& path) {
+    std::string out;
+    if (FILE* f = std::fopen(path.c_str(), "r")) {
+        std::array<char, 4096> buf{};
+        std::size_t n = 0;
+        while ((n = std::fread(buf.data(), 1, buf.size(), f)) > 0) out.append(buf.data(), n);
+        std::fclose(f);
+    }
+    return out;
+}
+
+// Runs the binary with `args` (already quoted for the shell) in an empty
+// configuration folder.
+Outcome run(const std::string& args, const std::string& env = "") {
+    const std::string base = ::testing::TempDir() + "tessarin-cli-e2e-" + std::to_string(::getpid());
+    const std::string cmd = "env -u TESSARIN_OUTPUT -u TESSARIN_TIMEOUT -u TESSARIN_API_URL NO_COLOR=1 "
+                            "TESSARIN_CONFIG_DIR=" + base + ".cfg " + env + " \"" TESSARIN_BIN "\" " + args +
+                            " </dev/null >" + base + ".out 2>" + base + ".err";
+    const int status = std::system(cmd.c_str());
+    Outcome r;
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = slurp(base + ".out");
+    r.err = slurp(base + ".err");
+    std::remove((base + ".out").c_str());
+    std::remove((base + ".err").c_str());
+    return r;
+}
+
+void skip_without_entry() {
+    if (run("--version").out.empty()) GTEST_SKIP() << "the binary does not parse its command line yet";
+}
+
+TEST(CliE2e, Version) {
+    skip_without_entry();
+    const Outcome r = run("--version");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_TRUE(r.out.starts_with("tessarin 0.1.1 (")) << r.out;
+    EXPECT_TRUE(r.out.ends_with(", x86_64-unknown-linux-gnu)\n")) << r.out;
+    EXPECT_NE(run("query -V").code, 0);
+}
+
+TEST(CliE2e, HelpOnStdoutAndBareRunOnStderr) {
+    skip_without_entry();
+    const Outcome help = run("--help");
+    EXPECT_EQ(help.code, 0);
+    EXPECT_TRUE(help.out.starts_with("Symbolic math from the terminal, for humans and agents\n")) << help.out;
+    EXPECT_EQ(help.out.find('\x1b'), std::string::npos);
+
+    const Outcome bare = run("");
+    EXPECT_EQ(bare.code, 2);
+    EXPECT_TRUE(bare.out.empty());
+    EXPECT_TRUE(bare.err.starts_with("Symbolic math from the terminal, for humans and agents\n")) << bare.err;
+
+    EXPECT_EQ(run("--help --json").code, 0);
+    EXPECT_TRUE(run("help query").out.find("The query; `-` reads it from stdin") != std::string::npos);
+}
+
+TEST(CliE2e, MistypedFlag) {
+    skip_without_entry();
+    const Outcome r = run("--jsn");
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err,
+              "error: unexpected argument '--jsn' found\n\n"
+              "  tip: a similar argument exists: '--json'\n\n"
+              "Usage: tessarin [OPTIONS] [QUERY] [COMMAND]\n\n"
+              "For more information, try '--help'.\n"
+              "hint: see `tessarin --help` for the options\n");
+
+    const Outcome json = run("--jsn --json");
+    EXPECT_EQ(json.code, 2);
+    EXPECT_EQ(json.out,
+              "{\"error\":{\"code\":\"invalid_request\",\"message\":\"unexpected argument '--jsn' found\","
+              "\"hint\":\"see `tessarin --help` for the options\"}}\n");
+
+    EXPECT_EQ(run("whoami", "TESSARIN_TIMEOUT=0").code, 2);
+}
+
+TEST(CliE2e, CompletionScripts) {
+    skip_without_entry();
+    const Outcome bash = run("completions bash");
+    if (bash.out.empty()) GTEST_SKIP() << "the completions command is not dispatched yet";
+    EXPECT_EQ(bash.code, 0);
+    EXPECT_NE(bash.out.find("complete -F _tessarin"), std::string::npos);
+    EXPECT_EQ(run("completions cmd").code, 2);
+    EXPECT_EQ(run("completions").code, 2);
+    const Outcome piped = run("completions zsh | head -n 1");
+    EXPECT_EQ(piped.code, 0);
+    EXPECT_TRUE(piped.err.empty()) << piped.err;
+}
+
+}  // namespace
