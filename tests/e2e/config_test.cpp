@@ -90,3 +90,26 @@ TEST(ConfigCommand, EditRunsTheEditorWithoutAShell) {
     EXPECT_EQ(r.code, 1);
     EXPECT_FALSE(std::filesystem::exists(box.root / "pwned"));
 }
+
+TEST(ConfigCommand, InitWritesTheGoldenFile) {
+    Sandbox box;
+    auto r = box.run("config init");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(r.err.ends_with(" 39 settings to " + (box.config / "config.toml").string() + "\n")) << r.err;
+    EXPECT_EQ(slurp(box.config / "config.toml"),
+              slurp(std::filesystem::path(TESSARIN_SOURCE_DIR) / "tests/e2e/fixtures/commented_config.toml"));
+}
+
+TEST(ConfigCommand, ConcurrentSetsLoseNoChange) {
+    Sandbox box;
+    const std::string roles[] = {"accent", "muted", "border", "number", "string", "function"};
+    std::string script;
+    for (const auto& role : roles) {
+        script += "env TESSARIN_CONFIG_DIR='" + box.config.string() + "' '" + TESSARIN_BIN +
+                  "' config set colors.dark." + role + " red >/dev/null 2>&1 & ";
+    }
+    script += "wait";
+    ASSERT_EQ(std::system(script.c_str()), 0);
+    const auto text = slurp(box.config / "config.toml");
+    for (const auto& role : roles) EXPECT_NE(text.find(role + " = \"red\""), std::string::npos) << role << "\n" << text;
+}

@@ -1,0 +1,107 @@
+// The dispatcher: commands without a body here, the bare run without a query,
+// the config command, and the first-run file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "src/commands/mod.hpp"
+#include "src/config/commented.hpp"
+#include "src/run.hpp"
+#include "src/runtime.hpp"
+
+namespace tessarin {
+namespace {
+
+namespace fs = std::filesystem;
+
+commands::Outcome dispatch(cli::Cli cli, const Settings& settings) {
+    Runtime runtime(1, 1);
+    auto outcome = runtime.block_on(commands::run(std::move(cli), settings));
+    runtime.shutdown();
+    return outcome;
+}
+
+TEST(Dispatcher, CommandsWithoutABodyEndWithAnInternalErrorNamingThem) {
+    Settings settings;
+    cli::Cli cli;
+    cli.command = cli::ParsedCommand{cli::ParsedCommand::Whoami{}};
+    auto outcome = dispatch(std::move(cli), settings);
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error().exit_code, 1);
+    EXPECT_EQ(outcome.error().code(), protocol::ErrorCode::internal);
+
+    cli::Cli query;
+    query.query = "x^2";
+    outcome = dispatch(std::move(query), settings);
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error().exit_code, 1);
+}
+
+TEST(Dispatcher, MissingQueryHintFollowsStdin) {
+    Settings settings;
+    settings.style.json = true;  // no help text on stderr
+    platform::FakeEnvironment env;
+    {
+        env.stdin_terminal = true;
+        platform::ScopedEnvironment scoped(env);
+        auto error = commands::missing_query(settings);
+        EXPECT_EQ(error.message(), "missing query");
+        EXPECT_EQ(error.exit_code, 2);
+        EXPECT_EQ(error.hint(), "try `tessarin --help`, `tessarin guide`, or `tessarin check <query>`");
+    }
+    env.stdin_terminal = false;
+    platform::ScopedEnvironment scoped(env);
+    EXPECT_EQ(commands::missing_query(settings).hint(), "to read the query from stdin, pipe it into `tessarin query -`");
+}
+
+class FirstRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("tessarin-first-run-" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        env.set("TESSARIN_CONFIG_DIR", (dir / "cfg").string());
+        env.stdout_terminal = true;
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    fs::path dir;
+    platform::FakeEnvironment env;
+};
+
+TEST_F(FirstRun, WhenItApplies) {
+    cli::Cli cli;
+    EXPECT_TRUE(first_run_applies(cli, env));
+    cli.global.json = true;
+    EXPECT_FALSE(first_run_applies(cli, env));
+    cli.global.json = false;
+    cli.command = cli::ParsedCommand{cli::ConfigCommand{cli::ConfigCommand::List{}}};
+    EXPECT_FALSE(first_run_applies(cli, env));
+    cli.command = cli::ParsedCommand{cli::CompletionsArgs{}};
+    EXPECT_FALSE(first_run_applies(cli, env));
+    cli.command.reset();
+    env.set("CLAUDECODE", "1");
+    EXPECT_FALSE(first_run_applies(cli, env));
+    env.unset("CLAUDECODE");
+    env.stdout_terminal = false;
+    EXPECT_FALSE(first_run_applies(cli, env));
+    env.stderr_terminal = true;
+    EXPECT_TRUE(first_run_applies(cli, env));
+}
+
+TEST_F(FirstRun, WritesTheCommentedFileOnceAndNeverReplacesOne) {
+    platform::ScopedEnvironment scoped(env);
+    write_first_run_file(env);
+    const auto file = dir / "cfg" / "config.toml";
+    std::ifstream in(file, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(text, config::commented_file_text());
+
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << "[broken\n";
+    write_first_run_file(env);
+    std::ifstream again(file, std::ios::binary);
+    std::string kept((std::istreambuf_iterator<char>(again)), {});
+    EXPECT_EQ(kept, "[broken\n");
+}
+
+}  // namespace
+}  // namespace tessarin
