@@ -1,0 +1,210 @@
+#include "assist/render/query_text.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include <fmt/format.h>
+
+#include "assist/render/amounts.hpp"
+
+namespace tessarin::assist {
+namespace {
+
+using protocol::LimitSource;
+using protocol::QueryResponse;
+using protocol::Status;
+
+constexpr std::array<std::string_view, 18> stepped_names{
+    "diff",   "integrate", "expand", "factor",      "simplify",    "cancel",       "together", "apart",  "limit",
+    "solve",  "solve_all", "det",    "inverse",     "linear_solve", "eigenvalues", "eigenvectors", "series", "solve_ode"};
+
+constexpr std::string_view plan_sentence = "that is all the plan allows a question: simplify the query";
+
+std::string partial_note(const QueryResponse& response, bool has_ceiling, std::uint32_t ceiling) {
+    const auto& usage = response.usage;
+    const double amount = usage.limit.value_or(usage.credits);
+    std::string first = "the limit of " + format_credits(amount) +
+                        (response.result ? " ran out and was charged; this is the last level's result"
+                                         : " ran out and was charged, with no result");
+    std::string second;
+    switch (usage.limited_by.value_or(LimitSource::unknown)) {
+        case LimitSource::plan: second = plan_sentence; break;
+        case LimitSource::surface: second = "that is the limit set in Settings: raise it there or simplify the query"; break;
+        case LimitSource::day: second = "that is what today's limit left: `tessarin whoami` shows it"; break;
+        case LimitSource::key: second = "that is what the key's credit limit left"; break;
+        case LimitSource::balance: second = "that is what the balance could hold"; break;
+        case LimitSource::effort:
+        case LimitSource::unknown:
+            if (!has_ceiling) {
+                second = "raise --effort, up to what `tessarin whoami` shows, or simplify the query; every retry is charged";
+            } else if (amount >= ceiling) {
+                second = plan_sentence;
+            } else {
+                second = fmt::format("raise --effort (at most {} credits) or simplify the query; every retry is charged",
+                                     ceiling);
+            }
+            break;
+    }
+    return "(" + first + "; " + second + ")";
+}
+
+/// The code point at `i` and its length in bytes; a byte that does not start
+/// a well-formed sequence counts as itself.
+std::size_t decode(std::string_view s, std::size_t i, char32_t& c) {
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    std::size_t len = b0 < 0x80 ? 1 : (b0 & 0xE0) == 0xC0 ? 2 : (b0 & 0xF0) == 0xE0 ? 3 : (b0 & 0xF8) == 0xF0 ? 4 : 0;
+    if (len <= 1 || i + len > s.size()) {
+        c = len == 1 ? b0 : 0xFFFD;
+        return 1;
+    }
+    c = b0 & (0x7F >> len);
+    for (std::size_t k = 1; k < len; ++k) {
+        const auto b = static_cast<unsigned char>(s[i + k]);
+        if ((b & 0xC0) != 0x80) {
+            c = 0xFFFD;
+            return 1;
+        }
+        c = (c << 6) | (b & 0x3F);
+    }
+    return len;
+}
+
+bool is_white_space(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+}  // namespace
+
+void RenderOptions::set_sections(const Sections& s) {
+    result = s.result, tex = s.tex, cost = s.cost, status = s.status;
+    methods = s.methods, check = s.check, notes = s.notes, steps = s.steps;
+}
+
+Sections sections_from_show(std::span<const ShowPart> parts) {
+    const auto has = [&](ShowPart p) { return std::find(parts.begin(), parts.end(), p) != parts.end(); };
+    if (has(ShowPart::all)) return {true, true, true, true, true, true, true, true};
+    return {has(ShowPart::result),  has(ShowPart::tex),   has(ShowPart::cost),  has(ShowPart::status),
+            has(ShowPart::methods), has(ShowPart::check), has(ShowPart::notes), has(ShowPart::steps)};
+}
+
+std::optional<std::string> render_query_error(const QueryResponse& response) {
+    if (!response.error) return std::nullopt;
+    std::string line = fmt::format("error: {}: {}", response.error->kind, response.error->message);
+    if (response.usage.credits > 0) line += " " + format_charged(response.usage.credits);
+    return line;
+}
+
+std::optional<std::string> render_limit_note(const QueryResponse& response, bool has_ceiling, std::uint32_t ceiling) {
+    switch (response.status) {
+        case Status::cut: {
+            const auto lifts = response.effort.lifts_at;
+            if (lifts && *lifts != protocol::Effort::unknown) {
+                return fmt::format("(retry with --effort {} if your plan allows it; `tessarin whoami` shows your ceiling)",
+                                   protocol::Enum<protocol::Effort>::name(*lifts));
+            }
+            return "(a bound refused some search)";
+        }
+        case Status::unevaluated: return "(no closed form was found)";
+        case Status::partial: return partial_note(response, has_ceiling, ceiling);
+        case Status::solved:
+        case Status::error:
+        case Status::unknown: break;
+    }
+    return std::nullopt;
+}
+
+void push_note(std::vector<Note>& notes, std::string line) {
+    constexpr std::string_view prefix = "note: ";
+    std::string body = line.starts_with(prefix) ? line.substr(prefix.size()) : line;
+    notes.push_back({std::move(line), std::move(body)});
+}
+
+std::vector<Note> render_query_notes(const QueryResponse& response, const RenderOptions& options) {
+    std::vector<Note> notes;
+    for (const auto& message : response.messages) {
+        push_note(notes, fmt::format("note: {}: {}", message.head, message.text));
+    }
+    if (response.status != Status::solved) return notes;
+    if (options.steps_requested && !response.steps) {
+        push_note(notes, "note: this query has no steps; only " + stepped_operations() +
+                             " have them. The answer is the same and is charged as a plain query");
+    }
+    if (options.alternatives_requested && response.steps && response.steps->alternatives.empty()) {
+        push_note(notes, response.steps->verified && !response.steps->cut
+                             ? "note: no other method applies to this problem"
+                             : "note: other methods are derived only for a verified derivation that was not cut");
+    }
+    if (response.result &&
+        strip_whitespace(rendered_text(*response.result)) == strip_whitespace(options.query)) {
+        push_note(notes, "note: the result equals the input; the function may be unknown");
+    }
+    return notes;
+}
+
+std::string stepped_operations() {
+    std::string text;
+    for (const auto name : stepped_names) {
+        if (!text.empty()) text += ", ";
+        text += fmt::format("`{}`", name);
+    }
+    return text;
+}
+
+std::string strip_whitespace(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t c = 0;
+        const std::size_t len = decode(text, i, c);
+        if (!is_white_space(c)) out.append(text.substr(i, len));
+        i += len;
+    }
+    return out;
+}
+
+std::string render_query_text(const QueryResponse& response, const RenderOptions& options) {
+    std::vector<std::string> lines;
+    const auto& result = response.result;
+    if (options.result && result) {
+        lines.emplace_back(rendered_text(*result));
+        if (result->input && result->tex && options.tex) lines.push_back("tex: " + *result->tex);
+    }
+    if (!options.result && options.tex && result && result->tex) lines.push_back(*result->tex);
+    if (options.cost) lines.push_back(format_cost(response.usage.credits, response.usage.balance));
+    if (options.status && !(response.status == Status::solved && options.status_if_unsolved)) {
+        std::string line = "status: " + paint_status(response.status, options.color);
+        if (auto note = render_limit_note(response, options.has_ceiling, options.ceiling)) line += " " + *note;
+        lines.push_back(std::move(line));
+    }
+    if (options.status || options.errors) {
+        if (auto error = render_query_error(response)) lines.push_back(std::move(*error));
+    }
+    if (options.methods && !response.methods.empty()) {
+        std::string line = "methods: ";
+        for (std::size_t i = 0; i < response.methods.size(); ++i) {
+            if (i > 0) line += ", ";
+            line += response.methods[i].id;
+        }
+        lines.push_back(std::move(line));
+    }
+    if (options.check && response.check) lines.push_back("check: " + format_check(*response.check));
+    if (options.notes) {
+        for (auto& note : render_query_notes(response, options)) lines.push_back(std::move(note.line));
+    }
+    if (options.steps && response.steps) {
+        const DerivationOptions derivation{
+            .verbose = options.verbose, .why = options.verbose || options.why, .flat = false, .detail = options.detail};
+        for (auto& line : render_derivation_lines(*response.steps, derivation, options.color)) {
+            lines.push_back(std::move(line));
+        }
+    }
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) text += '\n';
+        text += lines[i];
+    }
+    return text;
+}
+
+}  // namespace tessarin::assist

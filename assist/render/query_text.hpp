@@ -1,0 +1,99 @@
+#pragma once
+
+// The compact text of a query result: one fact a line, the result first.
+// Takes the terminal-safe copy of a response and uses its texts as they stand.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "assist/render/steps.hpp"
+#include "protocol/response.hpp"
+
+namespace tessarin::assist {
+
+/// The values of `--show`, in declared order.
+enum class ShowPart : std::uint8_t { all, result, tex, cost, status, methods, check, notes, steps };
+
+/// The eight answer sections, in order.
+struct Sections {
+    bool result = false;
+    bool tex = false;
+    bool cost = false;
+    bool status = false;
+    bool methods = false;
+    bool check = false;
+    bool notes = false;
+    bool steps = false;
+
+    bool operator==(const Sections&) const = default;
+};
+
+/// The options of one rendered answer.
+struct RenderOptions {
+    /// The account's most credits per question on the credential's channel is known.
+    bool has_ceiling = false;
+    std::uint32_t ceiling = 0;
+    /// The query text as sent.
+    std::string query;
+    bool result = false;
+    bool tex = false;
+    bool cost = false;
+    bool status = false;
+    bool methods = false;
+    bool check = false;
+    bool notes = false;
+    bool steps = false;
+    /// The error line shows even with the status section off.
+    bool errors = false;
+    /// No status line for a solved answer.
+    bool status_if_unsolved = false;
+    bool color = false;
+    bool steps_requested = false;
+    bool alternatives_requested = false;
+    bool verbose = false;
+    bool why = false;
+    Detail detail = Detail::standard;
+
+    /// Sets the eight section flags.
+    void set_sections(const Sections& sections);
+};
+
+/// One note of an answer: the full line, and the same text without "note: ".
+struct Note {
+    std::string line;
+    std::string body;
+
+    bool operator==(const Note&) const = default;
+};
+
+/// The compact text: lines joined with "\n", none after the last.
+std::string render_query_text(const protocol::QueryResponse& response, const RenderOptions& options);
+
+/// Every section for `all`; otherwise the sections named, in any order.
+Sections sections_from_show(std::span<const ShowPart> parts);
+
+/// "error: <kind>: <message>", with "(charged …)" when credits were charged; none without an error.
+std::optional<std::string> render_query_error(const protocol::QueryResponse& response);
+
+/// The parenthesised sentence after the status word of a cut, partial or
+/// unevaluated answer; none for the others.
+std::optional<std::string> render_limit_note(const protocol::QueryResponse& response, bool has_ceiling,
+                                             std::uint32_t ceiling);
+
+/// The notes of an answer, in order: engine messages, then (for a solved
+/// answer only) the notes about steps, alternatives and a result that equals the query.
+std::vector<Note> render_query_notes(const protocol::QueryResponse& response, const RenderOptions& options);
+
+void push_note(std::vector<Note>& notes, std::string line);
+
+/// The operations that have derivations, each in backticks, joined with ", ".
+std::string stepped_operations();
+
+/// `text` without any Unicode white-space character.
+std::string strip_whitespace(std::string_view text);
+
+}  // namespace tessarin::assist

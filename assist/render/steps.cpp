@@ -1,0 +1,488 @@
+#include "assist/render/steps.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <unordered_map>
+
+#include <fmt/format.h>
+
+#include "assist/render/amounts.hpp"
+#include "assist/render/methods.hpp"
+
+namespace tessarin::assist {
+namespace {
+
+using protocol::Rendered;
+using protocol::Step;
+
+constexpr std::size_t none = static_cast<std::size_t>(-1);
+
+// Indentation stops growing past this depth: a service chain of 100,000 nested
+// steps would otherwise need gigabytes of leading blanks.
+constexpr std::size_t max_indent_depth = 100;
+
+constexpr std::string_view engine_sentence = "This step is computed by the engine; it has no textbook derivation.";
+
+bool has_both(const Rendered& r) { return r.input.has_value() && r.tex.has_value(); }
+
+std::size_t digits(std::uint64_t n) {
+    std::size_t count = 1;
+    while (n >= 10) n /= 10, ++count;
+    return count;
+}
+
+/// What the walk emits before it becomes text.
+struct StepItem {
+    enum class Kind : std::uint8_t { step, fold, inside };
+    Kind kind = Kind::step;
+    std::size_t depth = 0;
+    std::size_t index = 0;  // step: the step's index
+    std::size_t first = 0;  // fold: positions from 1
+    std::size_t last = 0;
+    std::size_t count = 0;  // fold and inside
+};
+
+/// The parent-child structure of one derivation's steps, with what
+/// `mark_routine` computes per step.
+class StepTree {
+  public:
+    explicit StepTree(std::span<const Step> items) : items_(items) {
+        const std::size_t n = items.size();
+        std::unordered_map<std::uint32_t, std::size_t> position;
+        position.reserve(n);
+        for (std::size_t i = 0; i < n; ++i) position[items[i].id] = i;  // a repeated id: the later step wins
+
+        // Children in list order, stored contiguously per parent.
+        std::vector<std::size_t> parent(n, none);
+        std::vector<std::size_t> counts(n + 1, 0);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (const auto& p = items[i].parent) {
+                const auto found = position.find(*p);
+                if (found != position.end() && found->second != i) {
+                    parent[i] = found->second;
+                    ++counts[found->second + 1];
+                    continue;
+                }
+            }
+            top_.push_back(i);
+        }
+        for (std::size_t i = 0; i < n; ++i) counts[i + 1] += counts[i];
+        child_start_ = counts;
+        child_.resize(counts[n]);
+        std::vector<std::size_t> fill(counts.begin(), counts.end() - 1);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (parent[i] != none) child_[fill[parent[i]]++] = i;
+        }
+        mark_routine();
+    }
+
+    std::span<const std::size_t> top() const { return top_; }
+    std::span<const std::size_t> children(std::size_t i) const {
+        return std::span<const std::size_t>(child_).subspan(child_start_[i], child_start_[i + 1] - child_start_[i]);
+    }
+    std::size_t size(std::size_t i) const { return size_[i]; }
+    bool routine(std::size_t i) const { return routine_[i]; }
+    std::size_t low(std::size_t i) const { return low_[i]; }
+    std::size_t high(std::size_t i) const { return high_[i]; }
+
+  private:
+    /// Post-order over every subtree below a top-level step, with an explicit
+    /// stack. Steps on a parent cycle are never reached and keep their defaults.
+    void mark_routine() {
+        const std::size_t n = items_.size();
+        size_.assign(n, 1);
+        routine_.assign(n, false);
+        low_.resize(n);
+        high_.resize(n);
+        std::unordered_map<std::string_view, bool> rule_routine;
+        auto own_routine = [&](const Step& step) {
+            auto [it, fresh] = rule_routine.try_emplace(step.rule, false);
+            if (fresh) {
+                const MethodInfo* info = find_method(step.rule);
+                it->second = info != nullptr && info->routine;
+            }
+            return it->second;
+        };
+        struct Frame {
+            std::size_t node;
+            std::size_t next;
+        };
+        std::vector<Frame> stack;
+        for (const std::size_t root : top_) {
+            stack.push_back({root, 0});
+            routine_[root] = own_routine(items_[root]);
+            low_[root] = high_[root] = root;
+            while (!stack.empty()) {
+                Frame& frame = stack.back();
+                const auto kids = children(frame.node);
+                if (frame.next < kids.size()) {
+                    const std::size_t child = kids[frame.next++];
+                    routine_[child] = own_routine(items_[child]);
+                    low_[child] = high_[child] = child;
+                    stack.push_back({child, 0});
+                    continue;
+                }
+                const std::size_t done = frame.node;
+                stack.pop_back();
+                if (!stack.empty()) {
+                    const std::size_t up = stack.back().node;
+                    size_[up] += size_[done];
+                    routine_[up] = routine_[up] && routine_[done];
+                    low_[up] = std::min(low_[up], low_[done]);
+                    high_[up] = std::max(high_[up], high_[done]);
+                }
+            }
+        }
+    }
+
+    std::span<const Step> items_;
+    std::vector<std::size_t> top_;
+    std::vector<std::size_t> child_start_;
+    std::vector<std::size_t> child_;
+    std::vector<std::size_t> size_;
+    std::vector<bool> routine_;
+    std::vector<std::size_t> low_;
+    std::vector<std::size_t> high_;
+};
+
+/// The folding walk: `fold_siblings` and `emit_step` as tasks on one explicit
+/// stack, so that nesting depth costs heap, not call stack.
+class StepWalk {
+  public:
+    StepWalk(const StepTree& tree, Detail detail) : tree_(tree), detail_(detail) {
+        threshold_ = detail == Detail::brief ? 1 : 2;
+    }
+
+    std::vector<StepItem> run() {
+        push_fold(tree_.top(), 0, true);
+        while (!tasks_.empty()) {
+            if (tasks_.back().emit) {
+                const Task task = tasks_.back();
+                tasks_.pop_back();
+                emit_step(task.node, task.depth);
+            } else {
+                step_fold();
+            }
+        }
+        return std::move(items_);
+    }
+
+  private:
+    struct Task {
+        bool emit = false;
+        std::size_t node = 0;  // emit
+        std::size_t depth = 0;
+        std::span<const std::size_t> siblings{};  // fold
+        bool protect_last = false;
+        std::size_t next = 0;
+        std::size_t run_begin = 0;  // the pending run: siblings[run_begin, run_end)
+        std::size_t run_end = 0;
+    };
+
+    void push_fold(std::span<const std::size_t> siblings, std::size_t depth, bool protect_last) {
+        Task task;
+        task.siblings = siblings;
+        task.depth = depth;
+        task.protect_last = protect_last;
+        tasks_.push_back(task);
+    }
+
+    void emit_step(std::size_t node, std::size_t depth) {
+        items_.push_back({.kind = StepItem::Kind::step, .depth = depth, .index = node});
+        const auto kids = tree_.children(node);
+        if (kids.empty()) return;
+        if (detail_ == Detail::brief) {
+            items_.push_back({.kind = StepItem::Kind::inside, .depth = depth + 1, .count = tree_.size(node) - 1});
+        } else {
+            push_fold(kids, depth + 1, false);
+        }
+    }
+
+    void step_fold() {
+        Task& task = tasks_.back();
+        if (task.next == task.siblings.size()) {
+            const std::size_t depth = task.depth;
+            const auto siblings = task.siblings;
+            const std::size_t begin = task.run_begin;
+            const std::size_t end = task.run_end;
+            tasks_.pop_back();
+            queue_run(siblings.subspan(begin, end - begin), depth);
+            return;
+        }
+        const std::size_t sibling = task.siblings[task.next++];
+        const bool protected_last = task.protect_last && task.next == task.siblings.size();
+        const bool joins = detail_ != Detail::full && tree_.routine(sibling) && !protected_last;
+        if (joins) {
+            // The run is always the siblings just before `next`.
+            task.run_end = task.next;
+            return;
+        }
+        task.run_end = task.next - 1;
+        const std::size_t depth = task.depth;
+        // The sibling is emitted after whatever the closed run yields.
+        const auto run = task.siblings.subspan(task.run_begin, task.run_end - task.run_begin);
+        task.run_begin = task.run_end = task.next;
+        tasks_.push_back({.emit = true, .node = sibling, .depth = depth});
+        queue_run(run, depth);
+    }
+
+    /// A closed run: one fold item, or its members queued (above everything
+    /// pushed so far) for `emit_step`.
+    void queue_run(std::span<const std::size_t> members, std::size_t depth) {
+        if (members.empty()) return;
+        std::size_t sum = 0;
+        std::size_t first = none;
+        std::size_t last = 0;
+        for (const std::size_t m : members) {
+            sum += tree_.size(m);
+            first = std::min(first, tree_.low(m));
+            last = std::max(last, tree_.high(m));
+        }
+        if (sum >= threshold_) {
+            // A fold item must come before the sibling task queued under it,
+            // and it is written now, before that task runs.
+            items_.push_back(
+                {.kind = StepItem::Kind::fold, .depth = depth, .first = first + 1, .last = last + 1, .count = sum});
+            return;
+        }
+        for (auto it = members.rbegin(); it != members.rend(); ++it) {
+            tasks_.push_back({.emit = true, .node = *it, .depth = depth});
+        }
+    }
+
+    const StepTree& tree_;
+    Detail detail_;
+    std::size_t threshold_ = 2;
+    std::vector<Task> tasks_;
+    std::vector<StepItem> items_;
+};
+
+std::string_view word_steps(std::size_t count) { return count == 1 ? "step" : "steps"; }
+
+/// The lines of one step that is shown as a numbered paragraph, or none when
+/// it is shown in the technical form.
+bool paragraph_lines(const Step& step, std::size_t number, const std::string& indent, bool why,
+                     std::vector<std::string>& out) {
+    const bool explained = step.explanation.has_value() && !step.explanation->text.empty();
+    const bool engine = !explained && step.rule == "engine";
+    if (!explained && !engine) return false;
+
+    const std::string pad(indent.size() + digits(number) + 2 + 2, ' ');
+    if (explained) {
+        const auto& explanation = *step.explanation;
+        out.push_back(fmt::format("  {}{}. {}", indent, number, explanation.text));
+        const bool has_why = why && explanation.why.has_value() && !explanation.why->text.empty();
+        if (has_why) out.push_back(pad + "why: " + explanation.why->text);
+        if (explanation.tex) out.push_back(pad + "tex: " + *explanation.tex);
+        if (has_why && explanation.why->tex) out.push_back(pad + "tex: why: " + *explanation.why->tex);
+    } else if (step.method) {
+        out.push_back(fmt::format("  {}{}. {} Method: {}.", indent, number, engine_sentence, *step.method));
+    } else {
+        out.push_back(fmt::format("  {}{}. {}", indent, number, engine_sentence));
+    }
+
+    const Rendered* outcome = step.state ? &*step.state : step.to ? &*step.to : nullptr;
+    if (outcome != nullptr) {
+        const std::string_view text = rendered_text(*outcome);
+        const std::string_view arrow = is_equation(text) ? "=>" : "=";
+        out.push_back(fmt::format("{}{} {}", pad, arrow, text));
+        if (has_both(*outcome)) out.push_back(fmt::format("{}tex: {} {}", pad, arrow, *outcome->tex));
+    }
+    return true;
+}
+
+std::string header_line(const DerivationView& derivation, bool color) {
+    std::string header = derivation.verified ? "steps: verified" : "steps: no textbook derivation";
+    if (derivation.check != nullptr && derivation.check->has_value()) {
+        header += " (" + format_check(**derivation.check) + ")";
+    }
+    if (derivation.truncated) header += ", truncated";
+    if (!derivation.verified && color) return sgr_wrap(33, header);
+    return header;
+}
+
+}  // namespace
+
+std::string_view rendered_text(const Rendered& rendered) {
+    if (rendered.input) return *rendered.input;
+    if (rendered.tex) return *rendered.tex;
+    return {};
+}
+
+bool is_equation(std::string_view text) {
+    std::size_t depth = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '(' || c == '[' || c == '{') {
+            ++depth;
+        } else if (c == ')' || c == ']' || c == '}') {
+            if (depth > 0) --depth;
+        } else if (c == '=' && depth == 0) {
+            const char before = i > 0 ? text[i - 1] : '\0';
+            const char after = i + 1 < text.size() ? text[i + 1] : '\0';
+            const bool joined = before == '!' || before == '<' || before == '=' || before == '>' || after == '=';
+            if (!joined) return true;
+        }
+    }
+    return false;
+}
+
+std::string_view checked_sentence(const std::optional<std::string>& task) {
+    constexpr std::string_view fallback = "Checked: the derivation reproduces the engine's answer.";
+    if (!task) return fallback;
+    const std::string_view full = *task;
+    const std::string_view head = full.substr(0, full.find('.'));
+    if (head == "ode") {
+        return "Checked: the solution satisfies the equation and the initial conditions, with one constant per order.";
+    }
+    if (head == "diff") return "Checked: the result agrees with the engine's derivative.";
+    if (head == "limit") return "Checked: the limit agrees with the engine's, and each step's identity and preconditions hold.";
+    if (head == "solve") return "Checked: every solution satisfies the equation, and the set of solutions equals the engine's.";
+    if (head == "linalg") return "Checked: every step was replayed exactly and the result satisfies its definition.";
+    if (head == "series") return "Checked: every coefficient agrees with the engine's series.";
+    if (head == "algebra") return "Checked: every step is an exact identity.";
+    if (full == "integrate.definite" || full == "integrate.improper") {
+        return "Checked: the derivative of the antiderivative equals the integrand, and the value agrees with the engine's.";
+    }
+    if (head == "integrate") return "Checked: the derivative of the result equals the integrand.";
+    return fallback;
+}
+
+std::vector<std::string> format_step_lines(const Step& step, std::string_view indent, bool why) {
+    std::vector<std::string> lines;
+    std::string head = fmt::format("  {} {}{}: {}", step.id, indent, step.rule, rendered_text(step.on));
+    const Rendered* target = step.to ? &*step.to : step.state ? &*step.state : nullptr;
+    if (target != nullptr) head += fmt::format(" => {}", rendered_text(*target));
+    if (step.to && step.state) head += fmt::format("  | {}", rendered_text(*step.state));
+    if (!step.bind.empty()) {
+        // The catalogue's order first, then every other name in ascending order.
+        std::vector<const std::pair<const std::string, Rendered>*> ordered;
+        ordered.reserve(step.bind.size());
+        std::vector<bool> used;
+        if (const MethodInfo* info = find_method(step.rule)) {
+            for (const std::string_view name : info->binds) {
+                const auto found = step.bind.find(std::string(name));
+                if (found != step.bind.end()) ordered.push_back(&*found);
+            }
+        }
+        for (const auto& entry : step.bind) {
+            if (std::find(ordered.begin(), ordered.end(), &entry) == ordered.end()) ordered.push_back(&entry);
+        }
+        head += "  [";
+        for (std::size_t i = 0; i < ordered.size(); ++i) {
+            if (i > 0) head += "; ";
+            head += fmt::format("{} = {}", ordered[i]->first, rendered_text(ordered[i]->second));
+        }
+        head += "]";
+    }
+    lines.push_back(std::move(head));
+
+    const std::string pad(digits(step.id), ' ');
+    if (has_both(step.on)) {
+        std::string tex = fmt::format("  {} {}tex: {}", pad, indent, *step.on.tex);
+        if (target != nullptr && has_both(*target)) tex += fmt::format(" => {}", *target->tex);
+        lines.push_back(std::move(tex));
+    }
+    if (why && step.explanation && step.explanation->why) {
+        lines.push_back(fmt::format("  {} {}why: {}", pad, indent, step.explanation->why->text));
+    }
+    return lines;
+}
+
+DerivationGroup render_steps(const DerivationView& derivation, const DerivationOptions& options, bool color,
+                             std::vector<std::string> title) {
+    DerivationGroup group;
+    group.title = std::move(title);
+    group.header = header_line(derivation, color);
+
+    const StepTree tree(derivation.items);
+    const std::vector<StepItem> items = StepWalk(tree, options.detail).run();
+    for (const StepItem& item : items) {
+        const std::string indent =
+            options.flat ? std::string() : std::string(2 * std::min(item.depth, max_indent_depth), ' ');
+        switch (item.kind) {
+            case StepItem::Kind::fold: {
+                const std::string range = item.first == item.last ? fmt::format("{}", item.first)
+                                                                  : fmt::format("{}-{}", item.first, item.last);
+                group.lines.push_back(
+                    fmt::format("  {}... {} routine {} ({})", indent, item.count, word_steps(item.count), range));
+                break;
+            }
+            case StepItem::Kind::inside:
+                group.lines.push_back(fmt::format("  {}... {} {} inside", indent, item.count, word_steps(item.count)));
+                break;
+            case StepItem::Kind::step: {
+                const Step& step = derivation.items[item.index];
+                if (!options.verbose && paragraph_lines(step, item.index + 1, indent, options.why, group.lines)) break;
+                for (auto& line : format_step_lines(step, indent, options.why)) group.lines.push_back(std::move(line));
+                break;
+            }
+        }
+    }
+
+    if (!derivation.assumptions.empty()) {
+        std::string line = "Assumes: ";
+        for (std::size_t i = 0; i < derivation.assumptions.size(); ++i) {
+            if (i > 0) line += ", ";
+            line += fmt::format("`{}`", rendered_text(derivation.assumptions[i]));
+        }
+        line += ".";
+        group.footer.push_back(std::move(line));
+    }
+    if (derivation.verified) {
+        static const std::optional<std::string> no_task;
+        group.footer.emplace_back(checked_sentence(derivation.task != nullptr ? *derivation.task : no_task));
+    }
+    if (derivation.cut) {
+        group.footer.emplace_back(
+            "Some sub-problems are computed by the engine: the derivation ran out of its work budget.");
+    }
+    if (derivation.truncated) group.footer.emplace_back("Only the first steps are shown, a preview. Sign in to see every step.");
+    return group;
+}
+
+std::vector<DerivationGroup> render_derivation(const protocol::Steps& steps, const DerivationOptions& options,
+                                               bool color) {
+    std::vector<DerivationGroup> groups;
+    groups.reserve(1 + steps.alternatives.size());
+
+    std::vector<std::string> main_title;
+    if (!steps.alternatives.empty() && steps.method) main_title.push_back("main method: " + rule_title(*steps.method));
+    const DerivationView main{.task = &steps.task,
+                              .items = steps.items,
+                              .assumptions = steps.assumptions,
+                              .check = &steps.check,
+                              .verified = steps.verified,
+                              .truncated = steps.truncated,
+                              .cut = steps.cut};
+    groups.push_back(render_steps(main, options, color, std::move(main_title)));
+
+    for (const auto& alternative : steps.alternatives) {
+        std::vector<std::string> title{"other method: " + rule_title(alternative.method)};
+        if (alternative.answer) {
+            title.push_back(fmt::format("answer: {}", rendered_text(*alternative.answer)));
+            if (has_both(*alternative.answer)) title.push_back("tex: " + *alternative.answer->tex);
+        }
+        const DerivationView view{.task = &steps.task,
+                                  .items = alternative.items,
+                                  .assumptions = alternative.assumptions,
+                                  .check = &alternative.check,
+                                  .verified = true};
+        groups.push_back(render_steps(view, options, color, std::move(title)));
+    }
+    return groups;
+}
+
+std::vector<std::string> render_derivation_lines(const protocol::Steps& steps, const DerivationOptions& options,
+                                                 bool color) {
+    std::vector<std::string> lines;
+    for (auto& group : render_derivation(steps, options, color)) {
+        for (auto& line : group.title) lines.push_back(std::move(line));
+        lines.push_back(std::move(group.header));
+        for (auto& line : group.lines) lines.push_back(std::move(line));
+        for (auto& line : group.footer) lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+}  // namespace tessarin::assist
