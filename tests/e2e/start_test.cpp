@@ -57,3 +57,13 @@ TEST(Start, NoFirstRunFileWithoutATerminal) {
     EXPECT_FALSE(std::filesystem::exists(box.config / "config.toml"));
     EXPECT_EQ(r.code, 1);
 }
+
+TEST(Start, ClosedStdoutEndsQuietlyWithZero) {
+    Sandbox box;
+    const std::string cmd = "bash -c 'TESSARIN_CONFIG_DIR=" + box.config.string() + " \"" + TESSARIN_BIN +
+                            "\" config list 2>" + (box.root / "err").string() +
+                            " | true; exit ${PIPESTATUS[0]}'";
+    const int status = std::system(cmd.c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(tessarin_e2e::slurp(box.root / "err"), "");
+}
