@@ -12,6 +12,21 @@ namespace tessarin::protocol {
 
 namespace codec {
 
+/// Error codes read by name like every enumeration; in buffered content the
+/// key of the one-member form may also be the code's index (24 or more: the
+/// catch-all).
+template <>
+struct Codec<ErrorCode> {
+    static constexpr std::string_view expecting = "string or map";
+    static JsonResult<ErrorCode> from_value(JsonValue&& v) {
+        return read_enum_from_value(std::move(v), Enum<ErrorCode>::names, std::optional(ErrorCode::unknown));
+    }
+    static JsonResult<ErrorCode> from_text(JsonReader& r) {
+        return read_enum_from_text(r, Enum<ErrorCode>::names, std::optional(ErrorCode::unknown));
+    }
+    static JsonResult<ErrorCode> from_content(Content&& c);
+};
+
 template <>
 struct RecordTable<ApiError> {
     static constexpr std::string_view name = "ApiError";

@@ -96,6 +96,32 @@ TEST(ApiErrorReader, RefusesWithTheExactErrors) {
     EXPECT_EQ(ok->code, ErrorCode::rate_limited);
 }
 
+TEST(ErrorCodeReader, BufferedFormTakesAnIndexAsTheKey) {
+    struct Case {
+        Content key;
+        ErrorCode code;
+    };
+    Case cases[] = {{Content::u64(11), ErrorCode::rate_limited},
+                    {Content::unsigned_of(Content::Kind::u8, 0), ErrorCode::syntax_error},
+                    {Content::u64(24), ErrorCode::unknown},
+                    {Content::u64(1000), ErrorCode::unknown}};
+    for (auto& c : cases) {
+        Content::Map map;
+        map.emplace_back(std::move(c.key), Content::unit());
+        auto code = codec::read_from_content<ErrorCode>(Content::map(std::move(map)));
+        ASSERT_TRUE(code);
+        EXPECT_EQ(*code, c.code);
+    }
+    Content::Map bad;
+    bad.emplace_back(Content::u64(1), Content::boolean(true));
+    EXPECT_EQ(codec::read_from_content<ErrorCode>(Content::map(std::move(bad))).error().message,
+              "invalid type: boolean `true`, expected unit");
+    Content::Map neg;
+    neg.emplace_back(Content::i64(-1), Content::unit());
+    EXPECT_EQ(codec::read_from_content<ErrorCode>(Content::map(std::move(neg))).error().message,
+              "invalid type: integer `-1`, expected variant identifier");
+}
+
 TEST(ApiErrorReader, ReadsTheErrorBody) {
     auto body = read_from_text<ErrorBody>(R"({"error":{"code":"not_found","message":"gone","hint":"look"}})");
     ASSERT_TRUE(body) << body.error().to_string();
