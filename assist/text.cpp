@@ -1,5 +1,7 @@
 #include "assist/text.hpp"
 
+#include <string.h>
+
 namespace tessarin::assist {
 namespace {
 
@@ -103,7 +105,10 @@ std::string fill_template(std::string_view templ, std::span<const TemplateArg> a
 }
 
 bool contains_text(std::string_view haystack, std::string_view needle) {
-    return haystack.find(needle) != std::string_view::npos;
+    if (needle.empty()) return true;
+    if (needle.size() > haystack.size()) return false;
+    // glibc's memmem is linear in the worst case (two-way search).
+    return memmem(haystack.data(), haystack.size(), needle.data(), needle.size()) != nullptr;
 }
 
 }  // namespace tessarin::assist

@@ -89,6 +89,8 @@ TEST(Lints, KeywordsAndCases) {
         {"series(f, x, order = 5)", "stop invalid_iterator(name=order)@13..18"},
         {"series(f, x = 0, order = 5)", ""},
         {"series(f, x = 0, 1, side = left)", "stop duplicate_keyword(name=side)@20..24"},
+        {"series(f, side = left)", "stop missing_argument(name=side)@10..14"},
+        {"true(1)", "stop not_callable(name=true)@0..4"},
         {"integrate(f, x, method = a, method = b)", "stop duplicate_keyword(name=method)@28..34"},
         {"piecewise(1 if x > 0, 0 otherwise, 2 if x < 0)", "stop piecewise_order@35..45"},
         {"piecewise(1 if x > 0, 0 otherwise, 1 otherwise)", "stop duplicate_default@35..46"},
