@@ -7,6 +7,7 @@
 #include "platform/env.hpp"
 #include "platform/utf8_text.hpp"
 #include "protocol/effort.hpp"
+#include "protocol/error_codec.hpp"
 #include "protocol/json_value.hpp"
 #include "src/config/dirs.hpp"
 #include "src/l10n/render.hpp"
@@ -219,30 +220,12 @@ CliError error_from_api(ApiError error, std::optional<Text> message, std::option
 
 namespace {
 
-/// The service's error document, or none when the body is something else.
+/// The service's error document, or none when the body is something else
+/// (not JSON, another shape, trailing text).
 std::optional<ApiError> read_error_body(std::string_view body) {
-    auto parsed = protocol::parse_json_text(body);
-    if (!parsed) return std::nullopt;
-    const protocol::JsonValue* doc = &*parsed;
-    if (doc->is_array() && doc->size() == 1) doc = &(*doc)[0];
-    if (!doc->is_object()) return std::nullopt;
-    auto it = doc->find("error");
-    if (it == doc->end() || !it->is_object()) return std::nullopt;
-    const auto& record = *it;
-    auto code = record.find("code");
-    auto text = record.find("message");
-    if (code == record.end() || !code->is_string() || text == record.end() || !text->is_string())
-        return std::nullopt;
-    ApiError error;
-    error.code = protocol::Enum<ErrorCode>::find(code->get_ref<const std::string&>()).value_or(ErrorCode::unknown);
-    error.message = text->get<std::string>();
-    if (auto hint = record.find("hint"); hint != record.end() && !hint->is_null()) {
-        if (!hint->is_string()) return std::nullopt;
-        error.hint = hint->get<std::string>();
-    }
-    if (auto details = record.find("details"); details != record.end() && !details->is_null())
-        error.details = *details;
-    return error;
+    auto read = protocol::codec::read_from_text<protocol::ErrorBody>(body);
+    if (!read) return std::nullopt;
+    return std::move(read->error);
 }
 
 /// What a page says: its title (or the whole page) without markup or

@@ -168,6 +168,11 @@ TEST_F(ErrorAnswersTest, RecordedExchangesGiveExactErrors) {
         {"404 page that is JSON of another shape", Answer::json(404, R"({"detail":"Not Found"})"),
          {R"(HTTP 404 Not Found: {"detail":"Not Found"})", std::nullopt, 1, ErrorCode::not_found, true}},
         {"409", Answer::error(409, "conflict", "taken"), {"taken", std::nullopt, 1, ErrorCode::conflict, true}},
+        {"error document as a one-element array", Answer::json(409, R"([{"code":"conflict","message":"taken"}])"),
+         {"taken", std::nullopt, 1, ErrorCode::conflict, true}},
+        {"error document followed by text", Answer::json(409, R"({"error":{"code":"conflict","message":"taken"}} x)"),
+         {R"(HTTP 409 Conflict: {"error":{"code":"conflict","message":"taken"}} x)", std::nullopt, 1,
+          ErrorCode::conflict, true}},
         {"413 page", page(413, "text/html", "<h1>Too big</h1>"),
          {"HTTP 413 Payload Too Large: Too big" + proxy, std::nullopt, 2, ErrorCode::payload_too_large, true}},
         {"426 with the minimum version",
@@ -311,6 +316,7 @@ TEST_F(ErrorAnswersTest, TransportFailuresSayWhatHappenedAndWhetherItWasSent) {
            "repeating it",
            1, ErrorCode::internal, false});
 
+    transport->cap = std::chrono::milliseconds(10'000);
     const auto cert = fake::make_self_signed_certificate();
     FakeService::Options options;
     options.cert_pem = cert.cert_pem;
