@@ -13,20 +13,17 @@
 #include <utility>
 #include <vector>
 
-#include "protocol/enum.hpp"
+#include "protocol/diagnostic.hpp"
 
 namespace tessarin::assist {
 
-/// How much a finding weighs. `unknown` stands for a severity from the service
-/// that this client does not know; the checker never produces it.
-enum class Severity : std::uint8_t { error, warning, hint, unknown };
-
-/// A half-open byte range of the query text; `start == end` is an insertion point.
-struct Span {
-    std::uint32_t start = 0;
-    std::uint32_t end = 0;
-    bool operator==(const Span&) const = default;
-};
+// The records themselves are the wire records, declared once in protocol.
+using Severity = protocol::Severity;
+using Span = protocol::Span;
+using Fix = protocol::Fix;
+using Diagnostic = protocol::Diagnostic;
+/// Named arguments, ordered by name (byte order).
+using LintArgMap = protocol::StringMap;
 
 /// Offsets beyond 32 bits saturate at 4294967295.
 Span saturating_span(std::uint64_t start, std::uint64_t end);
@@ -35,32 +32,6 @@ Span saturating_span(std::uint64_t start, std::uint64_t end);
 /// moves back to the first byte of its character, the end forward past the
 /// last one, and the end never precedes the start.
 Span span_within(std::string_view text, std::uint64_t start, std::uint64_t end);
-
-/// Named arguments, ordered by name (byte order).
-using LintArgMap = std::map<std::string, std::string>;
-
-/// One edit that a finding offers: replace `span` by `replacement`.
-struct Fix {
-    std::string title;
-    Span span;
-    std::string replacement;
-    std::string code;  ///< the fix key without its "fix." prefix
-    LintArgMap args;
-    bool operator==(const Fix&) const = default;
-};
-
-/// One finding.
-struct Diagnostic {
-    Severity severity = Severity::error;
-    std::string code;  ///< the key up to its first "."
-    std::string message;
-    Span span;
-    std::optional<std::string> hint;
-    std::vector<Fix> fixes;
-    std::string id;  ///< the whole key
-    LintArgMap args;
-    bool operator==(const Diagnostic&) const = default;
-};
 
 /// One template of a message key: the field name ("message", "hint", "title"
 /// or "docs") and its `{{name}}` template.
@@ -114,16 +85,3 @@ extern const LintMessage constant_pi, constant_e, constant_i, constant_inf, cons
 std::span<const LintMessage* const> lint_messages();
 
 }  // namespace tessarin::assist
-
-namespace tessarin::protocol {
-template <>
-struct Enum<assist::Severity> : EnumTraits<assist::Severity, Enum<assist::Severity>> {
-    static constexpr assist::Severity catch_all = assist::Severity::unknown;
-    static constexpr std::array<EnumEntry<assist::Severity>, 4> names{{
-        {assist::Severity::error, "error"},
-        {assist::Severity::warning, "warning"},
-        {assist::Severity::hint, "hint"},
-        {assist::Severity::unknown, "unknown"},
-    }};
-};
-}  // namespace tessarin::protocol
