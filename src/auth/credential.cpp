@@ -9,11 +9,11 @@
 
 #include "platform/atomic_write.hpp"
 #include "platform/env.hpp"
-#include "platform/file_lock.hpp"
 #include "platform/toml_document.hpp"
 #include "src/api/errors.hpp"
 #include "src/api/log.hpp"
 #include "src/config/dirs.hpp"
+#include "src/config/lock.hpp"
 #include "src/errors/toml_file.hpp"
 
 namespace tessarin::auth {
@@ -96,16 +96,6 @@ std::expected<std::optional<Credential>, CliError> credential(std::string_view b
 
 namespace {
 
-std::expected<platform::FileLock, CliError> lock_credentials(const std::filesystem::path& dir,
-                                                            const std::filesystem::path& path) {
-    auto lock = platform::acquire_file_lock(dir / "locks", path);
-    if (lock) return std::move(*lock);
-    const auto& failure = lock.error();
-    if (failure.kind == platform::FileLockError::Kind::Locked)
-        return std::unexpected(CliError::internal(Text::message("errors-file-locked").arg("path", path.string())));
-    return std::unexpected(CliError::io(IoAction::Create, failure.path.string(), failure.error));
-}
-
 std::expected<void, CliError> write_credentials(const std::filesystem::path& path,
                                                 const platform::TomlDocument& document) {
     // The file holds tokens: only its owner may read it, also after a rewrite.
@@ -125,7 +115,7 @@ std::expected<void, CliError> store_login_in_file(std::string_view base_url, std
     auto dir = config::config_dir(platform::environment());
     if (!dir) return std::unexpected(std::move(dir.error()));
     const std::filesystem::path path = *dir / "credentials.toml";
-    auto lock = lock_credentials(*dir, path);
+    auto lock = config::lock_file(path, {}, platform::environment());
     if (!lock) return std::unexpected(std::move(lock.error()));
     auto document = read_credentials(path);
     if (!document) return std::unexpected(std::move(document.error()));
@@ -140,7 +130,7 @@ std::expected<bool, CliError> remove_stored_login(std::string_view base_url) {
     auto dir = config::config_dir(platform::environment());
     if (!dir) return std::unexpected(std::move(dir.error()));
     const std::filesystem::path path = *dir / "credentials.toml";
-    auto lock = lock_credentials(*dir, path);
+    auto lock = config::lock_file(path, {}, platform::environment());
     if (!lock) return std::unexpected(std::move(lock.error()));
     auto document = read_credentials(path);
     if (!document) return std::unexpected(std::move(document.error()));
