@@ -1,5 +1,6 @@
 #include "src/commands/mod.hpp"
 
+#include "src/cli/completions.hpp"
 #include "src/cli/definition.hpp"
 #include "src/cli/help.hpp"
 #include "src/commands/config_cmd.hpp"
@@ -30,6 +31,11 @@ asio::awaitable<Outcome> run(cli::Cli cli, const Settings& settings) {
     }
     if (auto* config = std::get_if<cli::ConfigCommand>(&cli.command->value)) {
         auto done = config_cmd::run(settings, *config);
+        if (!done) co_return std::unexpected(std::move(done.error()));
+        co_return exit_code::success;
+    }
+    if (auto* completions = std::get_if<cli::CompletionsArgs>(&cli.command->value)) {
+        auto done = cli::write_completions(completions->shell);
         if (!done) co_return std::unexpected(std::move(done.error()));
         co_return exit_code::success;
     }

@@ -53,6 +53,8 @@ errors-ask-image-dense = { $path } is over { $megabytes } MiB even made small as
 errors-ask-cut = the answer stopped before it was finished
 errors-ask-cut-hint = the ask may still have run and been charged: check `tessarin usage` before asking again
 errors-missing-query = missing query
+# Stands in for the commands whose bodies this build does not have yet; goes when they all land.
+errors-command-not-built = `{ $command }` is not available in this build of tessarin yet
 errors-missing-query-hint-terminal = try `tessarin --help`, `tessarin guide`, or `tessarin check <query>`
 errors-missing-query-hint-pipe = to read the query from stdin, pipe it into `tessarin query -`
 errors-alternatives-need-steps = --alternatives needs --steps

@@ -21,14 +21,14 @@ output-method-binds = binds: { $binds }
 output-config-from = (from { $from })
 output-config-set = { $key } = { $value }
 output-config-unset = { $key } unset
-output-config-line = { $name } = { $value } ({ $source })
+output-config-line = { $name } = { $value }  ({ $source })
 output-config-flag = flag
 output-config-env = env
 output-config-config = config
 output-config-default = default
 output-config-init-wrote = { $count ->
-        [one] added { $count } setting to { $path }
-       *[other] added { $count } settings to { $path }
+        [one] Wrote { $count } setting to { $path }
+       *[other] Wrote { $count } settings to { $path }
     }
 output-config-init-complete = { $path } already lists every setting
 

@@ -306,17 +306,8 @@ TEST_F(ErrorAnswersTest, TransportFailuresSayWhatHappenedAndWhetherItWasSent) {
     check(fail(client(gone), Method::post, "/v1/query"),
           {"cannot reach " + gone + ": connection refused", unreachable_hint, 1, ErrorCode::internal, false});
 
-    transport->cap = std::chrono::milliseconds(150);
-    Answer slow = Answer::json(200, "{}");
-    slow.delay = std::chrono::seconds(5);
-    service->plan("POST", "/v1/steps/check", slow);
-    check(fail(client(), Method::post, "/v1/steps/check"),
-          {"no answer from " + service->base_url() + " within 90 s",
-           "the request was sent; the query may still be running or charged: check `tessarin usage` before "
-           "repeating it",
-           1, ErrorCode::internal, false});
-
-    transport->cap = std::chrono::milliseconds(10'000);
+    // The TLS refusal runs before the short time cap below, so a slow handshake under the
+    // sanitizers is never mistaken for a time-out.
     const auto cert = fake::make_self_signed_certificate();
     FakeService::Options options;
     options.cert_pem = cert.cert_pem;
@@ -326,6 +317,16 @@ TEST_F(ErrorAnswersTest, TransportFailuresSayWhatHappenedAndWhetherItWasSent) {
     EXPECT_THAT(refused.message(), HasSubstr("cannot reach " + tls.base_url() + ": TLS error ("));
     EXPECT_EQ(refused.hint(), unreachable_hint);
     EXPECT_EQ(refused.exit_code, 1);
+
+    transport->cap = std::chrono::milliseconds(150);
+    Answer slow = Answer::json(200, "{}");
+    slow.delay = std::chrono::seconds(5);
+    service->plan("POST", "/v1/steps/check", slow);
+    check(fail(client(), Method::post, "/v1/steps/check"),
+          {"no answer from " + service->base_url() + " within 90 s",
+           "the request was sent; the query may still be running or charged: check `tessarin usage` before "
+           "repeating it",
+           1, ErrorCode::internal, false});
 }
 
 TEST(PlainHttpGuard, RefusesWhatItCannotReadAndRemoteHosts) {

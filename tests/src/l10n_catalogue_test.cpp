@@ -101,10 +101,18 @@ TEST(Catalogue, EveryListedIdIsInItsResourceWithExactlyItsArguments) {
         {"output", 40},  {"setup", 48}, {"tui", 148},   {"update", 9},
     };
     EXPECT_EQ(counts, expected);
+    // Ids the program holds beyond the listing, each for a stated reason.
+    const std::map<std::string_view, std::size_t> extra = {
+        {"errors", 1},  // errors-command-not-built, until every command has its body
+    };
+    std::size_t extras = 0;
     for (const auto& [resource, messages] : by_resource) {
-        EXPECT_EQ(messages.size(), expected.at(resource)) << resource << " holds ids that are not listed";
+        const auto added = extra.contains(resource) ? extra.at(resource) : 0;
+        extras += added;
+        EXPECT_EQ(messages.size(), expected.at(resource) + added) << resource << " holds ids that are not listed";
     }
-    EXPECT_EQ(bundle().size(), 702u);
+    EXPECT_TRUE(by_resource["errors"].contains("errors-command-not-built"));
+    EXPECT_EQ(bundle().size(), 702u + extras);
 }
 
 TEST(Catalogue, EveryIdRendersWithItsArguments) {
