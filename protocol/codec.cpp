@@ -1,6 +1,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/utf8_text.hpp"
 #include "protocol/codec_core.hpp"
 #include "protocol/json_writer.hpp"
 
@@ -55,23 +56,7 @@ std::string integer_text(std::uint64_t u) { return "integer `" + std::to_string(
 std::string integer_text(std::int64_t i) { return "integer `" + std::to_string(i) + "`"; }
 std::string float_text(double f) { return "floating point `" + format_f64(f) + "`"; }
 
-void append_utf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
+using platform::append_utf8;
 
 }  // namespace
 
