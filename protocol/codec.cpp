@@ -455,14 +455,10 @@ private:
                 auto v = value();
                 if (!v) return v;
                 pairs.emplace_back(std::move(*key), std::move(*v));
+                auto more = r_.after_element('}');
+                if (!more) return std::unexpected(std::move(more.error()));
+                if (!*more) break;
                 c = r_.peek_ws();
-                if (c == '}') break;
-                if (c < 0) return std::unexpected(r_.peek_error("EOF while parsing an object"));
-                if (c != ',') return std::unexpected(r_.peek_error("expected `,` or `}`"));
-                r_.bump();
-                c = r_.peek_ws();
-                if (c == '}') return std::unexpected(r_.peek_error("trailing comma"));
-                if (c < 0) return std::unexpected(r_.peek_error("EOF while parsing a value"));
             }
         }
         r_.bump();

@@ -209,14 +209,10 @@ struct Codec<std::vector<T>> {
                 auto item = Codec<T>::from_text(r);
                 if (!item) return std::unexpected(r.fix_position(std::move(item.error())));
                 out.push_back(std::move(*item));
+                auto more = r.after_element(']');
+                if (!more) return std::unexpected(std::move(more.error()));
+                if (!*more) break;
                 c = r.peek_ws();
-                if (c == ']') break;
-                if (c < 0) return std::unexpected(r.peek_error("EOF while parsing a list"));
-                if (c != ',') return std::unexpected(r.peek_error("expected `,` or `]`"));
-                r.bump();
-                c = r.peek_ws();
-                if (c == ']') return std::unexpected(r.peek_error("trailing comma"));
-                if (c < 0) return std::unexpected(r.peek_error("EOF while parsing a value"));
             }
         }
         r.bump();
@@ -271,14 +267,10 @@ struct Codec<std::map<std::string, T>> {
                 auto item = Codec<T>::from_text(r);
                 if (!item) return std::unexpected(r.fix_position(std::move(item.error())));
                 out.insert_or_assign(std::move(name), std::move(*item));
+                auto more = r.after_element('}');
+                if (!more) return std::unexpected(std::move(more.error()));
+                if (!*more) break;
                 c = r.peek_ws();
-                if (c == '}') break;
-                if (c < 0) return std::unexpected(r.peek_error("EOF while parsing an object"));
-                if (c != ',') return std::unexpected(r.peek_error("expected `,` or `}`"));
-                r.bump();
-                c = r.peek_ws();
-                if (c == '}') return std::unexpected(r.peek_error("trailing comma"));
-                if (c < 0) return std::unexpected(r.peek_error("EOF while parsing a value"));
             }
         }
         r.bump();

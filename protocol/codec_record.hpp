@@ -391,14 +391,10 @@ JsonResult<T> read_record_from_text(JsonReader& r) {
                     seen.set(idx);
                     if (auto e = read_field_at(idx, out, r); !e) return std::unexpected(r.fix_position(std::move(e.error())));
                 }
+                auto more = r.after_element('}');
+                if (!more) return std::unexpected(std::move(more.error()));
+                if (!*more) break;
                 c = r.peek_ws();
-                if (c == '}') break;
-                if (c < 0) return std::unexpected(r.peek_error("EOF while parsing an object"));
-                if (c != ',') return std::unexpected(r.peek_error("expected `,` or `}`"));
-                r.bump();
-                c = r.peek_ws();
-                if (c == '}') return std::unexpected(r.peek_error("trailing comma"));
-                if (c < 0) return std::unexpected(r.peek_error("EOF while parsing a value"));
             }
         }
         r.bump();

@@ -232,14 +232,10 @@ JsonResult<V> read_tagged_from_text(JsonReader& r) {
                 if (!value) return std::unexpected(std::move(value.error()));
                 pairs.emplace_back(std::move(*key), std::move(*value));
             }
+            auto more = r.after_element('}');
+            if (!more) return std::unexpected(std::move(more.error()));
+            if (!*more) break;
             c = r.peek_ws();
-            if (c == '}') break;
-            if (c < 0) return std::unexpected(r.peek_error("EOF while parsing an object"));
-            if (c != ',') return std::unexpected(r.peek_error("expected `,` or `}`"));
-            r.bump();
-            c = r.peek_ws();
-            if (c == '}') return std::unexpected(r.peek_error("trailing comma"));
-            if (c < 0) return std::unexpected(r.peek_error("EOF while parsing a value"));
         }
     }
     r.bump();

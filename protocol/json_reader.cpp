@@ -407,6 +407,18 @@ JsonResult<void> JsonReader::skip_value() {
     }
 }
 
+JsonResult<bool> JsonReader::after_element(char close) {
+    int c = peek_ws();
+    if (c == close) return false;
+    if (c < 0) return std::unexpected(peek_error(close == ']' ? "EOF while parsing a list" : "EOF while parsing an object"));
+    if (c != ',') return std::unexpected(peek_error(close == ']' ? "expected `,` or `]`" : "expected `,` or `}`"));
+    bump();
+    c = peek_ws();
+    if (c == close) return std::unexpected(peek_error("trailing comma"));
+    if (c < 0) return std::unexpected(peek_error("EOF while parsing a value"));
+    return true;
+}
+
 JsonResult<void> JsonReader::skip_member_value() {
     if (auto r = read_colon(); !r) return r;
     return skip_value();

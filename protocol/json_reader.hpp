@@ -66,6 +66,11 @@ public:
     JsonResult<void> enter();
     void leave() noexcept { ++depth_; }
 
+    /// After an element of an array (`close` is ']') or a member of an object ('}'):
+    /// takes the separator and tells whether another element follows (true), or that
+    /// the reader stands on the closing bracket (false); refuses a trailing comma.
+    JsonResult<bool> after_element(char close);
+
     /// Reads a string; the reader stands on its opening quote. The text is
     /// a view of the input when it holds no escape, else of `scratch`.
     JsonResult<std::string_view> read_string(std::string& scratch);

@@ -72,14 +72,10 @@ private:
                 auto v = value();
                 if (!v) return v;
                 elements_.push_back(std::move(*v));
+                auto more = r_.after_element(']');
+                if (!more) return std::unexpected(std::move(more.error()));
+                if (!*more) break;
                 c = r_.peek_ws();
-                if (c == ']') break;
-                if (c < 0) return std::unexpected(r_.peek_error("EOF while parsing a list"));
-                if (c != ',') return std::unexpected(r_.peek_error("expected `,` or `]`"));
-                r_.bump();
-                c = r_.peek_ws();
-                if (c == ']') return std::unexpected(r_.peek_error("trailing comma"));
-                if (c < 0) return std::unexpected(r_.peek_error("EOF while parsing a value"));
             }
         }
         r_.bump();
@@ -109,14 +105,10 @@ private:
                 auto v = value();
                 if (!v) return v;
                 insert(start, hashes, std::move(key), std::move(*v));
+                auto more = r_.after_element('}');
+                if (!more) return std::unexpected(std::move(more.error()));
+                if (!*more) break;
                 c = r_.peek_ws();
-                if (c == '}') break;
-                if (c < 0) return std::unexpected(r_.peek_error("EOF while parsing an object"));
-                if (c != ',') return std::unexpected(r_.peek_error("expected `,` or `}`"));
-                r_.bump();
-                c = r_.peek_ws();
-                if (c == '}') return std::unexpected(r_.peek_error("trailing comma"));
-                if (c < 0) return std::unexpected(r_.peek_error("EOF while parsing a value"));
             }
         }
         r_.bump();
