@@ -1,0 +1,56 @@
+#pragma once
+
+// The local checker: everything it finds in one query text, before anything
+// is sent and without the network.
+
+#include <cstddef>
+#include <expected>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <unordered_set>
+#include <vector>
+
+#include "assist/diagnostic.hpp"
+#include "syntax/expr.hpp"
+
+namespace tessarin::assist {
+
+/// The findings of one query text, in the order the passes make them: the
+/// parse error or the lints of the trees, then the findings of the token
+/// pass. At most `kMaxReportDiagnostics`.
+struct CheckReport {
+    std::vector<Diagnostic> diagnostics;
+
+    /// True when no finding is an error; an empty report is ok.
+    bool ok() const;
+};
+
+/// The most findings a report keeps.
+inline constexpr std::size_t kMaxReportDiagnostics = 500;
+
+/// Checks `text` and reports every finding. Never fails; the same text always
+/// gives the same report. Parsing and the tree walks recurse once per nesting
+/// level, so call it on a thread with a `kParserStackBytes` stack
+/// (`check_query_on_big_stack` does that).
+CheckReport check_query(std::string_view text);
+
+/// `check_query` run on a thread of its own with the parser's large stack
+/// (`kParserStackBytes`). Fails only when that thread cannot be made; an
+/// exception inside the checker reaches the caller.
+std::expected<CheckReport, std::error_code> check_query_on_big_stack(std::string_view text);
+
+/// True when the argument counts of `statement` can be taken as written: no
+/// sequence, apply, rule, lambda or definition anywhere, and no call of
+/// sequence, release_hold or slot_sequence.
+bool is_plain_expression(const syntax::Expr& statement);
+
+/// Appends the names that calls of built-ins in `statement` declare as their
+/// unknowns (the argument in a slot named "unknown").
+void collect_unknown_names(const syntax::Expr& statement, std::vector<std::string>& out);
+
+/// Adds the names `statement` uses outside juxtapositions: symbols, lambda
+/// parameters and the names of functions it defines.
+void collect_used_names(const syntax::Expr& statement, std::unordered_set<std::string>& out);
+
+}  // namespace tessarin::assist
