@@ -12,6 +12,10 @@
 #include "src/error.hpp"
 #include "src/runtime.hpp"
 
+namespace tessarin {
+struct Settings;
+}
+
 namespace tessarin::api {
 
 /// Where a token came from: the environment variable, the system's
@@ -46,5 +50,25 @@ struct ApiClient {
 /// agent, on the runtime's pool for blocking work. "errors-http-client" with
 /// its hint when it cannot be made.
 std::expected<std::shared_ptr<Transport>, CliError> http_transport(Runtime::Executor blocking);
+
+/// The base URL in force: the `api_url` setting checked and normalised. A
+/// refused value is named with where it came from; an unreadable config.toml
+/// fails whatever the origin, since the URL it may hold is unknown.
+std::expected<std::string, CliError> base_url(const Settings& settings);
+
+/// A client for `base` (checked again) with a new HTTP client on the current
+/// runtime, the token, no source, no time-out, a 15 s wait budget and quiet
+/// off. The token is wiped on failure.
+std::expected<ApiClient, CliError> http_client(std::string_view base, std::optional<Secret> token);
+
+/// The client of a command that talks to the service: the base URL, then the
+/// credential in force (none is no error: requests that need one fail later),
+/// then the HTTP client, with the settings' time-out, wait budget and quiet flag.
+std::expected<ApiClient, CliError> client(const Settings& settings);
+
+/// The same with a token the caller holds (a login that has just been
+/// made); the token is wiped on failure.
+std::expected<ApiClient, CliError> client_with_token(const Settings& settings, Secret token,
+                                                     std::optional<CredentialSource> source);
 
 }  // namespace tessarin::api

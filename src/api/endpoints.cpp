@@ -1,0 +1,73 @@
+#include "src/api/endpoints.hpp"
+
+#include <fmt/format.h>
+
+#include "protocol/query_codec.hpp"
+#include "protocol/response_codec.hpp"
+#include "src/api/errors.hpp"
+#include "src/api/send.hpp"
+
+namespace tessarin::api {
+
+namespace {
+
+/// Decodes a copy of the value, keeping the value as it came. A value of
+/// another shape means the answer was JSON, so the client may be the older side.
+template <class T, class Reader>
+std::expected<Decoded<T>, CliError> decode(std::string_view path, protocol::JsonValue value, Reader read) {
+    auto record = read(protocol::JsonValue(value));
+    if (!record) return std::unexpected(bad_response_error(path, record.error(), true));
+    return Decoded<T>{std::move(*record), std::move(value)};
+}
+
+CliError query_too_long_error(std::size_t bytes) {
+    return CliError::usage(Text::message("errors-query-too-long").arg("bytes", bytes).arg("max", MAX_QUERY_BYTES))
+        .with_hint(Text::message("errors-query-too-long-hint"));
+}
+
+}  // namespace
+
+asio::awaitable<std::expected<Decoded<protocol::QueryResponse>, CliError>> query(const ApiClient& client,
+                                                                                 const protocol::QueryRequest& request) {
+    if (request.query.size() > MAX_QUERY_BYTES) co_return std::unexpected(query_too_long_error(request.query.size()));
+    SendRequest call;
+    call.method = Method::post;
+    call.path = "/v1/query";
+    call.body = protocol::codec::write_to_text(request);
+    auto value = co_await get_json(client, std::move(call));
+    if (!value) co_return std::unexpected(std::move(value.error()));
+    co_return decode<protocol::QueryResponse>("/v1/query", std::move(*value), [](protocol::JsonValue v) {
+        return protocol::QueryResponse::read_from_value(std::move(v));
+    });
+}
+
+asio::awaitable<std::expected<Decoded<protocol::Me>, CliError>> me(const ApiClient& client) {
+    SendRequest call;
+    call.path = "/v1/me";
+    call.retry = true;
+    auto value = co_await get_json(client, std::move(call));
+    if (!value) co_return std::unexpected(std::move(value.error()));
+    co_return decode<protocol::Me>("/v1/me", std::move(*value), [](protocol::JsonValue v) {
+        return protocol::codec::read_from_value<protocol::Me>(std::move(v));
+    });
+}
+
+std::string usage_path(protocol::UsagePeriod period, std::uint32_t limit) {
+    return fmt::format("/v1/usage?period={}&limit={}", protocol::Enum<protocol::UsagePeriod>::name(period), limit);
+}
+
+asio::awaitable<std::expected<Decoded<std::vector<UsageTotal>>, CliError>> usage(const ApiClient& client,
+                                                                                 protocol::UsagePeriod period,
+                                                                                 std::uint32_t limit) {
+    SendRequest call;
+    call.path = usage_path(period, limit);
+    call.retry = true;
+    const std::string path = call.path;
+    auto value = co_await get_json(client, std::move(call));
+    if (!value) co_return std::unexpected(std::move(value.error()));
+    co_return decode<std::vector<UsageTotal>>(path, std::move(*value), [](protocol::JsonValue v) {
+        return protocol::codec::read_from_value<std::vector<UsageTotal>>(std::move(v));
+    });
+}
+
+}  // namespace tessarin::api

@@ -1,0 +1,84 @@
+#pragma once
+// The typed endpoints of the service: a query, the account, the usage totals.
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include <asio/awaitable.hpp>
+
+#include "protocol/account.hpp"
+#include "protocol/account_codec.hpp"
+#include "protocol/codec.hpp"
+#include "protocol/json_value.hpp"
+#include "protocol/query.hpp"
+#include "protocol/response.hpp"
+#include "src/api/client.hpp"
+#include "src/error.hpp"
+
+namespace tessarin::api {
+
+/// The longest query text the service takes, in UTF-8 bytes.
+inline constexpr std::size_t MAX_QUERY_BYTES = 61440;
+
+/// One element of the answer of GET /v1/usage.
+struct UsageTotal {
+    /// The day ("2026-12-15") or month ("2026-12") it counts.
+    std::string date{};
+    protocol::UsagePeriod period = protocol::UsagePeriod::unknown;
+    protocol::Channel channel = protocol::Channel::unknown;
+    /// The API key it counts, when it counts one.
+    std::optional<std::string> key_id{};
+    protocol::UsageKind kind = protocol::UsageKind::unknown;
+    std::uint32_t count = 0;
+    double credits = 0;
+
+    static constexpr std::string_view json_name = "UsageTotal";
+    static constexpr auto json_fields() {
+        namespace codec = protocol::codec;
+        return std::tuple{
+            codec::field("date", &UsageTotal::date),
+            codec::field("period", &UsageTotal::period),
+            codec::field("channel", &UsageTotal::channel),
+            codec::field("key_id", &UsageTotal::key_id, codec::optional),
+            codec::field("kind", &UsageTotal::kind),
+            codec::field("count", &UsageTotal::count),
+            codec::field("credits", &UsageTotal::credits),
+        };
+    }
+
+    bool operator==(const UsageTotal&) const = default;
+};
+
+/// A decoded answer together with the JSON value it was read from, members in
+/// the service's order (unknown ones included), for callers that print the
+/// answer as it came.
+template <class T>
+struct Decoded {
+    T record;
+    protocol::JsonValue json;
+};
+
+/// POST /v1/query. A query text over `MAX_QUERY_BYTES` is refused
+/// ("errors-query-too-long") before anything is sent. Sent once: neither a
+/// failed exchange nor a gateway error is repeated, since a query may be charged.
+asio::awaitable<std::expected<Decoded<protocol::QueryResponse>, CliError>> query(const ApiClient& client,
+                                                                                 const protocol::QueryRequest& request);
+
+/// GET /v1/me: the account of the credential in force.
+asio::awaitable<std::expected<Decoded<protocol::Me>, CliError>> me(const ApiClient& client);
+
+/// "/v1/usage?period=day&limit=30" and the like.
+std::string usage_path(protocol::UsagePeriod period, std::uint32_t limit);
+
+/// GET /v1/usage: the totals in the order the service sent them.
+asio::awaitable<std::expected<Decoded<std::vector<UsageTotal>>, CliError>> usage(const ApiClient& client,
+                                                                                 protocol::UsagePeriod period,
+                                                                                 std::uint32_t limit);
+
+}  // namespace tessarin::api
