@@ -1,6 +1,7 @@
 #include "platform/env.hpp"
 
 #include <pwd.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -53,6 +54,14 @@ std::optional<std::string> RealEnvironment::account_home() const {
     return std::string(found->pw_dir);
 }
 
+std::optional<std::uint16_t> RealEnvironment::terminal_columns() const {
+    for (const int fd : {STDERR_FILENO, STDOUT_FILENO}) {
+        winsize size{};
+        if (::ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+    }
+    return std::nullopt;
+}
+
 FakeEnvironment& FakeEnvironment::set(std::string name, std::string value) {
     vars.insert_or_assign(std::move(name), std::move(value));
     return *this;
@@ -78,6 +87,8 @@ bool FakeEnvironment::is_terminal(StdStream stream) const {
 }
 
 std::optional<std::string> FakeEnvironment::account_home() const { return home; }
+
+std::optional<std::uint16_t> FakeEnvironment::terminal_columns() const { return columns; }
 
 namespace {
 

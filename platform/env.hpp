@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -28,6 +29,10 @@ public:
     /// database; none when the system has no such entry.
     virtual std::optional<std::string> account_home() const = 0;
 
+    /// The width in columns of the terminal of stderr, else of stdout; none
+    /// when neither is a terminal that tells its size.
+    virtual std::optional<std::uint16_t> terminal_columns() const = 0;
+
     /// The variable when it is set, not empty and not blank: set, valid UTF-8
     /// and not empty once Unicode White_Space is trimmed from both ends; the
     /// trimmed text. This is the rule for every setting's variable.
@@ -43,6 +48,7 @@ public:
     std::optional<std::string> get(std::string_view name) const override;
     bool is_terminal(StdStream stream) const override;
     std::optional<std::string> account_home() const override;
+    std::optional<std::uint16_t> terminal_columns() const override;
 };
 
 /// An environment held in memory, for tests.
@@ -53,6 +59,7 @@ public:
     bool stdout_terminal = false;
     bool stderr_terminal = false;
     std::optional<std::string> home;
+    std::optional<std::uint16_t> columns;
 
     FakeEnvironment& set(std::string name, std::string value);
     FakeEnvironment& unset(std::string_view name);
@@ -60,6 +67,7 @@ public:
     std::optional<std::string> get(std::string_view name) const override;
     bool is_terminal(StdStream stream) const override;
     std::optional<std::string> account_home() const override;
+    std::optional<std::uint16_t> terminal_columns() const override;
 };
 
 /// The environment in force: the real one, unless a test has put another in

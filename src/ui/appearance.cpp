@@ -1,0 +1,374 @@
+#include "src/ui/appearance.hpp"
+
+#include <algorithm>
+#include <initializer_list>
+#include <mutex>
+
+#include "platform/utf8_text.hpp"
+#include "src/config/settings.hpp"
+#include "src/config/values.hpp"
+
+namespace tessarin::ui::appearance {
+
+namespace {
+
+using assist::TokenClass;
+using K = TermColor::Kind;
+
+constexpr std::array<std::string_view, 5> kThemeNames{"auto", "dark", "light", "ansi", "mono"};
+
+std::string trimmed(const SettingLookup& lookup, std::string_view key) {
+    return std::string(platform::trim_white_space(lookup(key)));
+}
+
+AutoSwitch three_way(const SettingLookup& lookup, std::string_view key) {
+    switch (config::env_switch(lookup, key)) {
+        case config::Switch::on: return AutoSwitch::on;
+        case config::Switch::off: return AutoSwitch::off;
+        case config::Switch::invalid: break;
+    }
+    return AutoSwitch::automatic;
+}
+
+/// Only an off word turns these off.
+bool on_unless_off(const SettingLookup& lookup, std::string_view key) {
+    return config::env_switch(lookup, key) != config::Switch::off;
+}
+
+/// The value whose word is exactly `text`, else `fallback`.
+template <class E>
+E word_choice(std::string_view text, std::initializer_list<std::pair<std::string_view, E>> words, E fallback) {
+    for (const auto& [word, value] : words) {
+        if (word == text) return value;
+    }
+    return fallback;
+}
+
+std::optional<std::uint64_t> number(const SettingLookup& lookup, std::string_view key, unsigned bits) {
+    return config::parse_unsigned(trimmed(lookup, key), bits);
+}
+
+/// A variable counts as set only when it is present and valid UTF-8.
+std::optional<std::string> get_set(const platform::Environment& env, std::string_view name) {
+    auto value = env.get(name);
+    if (!value || !platform::is_valid_utf8(*value)) return std::nullopt;
+    return value;
+}
+
+std::string ascii_lower(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
+/// The light palette when `COLORFGBG`'s last field is 7 or 15.
+bool light_background(const platform::Environment& env) {
+    const auto value = get_set(env, "COLORFGBG");
+    if (!value) return false;
+    const std::size_t semicolon = value->rfind(';');
+    const std::string_view last =
+        semicolon == std::string::npos ? std::string_view(*value) : std::string_view(*value).substr(semicolon + 1);
+    const auto n = config::parse_unsigned(last, 8);
+    return n && (*n == 7 || *n == 15);
+}
+
+bool unicode_from_terminal(const platform::Environment& env) {
+    if (const auto term = get_set(env, "TERM"); term && (term->empty() || *term == "dumb")) return false;
+    for (const std::string_view name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        auto value = get_set(env, name);
+        if (!value || value->empty()) continue;
+        const std::string lower = ascii_lower(std::move(*value));
+        return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
+    }
+    return true;
+}
+
+std::optional<TermColor> reduced(std::optional<TermColor> color) {
+    if (!color || color->kind != K::rgb) return color;
+    return TermColor::from_index(rgb_to_index(color->r, color->g, color->b));
+}
+
+/// Appends the SGR parameters of a colour, each after a ';'.
+void append_color(std::string& out, TermColor color, bool background) {
+    const auto number_part = [&](unsigned n) {
+        out += ';';
+        out += std::to_string(n);
+    };
+    const auto kind = static_cast<unsigned>(color.kind);
+    switch (color.kind) {
+        case K::reset: return;
+        case K::rgb:
+            number_part(background ? 48 : 38);
+            number_part(2);
+            number_part(color.r);
+            number_part(color.g);
+            number_part(color.b);
+            return;
+        case K::indexed:
+            number_part(background ? 48 : 38);
+            number_part(5);
+            number_part(color.index);
+            return;
+        default: break;
+    }
+    const unsigned first_normal = static_cast<unsigned>(K::black);
+    const unsigned first_light = static_cast<unsigned>(K::darkgray);
+    if (kind < first_light) {
+        number_part((background ? 40 : 30) + kind - first_normal);
+    } else {
+        number_part((background ? 100 : 90) + kind - first_light);
+    }
+}
+
+}  // namespace
+
+std::optional<Theme> Enum<Theme>::parse(std::string_view text) noexcept {
+    for (std::size_t i = 0; i < kThemeNames.size(); ++i) {
+        if (kThemeNames[i] == text) return static_cast<Theme>(i);
+    }
+    return std::nullopt;
+}
+
+std::string_view Enum<Theme>::name(Theme theme) noexcept { return kThemeNames[static_cast<std::size_t>(theme)]; }
+
+std::span<const std::string_view> dark_palette_defaults() noexcept { return config::DARK_PALETTE_DEFAULTS; }
+std::span<const std::string_view> light_palette_defaults() noexcept { return config::LIGHT_PALETTE_DEFAULTS; }
+
+Palette read_palette(std::string_view theme, std::span<const std::string_view> defaults,
+                     const SettingLookup& lookup) {
+    Palette palette;
+    for (std::size_t role = 0; role < ROLE_COUNT; ++role) {
+        palette.colors[role] = config::palette_colour(lookup, theme, defaults, role);
+    }
+    return palette;
+}
+
+UiSettings read_ui_settings(const SettingLookup& lookup) {
+    UiSettings s;
+    s.theme = Enum<Theme>::parse(trimmed(lookup, "ui.theme")).value_or(Theme::automatic);
+    s.unicode = three_way(lookup, "ui.unicode");
+    s.math = word_choice<MathStyle>(trimmed(lookup, "ui.math"), {{"linear", MathStyle::linear}}, s.math);
+    s.density = word_choice<Density>(trimmed(lookup, "ui.density"),
+                                     {{"compact", Density::compact}, {"spacious", Density::spacious}}, s.density);
+    if (const auto width = number(lookup, "ui.width", 16)) {
+        s.width = static_cast<std::uint16_t>(std::clamp<std::uint64_t>(*width, 40, 240));
+    }
+    s.borders = word_choice<BorderStyle>(
+        trimmed(lookup, "ui.borders"),
+        {{"plain", BorderStyle::plain}, {"double", BorderStyle::double_line}, {"none", BorderStyle::none}},
+        s.borders);
+    s.sidebar = three_way(lookup, "ui.sidebar");
+    s.clipboard = word_choice<ClipboardMode>(trimmed(lookup, "ui.clipboard"),
+                                             {{"system", ClipboardMode::system},
+                                              {"terminal", ClipboardMode::terminal},
+                                              {"off", ClipboardMode::off}},
+                                             s.clipboard);
+    s.mouse = on_unless_off(lookup, "ui.mouse");
+    if (const auto history = number(lookup, "ui.history", 32)) {
+        s.history = static_cast<std::uint32_t>(std::min<std::uint64_t>(*history, 5000));
+    }
+    s.cache = on_unless_off(lookup, "ui.cache");
+    if (const auto days = number(lookup, "ui.cache_days", 32)) {
+        s.cache_days = static_cast<std::uint32_t>(std::clamp<std::uint64_t>(*days, 1, 365));
+    }
+    s.dark = read_palette("dark", dark_palette_defaults(), lookup);
+    s.light = read_palette("light", light_palette_defaults(), lookup);
+    return s;
+}
+
+bool is_truecolor(const platform::Environment& env) {
+    const auto value = get_set(env, "COLORTERM");
+    if (!value) return false;
+    const std::string lower = ascii_lower(*value);
+    return lower == "24bit" || lower == "truecolor";
+}
+
+Appearance detect(const UiSettings& settings, const platform::Environment& env) {
+    const bool truecolor = is_truecolor(env);
+    Appearance look;
+    look.settings = settings;
+    const Palette& by_background = light_background(env) ? settings.light : settings.dark;
+    switch (settings.theme) {
+        case Theme::dark:
+            look.color_mode = ColorMode::palette;
+            look.palette = settings.dark;
+            break;
+        case Theme::light:
+            look.color_mode = ColorMode::palette;
+            look.palette = settings.light;
+            break;
+        case Theme::automatic: {
+            const auto term = get_set(env, "TERM");
+            const bool colors256 = term && term->find("256color") != std::string::npos;
+            look.color_mode = truecolor || colors256 ? ColorMode::palette : ColorMode::ansi;
+            look.palette = by_background;
+            break;
+        }
+        case Theme::ansi:
+            look.color_mode = ColorMode::ansi;
+            look.palette = by_background;
+            break;
+        case Theme::mono:
+            look.color_mode = ColorMode::none;
+            look.palette = by_background;
+            break;
+    }
+    if (!truecolor) {
+        for (auto& color : look.palette.colors) color = reduced(color);
+    }
+    switch (settings.unicode) {
+        case AutoSwitch::on: look.unicode = true; break;
+        case AutoSwitch::off: look.unicode = false; break;
+        case AutoSwitch::automatic: look.unicode = unicode_from_terminal(env); break;
+    }
+    return look;
+}
+
+std::uint8_t rgb_to_index(std::uint8_t r, std::uint8_t g, std::uint8_t b) noexcept {
+    const int spread = std::max({r, g, b}) - std::min({r, g, b});
+    if (spread < 12) {
+        const int s = r + g + b;
+        if (s < 24) return 16;
+        if (s > 716) return 231;
+        return static_cast<std::uint8_t>(232 + (s / 3 - 8) / 10);
+    }
+    const auto level = [](int v) { return v < 48 ? 0 : v < 115 ? 1 : (v - 35) / 40; };
+    return static_cast<std::uint8_t>(16 + 36 * level(r) + 6 * level(g) + level(b));
+}
+
+CanvasOptions answer_width(bool colour) { return answer_width(colour, appearance().settings.width); }
+
+CanvasOptions answer_width(bool colour, std::uint16_t width_setting, const platform::Environment& env) {
+    std::uint16_t terminal = 0;
+    if (const auto columns = get_set(env, "COLUMNS")) {
+        const auto n = config::parse_unsigned(platform::trim_white_space(*columns), 16);
+        if (n && *n != 0) terminal = static_cast<std::uint16_t>(*n);
+    }
+    if (terminal == 0) terminal = env.terminal_columns().value_or(80);
+    const auto width = std::clamp<std::uint16_t>(std::min(terminal, width_setting), 40, 240);
+    return CanvasOptions{width, colour};
+}
+
+bool is_interactive(bool json, const platform::Environment& env) {
+    bool refused = false;
+    if (const auto value = get_set(env, "TESSARIN_NON_INTERACTIVE")) {
+        const std::string word = ascii_lower(std::string(platform::trim_white_space(*value)));
+        refused = !word.empty() && word != "0" && word != "no" && word != "off" && word != "false";
+    }
+    return env.is_terminal(platform::StdStream::in) && env.is_terminal(platform::StdStream::err) && !json &&
+           !refused;
+}
+
+struct Slot::Record {
+    Appearance value;
+    const Record* previous;  ///< keeps replaced records reachable; they are never freed
+};
+
+const Appearance& Slot::get() {
+    {
+        std::shared_lock read(lock_);
+        if (current_ != nullptr) return current_->value;
+    }
+    std::unique_lock write(lock_);
+    if (current_ == nullptr) {
+        current_ = new Record{detect(read_ui_settings([](std::string_view) { return std::string(); })), nullptr};
+    }
+    return current_->value;
+}
+
+void Slot::install(const UiSettings& settings) {
+    std::unique_lock write(lock_);
+    if (current_ == nullptr) current_ = new Record{detect(settings), nullptr};
+}
+
+void Slot::replace(Appearance record) {
+    auto* fresh = new Record{std::move(record), nullptr};
+    std::unique_lock write(lock_);
+    fresh->previous = current_;
+    current_ = fresh;
+}
+
+Slot& process_slot() {
+    static Slot* slot = new Slot();  // never destroyed: threads may read it while the process ends
+    return *slot;
+}
+
+const Appearance& appearance() { return process_slot().get(); }
+void install(const UiSettings& settings) { process_slot().install(settings); }
+void replace(Appearance record) { process_slot().replace(std::move(record)); }
+
+TextStyle class_style(TokenClass token_class) { return class_style(token_class, appearance()); }
+
+TextStyle class_style(TokenClass token_class, const Appearance& look) {
+    TextStyle style;
+    if (token_class == TokenClass::Name) return style;
+    if (token_class == TokenClass::Operator || token_class == TokenClass::Punctuation) {
+        if (look.color_mode == ColorMode::palette) {
+            style.fg = look.palette[Role::muted];
+        } else {
+            style.add = Modifier::dim;
+        }
+        return style;
+    }
+    struct ClassLook {
+        TokenClass token_class;
+        Role role;
+        K ansi;
+        Modifiers add;
+    };
+    static constexpr ClassLook kLooks[] = {
+        {TokenClass::Number, Role::number, K::cyan, {}},
+        {TokenClass::String, Role::string, K::green, {}},
+        {TokenClass::Function, Role::function, K::blue, Modifier::bold},
+        {TokenClass::Call, Role::function, K::blue, Modifier::italic},
+        {TokenClass::Constant, Role::constant, K::magenta, {}},
+        {TokenClass::Keyword, Role::keyword, K::magenta, Modifier::bold},
+        {TokenClass::Parameter, Role::parameter, K::cyan, Modifier::italic},
+        {TokenClass::Error, Role::error, K::red, Modifier::underlined},
+    };
+    for (const auto& entry : kLooks) {
+        if (entry.token_class != token_class) continue;
+        switch (look.color_mode) {
+            case ColorMode::palette: style.fg = look.palette[entry.role]; break;
+            case ColorMode::ansi: style.fg = TermColor::named(entry.ansi); break;
+            case ColorMode::none: break;
+        }
+        style.add = entry.add;
+    }
+    // Without colour a constant still stands out from a name.
+    if (token_class == TokenClass::Constant && look.color_mode == ColorMode::none) style.add = Modifier::italic;
+    return style;
+}
+
+std::vector<std::string> color_parts(TermColor color, bool background) {
+    std::string joined;
+    append_color(joined, color, background);
+    std::vector<std::string> parts;
+    for (std::size_t at = 0; at < joined.size();) {
+        const std::size_t next = joined.find(';', at + 1);
+        parts.emplace_back(joined.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1));
+        at = next == std::string::npos ? joined.size() : next;
+    }
+    return parts;
+}
+
+std::string sgr(const TextStyle& style) {
+    std::string out = "\x1b[0";
+    static constexpr std::pair<Modifier, char> kWritten[] = {
+        {Modifier::bold, '1'},     {Modifier::dim, '2'},      {Modifier::italic, '3'},
+        {Modifier::underlined, '4'}, {Modifier::reversed, '7'}, {Modifier::crossed_out, '9'},
+    };
+    for (const auto& [modifier, code] : kWritten) {
+        if (style.add.has(modifier)) {
+            out += ';';
+            out += code;
+        }
+    }
+    if (style.fg) append_color(out, *style.fg, false);
+    if (style.bg) append_color(out, *style.bg, true);
+    out += 'm';
+    return out;
+}
+
+}  // namespace tessarin::ui::appearance
