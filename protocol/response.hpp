@@ -91,7 +91,8 @@ struct QueryResponse {
             codec::field("check", &QueryResponse::check, codec::optional),
             codec::field("effort", &QueryResponse::effort),
             codec::field("steps", &QueryResponse::steps, codec::optional),
-            codec::field("steps_available", &QueryResponse::steps_available, codec::defaulted),
+            // Written always, false included, in every written form.
+            codec::field("steps_available", &QueryResponse::steps_available, codec::defaulted).always_written(),
             codec::field("messages", &QueryResponse::messages, codec::defaulted),
             codec::field("error", &QueryResponse::error, codec::optional),
             codec::field("usage", &QueryResponse::usage),
@@ -106,6 +107,10 @@ struct QueryResponse {
     static JsonResult<QueryResponse> read_from_text(JsonReader& r);
     /// The response of an answer event of the ask stream, buffered.
     static JsonResult<QueryResponse> read_from_content(Content c);
+    /// The JSON form: members in field order, absent parts and empty lists
+    /// left out, floats that are not finite as null. Reads back equal with
+    /// `read_from_value` while every float is finite.
+    static JsonValue write_to_value(const QueryResponse& response);
 
     bool operator==(const QueryResponse&) const = default;
 };

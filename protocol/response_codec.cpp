@@ -14,4 +14,6 @@ JsonResult<QueryResponse> QueryResponse::read_from_content(Content c) {
     return codec::read_record_from_content<QueryResponse>(std::move(c));
 }
 
+JsonValue QueryResponse::write_to_value(const QueryResponse& response) { return codec::write_to_value(response); }
+
 }  // namespace tessarin::protocol

@@ -5,21 +5,7 @@ namespace tessarin::protocol {
 namespace codec {
 
 void write_saved_response(std::string& out, const QueryResponse& response) {
-    using detail::fields_of;
-    TextObject object(out);
-    [&]<std::size_t... I>(std::index_sequence<I...>) {
-        (
-            [&] {
-                constexpr auto& f = std::get<I>(fields_of<QueryResponse>);
-                const bool always = f.name == "steps_available";
-                if (always || !detail::holds_default<QueryResponse, I>(response)) {
-                    const auto& member = response.*(f.member);
-                    JsonWrite<std::remove_cvref_t<decltype(member)>>::to_text(object.key(f.name), member);
-                }
-            }(),
-            ...);
-    }(std::make_index_sequence<detail::field_count<QueryResponse>>{});
-    object.end();
+    JsonWrite<QueryResponse>::to_text(out, response);
 }
 
 void JsonWrite<Saved>::to_text(std::string& out, const Saved& saved) {

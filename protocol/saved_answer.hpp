@@ -42,8 +42,8 @@ struct Saved {
 
 namespace codec {
 
-/// The response inside a saved answer is the response's table with one
-/// difference: `steps_available` is always written, false included.
+/// The response inside a saved answer, as the response's table writes it
+/// (`steps_available` always, false included).
 void write_saved_response(std::string& out, const QueryResponse& response);
 
 template <>
