@@ -4,6 +4,7 @@
 #include "src/cli/definition.hpp"
 #include "src/cli/help.hpp"
 #include "src/commands/config_cmd.hpp"
+#include "src/commands/query_input.hpp"
 #include "src/ui/output.hpp"
 
 namespace tessarin::commands {
@@ -24,10 +25,31 @@ CliError missing_query(const Settings& settings) {
     return CliError::usage(Text::message("errors-missing-query")).with_hint(hint);
 }
 
+namespace {
+
+// The query command and the bare query after the guess: stdin for "-", the
+// options completed, then the command itself.
+asio::awaitable<Outcome> send_query(std::string argument, cli::QueryFlags flags, const Settings& settings) {
+    auto text = warn_stdin_statements(settings.style.quiet, std::move(argument));
+    if (!text) co_return std::unexpected(std::move(text.error()));
+    auto resolved = resolve_query_flags(settings.config.effort, settings.config.improve, std::move(flags));
+    if (!resolved) co_return std::unexpected(std::move(resolved.error()));
+    co_return std::unexpected(not_built("query"));
+}
+
+}  // namespace
+
 asio::awaitable<Outcome> run(cli::Cli cli, const Settings& settings) {
     if (!cli.command) {
         if (!cli.query) co_return std::unexpected(missing_query(settings));
-        co_return std::unexpected(not_built("query"));
+        // A lone word is more likely a mistyped command than a query.
+        if (!cli.flags.no_check) {
+            if (auto guessed = guess_command(*cli.query); !guessed) co_return std::unexpected(std::move(guessed.error()));
+        }
+        co_return co_await send_query(std::move(*cli.query), std::move(cli.flags), settings);
+    }
+    if (auto* query = std::get_if<cli::QueryArgs>(&cli.command->value)) {
+        co_return co_await send_query(std::move(query->query), std::move(query->flags), settings);
     }
     if (auto* config = std::get_if<cli::ConfigCommand>(&cli.command->value)) {
         auto done = config_cmd::run(settings, *config);

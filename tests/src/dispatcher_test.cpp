@@ -38,6 +38,37 @@ TEST(Dispatcher, CommandsWithoutABodyEndWithAnInternalErrorNamingThem) {
     EXPECT_EQ(outcome.error().exit_code, 1);
 }
 
+TEST(Dispatcher, ABareWordThatIsNoCommandIsRefusedBeforeAnythingElse) {
+    Settings settings;
+    cli::Cli cli;
+    cli.query = "sinh";
+    cli.flags.alternatives = 1;  // would fail later, in the options
+    auto outcome = dispatch(std::move(cli), settings);
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error().message(), "`sinh` is not a command or a query");
+    EXPECT_EQ(outcome.error().exit_code, 2);
+}
+
+TEST(Dispatcher, TheGuessIsOnlyForABareQueryWithTheCheck) {
+    Settings settings;
+    cli::Cli unchecked;
+    unchecked.query = "sinh";
+    unchecked.flags.no_check = true;
+    unchecked.flags.alternatives = 1;
+    auto outcome = dispatch(std::move(unchecked), settings);
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error().message(), "--alternatives needs --steps");
+
+    cli::Cli command;
+    cli::QueryArgs args;
+    args.query = "sinh";
+    args.flags.alternatives = 2;
+    command.command = cli::ParsedCommand{std::move(args)};
+    outcome = dispatch(std::move(command), settings);
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error().message(), "--alternatives needs --steps");
+}
+
 TEST(Dispatcher, MissingQueryHintFollowsStdin) {
     Settings settings;
     settings.style.json = true;  // no help text on stderr

@@ -1,0 +1,242 @@
+#include "src/commands/query_input.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+#include <unistd.h>
+
+#include "platform/utf8_text.hpp"
+#include "src/cli/definition.hpp"
+#include "src/config/values.hpp"
+#include "src/l10n/render.hpp"
+#include "src/suggest.hpp"
+#include "src/ui/output.hpp"
+
+namespace tessarin::commands {
+namespace {
+
+// Reads at most this much at once while taking all of the input.
+constexpr std::size_t kChunk = std::size_t{1} << 20;
+
+// The first `limit` bytes of `bytes`, less a character that the limit would
+// split, so that a cut line stays UTF-8. Bytes that are no UTF-8 at all keep
+// the plain cut and fail the check that follows.
+std::size_t character_cut(std::string_view bytes, std::size_t limit) {
+    if (bytes.size() < limit) return bytes.size();
+    std::size_t lead = limit;
+    // Back over at most three continuation bytes (10xxxxxx) to the lead byte.
+    while (lead > 0 && limit - lead < 3 && (static_cast<unsigned char>(bytes[lead - 1]) & 0xC0) == 0x80) --lead;
+    if (lead == 0) return limit;
+    const auto byte = static_cast<unsigned char>(bytes[lead - 1]);
+    const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+    const std::size_t begins = lead - 1;
+    return begins > 0 && begins + length > limit ? begins : limit;
+}
+
+bool is_word_start(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+bool is_word_char(char c) { return is_word_start(c) || (c >= '0' && c <= '9'); }
+
+bool is_word(std::string_view text) {
+    if (text.empty() || !is_word_start(text.front())) return false;
+    return std::all_of(text.begin() + 1, text.end(), is_word_char);
+}
+
+bool is_constant(std::string_view word) {
+    return word == "e" || word == "i" || word == "pi" || word == "inf" || word == "infinity";
+}
+
+// Two or three names as alternatives, in the catalogue's words.
+std::string catalogue_or(std::span<const std::string> quoted) {
+    if (quoted.size() == 2) {
+        return render_text_to_string(Text::message("common-or-2").arg("first", quoted[0]).arg("second", quoted[1]));
+    }
+    return render_text_to_string(
+        Text::message("common-or-3").arg("first", quoted[0]).arg("second", quoted[1]).arg("third", quoted[2]));
+}
+
+}  // namespace
+
+CliError stdin_error(const std::error_code& failure) {
+    if (failure == std::errc::illegal_byte_sequence) {
+        return CliError::usage(Text::message("errors-stdin").arg("error", NOT_UTF8));
+    }
+    return CliError::internal(Text::message("errors-stdin").arg("error", failure.message()));
+}
+
+std::expected<bool, std::error_code> InputReader::fill(std::size_t want) {
+    if (ended_) return false;
+    const std::size_t old = buffer_.size();
+    buffer_.resize(old + want);
+    while (true) {
+        const ssize_t got = ::read(fd_, buffer_.data() + old, want);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            const int error = errno;
+            buffer_.resize(old);
+            return std::unexpected(std::error_code(error, std::generic_category()));
+        }
+        buffer_.resize(old + static_cast<std::size_t>(got));
+        if (got == 0) ended_ = true;
+        return got > 0;
+    }
+}
+
+std::expected<std::string, CliError> InputReader::read_all() {
+    std::lock_guard lock(mutex_);
+    // One byte past the limit tells an oversized input without reading the rest.
+    while (buffer_.size() - start_ <= STDIN_LIMIT) {
+        const std::size_t missing = STDIN_LIMIT + 1 - (buffer_.size() - start_);
+        auto more = fill(std::min(missing, kChunk));
+        if (!more) return std::unexpected(stdin_error(more.error()));
+        if (!*more) break;
+    }
+    std::string text = buffer_.substr(start_);
+    buffer_.clear();
+    start_ = 0;
+    // The size first: a cut after the limit may fall inside a character, and
+    // such an input is too large, not malformed.
+    if (text.size() > STDIN_LIMIT) return std::unexpected(input_too_large_error());
+    if (!platform::is_valid_utf8(text)) {
+        return std::unexpected(stdin_error(std::make_error_code(std::errc::illegal_byte_sequence)));
+    }
+    return text;
+}
+
+std::expected<std::optional<std::string>, CliError> InputReader::read_line() {
+    std::lock_guard lock(mutex_);
+    while (true) {
+        const std::string_view held = std::string_view(buffer_).substr(start_);
+        const std::size_t feed = held.substr(0, STDIN_LINE_LIMIT).find('\n');
+        std::size_t take = 0;
+        if (feed != std::string_view::npos) {
+            take = feed + 1;
+        } else if (held.size() >= STDIN_LINE_LIMIT) {
+            take = character_cut(held, STDIN_LINE_LIMIT);
+        } else if (ended_) {
+            take = held.size();
+            if (take == 0) return std::optional<std::string>{};
+        }
+        if (take > 0) {
+            std::string line(held.substr(0, take));
+            start_ += take;
+            if (start_ == buffer_.size()) {
+                buffer_.clear();
+                start_ = 0;
+            }
+            if (!platform::is_valid_utf8(line)) {
+                return std::unexpected(stdin_error(std::make_error_code(std::errc::illegal_byte_sequence)));
+            }
+            return std::optional<std::string>(std::move(line));
+        }
+        auto more = fill(STDIN_LINE_LIMIT);
+        if (!more) return std::unexpected(stdin_error(more.error()));
+    }
+}
+
+InputReader& stdin_reader() {
+    static InputReader reader(STDIN_FILENO);
+    return reader;
+}
+
+std::expected<std::string, CliError> read_all_stdin() { return stdin_reader().read_all(); }
+
+std::expected<std::optional<std::string>, CliError> read_stdin_line() { return stdin_reader().read_line(); }
+
+std::expected<std::string, CliError> query_text(std::string_view argument) {
+    std::string read;
+    if (argument == "-") {
+        auto all = read_all_stdin();
+        if (!all) return std::unexpected(std::move(all.error()));
+        read = std::move(*all);
+        argument = read;
+    }
+    const std::string_view trimmed = platform::trim_white_space(argument);
+    if (trimmed.empty()) return std::unexpected(CliError::usage(Text::message("errors-query-empty")));
+    return std::string(trimmed);
+}
+
+std::size_t count_statements(std::string_view text) {
+    std::size_t count = 0;
+    while (true) {
+        const std::size_t feed = text.find('\n');
+        if (!platform::trim_white_space(text.substr(0, feed)).empty()) ++count;
+        if (feed == std::string_view::npos) return count;
+        text.remove_prefix(feed + 1);
+    }
+}
+
+std::expected<std::string, CliError> warn_stdin_statements(bool quiet, std::string argument) {
+    if (argument != "-") return argument;
+    auto text = read_all_stdin();
+    if (!text) return std::unexpected(std::move(text.error()));
+    const std::size_t count = count_statements(*text);
+    if (count >= 2 && !quiet) {
+        ui::print_err_line(render_text_to_string(Text::message("errors-stdin-statements").arg("count", count)));
+    }
+    return std::move(*text);
+}
+
+std::expected<cli::QueryFlags, CliError> resolve_query_flags(std::optional<protocol::EffortChoice> effort,
+                                                             std::optional<bool> improve, cli::QueryFlags flags) {
+    if (flags.alternatives && !flags.steps) {
+        return std::unexpected(CliError::usage(Text::message("errors-alternatives-need-steps"))
+                                   .with_hint(Text::message("errors-alternatives-need-steps-hint")));
+    }
+    if (!flags.effort) {
+        auto resolved = config::effort_from_env(effort);
+        if (!resolved) return std::unexpected(std::move(resolved.error()));
+        flags.effort = *resolved;
+    }
+    if (!flags.no_improve) {
+        auto no_improve = config::improve_from_env(improve);
+        if (!no_improve) return std::unexpected(std::move(no_improve.error()));
+        flags.no_improve = *no_improve;
+    }
+    return flags;
+}
+
+protocol::QueryRequest build_query_request(std::string text, const cli::QueryFlags& flags) {
+    protocol::QueryRequest request;
+    request.query = std::move(text);
+    request.format = flags.format.empty() ? protocol::Enum<protocol::Format>::default_list() : flags.format;
+    const bool wants_tex =
+        flags.tex || std::find(flags.show.begin(), flags.show.end(), cli::ShowPart::tex) != flags.show.end();
+    if (wants_tex && std::find(request.format.begin(), request.format.end(), protocol::Format::tex) ==
+                         request.format.end()) {
+        request.format.push_back(protocol::Format::tex);
+    }
+    request.effort = flags.effort;
+    request.alternatives = flags.alternatives;
+    request.steps = flags.steps;
+    request.allow_unknown = flags.allow_unknown;
+    if (flags.no_improve) request.improve = false;
+    return request;
+}
+
+std::expected<void, CliError> guess_command(std::string_view argument) {
+    const std::string_view word = platform::trim_white_space(argument);
+    if (!is_word(word) || is_constant(word)) return {};
+
+    const cli::Command root = cli::command();
+    std::vector<std::string> candidates;
+    std::string commands;
+    for (const cli::Command& sub : root.subcommands) {
+        if (sub.is_help_command || sub.name == "help") continue;
+        candidates.push_back(sub.name);
+        candidates.insert(candidates.end(), sub.aliases.begin(), sub.aliases.end());
+        if (!commands.empty()) commands += ", ";
+        commands += sub.name;
+    }
+    const auto near = suggest::did_you_mean(word, std::span<const std::string>(candidates));
+    auto error = CliError::usage(Text::message("errors-guessed-not-a-command").arg("word", word));
+    if (near.empty()) {
+        return std::unexpected(std::move(error).with_hint(
+            Text::message("errors-guessed-commands").arg("commands", commands).arg("word", word)));
+    }
+    const std::string list = suggest::or_list(near, catalogue_or);
+    return std::unexpected(
+        std::move(error).with_hint(Text::message("errors-guessed-did-you-mean").arg("list", list).arg("word", word)));
+}
+
+}  // namespace tessarin::commands

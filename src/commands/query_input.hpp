@@ -1,0 +1,91 @@
+#pragma once
+// From what the user typed to the request: the readers of standard input,
+// the query text, the guard against a mistyped command word, the query
+// options completed from the environment and config.toml, and the request.
+
+#include <cstddef>
+#include <expected>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "protocol/effort.hpp"
+#include "protocol/query.hpp"
+#include "src/cli/args.hpp"
+#include "src/error.hpp"
+
+namespace tessarin::commands {
+
+/// The most bytes standard input may hold for one read of all of it.
+inline constexpr std::size_t STDIN_LIMIT = std::size_t{16} << 20;
+/// The most bytes one line read takes; the rest stays for the next read.
+inline constexpr std::size_t STDIN_LINE_LIMIT = 65536;
+
+/// The description of input that is not UTF-8, in the place of the system's
+/// description of a read failure.
+inline constexpr std::string_view NOT_UTF8 = "stream did not contain valid UTF-8";
+
+/// "errors-stdin" with the failure's description: exit 2 for input that is not
+/// UTF-8 (`std::errc::illegal_byte_sequence`), exit 1 for any other failure.
+CliError stdin_error(const std::error_code& failure);
+
+/// A byte stream read by several callers in turn: what one read takes past
+/// its need stays buffered for the next. Each call holds the reader's lock.
+class InputReader {
+public:
+    explicit InputReader(int fd) : fd_(fd) {}
+
+    /// Everything up to the end, at most `STDIN_LIMIT` bytes: a longer input is
+    /// "errors-input-too-large" (known after reading one byte more, never the
+    /// rest), then input that is not UTF-8 is `stdin_error`. Not trimmed.
+    std::expected<std::string, CliError> read_all();
+
+    /// One line with its line end, at most `STDIN_LINE_LIMIT` bytes; none at
+    /// the end of the input.
+    std::expected<std::optional<std::string>, CliError> read_line();
+
+private:
+    /// Reads more into the buffer; false at the end of the input.
+    std::expected<bool, std::error_code> fill(std::size_t want);
+
+    int fd_;
+    std::string buffer_;
+    std::size_t start_ = 0;
+    bool ended_ = false;
+    std::recursive_mutex mutex_;
+};
+
+/// The process's standard input.
+InputReader& stdin_reader();
+
+std::expected<std::string, CliError> read_all_stdin();
+std::expected<std::optional<std::string>, CliError> read_stdin_line();
+
+/// The query text: standard input for "-", else `argument`; trimmed of white
+/// space; "errors-query-empty" when nothing is left.
+std::expected<std::string, CliError> query_text(std::string_view argument);
+
+/// For "-", all of standard input (untrimmed), with a warning on stderr
+/// (unless `quiet`) when it holds two or more non-blank lines; otherwise
+/// `argument` as it is.
+std::expected<std::string, CliError> warn_stdin_statements(bool quiet, std::string argument);
+
+/// The number of lines of `text` that are not blank.
+std::size_t count_statements(std::string_view text);
+
+/// Checks the query options and fills effort and improve: `--alternatives`
+/// needs `--steps`; without `--effort`, TESSARIN_EFFORT then `effort`; without
+/// `--no-improve`, TESSARIN_IMPROVE then `improve`.
+std::expected<cli::QueryFlags, CliError> resolve_query_flags(std::optional<protocol::EffortChoice> effort,
+                                                             std::optional<bool> improve, cli::QueryFlags flags);
+
+/// The request for `text` with the options; the writer leaves defaults out.
+protocol::QueryRequest build_query_request(std::string text, const cli::QueryFlags& flags);
+
+/// Refuses a bare query that is a lone word and no constant
+/// ("errors-guessed-not-a-command"), with near command names as the hint.
+std::expected<void, CliError> guess_command(std::string_view argument);
+
+}  // namespace tessarin::commands
