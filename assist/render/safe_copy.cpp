@@ -1,15 +1,124 @@
 #include "assist/render/safe_copy.hpp"
 
+#include <map>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <unordered_set>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "assist/text.hpp"
+#include "protocol/response_codec.hpp"
+
 namespace tessarin::assist {
+namespace {
+
+using protocol::JsonValue;
+
+template <class T>
+struct is_optional : std::false_type {};
+template <class T>
+struct is_optional<std::optional<T>> : std::true_type {};
+template <class T>
+struct is_vector : std::false_type {};
+template <class T>
+struct is_vector<std::vector<T>> : std::true_type {};
+template <class T>
+struct is_text_map : std::false_type {};
+template <class T>
+struct is_text_map<std::map<std::string, T>> : std::true_type {};
+
+void clean_text(std::string& text) { text = terminal_safe(text); }
+
+// Walks a record by its field table, so a text field added to any record is
+// cleaned without a change here; a field of a kind not handled below stops
+// the build rather than slipping through uncleaned.
+template <class T>
+void clean_texts(T& value) {
+    if constexpr (std::is_same_v<T, std::string>) {
+        clean_text(value);
+    } else if constexpr (std::is_arithmetic_v<T> || std::is_enum_v<T>) {
+        // numbers, flags and enumerations carry no text
+    } else if constexpr (is_optional<T>::value) {
+        if (value) clean_texts(*value);
+    } else if constexpr (is_vector<T>::value) {
+        for (auto& item : value) clean_texts(item);
+    } else if constexpr (is_text_map<T>::value) {
+        // Names that become equal keep the first in byte order, as the JSON
+        // form does.
+        T cleaned;
+        for (auto& [name, item] : value) {
+            clean_texts(item);
+            cleaned.emplace(terminal_safe(name), std::move(item));
+        }
+        value = std::move(cleaned);
+    } else if constexpr (std::is_same_v<T, protocol::UsageNotice>) {
+        std::visit([](auto& variant) { clean_texts(variant); }, value.value);
+    } else if constexpr (protocol::codec::Record<T>) {
+        using protocol::codec::detail::field_count;
+        using protocol::codec::detail::fields_of;
+        [&]<std::size_t... I>(std::index_sequence<I...>) {
+            (clean_texts(value.*(std::get<I>(fields_of<T>).member)), ...);
+        }(std::make_index_sequence<field_count<T>>{});
+    } else {
+        static_assert(std::is_empty_v<T>, "a record member whose texts are not cleaned");
+    }
+}
+
+// Cleans the member names of one object; rebuilds it only when a name changes.
+void clean_member_names(JsonValue::object_t& members) {
+    bool changed = false;
+    for (const auto& member : members) {
+        if (terminal_safe(member.first).size() != member.first.size()) {
+            changed = true;
+            break;
+        }
+    }
+    if (!changed) return;
+    JsonValue::object_t cleaned;
+    cleaned.reserve(members.size());
+    std::unordered_set<std::string> seen;
+    for (auto& member : members) {
+        std::string name = terminal_safe(member.first);
+        if (!seen.insert(name).second) continue;
+        cleaned.Container::emplace_back(std::move(name), std::move(member.second));
+    }
+    members = std::move(cleaned);
+}
+
+}  // namespace
+
+void terminal_safe_value(JsonValue& value) {
+    // An explicit stack: a parsed value may nest deeper than is wise to recurse.
+    std::vector<JsonValue*> pending{&value};
+    while (!pending.empty()) {
+        JsonValue* v = pending.back();
+        pending.pop_back();
+        if (v->is_string()) {
+            clean_text(v->get_ref<std::string&>());
+        } else if (v->is_array()) {
+            for (auto& item : v->get_ref<JsonValue::array_t&>()) pending.push_back(&item);
+        } else if (v->is_object()) {
+            auto& members = v->get_ref<JsonValue::object_t&>();
+            clean_member_names(members);
+            for (auto& member : members) pending.push_back(&member.second);
+        }
+    }
+}
+
+void terminal_safe_texts(protocol::QueryResponse& response) { clean_texts(response); }
 
 protocol::QueryResponse terminal_safe_response(const protocol::QueryResponse& response) {
+    JsonValue document = protocol::QueryResponse::write_to_value(response);
+    terminal_safe_value(document);
+    if (auto copy = protocol::QueryResponse::read_from_value(std::move(document))) return std::move(*copy);
+    // The form does not read back (a float that is not finite became null):
+    // clean the record itself rather than hand out service text as it came.
     protocol::QueryResponse copy = response;
     terminal_safe_texts(copy);
     return copy;
 }
-
-void terminal_safe_value(protocol::JsonValue&) {}
-
-void terminal_safe_texts(protocol::QueryResponse&) {}
 
 }  // namespace tessarin::assist

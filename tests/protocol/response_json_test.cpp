@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+
+#include "protocol/json_writer.hpp"
+#include "protocol/response_codec.hpp"
+
+namespace tessarin::protocol {
+namespace {
+
+std::string form(const QueryResponse& r) { return to_json_text(QueryResponse::write_to_value(r)); }
+
+QueryResponse smallest() {
+    QueryResponse r;
+    r.id = "a";
+    r.status = Status::solved;
+    r.effort.level = Effort::quick;
+    r.usage.credits = 0;
+    return r;
+}
+
+Step bare_step(std::uint32_t id) {
+    Step s;
+    s.id = id;
+    s.rule = "r";
+    return s;
+}
+
+QueryResponse full() {
+    QueryResponse r = smallest();
+    r.status = Status::unknown;
+    r.result = Rendered{std::nullopt, "x"};
+    r.methods = {{"integrate.parts"}};
+    r.check = Check{CheckKind::numeric, 12};
+    r.effort = EffortReport{Effort::unknown, true, Effort::deep};
+    Steps steps;
+    steps.verified = false;
+    steps.check = Check{CheckKind::exact_residual, std::nullopt};
+    steps.truncated = true;
+    Step s = bare_step(1);
+    s.parent = 0;
+    s.method = "risch";
+    s.to = Rendered{"b", std::nullopt};
+    s.state = Rendered{};
+    s.bind["x"] = Rendered{"1", std::nullopt};
+    s.bind["C"] = Rendered{};
+    s.bind["a"] = Rendered{"2", "2"};
+    s.explanation = Explanation{"t", std::nullopt, Why{"w", "$w$"}};
+    steps.items = {s, bare_step(2)};
+    steps.task = "integrate";
+    steps.answer = Rendered{"ans", std::nullopt};
+    steps.assumptions = {Rendered{"x>0", std::nullopt}};
+    steps.cut = true;
+    steps.explanation_version = 0;
+    Alternative alt;
+    alt.method = "m";
+    alt.check = Check{CheckKind::by_construction, 1};
+    steps.alternatives = {alt};
+    steps.method = "integrate.parts";
+    r.steps = steps;
+    r.steps_available = true;
+    r.messages = {{"h", "t"}};
+    r.error = QueryError{"not_a_listed_kind", "m"};
+    r.usage.balance = 7.5;
+    r.usage.limited_by = LimitSource::unknown;
+    r.usage.limit = 30;
+    r.usage.notice = UsageNotice{UsageNotice::DailyLimitLow{10, 1.5, 50, "tomorrow"}};
+    return r;
+}
+
+TEST(ResponseJsonForm, SmallestResponseHasTheFiveFixedMembers) {
+    EXPECT_EQ(form(smallest()),
+              R"({"id":"a","status":"solved","effort":{"level":"quick","cut":false},"steps_available":false,)"
+              R"("usage":{"credits":0.0}})");
+}
+
+TEST(ResponseJsonForm, MembersInFieldOrderWithOmissions) {
+    EXPECT_EQ(form(full()),
+              R"({"id":"a","status":"unknown","result":{"tex":"x"},"methods":[{"id":"integrate.parts"}],)"
+              R"("check":{"kind":"numeric","points":12},"effort":{"level":"unknown","cut":true,"lifts_at":"deep"},)"
+              R"("steps":{"verified":false,"check":{"kind":"exact_residual"},"truncated":true,"items":[)"
+              R"({"id":1,"parent":0,"rule":"r","method":"risch","on":{},"to":{"input":"b"},"state":{},)"
+              R"("bind":{"C":{},"a":{"input":"2","tex":"2"},"x":{"input":"1"}},)"
+              R"("explanation":{"text":"t","why":{"text":"w","tex":"$w$"}}},)"
+              R"({"id":2,"rule":"r","on":{}}],"task":"integrate","answer":{"input":"ans"},)"
+              R"("assumptions":[{"input":"x>0"}],"cut":true,"explanation_version":0,)"
+              R"("alternatives":[{"method":"m","items":[],"check":{"kind":"by_construction","points":1}}],)"
+              R"("method":"integrate.parts"},"steps_available":true,"messages":[{"head":"h","text":"t"}],)"
+              R"("error":{"kind":"not_a_listed_kind","message":"m"},)"
+              R"("usage":{"credits":0.0,"balance":7.5,"limited_by":"unknown","limit":30.0,)"
+              R"("notice":{"kind":"daily_limit_low","below_percent":10,"left":1.5,"limit":50.0,"resets_at":"tomorrow"}}})");
+}
+
+TEST(ResponseJsonForm, ReadsBackEqual) {
+    for (UsageNotice notice : {UsageNotice{UsageNotice::CreditsLow{25, 2, 300, "soon"}},
+                               UsageNotice{UsageNotice::RenewalFailed{"https://pay"}}, UsageNotice{UsageNotice::Unknown{}}}) {
+        QueryResponse r = full();
+        r.usage.notice = notice;
+        EXPECT_EQ(QueryResponse::read_from_value(QueryResponse::write_to_value(r)), r);
+    }
+    EXPECT_EQ(QueryResponse::read_from_value(QueryResponse::write_to_value(smallest())), smallest());
+}
+
+TEST(ResponseJsonForm, FloatsThatAreNotFiniteAreNullAndDoNotReadBack) {
+    QueryResponse r = smallest();
+    r.usage.credits = std::numeric_limits<double>::quiet_NaN();
+    r.usage.balance = std::numeric_limits<double>::infinity();
+    r.usage.notice = UsageNotice{UsageNotice::CreditsLow{10, -std::numeric_limits<double>::infinity(), 1, "d"}};
+    EXPECT_EQ(form(r),
+              R"({"id":"a","status":"solved","effort":{"level":"quick","cut":false},"steps_available":false,)"
+              R"("usage":{"credits":null,"balance":null,)"
+              R"("notice":{"kind":"credits_low","below_percent":10,"left":null,"allowance":1.0,"resets_at":"d"}}})");
+    EXPECT_FALSE(QueryResponse::read_from_value(QueryResponse::write_to_value(r)));
+}
+
+TEST(ResponseJsonForm, UnknownNoticeIsItsKindAlone) {
+    QueryResponse r = smallest();
+    r.usage.notice = UsageNotice{UsageNotice::Unknown{}};
+    EXPECT_NE(form(r).find(R"("usage":{"credits":0.0,"notice":{"kind":"unknown"}})"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tessarin::protocol
