@@ -216,6 +216,27 @@ TEST_F(EndpointsTest, AnswersThatDoNotReadSayWhetherTheyWereJson) {
     }
 }
 
+/// A query answer whose unknown member nests so that the whole body is
+/// `levels` arrays and objects deep.
+std::string answer_nested(int levels) {
+    const std::string inner = std::string(levels - 1, '[') + std::string(levels - 1, ']');
+    return R"({"id":"q","status":"solved","effort":{"level":"quick","cut":false},"usage":{"credits":1},"deep":)" +
+           inner + "}";
+}
+
+TEST_F(EndpointsTest, AnswersNestAtMost127LevelsDeep) {
+    service.plan("POST", "/v1/query", Answer::json(200, answer_nested(127)));
+    auto deep = run_query("x");
+    ASSERT_TRUE(deep.has_value()) << deep.error().message();
+    EXPECT_TRUE(deep->json["deep"].is_array());
+
+    service.plan("POST", "/v1/query", Answer::json(200, answer_nested(128)));
+    auto deeper = run_query("x");
+    ASSERT_FALSE(deeper.has_value());
+    EXPECT_THAT(deeper.error().message(), HasSubstr("recursion limit exceeded"));
+    EXPECT_THAT(deeper.error().hint().value_or(""), HasSubstr("the answer is not JSON"));
+}
+
 TEST_F(EndpointsTest, ContentTypeDoesNotDecideAReadableAnswer) {
     Answer answer = Answer::json(200, fixture("query.json"));
     answer.content_type = "text/html";
