@@ -1,0 +1,201 @@
+#include "assist/names.hpp"
+
+#include <algorithm>
+#include <utf8proc.h>
+
+#include "assist/text.hpp"
+
+namespace tessarin::assist {
+namespace {
+
+constexpr std::size_t kMaxSuggestions = 3;
+
+/// The scalar values of `text`; a byte that is not UTF-8 stands for itself
+/// (as a value no real character has) so that it still counts once.
+std::u32string decode(std::string_view text) {
+    std::u32string out;
+    out.reserve(text.size());
+    const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
+    auto left = static_cast<utf8proc_ssize_t>(text.size());
+    while (left > 0) {
+        utf8proc_int32_t c = 0;
+        utf8proc_ssize_t n = utf8proc_iterate(p, left, &c);
+        if (n <= 0) {
+            out.push_back(0x110000 + static_cast<char32_t>(*p));
+            n = 1;
+        } else {
+            out.push_back(static_cast<char32_t>(c));
+        }
+        p += n;
+        left -= n;
+    }
+    return out;
+}
+
+void append(std::string& out, char32_t c) {
+    if (c >= 0x110000) {
+        out += static_cast<char>(c - 0x110000);
+        return;
+    }
+    utf8proc_uint8_t buf[4];
+    const auto n = utf8proc_encode_char(static_cast<utf8proc_int32_t>(c), buf);
+    out.append(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(n));
+}
+
+bool cased_letter(char32_t c) {
+    if (c >= 0x110000) return false;
+    switch (utf8proc_category(static_cast<utf8proc_int32_t>(c))) {
+        case UTF8PROC_CATEGORY_LU:
+        case UTF8PROC_CATEGORY_LL:
+        case UTF8PROC_CATEGORY_LT:
+            return true;
+        default:
+            return false;
+    }
+}
+
+/// Two texts of one length that differ only in one pair of neighbouring bytes,
+/// swapped.
+bool one_swap(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    std::size_t first = a.size();
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] == b[i]) continue;
+        if (++count > 2) return false;
+        if (first == a.size()) first = i;
+    }
+    return count == 2 && first + 1 < a.size() && a[first + 1] != b[first + 1] && a[first] == b[first + 1] &&
+           a[first + 1] == b[first];
+}
+
+std::vector<std::string> rank(std::string_view name) {
+    const std::size_t chars = char_count(name);
+    const std::size_t bound = chars == 0 ? 0 : std::min<std::size_t>(chars - 1, 2);
+    const std::string q = lowercase(name);
+    const std::size_t q_chars = char_count(q);
+
+    struct Candidate {
+        unsigned prefix;
+        std::size_t distance;
+        std::string_view name;
+    };
+    std::vector<Candidate> found;
+    for (const CompletionName& c : completion_names()) {
+        const std::size_t c_chars = char_count(c.lower);
+        if ((c_chars > q_chars ? c_chars - q_chars : q_chars - c_chars) > bound) continue;
+        std::size_t d = edit_distance(q, c.lower);
+        if (d > bound) continue;
+        const unsigned prefix = c.lower.size() > q.size() && c.lower.starts_with(q) ? 0 : 1;
+        if (one_swap(q, c.lower)) d = 1;
+        found.push_back({prefix, d, c.name});
+    }
+    std::stable_sort(found.begin(), found.end(), [](const Candidate& a, const Candidate& b) {
+        if (a.prefix != b.prefix) return a.prefix < b.prefix;
+        if (a.distance != b.distance) return a.distance < b.distance;
+        return a.name < b.name;
+    });
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < found.size() && i < kMaxSuggestions; ++i) out.emplace_back(found[i].name);
+    return out;
+}
+
+}  // namespace
+
+std::string lowercase(std::string_view text) {
+    const std::u32string cs = decode(text);
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < cs.size(); ++i) {
+        const char32_t c = cs[i];
+        if (c < 0x80) {
+            out += static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+        } else if (c == 0x0130) {  // the one unconditional mapping to two characters
+            append(out, U'i');
+            append(out, 0x0307);
+        } else if (c == 0x03A3) {  // final sigma: after a letter and not before one
+            const bool after = i > 0 && cased_letter(cs[i - 1]);
+            const bool before = i + 1 < cs.size() && cased_letter(cs[i + 1]);
+            append(out, after && !before ? 0x03C2 : 0x03C3);
+        } else if (c >= 0x110000) {
+            append(out, c);
+        } else {
+            append(out, static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(c))));
+        }
+    }
+    return out;
+}
+
+std::size_t char_count(std::string_view text) {
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return text.size();
+    return decode(text).size();
+}
+
+std::size_t edit_distance(std::string_view a, std::string_view b) {
+    const std::u32string ca = decode(a);
+    const std::u32string cb = decode(b);
+    std::vector<std::size_t> row(cb.size() + 1);
+    for (std::size_t j = 0; j <= cb.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= ca.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= cb.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + (ca[i - 1] == cb[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[cb.size()];
+}
+
+std::optional<unsigned> fuzzy_match(std::string_view candidate, std::string_view query) {
+    if (candidate.starts_with(query)) return 0;
+    if (contains_text(candidate, query)) return 1;
+    const std::size_t a = char_count(candidate);
+    const std::size_t b = char_count(query);
+    if ((a > b ? a - b : b - a) > 2) return std::nullopt;
+    const std::size_t d = edit_distance(candidate, query);
+    if (d > 2) return std::nullopt;
+    return static_cast<unsigned>(2 + d);
+}
+
+const std::vector<CompletionName>& completion_names() {
+    static const std::vector<CompletionName> names = [] {
+        std::vector<CompletionName> out;
+        for (const FunctionInfo& f : function_catalog()) {
+            if (f.visibility == Visibility::Internal) continue;
+            out.push_back({lowercase(f.name), &f, f.name});
+            for (const std::string& alias : f.aliases) out.push_back({lowercase(alias), &f, alias});
+        }
+        return out;
+    }();
+    return names;
+}
+
+const std::vector<std::string>& suggested_names(SuggestionMemo& memo, std::string_view name) {
+    static const std::vector<std::string> none;
+    const std::string key(name);
+    if (auto it = memo.lists.find(key); it != memo.lists.end()) return it->second;
+    if (memo.lists.size() >= kMaxMemoNames) return none;
+    return memo.lists.emplace(key, rank(name)).first->second;
+}
+
+Diagnostic suggest_names(SuggestionMemo& memo, std::string_view name, const syntax::Token& token) {
+    const Span span = saturating_span(token.start, token.end);
+    const auto& names = suggested_names(memo, name);
+    if (names.empty())
+        return lint_diagnostic(Severity::warning, msg::unknown_function, {{"name", std::string(name)}}, span.start,
+                               span.end);
+    std::string joined;
+    for (const std::string& n : names) {
+        if (!joined.empty()) joined += ", ";
+        joined += '`' + n + '`';
+    }
+    Diagnostic d = lint_diagnostic(Severity::warning, msg::unknown_function_suggest,
+                                   {{"name", std::string(name)}, {"names", std::move(joined)}}, span.start, span.end);
+    for (const std::string& n : names) d.fixes.push_back(make_fix(msg::fix_use, {{"text", n}}, span.start, span.end, n));
+    return d;
+}
+
+}  // namespace tessarin::assist
