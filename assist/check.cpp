@@ -1,26 +1,324 @@
 #include "assist/check.hpp"
 
 #include <algorithm>
+#include <unordered_set>
 
+#include "assist/editor.hpp"
+#include "assist/lints.hpp"
+#include "assist/names.hpp"
+#include "assist/parse_errors.hpp"
+#include "assist/tree_walk.hpp"
 #include "syntax/big_stack.hpp"
+#include "syntax/builtins.hpp"
+#include "syntax/parser.hpp"
 
 namespace tessarin::assist {
+
+using syntax::Expr;
+using syntax::ExprKind;
+using syntax::Token;
+using syntax::TokenKind;
+namespace node = syntax::node;
+
+namespace {
+
+/// The token pass stops once it has made this many findings.
+constexpr std::size_t kMaxTokenPassDiagnostics = 1000;
+
+bool sequence_name(const syntax::Identifier& id) {
+    return id.text == "sequence" || id.text == "release_hold" || id.text == "slot_sequence";
+}
+
+/// The statement without the parentheses around it.
+const Expr& unparenthesised(const Expr& e) {
+    const Expr* n = &e;
+    while (const auto* t = n->as<node::Tuple>()) {
+        if (t->items.size() != 1) break;
+        n = &t->items.front();
+    }
+    return *n;
+}
+
+/// The symbols and calls in a symbol, call, tuple or list, not raw, by name.
+void declared_names(const Expr& e, std::vector<std::string>& out) {
+    std::vector<const Expr*> work{&e};
+    while (!work.empty()) {
+        const Expr* n = work.back();
+        work.pop_back();
+        const syntax::ExprList* items = nullptr;
+        if (const auto* s = n->as<node::Symbol>()) {
+            if (!s->name.raw) out.push_back(s->name.text);
+        } else if (const auto* c = n->as<node::Call>()) {
+            if (!c->callee.raw) out.push_back(c->callee.text);
+        } else if (const auto* t = n->as<node::Tuple>()) {
+            items = &t->items;
+        } else if (const auto* l = n->as<node::List>()) {
+            items = &l->items;
+        }
+        if (items != nullptr)
+            for (auto it = items->rbegin(); it != items->rend(); ++it) work.push_back(&*it);
+    }
+}
+
+/// The argument that a built-in's call declares as its unknowns, or null.
+/// `receiver` is the receiver of a method call (it fills position 0).
+const Expr* unknown_argument(const syntax::BuiltinFunction& b, const Expr* receiver, const syntax::ExprList& args) {
+    const auto pick = [&](std::size_t p) -> const Expr* {
+        if (receiver != nullptr) {
+            if (p == 0) return receiver;
+            --p;
+        }
+        return p < args.size() ? &args[p] : nullptr;
+    };
+    for (std::size_t p = 0; p < b.param_names.size(); ++p) {
+        if (b.param_names[p] != "unknown") continue;
+        if (b.slot_at(p).tag == syntax::SlotKind::Variables) return pick(p);
+        break;
+    }
+    if (b.canonical == "numeric_solve_delay_ode") return pick(1);
+    return nullptr;
+}
+
+/// `a = 2` written where `a := 2` was meant, in a statement before the last.
+std::optional<Diagnostic> assignment_equals(std::string_view text, const Expr& statement,
+                                            std::span<const Token> tokens) {
+    const auto* c = statement.as<node::Comparison>();
+    if (c == nullptr || c->links.size() != 1 || c->links.front().op != syntax::ComparisonOp::Equal) return std::nullopt;
+    const Expr& left = *c->first;
+    bool plain = false;
+    if (const auto* s = left.as<node::Symbol>()) {
+        plain = !s->name.raw;
+    } else if (const auto* call = left.as<node::Call>()) {
+        plain = !call->callee.raw && std::all_of(call->args.begin(), call->args.end(), [](const Expr& a) {
+            const auto* s = a.as<node::Symbol>();
+            return s != nullptr && !s->name.raw;
+        });
+    }
+    if (!plain) return std::nullopt;
+    const auto eq = std::find_if(tokens.begin(), tokens.end(), [&](const Token& t) { return t.start >= left.end; });
+    if (eq == tokens.end() || eq->kind != TokenKind::Equals) return std::nullopt;
+
+    std::string quoted = "a = b";
+    if (statement.start <= statement.end && statement.end <= text.size()) {
+        const Span within = span_within(text, statement.start, statement.end);
+        if (within.start == statement.start && within.end == statement.end)
+            quoted = std::string(text.substr(statement.start, statement.end - statement.start));
+    }
+    const Span span = saturating_span(eq->start, eq->end);
+    return diagnostic_with_fix(Severity::warning, msg::assignment_equals, {{"text", std::move(quoted)}}, span.start,
+                               span.end, msg::fix_assign, {}, ":=");
+}
+
+/// Steps 4 to 8: the walks over the statement trees of a text that parsed.
+void lint_statements(std::string_view text, const std::vector<Expr>& statements, std::span<const Token> tokens,
+                     std::vector<Diagnostic>& out) {
+    LintContext cx;
+    cx.statements = statements;
+    bool stopped = false;
+    for (const Expr& statement : statements) {
+        auto outcome = lint_expression(cx, statement, true);
+        if (auto* lint = std::get_if<PendingLint>(&outcome)) {
+            out.push_back(pending_diagnostic(Severity::error, std::move(*lint)));
+            stopped = true;
+            break;
+        }
+    }
+    if (!stopped) {
+        const Expr* only = statements.size() == 1 ? &unparenthesised(statements.front()) : nullptr;
+        const bool plain = only != nullptr && is_plain_expression(statements.front());
+        for (PendingLint& lint : cx.pending) {
+            const bool whole = plain && lint.start == only->start && lint.end == only->end;
+            out.push_back(pending_diagnostic(whole ? Severity::error : Severity::warning, std::move(lint)));
+        }
+    }
+
+    for (std::size_t i = 0; i + 1 < statements.size(); ++i)
+        if (auto d = assignment_equals(text, statements[i], tokens)) out.push_back(std::move(*d));
+
+    for (const Expr& statement : statements) lint_habits(text, statement, out);
+    NameSet in_use;
+    for (const Expr& statement : statements) collect_used_names(statement, in_use);
+    for (const Expr& statement : statements) lint_reads_as_words(text, statement, in_use, out);
+}
+
+bool skipped_before_space(std::string_view name) {
+    return name == "or" || name == "if" || name == "in" || name == "and" || name == "not" || name == "otherwise";
+}
+
+/// Step 9: calls written with a space before the parenthesis, and calls of
+/// names the language does not know.
+void token_pass(std::span<const Token> tokens, const std::vector<std::string>& unknowns,
+                std::vector<Diagnostic>& out) {
+    NameSet assigned;
+    for (std::size_t i = 0; i + 1 < tokens.size(); ++i)
+        if (tokens[i].kind == TokenKind::Name && tokens[i + 1].kind == TokenKind::ColonEquals)
+            assigned.insert(tokens[i].text);
+    const NameSet declared(unknowns.begin(), unknowns.end());
+
+    std::unordered_set<std::size_t> definition_heads;
+    std::vector<std::size_t> open;
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        if (tokens[i].kind == TokenKind::LeftParen) {
+            open.push_back(i);
+        } else if (tokens[i].kind == TokenKind::RightParen && !open.empty()) {
+            if (i + 1 < tokens.size() && tokens[i + 1].kind == TokenKind::ColonEquals) definition_heads.insert(open.back());
+            open.pop_back();
+        }
+    }
+
+    SuggestionMemo memo;
+    std::size_t made = 0;
+    for (std::size_t i = 0; i + 1 < tokens.size() && made < kMaxTokenPassDiagnostics; ++i) {
+        const Token& name = tokens[i];
+        const Token& paren = tokens[i + 1];
+        if (name.kind != TokenKind::Name || paren.kind != TokenKind::LeftParen) continue;
+        const std::string_view s = name.text;
+        if (paren.space_before) {
+            if (skipped_before_space(s)) continue;
+            const Span span = saturating_span(name.end, paren.start);
+            out.push_back(diagnostic_with_fix(Severity::warning, msg::space_before_call, {{"name", name.text}},
+                                              span.start, span.end, msg::fix_remove_space, {}, ""));
+            ++made;
+            continue;
+        }
+        if (syntax::is_reserved_name(s) || syntax::lookup_builtin(s) != nullptr || syntax::foreign_alias(s) ||
+            char_count(s) <= 1 || assigned.contains(s) || declared.contains(s) || definition_heads.contains(i + 1))
+            continue;
+        if (auto capitalized = lint_capitalized_name(s, name)) {
+            out.push_back(std::move(*capitalized));
+        } else {
+            out.push_back(suggest_names(memo, s, name));
+        }
+        ++made;
+    }
+}
+
+/// Step 10: at most `kMaxReportDiagnostics`, errors first by budget.
+void cap(std::vector<Diagnostic>& diagnostics) {
+    if (diagnostics.size() <= kMaxReportDiagnostics) return;
+    const auto errors = static_cast<std::size_t>(std::count_if(
+        diagnostics.begin(), diagnostics.end(), [](const Diagnostic& d) { return d.severity == Severity::error; }));
+    std::size_t error_budget = kMaxReportDiagnostics;
+    std::size_t other_budget = errors < kMaxReportDiagnostics ? kMaxReportDiagnostics - errors : 0;
+    std::erase_if(diagnostics, [&](const Diagnostic& d) {
+        std::size_t& budget = d.severity == Severity::error ? error_budget : other_budget;
+        if (budget == 0) return true;
+        --budget;
+        return false;
+    });
+}
+
+}  // namespace
 
 bool CheckReport::ok() const {
     return std::none_of(diagnostics.begin(), diagnostics.end(),
                         [](const Diagnostic& d) { return d.severity == Severity::error; });
 }
 
-CheckReport check_query(std::string_view) { return {}; }
+CheckReport check_query(std::string_view text) {
+    CheckReport report;
+    auto& out = report.diagnostics;
+    if (const auto too_deep = syntax::tokenize_checked(text)) {
+        out.push_back(describe_parse_diagnostic(text, *too_deep, {}));
+        return report;
+    }
+
+    const EditorTokens scan = classify_tokens(text);
+    const std::span<const Token> tokens = scan.tokens;
+    std::vector<std::string> unknowns;
+    auto parsed = syntax::parse_query(text);
+    if (!parsed) {
+        out.push_back(describe_parse_diagnostic(text, parsed.error(), tokens));
+    } else {
+        for (const Expr& statement : *parsed) collect_unknown_names(statement, unknowns);
+        if (parsed->empty()) {
+            out.push_back(lint_diagnostic(Severity::error, msg::empty_input, {}, 0, 0));
+        } else {
+            lint_statements(text, *parsed, tokens, out);
+        }
+    }
+    token_pass(tokens, unknowns, out);
+    cap(out);
+    return report;
+}
 
 std::expected<CheckReport, std::error_code> check_query_on_big_stack(std::string_view text) {
     return syntax::call_with_stack(syntax::kParserStackBytes, [text] { return check_query(text); });
 }
 
-bool is_plain_expression(const syntax::Expr&) { return true; }
+bool is_plain_expression(const Expr& statement) {
+    return visit_preorder(statement, [](const Expr& e) {
+        switch (e.kind()) {
+            case ExprKind::Sequence:
+            case ExprKind::Apply:
+            case ExprKind::Rule:
+            case ExprKind::Lambda:
+            case ExprKind::Definition:
+                return false;
+            case ExprKind::Symbol:
+                return !sequence_name(e.as<node::Symbol>()->name);
+            case ExprKind::Call:
+                return !sequence_name(e.as<node::Call>()->callee);
+            case ExprKind::MethodCall:
+                return !sequence_name(e.as<node::MethodCall>()->method);
+            case ExprKind::PrimedCall: {
+                const auto* p = e.as<node::PrimedCall>();
+                return !p->args || !sequence_name(p->callee);
+            }
+            default:
+                return true;
+        }
+    });
+}
 
-void collect_unknown_names(const syntax::Expr&, std::vector<std::string>&) {}
+void collect_unknown_names(const Expr& statement, std::vector<std::string>& out) {
+    visit_preorder(statement, [&](const Expr& e) {
+        const syntax::Identifier* name = nullptr;
+        const Expr* receiver = nullptr;
+        const syntax::ExprList* args = nullptr;
+        if (const auto* c = e.as<node::Call>()) {
+            name = &c->callee;
+            args = &c->args;
+        } else if (const auto* m = e.as<node::MethodCall>()) {
+            name = &m->method;
+            receiver = m->receiver.get();
+            args = &m->args;
+        }
+        if (name == nullptr || name->raw) return true;
+        const syntax::BuiltinFunction* b = syntax::lookup_builtin(name->text);
+        if (b == nullptr) return true;
+        if (const Expr* arg = unknown_argument(*b, receiver, *args)) declared_names(*arg, out);
+        return true;
+    });
+}
 
-void collect_used_names(const syntax::Expr&, std::unordered_set<std::string>&) {}
+void collect_used_names(const Expr& statement, NameSet& out) {
+    std::vector<const Expr*> work{&statement};
+    const auto push_children = [&](const Expr& e) {
+        const auto children = syntax::expr_children(e);
+        for (auto it = children.rbegin(); it != children.rend(); ++it) work.push_back(*it);
+    };
+    while (!work.empty()) {
+        const Expr* n = work.back();
+        work.pop_back();
+        if (const auto* s = n->as<node::Symbol>()) {
+            out.insert(s->name.text);
+        } else if (const auto* j = n->as<node::Juxtaposition>()) {
+            // A plain name standing as a factor may be prose; the other factors count.
+            for (auto it = j->factors.rbegin(); it != j->factors.rend(); ++it) {
+                const auto* s = it->as<node::Symbol>();
+                if (s == nullptr || s->name.raw) work.push_back(&*it);
+            }
+        } else if (const auto* l = n->as<node::Lambda>()) {
+            for (const auto& p : l->params) out.insert(p.text);
+            push_children(*n);
+        } else if (const auto* d = n->as<node::Definition>()) {
+            if (const auto* head = d->lhs->as<node::Call>()) out.insert(head->callee.text);
+            push_children(*n);
+        } else {
+            push_children(*n);
+        }
+    }
+}
 
 }  // namespace tessarin::assist

@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <unordered_set>
 #include <vector>
 
 #include "assist/diagnostic.hpp"
+#include "assist/habits.hpp"
 #include "syntax/expr.hpp"
 
 namespace tessarin::assist {
@@ -51,6 +51,6 @@ void collect_unknown_names(const syntax::Expr& statement, std::vector<std::strin
 
 /// Adds the names `statement` uses outside juxtapositions: symbols, lambda
 /// parameters and the names of functions it defines.
-void collect_used_names(const syntax::Expr& statement, std::unordered_set<std::string>& out);
+void collect_used_names(const syntax::Expr& statement, NameSet& out);
 
 }  // namespace tessarin::assist
