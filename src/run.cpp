@@ -9,6 +9,8 @@
 #include "src/config/dirs.hpp"
 #include "src/config/load.hpp"
 #include "src/config/lock.hpp"
+#include "src/config/values.hpp"
+#include "src/update_hooks.hpp"
 
 namespace tessarin {
 
@@ -33,6 +35,16 @@ bool first_run_applies(const cli::Cli& cli, const platform::Environment& env) {
     return env.is_terminal(platform::StdStream::out) || env.is_terminal(platform::StdStream::err);
 }
 
+ui::appearance::UiSettings ui_settings_for_run(const cli::GlobalArgs& global, const config::ConfigValues& values,
+                                               const std::vector<std::string>& env_sourced) {
+    auto settings =
+        ui::appearance::read_ui_settings(config::setting_lookup(values, command_line_values(global, env_sourced)));
+    if (global.no_color || platform::environment().get_non_empty("NO_COLOR")) {
+        settings.theme = ui::appearance::Theme::mono;
+    }
+    return settings;
+}
+
 void write_first_run_file(const platform::Environment& env) {
     auto dir = config::config_dir(env);
     if (!dir) return;
@@ -45,21 +57,23 @@ void write_first_run_file(const platform::Environment& env) {
 
 asio::awaitable<RunOutcome> run(cli::Cli cli, std::vector<std::string> env_sourced) {
     auto loaded = config::load_config();
+    ui::appearance::install(ui_settings_for_run(cli.global, loaded.values, env_sourced));
     const OutputStyle style = decide_output_style(cli.global, loaded.values);
     config::print_warnings(loaded.warnings, style.quiet);
     if (first_run_applies(cli)) write_first_run_file();
     const Settings settings = build_settings(cli.global, std::move(env_sourced), std::move(loaded.values),
                                              std::move(loaded.load_error), style);
-    // The background update check and the too-old handling come with the updater.
+    auto pending = start_update_check(cli, settings);
     auto outcome = co_await commands::run(std::move(cli), settings);
     RunOutcome result;
     if (outcome) {
         result.result = *outcome;
     } else {
-        result.result = std::move(outcome.error());
+        result.result = co_await handle_too_old(std::move(outcome.error()), settings);
         result.json_errors = style.json;
         result.color = style.color_stderr;
     }
+    co_await finish_update_check(std::move(pending), settings);
     co_return result;
 }
 

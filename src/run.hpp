@@ -11,6 +11,7 @@
 #include "src/cli/args.hpp"
 #include "src/error.hpp"
 #include "src/settings.hpp"
+#include "src/ui/appearance.hpp"
 
 namespace tessarin {
 
@@ -22,10 +23,16 @@ struct RunOutcome {
     bool color = false;
 };
 
-/// Loads the configuration, decides the output style, prints the warnings,
-/// writes the commented config.toml on a person's first run, builds the
-/// settings and awaits the dispatcher. Never fails by itself.
+/// Loads the configuration, builds the process-wide appearance, decides the
+/// output style, prints the warnings, writes the commented config.toml on a
+/// person's first run, builds the settings and awaits the dispatcher between
+/// the updater's steps. Never fails by itself.
 asio::awaitable<RunOutcome> run(cli::Cli cli, std::vector<std::string> env_sourced);
+
+/// The look settings of a run in their precedence (variable, config.toml,
+/// default), with the theme mono under `--no-color` or a non-empty `NO_COLOR`.
+ui::appearance::UiSettings ui_settings_for_run(const cli::GlobalArgs& global, const config::ConfigValues& values,
+                                               const std::vector<std::string>& env_sourced);
 
 /// Whether the commented file is written for this command line (everything
 /// but the file's absence).

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <initializer_list>
 #include <mutex>
+#include <utility>
 
 #include "platform/utf8_text.hpp"
 #include "src/config/settings.hpp"
@@ -264,6 +265,10 @@ struct Slot::Record {
     Appearance value;
     const Record* previous;  ///< keeps replaced records reachable; they are never freed
 };
+
+Slot::~Slot() {
+    while (current_ != nullptr) delete std::exchange(current_, current_->previous);
+}
 
 const Appearance& Slot::get() {
     {

@@ -135,11 +135,12 @@ CanvasOptions answer_width(bool colour, std::uint16_t width_setting,
 bool is_interactive(bool json, const platform::Environment& env = platform::environment());
 
 /// One slot for an `Appearance` behind a read-write lock. Records put into it
-/// are never freed, so a reference handed out stays valid for the life of the
-/// process, also after `replace`.
+/// live as long as the slot, so a reference handed out stays valid also after
+/// `replace`; the process-wide slot is never destroyed.
 class Slot {
 public:
     Slot() = default;
+    ~Slot();
     Slot(const Slot&) = delete;
     Slot& operator=(const Slot&) = delete;
 
