@@ -42,8 +42,10 @@ struct UntypedAnswer {
 /// 4 s, at most 2), the body cap, and every failure as a `CliError`.
 asio::awaitable<std::expected<UntypedAnswer, CliError>> send(const ApiClient& client, SendRequest request);
 
-/// `send`, then the 2xx body read as one JSON value; a body that is not JSON
-/// gives "errors-bad-response" with the not-JSON hint.
+/// `send`, then the 2xx body read as one JSON value, whatever the content
+/// type says (a repeated member keeps its first place and its last value); a
+/// body that is not JSON gives "errors-bad-response" with the not-JSON hint.
+/// The callers decode the value themselves.
 asio::awaitable<std::expected<protocol::JsonValue, CliError>> get_json(const ApiClient& client, SendRequest request);
 
 /// The time-out `send` applies when the client has none of its own.

@@ -10,6 +10,7 @@
 #include "platform/env.hpp"
 #include "src/api/client.hpp"
 #include "src/api/endpoints.hpp"
+#include "src/config/settings.hpp"
 #include "src/config/values.hpp"
 #include "src/runtime.hpp"
 #include "src/settings.hpp"
@@ -72,7 +73,8 @@ TEST_F(ClientTest, RefusedBaseUrlsNameWhereTheyCameFrom) {
         ASSERT_FALSE(base.has_value());
         EXPECT_EQ(base.error().message(),
                   "invalid api_url `ftp://api.example.test` (from " + c.from + "): expected an http(s) URL");
-        EXPECT_THAT(base.error().hint().value_or(""), StartsWith("set a valid URL, e.g. "));
+        EXPECT_EQ(base.error().hint(), "set a valid URL, e.g. " + std::string(config::DEFAULT_API_URL) +
+                                           " (`tessarin config get api_url`)");
         EXPECT_EQ(base.error().exit_code, 2);
         EXPECT_EQ(base.error().code(), ErrorCode::invalid_request);
         EXPECT_FALSE(base.error().show_code);
