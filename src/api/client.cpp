@@ -1,5 +1,7 @@
 #include "src/api/client.hpp"
 
+#include <stdexcept>
+
 #include "src/api/request.hpp"
 #include "src/auth/credential.hpp"
 #include "src/config/dirs.hpp"
@@ -15,11 +17,6 @@ std::int64_t ApiClient::system_unix_seconds() {
 }
 
 namespace {
-
-CliError http_client_error(std::string description) {
-    return CliError::internal(Text::message("errors-http-client").arg("error", std::move(description)))
-        .with_hint(Text::message("errors-http-client-hint"));
-}
 
 /// "errors-api-url-invalid": a URL refused where nobody chose it by name.
 CliError invalid_url_error(std::string_view url, Text reason) {
@@ -40,7 +37,9 @@ std::expected<std::shared_ptr<Transport>, CliError> http_transport(Runtime::Exec
     options.user_agent = client_identification();
     options.connect_timeout = std::chrono::seconds(10);
     auto made = make_curl_transport(blocking, std::move(options));
-    if (!made) return std::unexpected(http_client_error(std::move(made.error())));
+    if (!made)
+        return std::unexpected(CliError::internal(Text::message("errors-http-client").arg("error", made.error()))
+                                   .with_hint(Text::message("errors-http-client-hint")));
     return std::move(*made);
 }
 
@@ -67,7 +66,8 @@ std::expected<ApiClient, CliError> http_client(std::string_view base, std::optio
     auto checked = config::check_api_url(base);
     if (!checked) return std::unexpected(invalid_url_error(base, std::move(checked.error())));
     Runtime* runtime = Runtime::current();
-    if (!runtime) return std::unexpected(http_client_error("no asynchronous runtime is running"));
+    // Every command runs inside the runtime; without one no transfer could run.
+    if (!runtime) throw std::logic_error("api::http_client called outside the runtime");
     auto http = http_transport(runtime->blocking_executor());
     if (!http) return std::unexpected(std::move(http.error()));
     ApiClient client;
