@@ -90,35 +90,28 @@ std::optional<TermColor> reduced(std::optional<TermColor> color) {
     return TermColor::from_index(rgb_to_index(color->r, color->g, color->b));
 }
 
-/// Appends the SGR parameters of a colour, each after a ';'.
-void append_color(std::string& out, TermColor color, bool background) {
-    const auto number_part = [&](unsigned n) {
-        out += ';';
-        out += std::to_string(n);
-    };
-    const auto kind = static_cast<unsigned>(color.kind);
+/// Calls `emit` with each SGR parameter of a colour, in order.
+template <class Emit>
+void for_each_part(TermColor color, bool background, Emit&& emit) {
     switch (color.kind) {
         case K::reset: return;
         case K::rgb:
-            number_part(background ? 48 : 38);
-            number_part(2);
-            number_part(color.r);
-            number_part(color.g);
-            number_part(color.b);
+            for (const unsigned n : {background ? 48u : 38u, 2u, unsigned{color.r}, unsigned{color.g},
+                                     unsigned{color.b}}) {
+                emit(n);
+            }
             return;
         case K::indexed:
-            number_part(background ? 48 : 38);
-            number_part(5);
-            number_part(color.index);
+            for (const unsigned n : {background ? 48u : 38u, 5u, unsigned{color.index}}) emit(n);
             return;
         default: break;
     }
-    const unsigned first_normal = static_cast<unsigned>(K::black);
-    const unsigned first_light = static_cast<unsigned>(K::darkgray);
+    const auto kind = static_cast<unsigned>(color.kind);
+    const auto first_light = static_cast<unsigned>(K::darkgray);
     if (kind < first_light) {
-        number_part((background ? 40 : 30) + kind - first_normal);
+        emit((background ? 40 : 30) + kind - static_cast<unsigned>(K::black));
     } else {
-        number_part((background ? 100 : 90) + kind - first_light);
+        emit((background ? 100 : 90) + kind - first_light);
     }
 }
 
@@ -347,14 +340,8 @@ TextStyle class_style(TokenClass token_class, const Appearance& look) {
 }
 
 std::vector<std::string> color_parts(TermColor color, bool background) {
-    std::string joined;
-    append_color(joined, color, background);
     std::vector<std::string> parts;
-    for (std::size_t at = 0; at < joined.size();) {
-        const std::size_t next = joined.find(';', at + 1);
-        parts.emplace_back(joined.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1));
-        at = next == std::string::npos ? joined.size() : next;
-    }
+    for_each_part(color, background, [&](unsigned n) { parts.push_back(std::to_string(n)); });
     return parts;
 }
 
@@ -370,8 +357,12 @@ std::string sgr(const TextStyle& style) {
             out += code;
         }
     }
-    if (style.fg) append_color(out, *style.fg, false);
-    if (style.bg) append_color(out, *style.bg, true);
+    const auto append = [&](unsigned n) {
+        out += ';';
+        out += std::to_string(n);
+    };
+    if (style.fg) for_each_part(*style.fg, false, append);
+    if (style.bg) for_each_part(*style.bg, true, append);
     out += 'm';
     return out;
 }
