@@ -41,6 +41,9 @@ void write_field_to_pretty_text(PrettyObject& object, std::string_view key, cons
 
 inline void write_bool_field_to_value(JsonValue& o, std::string_view key, bool v) { write_field_to_value(o, key, v); }
 inline void write_u32_field_to_value(JsonValue& o, std::string_view key, std::uint32_t v) { write_field_to_value(o, key, v); }
+inline void write_string_list_field_to_value(JsonValue& o, std::string_view key, const std::vector<std::string>& v) {
+    write_field_to_value(o, key, v);
+}
 inline void write_optional_rendered_field_to_value(JsonValue& o, std::string_view key, const std::optional<Rendered>& v) {
     write_field_to_value(o, key, v);
 }

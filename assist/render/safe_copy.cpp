@@ -108,8 +108,6 @@ void terminal_safe_value(JsonValue& value) {
     }
 }
 
-void terminal_safe_texts(protocol::QueryResponse& response) { clean_texts(response); }
-
 protocol::QueryResponse terminal_safe_response(const protocol::QueryResponse& response) {
     JsonValue document = protocol::QueryResponse::write_to_value(response);
     terminal_safe_value(document);
@@ -117,7 +115,7 @@ protocol::QueryResponse terminal_safe_response(const protocol::QueryResponse& re
     // The form does not read back (a float that is not finite became null):
     // clean the record itself rather than hand out service text as it came.
     protocol::QueryResponse copy = response;
-    terminal_safe_texts(copy);
+    clean_texts(copy);
     return copy;
 }
 

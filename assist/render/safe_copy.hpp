@@ -20,7 +20,4 @@ protocol::QueryResponse terminal_safe_response(const protocol::QueryResponse& re
 /// place. Members whose names become equal keep the first of them.
 void terminal_safe_value(protocol::JsonValue& value);
 
-/// Makes every text field of `response` terminal-safe, in place.
-void terminal_safe_texts(protocol::QueryResponse& response);
-
 }  // namespace tessarin::assist

@@ -5,6 +5,7 @@
 
 #include "protocol/json_writer.hpp"
 #include "protocol/response_codec.hpp"
+#include "protocol/response_writer.hpp"
 
 namespace tessarin::protocol {
 namespace {
@@ -118,6 +119,76 @@ TEST(ResponseJsonForm, UnknownNoticeIsItsKindAlone) {
     QueryResponse r = smallest();
     r.usage.notice = UsageNotice{UsageNotice::Unknown{}};
     EXPECT_NE(form(r).find(R"("usage":{"credits":0.0,"notice":{"kind":"unknown"}})"), std::string::npos);
+}
+
+template <class T>
+bool reads(std::string_view text) {
+    auto value = parse_json_str(text);
+    return value && codec::read_from_value<T>(std::move(*value)).has_value();
+}
+
+// The copy of an answer reads its JSON form back with these readers: what
+// they accept and refuse in a parsed value.
+TEST(ResponseJsonForm, ValueReadersAcceptAndRefuse) {
+    struct Case {
+        bool (*read)(std::string_view);
+        const char* text;
+        bool ok;
+    };
+    const Case cases[] = {
+        {reads<Rendered>, R"({"input":null,"tex":"t"})", true},
+        {reads<Rendered>, "{}", true},
+        {reads<Rendered>, "null", false},
+        {reads<std::optional<Steps>>, "null", true},
+        {reads<Steps>, R"({"verified":true,"items":[]})", true},
+        {reads<Steps>, R"({"verified":true,"items":[],"truncated":null})", false},
+        {reads<Steps>, R"({"items":[]})", false},
+        {reads<Steps>, "{}", false},
+        {reads<Step>, R"({"id":-1,"rule":"r","on":{}})", false},
+        {reads<Step>, R"({"id":3.0,"rule":"r","on":{}})", false},
+        {reads<Step>, R"({"id":3,"rule":"r"})", false},
+        {reads<Step>, R"({"id":3,"rule":"r","on":{},"bind":{"u":null}})", false},
+        {reads<Step>, R"({"id":3,"rule":"r","on":{},"x":[{"deep":null}]})", true},
+        {reads<Alternative>, R"({"items":[]})", false},
+        {reads<Check>, R"({"kind":3})", false},
+        {reads<Usage>, R"({"credits":-3})", true},
+        {reads<Usage>, R"({"credits":2.5,"limited_by":null,"notice":null})", true},
+        {reads<Usage>, R"({"credits":"3"})", false},
+        {reads<Usage>, R"({"credits":null})", false},
+        {reads<Usage>, R"({"credits":1,"notice":{}})", false},
+        {reads<EffortReport>, R"({"level":"later","cut":true})", true},
+        {reads<EffortReport>, R"({"level":"quick","cut":null})", false},
+        {reads<EffortReport>, R"({"cut":true})", false},
+        {reads<std::optional<QueryError>>, "null", true},
+        {reads<QueryError>, R"({"kind":"k"})", false},
+        {reads<std::vector<EngineMessage>>, "[]", true},
+        {reads<std::vector<EngineMessage>>, "null", false},
+        {reads<std::vector<EngineMessage>>, R"([{"head":"h"}])", false},
+        {reads<std::vector<EngineMessage>>, R"([{"head":"h","text":"t","more":1}])", true},
+        {reads<UsageNotice>, R"({"below_percent":10,"left":1,"allowance":2,"resets_at":"t","kind":"credits_low"})", true},
+        {reads<UsageNotice>, R"({"kind":"credits_low","below_percent":300,"left":1,"allowance":2,"resets_at":"t"})", false},
+        {reads<UsageNotice>, R"({"kind":"credits_low","below_percent":10.0,"left":1,"allowance":2,"resets_at":"t"})", false},
+        {reads<UsageNotice>, R"({"kind":"later","below_percent":"x"})", true},
+        {reads<UsageNotice>, R"({"kind":3})", false},
+        {reads<UsageNotice>, R"({"kind":"daily_limit_low","below_percent":1,"left":1,"resets_at":"t"})", false},
+        {reads<UsageNotice>, R"({"kind":"renewal_failed"})", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.read(c.text), c.ok) << c.text;
+    auto check = parse_json_str(R"({"kind":"sampled"})");
+    ASSERT_TRUE(check);
+    EXPECT_EQ(codec::read_from_value<Check>(std::move(*check)), (Check{CheckKind::unknown, std::nullopt}));
+}
+
+TEST(ResponseJsonForm, PrimitiveMemberWriters) {
+    JsonValue o = JsonValue::object();
+    codec::write_string_list_field_to_value(o, "aliases", {"b", "a"});
+    codec::write_string_list_field_to_value(o, "examples", {});
+    codec::write_f64_field_to_value(o, "x", std::numeric_limits<double>::quiet_NaN());
+    codec::write_optional_string_field_to_value(o, "summary", std::nullopt);
+    codec::write_bool_field_to_value(o, "steps", true);
+    // A name written again keeps its place and takes the new value.
+    codec::write_string_list_field_to_value(o, "aliases", {"c"});
+    EXPECT_EQ(to_json_text(o), R"({"aliases":["c"],"examples":[],"x":null,"summary":null,"steps":true})");
 }
 
 }  // namespace
