@@ -3,11 +3,23 @@
 // A fixed look for tests of styled output, installed in the process slot so
 // that the code under test reads it through `appearance()`.
 
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "src/ui/appearance.hpp"
 #include "src/ui/style.hpp"
+
+namespace tessarin::ui {
+
+/// Readable runs in test failures: the text, and the escape of its style.
+inline void PrintTo(const TextRun& run, std::ostream* os) {
+    std::string escaped = appearance::sgr(run.style);
+    escaped.erase(0, 1);  // without ESC
+    *os << '"' << run.text << "\"@" << escaped;
+}
+
+}  // namespace tessarin::ui
 
 namespace tessarin::ui::testing {
 

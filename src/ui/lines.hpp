@@ -1,0 +1,51 @@
+#pragma once
+
+// Compact text made into styled lines for a person's terminal: labels in the
+// label style, queries and quoted expressions highlighted, status words in the
+// colour of their meaning. Expressions are highlighted, not typeset, while the
+// math flag is off, and the compact forms always pass it off.
+
+#include <string_view>
+#include <vector>
+
+#include "src/ui/style.hpp"
+
+namespace tessarin::ui::lines {
+
+/// The lines of a text: cut at line feeds, a carriage return before a line
+/// feed dropped, no empty last line after a final line feed (none for "").
+std::vector<std::string_view> split_lines(std::string_view text);
+
+/// The compact answer of a query: one line per line of `text`; with
+/// `first_is_query` the first line is highlighted as the query. Knows the
+/// answer's own labels "error", "answer" and "status".
+std::vector<TextLine> compact_lines(std::string_view text, bool first_is_query);
+
+/// Any compact text (check, methods, functions, account pages): one line per
+/// line of `text`, its indentation kept as a plain first run, a label that
+/// reads as a call highlighted as a query.
+std::vector<TextLine> style_lines(std::string_view text);
+
+/// A text of words with expressions between backticks: words plain, each
+/// quoted expression highlighted between label-style backticks (or typeset on
+/// one line with `math`). The text after an unmatched backtick stays plain.
+std::vector<TextRun> result_line(std::string_view text, bool math);
+
+/// One expression: highlighted (or typeset on one line with `math`).
+std::vector<TextRun> result_line_linear(std::string_view text, bool math);
+
+/// One line of an answer or derivation: a short label before ": ", a "= "
+/// result line or a numbered step, each lead styled, the rest a result line.
+/// The first run is always the line's leading white space (possibly empty).
+TextLine step_lines(std::string_view line, bool math);
+
+/// Whether a label reads as a query such as "integrate(x, x)": a name of
+/// letters, digits, "." and "_" directly before the first "(", a ")" at the
+/// end and no two spaces in a row.
+bool looks_like_call(std::string_view text);
+
+/// Whether a text reads as a label word: 1 to 30 characters of letters,
+/// digits, " ", "-", ".", "_", not starting with a space.
+bool reads_as_label(std::string_view text);
+
+}  // namespace tessarin::ui::lines
