@@ -161,6 +161,8 @@ TEST_F(EndpointsTest, AnswersThatDoNotReadSayWhetherTheyWereJson) {
         else v.erase(member);
         return v.dump();
     };
+    JsonValue both_names = JsonValue::parse(me_body);
+    both_names["limits"]["api"]["default_max_credits"] = 300;
     const Case cases[] = {
         {"query: html labelled json", "POST", "/v1/query", "<html><title>Sign in</title></html>", "application/json",
          "unexpected response from /v1/query: ", ""},
@@ -180,6 +182,8 @@ TEST_F(EndpointsTest, AnswersThatDoNotReadSayWhetherTheyWereJson) {
          "unexpected response from /v1/me: ", kOlderCli},
         {"me: api_tier -1", "GET", "/v1/me", me_with("api_tier", "-1"), "application/json",
          "unexpected response from /v1/me: ", kOlderCli},
+        {"me: a limit under both its names", "GET", "/v1/me", both_names.dump(), "application/json",
+         "duplicate field `max_credits`", kOlderCli},
         {"me: ask null", "GET", "/v1/me", me_with("ask", "null"), "application/json", "invalid type", kOlderCli},
         {"usage: an object", "GET", "/v1/usage", "{}", "application/json",
          "unexpected response from /v1/usage?period=day&limit=30: ", kOlderCli},
