@@ -10,6 +10,7 @@
 #include "assist/tree_walk.hpp"
 #include "syntax/big_stack.hpp"
 #include "syntax/builtins.hpp"
+#include "syntax/lexer.hpp"
 #include "syntax/parser.hpp"
 
 namespace tessarin::assist {
@@ -95,7 +96,9 @@ std::optional<Diagnostic> assignment_equals(std::string_view text, const Expr& s
         });
     }
     if (!plain) return std::nullopt;
-    const auto eq = std::find_if(tokens.begin(), tokens.end(), [&](const Token& t) { return t.start >= left.end; });
+    // Tokens are in text order: the first one at or after the left side, found by halving.
+    const auto eq = std::partition_point(tokens.begin(), tokens.end(),
+                                         [&](const Token& t) { return t.start < left.end; });
     if (eq == tokens.end() || eq->kind != TokenKind::Equals) return std::nullopt;
 
     std::string quoted = "a = b";
@@ -218,13 +221,17 @@ bool CheckReport::ok() const {
 CheckReport check_query(std::string_view text) {
     CheckReport report;
     auto& out = report.diagnostics;
-    if (const auto too_deep = syntax::tokenize_checked(text)) {
-        out.push_back(describe_parse_diagnostic(text, *too_deep, {}));
-        return report;
+    // What `tokenize_checked` does, keeping the tokens: a text that lexes has
+    // the same tokens in the scan that survives lexical errors.
+    auto lexed = syntax::tokenize(text);
+    if (lexed) {
+        if (const auto too_deep = syntax::check_bracket_depth(text, *lexed)) {
+            out.push_back(describe_parse_diagnostic(text, *too_deep, {}));
+            return report;
+        }
     }
-
-    const EditorTokens scan = classify_tokens(text);
-    const std::span<const Token> tokens = scan.tokens;
+    const std::vector<Token> scan = lexed ? std::move(*lexed) : classify_tokens(text).tokens;
+    const std::span<const Token> tokens = scan;
     std::vector<std::string> unknowns;
     auto parsed = syntax::parse_query(text);
     if (!parsed) {

@@ -1,0 +1,82 @@
+// The local checker: a typical query, the largest query the client sends
+// (61,440 bytes), and the first call of a process, which also builds the
+// built-in index, the function catalogue and the name index of suggestions.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "assist/catalog.hpp"
+#include "assist/check.hpp"
+#include "assist/names.hpp"
+
+namespace {
+
+using namespace tessarin::assist;
+
+constexpr std::size_t kLargestQuery = 61440;
+
+// Statements of everyday shape, mistakes included, one per line.
+std::string mixed_query(std::size_t bytes) {
+    static const char* const kLines[] = {
+        "integrate(x*exp(x), x)\n",
+        "solve([x^2 + y^2 = 1, y = 2x - 1], [x, y], domain = real)\n",
+        "limit(sin(x)/x, x = 0, direction = left); series(1/(1 - x), x = 0, order = 8)\n",
+        "f(x) := x^3 - 2*x + 1; f'(2) >= 0\n",
+        "Sin[x]^2 + Cos[x]^2 + limt(1/x, x = 0) + dy/dx\n",
+        "a = 2; integrate(x^2, x, 0, 1)\n",
+    };
+    std::string out;
+    for (std::size_t k = 0;; ++k) {
+        const std::string_view line = kLines[k % std::size(kLines)];
+        if (out.size() + line.size() > bytes) break;
+        out += line;
+    }
+    return out;
+}
+
+// Runs first (registration order): the one call that pays for the tables.
+void BM_CheckFirstCall(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(check_query("limt(sin(x)/x, x = 0)"));
+}
+BENCHMARK(BM_CheckFirstCall)->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);
+
+// What the first call spends on the catalogue, built anew each time.
+void BM_BuildCatalog(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(build_catalog());
+}
+BENCHMARK(BM_BuildCatalog)->Unit(benchmark::kMillisecond);
+
+void BM_CheckTypical(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(check_query("integrate(x*exp(x), x)"));
+}
+BENCHMARK(BM_CheckTypical)->Unit(benchmark::kMicrosecond);
+
+// A misspelt name: the suggestions are ranked over the whole name index.
+void BM_CheckTypicalMisspelt(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(check_query("limt(sin(x)/x, x = 0)"));
+}
+BENCHMARK(BM_CheckTypicalMisspelt)->Unit(benchmark::kMicrosecond);
+
+// As the program calls it: on a thread of its own with the large stack.
+void BM_CheckTypicalOnBigStack(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(check_query_on_big_stack("integrate(x*exp(x), x)"));
+}
+BENCHMARK(BM_CheckTypicalOnBigStack)->Unit(benchmark::kMicrosecond);
+
+void BM_CheckLargest(benchmark::State& state) {
+    const std::string text = mixed_query(kLargestQuery);
+    for (auto _ : state) benchmark::DoNotOptimize(check_query(text));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_CheckLargest)->Unit(benchmark::kMillisecond);
+
+// The largest query made only of calls of distinct unknown names: the token
+// pass's worst case (64 ranked names, then the cap).
+void BM_CheckLargestUnknownNames(benchmark::State& state) {
+    std::string text;
+    for (std::size_t i = 0; text.size() + 16 < kLargestQuery; ++i) text += "zq" + std::to_string(i) + "q(1); ";
+    for (auto _ : state) benchmark::DoNotOptimize(check_query(text));
+}
+BENCHMARK(BM_CheckLargestUnknownNames)->Unit(benchmark::kMillisecond);
+
+}  // namespace
