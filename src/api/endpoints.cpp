@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include "protocol/query_codec.hpp"
-#include "protocol/response_codec.hpp"
 #include "src/api/errors.hpp"
 #include "src/api/send.hpp"
 
