@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -125,6 +127,17 @@ TEST(CheckQuery, UnknownFunctionsAndWhatIsNotOne) {
     run(cases);
 }
 
+TEST(CheckQuery, NoLowerCaseCallOfferedForKeywordsConstantsAndValueWords) {
+    // Their lower-case forms are no functions, so `if(...)` or `true(1)` would not parse or would not check.
+    for (std::string_view text : {"If(x > 0, 1, 0)", "True(1)", "Real(x)", "Infinity(2)", "Pi(2)", "Otherwise(1)",
+                                  "If[x]", "True[1]", "Real[x]", "Infinity[2]"}) {
+        for (const auto& d : check(text).diagnostics) {
+            EXPECT_NE(d.id, "capitalized_function") << text;
+            EXPECT_NE(d.id, "square_bracket_call") << text;
+        }
+    }
+}
+
 TEST(CheckQuery, SameUnknownNameRankedOnce) {
     const CheckReport r = check("lim(a) + lim(b)");
     ASSERT_EQ(r.diagnostics.size(), 2u);
@@ -221,6 +234,38 @@ TEST(CheckQuery, RealisticMistakes) {
         {"f(x) = x^2; f(3)", "assignment_equals:W@5..6", ":="},
     };
     run(cases);
+}
+
+/// `text` with the first fix of every finding applied, last span first.
+std::string apply_fixes(std::string text, const CheckReport& report) {
+    std::vector<const Fix*> chosen;
+    for (const auto& d : report.diagnostics)
+        if (!d.fixes.empty()) chosen.push_back(&d.fixes.front());
+    std::sort(chosen.begin(), chosen.end(), [](const Fix* a, const Fix* b) { return a->span.start > b->span.start; });
+    for (const Fix* f : chosen) text.replace(f->span.start, f->span.end - f->span.start, f->replacement);
+    return text;
+}
+
+TEST(CheckQuery, FixesGiveQueriesThatCheckClean) {
+    const struct {
+        std::string_view query;
+        std::string_view fixed;
+    } cases[] = {
+        {"Sin[x]^2 + Cos[x]^2", "sin(x)^2 + cos(x)^2"},
+        {"Sqrt(2) + Exp(1)", "sqrt(2) + exp(1)"},
+        {"limit(sin(x)/x, x, 0)", "limit(sin(x)/x, x = 0)"},
+        {"integrate(x^2, x, 0, 1)", "integrate(x^2, x = 0..1)"},
+        {"x**2 + 1", "x^2 + 1"},
+        {"sin (x)", "sin(x)"},
+        {"a = 2; a + 1", "a := 2; a + 1"},
+        {"f(1, 2", "f(1, 2)"},
+        {"lim(sin(x)/x, x = 0)", "limit(sin(x)/x, x = 0)"},
+    };
+    for (const auto& c : cases) {
+        const std::string fixed = apply_fixes(std::string(c.query), check(c.query));
+        EXPECT_EQ(fixed, c.fixed) << c.query;
+        EXPECT_EQ(ids(check(fixed)), "") << fixed;
+    }
 }
 
 TEST(CheckQuery, CorrectQueriesGiveNothing) {
