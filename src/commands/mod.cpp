@@ -4,6 +4,7 @@
 #include "src/cli/definition.hpp"
 #include "src/cli/help.hpp"
 #include "src/commands/config_cmd.hpp"
+#include "src/commands/query.hpp"
 #include "src/commands/query_input.hpp"
 #include "src/ui/output.hpp"
 
@@ -34,7 +35,7 @@ asio::awaitable<Outcome> send_query(std::string argument, cli::QueryFlags flags,
     if (!text) co_return std::unexpected(std::move(text.error()));
     auto resolved = resolve_query_flags(settings.config.effort, settings.config.improve, std::move(flags));
     if (!resolved) co_return std::unexpected(std::move(resolved.error()));
-    co_return std::unexpected(not_built("query"));
+    co_return co_await query::run(settings, std::move(*text), std::move(*resolved));
 }
 
 }  // namespace

@@ -30,12 +30,18 @@ TEST(Dispatcher, CommandsWithoutABodyEndWithAnInternalErrorNamingThem) {
     ASSERT_FALSE(outcome);
     EXPECT_EQ(outcome.error().exit_code, 1);
     EXPECT_EQ(outcome.error().code(), protocol::ErrorCode::internal);
+}
 
+TEST(Dispatcher, ABareQueryReachesTheQueryCommand) {
+    // The local check fails it before any credential or client is needed.
+    Settings settings;
     cli::Cli query;
-    query.query = "x^2";
-    outcome = dispatch(std::move(query), settings);
+    query.query = "sin(x";
+    auto outcome = dispatch(std::move(query), settings);
     ASSERT_FALSE(outcome);
-    EXPECT_EQ(outcome.error().exit_code, 1);
+    EXPECT_EQ(outcome.error().code(), protocol::ErrorCode::syntax_error);
+    EXPECT_EQ(outcome.error().exit_code, 2);
+    EXPECT_TRUE(outcome.error().report.has_value());
 }
 
 TEST(Dispatcher, ABareWordThatIsNoCommandIsRefusedBeforeAnythingElse) {

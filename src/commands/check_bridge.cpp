@@ -1,0 +1,83 @@
+#include "src/commands/check_bridge.hpp"
+
+#include <algorithm>
+#include <exception>
+#include <optional>
+
+#include <pthread.h>
+
+#include "assist/render/check_report.hpp"
+#include "protocol/codec.hpp"
+#include "src/api/errors.hpp"
+#include "src/crash.hpp"
+#include "src/l10n/render.hpp"
+#include "syntax/big_stack.hpp"
+
+namespace tessarin::assist {
+
+std::expected<CheckReport, CliError> run_checker(std::string_view text) {
+    std::optional<CheckReport> report;
+    try {
+        auto ran = syntax::run_with_stack(syntax::kParserStackBytes, [&] {
+            ::pthread_setname_np(::pthread_self(), CHECKER_THREAD_NAME);
+            report = check_query(text);
+        });
+        if (!ran) {
+            return std::unexpected(
+                CliError::internal(Text::message("errors-checker-start").arg("error", ran.error().message())));
+        }
+    } catch (const crash::Fault&) {
+        // Its report is on stderr already.
+        report.reset();
+    } catch (const std::exception& failure) {
+        crash::panic_hook({failure.what(), {}});
+        report.reset();
+    } catch (...) {
+        crash::panic_hook({std::nullopt, {}});
+        report.reset();
+    }
+    if (!report) return std::unexpected(CliError::internal(Text::message("errors-checker-failed")));
+    return std::move(*report);
+}
+
+protocol::AnyValue diagnostics_details(const std::vector<Diagnostic>& findings) {
+    protocol::AnyValue list = protocol::AnyValue::array();
+    for (const Diagnostic& finding : findings) list.push_back(protocol::codec::write_to_value(finding));
+    protocol::AnyValue details = protocol::AnyValue::object();
+    details["diagnostics"] = std::move(list);
+    return details;
+}
+
+std::expected<std::vector<Diagnostic>, CliError> diagnostics(std::string_view text, bool allow_unknown) {
+    auto report = run_checker(text);
+    if (!report) return std::unexpected(std::move(report.error()));
+    std::vector<Diagnostic> findings = std::move(report->diagnostics);
+    if (!allow_unknown) render_unknown_function_hint(findings);
+
+    const auto first = std::find_if(findings.begin(), findings.end(),
+                                    [](const Diagnostic& d) { return d.severity == Severity::error; });
+    if (first == findings.end()) return findings;
+
+    protocol::ApiError body;
+    body.code = protocol::ErrorCode::syntax_error;
+    body.message = first->message;
+    body.hint = first->hint;
+    body.details = diagnostics_details(findings);
+    CliError error = api::error_from_api(std::move(body), std::nullopt, std::nullopt);
+    error.report = render_check_report(text, findings, true);
+    return std::unexpected(std::move(error));
+}
+
+CliError attach_check_report(std::string_view text, CliError error) {
+    if (error.code() != protocol::ErrorCode::syntax_error) return error;
+    const auto& details = error.api().details;
+    if (!details || !details->is_object()) return error;
+    const auto member = details->find("diagnostics");
+    if (member == details->end()) return error;
+    auto findings = protocol::codec::read_from_value<std::vector<Diagnostic>>(protocol::JsonValue(*member));
+    if (!findings || findings->empty()) return error;
+    error.report = render_check_report(text, *findings, true);
+    return error;
+}
+
+}  // namespace tessarin::assist

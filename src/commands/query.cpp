@@ -1,0 +1,163 @@
+#include "src/commands/query.hpp"
+
+#include <vector>
+
+#include "assist/render/amounts.hpp"
+#include "assist/render/check_report.hpp"
+#include "assist/render/safe_copy.hpp"
+#include "src/api/client.hpp"
+#include "src/api/endpoints.hpp"
+#include "src/commands/check_bridge.hpp"
+#include "src/commands/mod.hpp"
+#include "src/commands/query_input.hpp"
+#include "src/errors/print.hpp"
+#include "src/l10n/render.hpp"
+#include "src/ui/notices.hpp"
+#include "src/ui/output.hpp"
+
+namespace tessarin::commands::query {
+namespace {
+
+using protocol::Effort;
+using protocol::Status;
+
+// The two lists name the same parts in the same order.
+static_assert(static_cast<int>(cli::ShowPart::steps) == static_cast<int>(assist::ShowPart::steps));
+static_assert(static_cast<int>(cli::Detail::full) == static_cast<int>(assist::Detail::full));
+
+bool token_is_api_key(const api::ApiClient& client) {
+    return client.token && is_api_key(client.token->view());
+}
+
+std::string_view presentation_name(Presentation presentation) {
+    return presentation == Presentation::rich ? "--output rich" : "--output markdown";
+}
+
+// The account, or none when it cannot be had: it only refines the output.
+asio::awaitable<std::optional<protocol::Me>> account(const api::ApiClient& client) {
+    auto me = co_await api::me(client);
+    if (!me) co_return std::nullopt;
+    co_return std::move(me->record);
+}
+
+}  // namespace
+
+bool is_api_key(std::string_view token) noexcept { return token.starts_with(API_KEY_PREFIX); }
+
+std::uint8_t exit_code_for(Status status) noexcept {
+    switch (status) {
+        case Status::solved: return exit_code::success;
+        case Status::cut: return exit_code::cut;
+        case Status::partial: return exit_code::partial;
+        case Status::unevaluated: return exit_code::unevaluated;
+        case Status::error: return exit_code::engine_error;
+        case Status::unknown: break;
+    }
+    return exit_code::failure;
+}
+
+std::uint32_t credit_limit(const protocol::Me& me, bool api_key) noexcept {
+    if (me.caller) return me.caller->max_credits;
+    return api_key ? me.limits.api.max_credits : me.limits.interactive.max_credits;
+}
+
+Effort effort_ceiling(const protocol::Me& me, bool api_key) noexcept {
+    return api_key ? me.limits.api.max_effort : me.limits.interactive.max_effort;
+}
+
+std::optional<std::string> effort_note(Effort wanted, Effort ceiling) {
+    if (wanted == Effort::unknown || ceiling == Effort::unknown || wanted <= ceiling) return std::nullopt;
+    using Names = protocol::Enum<Effort>;
+    return render_text_to_string(
+        Text::message("output-note-effort").arg("wanted", Names::name(wanted)).arg("ceiling", Names::name(ceiling)));
+}
+
+assist::RenderOptions render_options(const Settings& settings, const cli::QueryFlags& flags, std::string query) {
+    assist::RenderOptions options;
+    options.query = std::move(query);
+    if (!flags.show.empty()) {
+        std::vector<assist::ShowPart> parts;
+        for (cli::ShowPart part : flags.show) parts.push_back(static_cast<assist::ShowPart>(part));
+        options.set_sections(assist::sections_from_show(parts));
+        options.errors = true;
+        options.status_if_unsolved = false;
+    } else if (!settings.style.quiet) {
+        options.set_sections({.result = true, .tex = true, .status = true, .notes = true, .steps = true});
+        options.errors = true;
+        options.status_if_unsolved = true;
+    } else {
+        options.set_sections({.result = true, .tex = true, .steps = true});
+        options.errors = false;
+        options.status_if_unsolved = false;
+    }
+    options.color = settings.style.color_stdout && settings.style.answers != Presentation::text;
+    options.steps_requested = flags.steps;
+    options.alternatives_requested = flags.alternatives.has_value();
+    options.verbose = settings.global.verbose;
+    options.why = flags.why;
+    options.detail = static_cast<assist::Detail>(flags.detail);
+    return options;
+}
+
+asio::awaitable<std::expected<std::uint8_t, CliError>> run(const Settings& settings, std::string argument,
+                                                           cli::QueryFlags flags) {
+    const auto& style = settings.style;
+    auto text = query_text(argument);
+    if (!text) co_return std::unexpected(std::move(text.error()));
+
+    // The free check comes before anything is spent, and before a credential is needed.
+    if (!flags.no_check) {
+        auto findings = assist::diagnostics(*text, flags.allow_unknown);
+        if (!findings) co_return std::unexpected(std::move(findings.error()));
+        if (!findings->empty() && !style.quiet) {
+            ui::print_err_line(assist::render_check_report(*text, *findings, false));
+        }
+    }
+    // Rich and Markdown answers are not in this build: refuse before spending.
+    if (!style.json && style.answers != Presentation::text) {
+        co_return std::unexpected(not_built(presentation_name(style.answers)));
+    }
+
+    const auto request = build_query_request(*text, flags);
+    auto client = api::client(settings);
+    if (!client) co_return std::unexpected(std::move(client.error()));
+    auto answer = co_await api::query(*client, request);
+    if (!answer) co_return std::unexpected(assist::attach_check_report(*text, std::move(answer.error())));
+    const protocol::QueryResponse& response = answer->record;
+    const bool api_key = token_is_api_key(*client);
+
+    auto options = render_options(settings, flags, *text);
+    if (response.status == Status::partial) {
+        if (auto me = co_await account(*client)) {
+            options.has_ceiling = true;
+            options.ceiling = credit_limit(*me, api_key);
+        }
+    }
+
+    if (style.json) {
+        // The body as it came, members this client does not know included.
+        if (auto printed = print_json(style.stdout_terminal, answer->json); !printed) {
+            co_return std::unexpected(std::move(printed.error()));
+        }
+    } else {
+        const auto safe = assist::terminal_safe_response(response);
+        if (auto printed = ui::print_line(assist::render_query_text(safe, options)); !printed) {
+            co_return std::unexpected(std::move(printed.error()));
+        }
+    }
+
+    if (style.quiet && response.status != Status::solved && response.usage.credits > 0.0) {
+        ui::print_err_line(assist::format_cost(response.usage.credits, std::nullopt));
+    }
+    ui::show_usage_notices(settings, response.usage.notice);
+
+    const auto& lifts_at = response.effort.lifts_at;
+    if (response.status == Status::cut && !style.quiet && lifts_at && *lifts_at != Effort::unknown) {
+        if (auto me = co_await account(*client)) {
+            if (auto note = effort_note(*lifts_at, effort_ceiling(*me, api_key))) ui::print_err_line(*note);
+        }
+    }
+    co_return exit_code_for(response.status);
+}
+
+}  // namespace tessarin::commands::query

@@ -1,0 +1,54 @@
+#pragma once
+// The query command: one query checked locally, sent, its answer printed,
+// the notices on stderr, and the exit code that tells what became of it.
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <asio/awaitable.hpp>
+
+#include "assist/render/query_text.hpp"
+#include "protocol/account.hpp"
+#include "protocol/effort.hpp"
+#include "protocol/response.hpp"
+#include "src/cli/args.hpp"
+#include "src/error.hpp"
+#include "src/settings.hpp"
+
+namespace tessarin::commands::query {
+
+/// The first four characters of every API key the service issues; any other
+/// token is a sign-in token.
+inline constexpr std::string_view API_KEY_PREFIX = "tsk_";
+
+bool is_api_key(std::string_view token) noexcept;
+
+/// The exit code of an answered query: 0 solved, 10 cut, 11 partial, 12
+/// unevaluated, 13 error, 1 for a status this client does not know.
+std::uint8_t exit_code_for(protocol::Status status) noexcept;
+
+/// The most credits a question may spend: the caller's limit when the
+/// account names it, else that of the credential's channel.
+std::uint32_t credit_limit(const protocol::Me& me, bool api_key) noexcept;
+
+/// The highest effort the credential's channel may ask for.
+protocol::Effort effort_ceiling(const protocol::Me& me, bool api_key) noexcept;
+
+/// "output-note-effort" when `wanted` lies above `ceiling` (quick, standard,
+/// deep, exhaustive); none otherwise.
+std::optional<std::string> effort_note(protocol::Effort wanted, protocol::Effort ceiling);
+
+/// The presentation options of an answer: the sections by `--show`, else the
+/// default or quiet view, with the derivation options of the flags. The
+/// limit fields are left unknown.
+assist::RenderOptions render_options(const Settings& settings, const cli::QueryFlags& flags, std::string query);
+
+/// Runs the command on the query argument ("-" reads stdin) with the
+/// resolved flags; the exit code by the answer's status, or the error.
+asio::awaitable<std::expected<std::uint8_t, CliError>> run(const Settings& settings, std::string argument,
+                                                           cli::QueryFlags flags);
+
+}  // namespace tessarin::commands::query

@@ -1,0 +1,395 @@
+// The query command end to end: the built binary against the local test
+// service, through the bare query and `query`.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "src/l10n/render.hpp"
+#include "tests/e2e/e2e_util.hpp"
+#include "tests/fake_service/service.hpp"
+
+namespace {
+
+using json = nlohmann::ordered_json;
+using tessarin::fake::Answer;
+using tessarin_e2e::Result;
+using tessarin_e2e::Sandbox;
+using testing::HasSubstr;
+using testing::Not;
+
+constexpr const char* kKey = "tsk_live_0123456789abcdefghijklmnopqrstuv";
+
+/// An answer of the service with the given status.
+json answer(std::string_view status, double credits = 3) {
+    return {{"id", "q_1"},
+            {"status", status},
+            {"result", {{"input", "x^2/2"}}},
+            {"effort", {{"level", "standard"}, {"cut", status == "cut"}}},
+            {"usage", {{"credits", credits}}}};
+}
+
+class QueryCommand : public testing::Test {
+protected:
+    /// Runs the binary with the service's address and a key; `input` becomes
+    /// stdin (else /dev/null); `terminal` runs it on a pseudo-terminal, whose
+    /// output then holds both streams with "\r\n" line ends.
+    Result run(const std::string& args, const std::string& env = "", const std::optional<std::string>& input = {},
+               bool terminal = false) {
+        const auto in = box.root / "in", out = box.root / "out", err = box.root / "err";
+        std::ofstream(in, std::ios::binary) << input.value_or("");
+        std::string cmd = "env -i PATH=\"$PATH\" HOME='" + box.root.string() + "' TESSARIN_CONFIG_DIR='" +
+                          box.config.string() + "' TESSARIN_API_URL=" + service.base_url() +
+                          " TESSARIN_ALLOW_HTTP=1 " + env + " '" + TESSARIN_BIN + "' " + args;
+        if (!terminal) {
+            cmd += " <'" + (input ? in.string() : "/dev/null") + "' >'" + out.string() + "' 2>'" + err.string() + "'";
+        } else {
+            const auto script = box.root / "cmd.sh";
+            std::ofstream(script) << cmd << "\n";
+            cmd = "script -qec 'sh " + script.string() + "' /dev/null </dev/null >'" + out.string() + "' 2>'" +
+                  err.string() + "'";
+        }
+        const int status = std::system(cmd.c_str());
+        Result r;
+        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.out = tessarin_e2e::slurp(out);
+        r.err = tessarin_e2e::slurp(err);
+        return r;
+    }
+    Result query(const std::string& args, const std::string& env = "") {
+        return run(args, std::string("TESSARIN_API_KEY=") + kKey + " " + env);
+    }
+    void plan_query(const json& body, int status = 200) {
+        service.plan("POST", "/v1/query", Answer::json(status, body.dump()));
+    }
+    std::size_t sent() const { return service.count("POST", "/v1/query"); }
+    std::size_t account_reads() const { return service.count("GET", "/v1/me"); }
+    json last_body() const {
+        auto log = service.requests();
+        return log.empty() ? json() : json::parse(log.back().body);
+    }
+
+    tessarin::fake::FakeService service;
+    Sandbox box;
+};
+
+TEST_F(QueryCommand, ASolvedAnswerPrintsItsResultAndExitsWithZero) {
+    auto r = query("'integrate(x, x)'");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "x^2/2\n");
+    EXPECT_EQ(r.err, "");
+    ASSERT_EQ(sent(), 1u);
+    const auto request = service.requests().back();
+    EXPECT_EQ(request.body, R"js({"query":"integrate(x, x)"})js");
+    EXPECT_EQ(request.header("authorization"), std::string("Bearer ") + kKey);
+    EXPECT_EQ(account_reads(), 0u);
+
+    r = query("query '  integrate(x, x) '");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(last_body(), json({{"query", "integrate(x, x)"}}));
+}
+
+TEST_F(QueryCommand, EveryStatusEndsWithItsExitCode) {
+    struct Case {
+        std::string_view status;
+        int code;
+        bool status_line;
+        std::size_t account_reads;
+    };
+    for (const Case& c : std::vector<Case>{{"solved", 0, false, 0},
+                                           {"cut", 10, true, 0},
+                                           {"partial", 11, true, 1},
+                                           {"unevaluated", 12, true, 0},
+                                           {"error", 13, true, 0},
+                                           {"pondering", 1, true, 0}}) {
+        service.reset();
+        auto body = answer(c.status);
+        if (c.status == "error") body["error"] = {{"kind", "domain"}, {"message", "log of zero"}};
+        plan_query(body);
+        auto r = query("'integrate(x, x)'");
+        EXPECT_EQ(r.code, c.code) << c.status << r.err;
+        EXPECT_THAT(r.out, testing::StartsWith("x^2/2\n")) << c.status;
+        EXPECT_EQ(r.out.find("status: ") != std::string::npos, c.status_line) << c.status << r.out;
+        EXPECT_EQ(account_reads(), c.account_reads) << c.status;
+        if (c.status == "error") {
+            EXPECT_THAT(r.out, HasSubstr("error: domain: log of zero")) << r.out;
+        }
+    }
+}
+
+TEST_F(QueryCommand, APartialAnswerNamesTheLimitAndIsPrintedWhenTheAccountCannotBeRead) {
+    auto body = answer("partial");
+    body["usage"]["limited_by"] = "effort";
+    body["usage"]["limit"] = 30;
+    json me = json::parse(tessarin_e2e::slurp(tessarin::fake::FakeService::default_fixtures() / "me.json"));
+    me["limits"]["api"]["max_credits"] = 777;
+    me["limits"]["interactive"]["max_credits"] = 55;
+    plan_query(body);
+    service.plan("GET", "/v1/me", Answer::json(200, me.dump()));
+    auto r = query("'integrate(x, x)'");
+    EXPECT_EQ(r.code, 11) << r.err;
+    EXPECT_THAT(r.out, HasSubstr("777 credits"));
+
+    plan_query(body);
+    service.plan("GET", "/v1/me", Answer::error(500, "internal", "down"));
+    r = query("'integrate(x, x)'");
+    EXPECT_EQ(r.code, 11) << r.err;
+    EXPECT_THAT(r.out, testing::StartsWith("x^2/2\nstatus: partial"));
+    EXPECT_THAT(r.out, Not(HasSubstr("777")));
+    EXPECT_THAT(r.err, Not(HasSubstr("down")));
+    EXPECT_EQ(account_reads(), 2u);
+}
+
+TEST_F(QueryCommand, ACutAnswerNotesAnEffortAboveTheChannelsCeiling) {
+    json me = json::parse(tessarin_e2e::slurp(tessarin::fake::FakeService::default_fixtures() / "me.json"));
+    me["limits"]["api"]["max_effort"] = "standard";
+    me["limits"]["interactive"]["max_effort"] = "exhaustive";
+    const std::string note =
+        tessarin::render_text_to_string(tessarin::Text::message("output-note-effort")
+                                            .arg("wanted", "deep")
+                                            .arg("ceiling", "standard"));
+    struct Case {
+        std::string_view lifts_at;
+        std::string token;
+        bool quiet;
+        bool noted;
+        std::size_t account_reads;
+    };
+    for (const Case& c : std::vector<Case>{{"deep", kKey, false, true, 1},
+                                           {"standard", kKey, false, false, 1},
+                                           {"galactic", kKey, false, false, 0},
+                                           {"deep", kKey, true, false, 0},
+                                           // A sign-in token spends the interactive channel's limits.
+                                           {"deep", "tdv_signin_0123456789", false, false, 1}}) {
+        service.reset();
+        auto body = answer("cut");
+        body["effort"]["lifts_at"] = c.lifts_at;
+        plan_query(body);
+        service.plan("GET", "/v1/me", Answer::json(200, me.dump()));
+        auto r = run(std::string(c.quiet ? "--quiet " : "") + "'integrate(x, x)'", "TESSARIN_API_KEY=" + c.token);
+        EXPECT_EQ(r.code, 10) << c.lifts_at << r.err;
+        EXPECT_EQ(r.err.find(note) != std::string::npos, c.noted) << c.lifts_at << r.err;
+        EXPECT_EQ(account_reads(), c.account_reads) << c.lifts_at << " " << c.token;
+    }
+}
+
+TEST_F(QueryCommand, JsonPrintsTheBodyAsItCameAndTheNoticesStillGoToStderr) {
+    auto body = answer("cut");
+    body["effort"]["lifts_at"] = "deep";
+    body["from_the_future"] = {{"z", 1}, {"a", 2}};
+    body["usage"]["notice"] = {{"kind", "renewal_failed"}, {"url", "https://pay.example/x"}};
+    plan_query(body);
+    auto r = query("--json 'integrate(x, x)'");
+    EXPECT_EQ(r.code, 10) << r.err;
+    EXPECT_EQ(r.out, body.dump() + "\n");
+    EXPECT_THAT(r.err, HasSubstr("note: effort deep is above your plan"));
+    EXPECT_THAT(r.err, Not(HasSubstr("pay.example")));  // no usage notice with JSON
+
+    plan_query(body);
+    r = query("--output json 'integrate(x, x)'");
+    EXPECT_EQ(r.out, body.dump() + "\n");
+}
+
+TEST_F(QueryCommand, JsonIsIndentedAtATerminal) {
+    plan_query(answer("solved"));
+    auto r = run("--json 'integrate(x, x)'", std::string("TESSARIN_API_KEY=") + kKey, std::nullopt, true);
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_THAT(r.out, testing::StartsWith("{\r\n  \"id\": \"q_1\",\r\n  \"status\": \"solved\",\r\n"));
+}
+
+TEST_F(QueryCommand, AMistypedCommandWordIsRefusedWithNearNamesAndNothingSent) {
+    auto r = query("chek");
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err,
+              "error: `chek` is not a command or a query\n"
+              "hint: did you mean `check`?; to evaluate it anyway: tessarin query chek\n");
+    EXPECT_EQ(sent(), 0u);
+
+    EXPECT_EQ(query("query chek").code, 0);
+    EXPECT_EQ(query("--no-check chek").code, 0);
+    EXPECT_EQ(sent(), 2u);
+    EXPECT_EQ(last_body(), json({{"query", "chek"}}));
+}
+
+TEST_F(QueryCommand, StdinIsReadForADash) {
+    auto r = run("query -", std::string("TESSARIN_API_KEY=") + kKey, "  x^2 \n");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(last_body(), json({{"query", "x^2"}}));
+
+    r = run("-", std::string("TESSARIN_API_KEY=") + kKey, "x^2\n\nx^3\n");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err,
+              "warning: stdin is one program of 2 statements, not 2 queries; use `tessarin batch` for one "
+              "query per line\n");
+    EXPECT_EQ(last_body(), json({{"query", "x^2\n\nx^3"}}));
+    EXPECT_EQ(sent(), 2u);
+
+    r = run("--quiet -", std::string("TESSARIN_API_KEY=") + kKey, "a = 2\nb = a + 1\n");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+
+    r = run("query -", std::string("TESSARIN_API_KEY=") + kKey, " \n\t\n");
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err, "error: the query is empty\n");
+    EXPECT_EQ(sent(), 3u);
+}
+
+TEST_F(QueryCommand, RateLimitsAreWaitedOutAndGatewayErrorsAreNotRepeated) {
+    auto limited = Answer::error(429, "rate_limited", "slow down");
+    limited.headers.emplace_back("retry-after", "0");
+    service.plan("POST", "/v1/query", limited);
+    auto r = query("'integrate(x, x)'");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "x^2/2\n");
+    EXPECT_EQ(sent(), 2u);
+
+    service.reset();
+    for (int i = 0; i < 3; ++i) service.plan("POST", "/v1/query", limited);
+    r = query("'integrate(x, x)'");
+    EXPECT_EQ(r.code, 5);
+    EXPECT_EQ(sent(), 3u);  // two waits at most
+
+    // A query may be charged, so a gateway error ends it at the first attempt.
+    service.reset();
+    service.plan("POST", "/v1/query", Answer::error(503, "overloaded", "busy"));
+    r = query("'integrate(x, x)'");
+    EXPECT_EQ(r.code, 5);
+    EXPECT_THAT(r.err, HasSubstr("busy"));
+    EXPECT_EQ(sent(), 1u);
+}
+
+TEST_F(QueryCommand, QuietShowsTheCostOfAnUnsolvedAnswerOnly) {
+    struct Case {
+        std::string_view status;
+        double credits;
+        std::string err;
+    };
+    for (const Case& c : std::vector<Case>{{"cut", 3, "cost: 3 credits\n"},
+                                           {"unevaluated", 1, "cost: 1 credit\n"},
+                                           {"solved", 3, ""},
+                                           {"cut", 0, ""}}) {
+        auto body = answer(c.status, c.credits);
+        body["error"] = {{"kind", "domain"}, {"message", "hidden when quiet"}};
+        plan_query(body);
+        auto r = query("--quiet 'integrate(x, x)'");
+        EXPECT_EQ(r.err, c.err) << c.status << c.credits;
+        EXPECT_EQ(r.out, "x^2/2\n") << c.status;  // no status or error line when quiet
+    }
+}
+
+TEST_F(QueryCommand, TheShowListChoosesTheSections) {
+    auto body = answer("cut");
+    body["error"] = {{"kind", "domain"}, {"message", "too deep"}};
+    plan_query(body);
+    auto r = query("--show result 'integrate(x, x)'");
+    EXPECT_EQ(r.code, 10);
+    EXPECT_THAT(r.out, Not(HasSubstr("status:")));
+    EXPECT_THAT(r.out, HasSubstr("error: domain: too deep"));
+
+    plan_query(answer("solved"));
+    r = query("--show status 'integrate(x, x)'");
+    EXPECT_THAT(r.out, HasSubstr("solved"));
+    EXPECT_THAT(r.out, Not(HasSubstr("x^2/2")));
+}
+
+TEST_F(QueryCommand, TheUsageNoticeFollowsOnStderrWithoutControls) {
+    auto body = answer("solved");
+    body["usage"]["notice"] = {{"kind", "credits_low"},
+                               {"below_percent", 10},
+                               {"left", 12.5},
+                               {"allowance", 300},
+                               {"resets_at", "2026-05-01T00:00:00Z"}};
+    const std::string expected = tessarin::render_text_to_string(tessarin::Text::message("output-notice-credits-low")
+                                                                     .arg("percent", 10)
+                                                                     .arg("left", "12.5")
+                                                                     .arg("date", "2026-05-01"));
+    plan_query(body);
+    auto r = query("'integrate(x, x)'");
+    EXPECT_EQ(r.err, expected + "\n");
+
+    body["usage"]["notice"] = {{"kind", "renewal_failed"}, {"url", "https://pay.example/\x1b[2J\u202enow"}};
+    plan_query(body);
+    r = query("'integrate(x, x)'");
+    EXPECT_THAT(r.err, HasSubstr("https://pay.example/[2Jnow"));
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos);
+
+    plan_query(body);
+    EXPECT_EQ(query("--quiet 'integrate(x, x)'").err, "");
+}
+
+TEST_F(QueryCommand, TheRequestCarriesTheOptionsAndTheirEnvironment) {
+    auto r = query("--steps --alternatives 1 --tex 'integrate(x, x)'", "TESSARIN_EFFORT=deep TESSARIN_IMPROVE=OFF");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(service.requests().back().body,
+              R"js({"query":"integrate(x, x)","effort":"deep","steps":true,"format":["input","tex"],)js"
+              R"js("improve":false,"alternatives":1})js");
+
+    std::filesystem::create_directories(box.config);
+    std::ofstream(box.config / "config.toml") << "effort = 120\nimprove = false\n";
+    r = query("'integrate(x, x)'");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(last_body(), json({{"query", "integrate(x, x)"}, {"effort", 120}, {"improve", false}}));
+
+    r = query("--alternatives 1 'integrate(x, x)'");
+    EXPECT_EQ(r.code, 2);
+    EXPECT_THAT(r.err, HasSubstr("--alternatives needs --steps"));
+    r = query("'integrate(x, x)'", "TESSARIN_IMPROVE=maybe");
+    EXPECT_EQ(r.code, 2);
+    EXPECT_THAT(r.err, HasSubstr("TESSARIN_IMPROVE: invalid value `maybe`: expected 0 or 1"));
+    EXPECT_EQ(sent(), 2u);
+}
+
+TEST_F(QueryCommand, RichAndMarkdownAnswersAreRefusedBeforeAnythingIsSent) {
+    for (std::string_view output : {"rich", "markdown"}) {
+        auto r = query("--output " + std::string(output) + " 'integrate(x, x)'");
+        EXPECT_EQ(r.code, 1);
+        EXPECT_THAT(r.err, HasSubstr("is not available in this build"));
+    }
+    EXPECT_EQ(sent(), 0u);
+}
+
+TEST_F(QueryCommand, ALocalSyntaxErrorStopsBeforeAnythingIsSentEvenWithoutACredential) {
+    auto r = query("'sin(x'");
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_THAT(r.err, testing::StartsWith("error: "));
+    EXPECT_THAT(r.err, HasSubstr("sin(x"));  // the report shows the place
+    EXPECT_EQ(sent(), 0u);
+
+    r = run("'sin(x'");
+    EXPECT_EQ(r.code, 2);
+
+    r = query("--json 'sin(x'");
+    EXPECT_EQ(r.code, 2);
+    const auto document = json::parse(r.out);
+    EXPECT_EQ(document["error"]["code"], "syntax_error");
+    ASSERT_TRUE(document["error"]["details"]["diagnostics"].is_array());
+    EXPECT_EQ(document["error"]["details"]["diagnostics"][0]["severity"], "error");
+    EXPECT_EQ(sent(), 0u);
+}
+
+TEST_F(QueryCommand, WithoutTheCheckTheServicesSyntaxErrorGetsTheSameReport) {
+    json error = {{"error",
+                   {{"code", "syntax_error"},
+                    {"message", "unclosed `(`"},
+                    {"details",
+                     {{"diagnostics",
+                       {{{"severity", "error"},
+                         {"code", "unclosed_bracket"},
+                         {"message", "unclosed `(`"},
+                         {"span", {{"start", 3}, {"end", 4}}}}}}}}}}};
+    service.plan("POST", "/v1/query", Answer::json(400, error.dump()));
+    auto r = query("--no-check 'sin(x'");
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(sent(), 1u);
+    EXPECT_THAT(r.err, testing::StartsWith("error: syntax_error: unclosed `(`\n"));
+    EXPECT_THAT(r.err, HasSubstr("sin(x"));
+}
+
+}  // namespace

@@ -1,0 +1,95 @@
+// The checker bridge: findings written as the service writes them, and the
+// report that a service syntax error gains (or not).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "protocol/error.hpp"
+#include "src/commands/check_bridge.hpp"
+
+namespace tessarin::assist {
+namespace {
+
+using protocol::AnyValue;
+
+CliError service_error(protocol::ErrorCode code, std::optional<AnyValue> details) {
+    protocol::ApiError body;
+    body.code = code;
+    body.message = "unexpected end of input";
+    body.hint = "close the bracket";
+    body.details = std::move(details);
+    return CliError::from_api(std::move(body));
+}
+
+const char* kReadable = R"js({"diagnostics":[{"severity":"error","code":"unclosed_bracket",
+    "message":"unclosed `(`","span":{"start":3,"end":4},"extra":1,
+    "fixes":[{"title":"insert `)`","span":{"start":8,"end":8},"replacement":")"}]}]})js";
+
+TEST(AttachCheckReport, AReadableListOfASyntaxErrorGivesTheReport) {
+    auto error = attach_check_report("sin(x+1", service_error(protocol::ErrorCode::syntax_error,
+                                                               AnyValue::parse(kReadable)));
+    EXPECT_TRUE(error.report.has_value());
+    EXPECT_EQ(error.message(), "unexpected end of input");
+    EXPECT_EQ(error.hint(), "close the bracket");
+    EXPECT_EQ(error.exit_code, 2);
+    EXPECT_EQ(error.api().details, AnyValue::parse(kReadable));
+}
+
+TEST(AttachCheckReport, EveryOtherErrorComesBackUnchanged) {
+    struct Case {
+        protocol::ErrorCode code;
+        std::optional<AnyValue> details;
+        std::string_view why;
+    };
+    for (const Case& c : std::vector<Case>{
+             {protocol::ErrorCode::rate_limited, AnyValue::parse(kReadable), "another code"},
+             {protocol::ErrorCode::syntax_error, std::nullopt, "no details"},
+             {protocol::ErrorCode::syntax_error, AnyValue::parse(R"({"other":[]})"), "no list"},
+             {protocol::ErrorCode::syntax_error, AnyValue::parse(R"({"diagnostics":[]})"), "an empty list"},
+             {protocol::ErrorCode::syntax_error, AnyValue::parse(R"({"diagnostics":{}})"), "not a list"},
+             {protocol::ErrorCode::syntax_error, AnyValue::parse(R"([1, 2])"), "details not an object"},
+             {protocol::ErrorCode::syntax_error,
+              AnyValue::parse(R"({"diagnostics":[{"severity":"error","code":"x","message":"m"}]})"), "no span"},
+             {protocol::ErrorCode::syntax_error,
+              AnyValue::parse(R"({"diagnostics":[{"severity":"error","code":7,"message":"m",
+                                  "span":{"start":0,"end":1}}]})"),
+              "a member of the wrong type"},
+         }) {
+        auto before = service_error(c.code, c.details);
+        before.report = "kept";
+        auto after = attach_check_report("sin(x+1", std::move(before));
+        EXPECT_EQ(after.report, "kept") << c.why;
+        EXPECT_EQ(after.code(), c.code) << c.why;
+        EXPECT_EQ(after.api().details, c.details) << c.why;
+    }
+}
+
+TEST(DiagnosticsDetails, MembersAtTheirDefaultsAreLeftOutAndTheRestKeepTheirOrder) {
+    Diagnostic bare;
+    bare.severity = Severity::warning;
+    bare.code = "space_before_call";
+    bare.message = "space before `(`";
+    bare.span = {3, 4};
+
+    Diagnostic full = bare;
+    full.severity = Severity::error;
+    full.hint = "did you mean integrate?";
+    full.fixes.push_back(Fix{"use `integrate`", {0, 8}, "integrate", "fix_use", {{"name", "integrate"}}});
+    full.fixes.push_back(Fix{"remove the space", {3, 4}, "", std::nullopt, {}});
+    full.id = "lint.space_before_call";
+    full.args = {{"b", "2"}, {"a", "1"}};
+
+    EXPECT_EQ(diagnostics_details({bare, full}).dump(),
+              R"({"diagnostics":[)"
+              R"({"severity":"warning","code":"space_before_call","message":"space before `(`",)"
+              R"("span":{"start":3,"end":4}},)"
+              R"({"severity":"error","code":"space_before_call","message":"space before `(`",)"
+              R"("span":{"start":3,"end":4},"hint":"did you mean integrate?",)"
+              R"("fixes":[{"title":"use `integrate`","span":{"start":0,"end":8},"replacement":"integrate",)"
+              R"("code":"fix_use","args":{"name":"integrate"}},)"
+              R"({"title":"remove the space","span":{"start":3,"end":4},"replacement":""}],)"
+              R"("id":"lint.space_before_call","args":{"a":"1","b":"2"}}]})");
+}
+
+}  // namespace
+}  // namespace tessarin::assist
