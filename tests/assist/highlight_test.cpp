@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@ struct ClassCase {
     const char* word;
     TC expected;
 };
+
+void PrintTo(const ClassCase& c, std::ostream* os) { *os << c.text << " / " << c.word; }
 
 class HighlightClassCase : public ::testing::TestWithParam<ClassCase> {};
 
