@@ -31,3 +31,9 @@ function(tessarin_tests)
       PROPERTIES ENVIRONMENT "TESSARIN_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
   endforeach()
 endfunction()
+
+# GCC 12 wrongly reports a mismatched delete for coroutine frames that return
+# before their first suspension (asio's awaitable frames) when optimising.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options(-Wno-mismatched-new-delete)
+endif()

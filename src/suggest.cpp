@@ -1,5 +1,7 @@
 #include "src/suggest.hpp"
 
+#include "assist/names.hpp"
+
 #include <algorithm>
 #include <utf8proc.h>
 
@@ -99,23 +101,7 @@ std::string to_lower(std::string_view text) {
     return out;
 }
 
-std::size_t edit_distance(std::string_view a, std::string_view b) {
-    const std::u32string ca = decode(a);
-    const std::u32string cb = decode(b);
-    std::vector<std::size_t> row(cb.size() + 1);
-    for (std::size_t j = 0; j <= cb.size(); ++j) row[j] = j;
-    for (std::size_t i = 1; i <= ca.size(); ++i) {
-        std::size_t diagonal = row[0];
-        row[0] = i;
-        for (std::size_t j = 1; j <= cb.size(); ++j) {
-            const std::size_t above = row[j];
-            const std::size_t cost = ca[i - 1] == cb[j - 1] ? 0 : 1;
-            row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + cost});
-            diagonal = above;
-        }
-    }
-    return row[cb.size()];
-}
+std::size_t edit_distance(std::string_view a, std::string_view b) { return assist::edit_distance(a, b); }
 
 std::vector<std::string> did_you_mean(std::string_view word, std::span<const std::string> known) {
     return did_you_mean_impl(word, known);
