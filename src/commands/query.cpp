@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "platform/utf8_text.hpp"
+
 #include "assist/render/amounts.hpp"
 #include "assist/render/check_report.hpp"
 #include "assist/render/safe_copy.hpp"
@@ -12,6 +14,8 @@
 #include "src/commands/query_input.hpp"
 #include "src/errors/print.hpp"
 #include "src/l10n/render.hpp"
+#include "src/ui/appearance.hpp"
+#include "src/ui/lines.hpp"
 #include "src/ui/notices.hpp"
 #include "src/ui/output.hpp"
 
@@ -41,6 +45,27 @@ asio::awaitable<std::optional<protocol::Me>> account(const api::ApiClient& clien
 }
 
 }  // namespace
+
+std::string styled_compact_text(std::string_view text, bool first_is_query) {
+    std::string out;
+    bool first = true;
+    for (const ui::TextLine& line : ui::lines::compact_lines(text, first_is_query)) {
+        if (!first) out += '\n';
+        first = false;
+        for (const ui::TextRun& run : line.runs) {
+            const auto& style = run.style;
+            const bool plain = !style.fg && !style.bg && style.add.empty() && style.sub.empty();
+            if (plain || platform::trim_white_space(run.text).empty()) {
+                out += run.text;
+            } else {
+                out += ui::appearance::sgr(style);
+                out += run.text;
+                out += "\x1b[0m";
+            }
+        }
+    }
+    return out;
+}
 
 bool is_api_key(std::string_view token) noexcept { return token.starts_with(API_KEY_PREFIX); }
 
@@ -141,7 +166,9 @@ asio::awaitable<std::expected<std::uint8_t, CliError>> run(const Settings& setti
         }
     } else {
         const auto safe = assist::terminal_safe_response(response);
-        if (auto printed = ui::print_line(assist::render_query_text(safe, options)); !printed) {
+        std::string shown = assist::render_query_text(safe, options);
+        if (style.styled_text) shown = styled_compact_text(shown, safe.result.has_value() && options.result);
+        if (auto printed = ui::print_line(shown); !printed) {
             co_return std::unexpected(std::move(printed.error()));
         }
     }

@@ -46,6 +46,11 @@ std::optional<std::string> effort_note(protocol::Effort wanted, protocol::Effort
 /// limit fields are left unknown.
 assist::RenderOptions render_options(const Settings& settings, const cli::QueryFlags& flags, std::string query);
 
+/// The compact text of an answer for a person's colour terminal: each line
+/// styled, each styled run between its SGR sequence and a reset. With
+/// `first_is_query` the first line (the result) is highlighted as query text.
+std::string styled_compact_text(std::string_view text, bool first_is_query);
+
 /// Runs the command on the query argument ("-" reads stdin) with the
 /// resolved flags; the exit code by the answer's status, or the error.
 asio::awaitable<std::expected<std::uint8_t, CliError>> run(const Settings& settings, std::string argument,

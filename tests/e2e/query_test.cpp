@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -202,6 +203,21 @@ TEST_F(QueryCommand, JsonIsIndentedAtATerminal) {
     EXPECT_THAT(r.out, testing::StartsWith("{\r\n  \"id\": \"q_1\",\r\n  \"status\": \"solved\",\r\n"));
 }
 
+TEST_F(QueryCommand, APersonsColourTerminalGetsTheStyledAnswer) {
+    const std::string env = std::string("TESSARIN_API_KEY=") + kKey + " TERM=xterm-256color";
+    auto r = run("'integrate(x, x)'", env, std::nullopt, true);
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_THAT(r.out, HasSubstr("\x1b["));
+    EXPECT_EQ(std::regex_replace(r.out, std::regex("\x1b\\[[0-9;]*m"), ""), "x^2/2\r\n");
+
+    for (const std::string plain : {" NO_COLOR=1", " CLAUDECODE=1", " --output text"}) {
+        const bool option = plain.starts_with(" --");
+        r = run((option ? plain + " " : std::string()) + "'integrate(x, x)'", env + (option ? "" : plain),
+                std::nullopt, true);
+        EXPECT_EQ(r.out, "x^2/2\r\n") << plain;
+    }
+}
+
 TEST_F(QueryCommand, AMistypedCommandWordIsRefusedWithNearNamesAndNothingSent) {
     auto r = query("chek");
     EXPECT_EQ(r.code, 2);
@@ -372,6 +388,26 @@ TEST_F(QueryCommand, ALocalSyntaxErrorStopsBeforeAnythingIsSentEvenWithoutACrede
     ASSERT_TRUE(document["error"]["details"]["diagnostics"].is_array());
     EXPECT_EQ(document["error"]["details"]["diagnostics"][0]["severity"], "error");
     EXPECT_EQ(sent(), 0u);
+}
+
+TEST_F(QueryCommand, AMisspeltBuiltInBlocksTheQueryUnlessUnknownNamesAreAllowed) {
+    auto r = query("'Integral(x, x)'");
+    EXPECT_EQ(r.code, 2);
+    EXPECT_THAT(r.err, HasSubstr("--allow-unknown"));
+    EXPECT_EQ(sent(), 0u);
+
+    // Allowed, the finding is a warning: its report goes to stderr and the query is sent.
+    r = query("--allow-unknown 'Integral(x, x)'");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "x^2/2\n");
+    EXPECT_THAT(r.err, testing::StartsWith("warning: "));
+    EXPECT_THAT(r.err, HasSubstr("Integral(x, x)"));
+    EXPECT_EQ(last_body(), json({{"query", "Integral(x, x)"}, {"allow_unknown", true}}));
+
+    r = query("--quiet --allow-unknown 'Integral(x, x)'");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(sent(), 2u);
 }
 
 TEST_F(QueryCommand, WithoutTheCheckTheServicesSyntaxErrorGetsTheSameReport) {

@@ -1,0 +1,65 @@
+#!/bin/sh
+# A whole query through the client against curl posting the same body, both to
+# the standalone test service on 127.0.0.1: median times from one hyperfine
+# run, their ratio, and the peak memory of each (GNU time).
+# Usage: bench/query_vs_curl.sh [release build folder] [runs]
+# The folder needs `tessarin` and `fake_service`:
+#   cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release
+#   ninja -C build-release tessarin fake_service
+set -eu
+build=${1:-build-release}
+runs=${2:-200}
+bin=$build/tessarin
+service=$build/fake_service
+for tool in "$bin" "$service"; do
+  [ -x "$tool" ] || { echo "missing $tool: build it first (see the head of $0)" >&2; exit 2; }
+done
+for tool in hyperfine curl python3 /usr/bin/time; do
+  command -v "$tool" >/dev/null || { echo "missing $tool (Debian: apt-get install hyperfine curl python3 time)" >&2; exit 2; }
+done
+
+tmp=$(mktemp -d)
+# The service runs until its stdin ends; a fifo held open on descriptor 3 keeps it.
+mkfifo "$tmp/hold"
+"$service" <"$tmp/hold" >"$tmp/port" &
+pid=$!
+exec 3>"$tmp/hold"
+cleanup() {
+  exec 3>&-
+  wait "$pid" 2>/dev/null || true
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+i=0
+while [ ! -s "$tmp/port" ]; do
+  i=$((i + 1))
+  [ "$i" -lt 100 ] || { echo "the test service did not start" >&2; exit 1; }
+  sleep 0.05
+done
+url="http://127.0.0.1:$(head -n 1 "$tmp/port")"
+
+query='integrate(x, x)'
+printf '{"query":"%s"}' "$query" >"$tmp/body.json"
+export TESSARIN_API_URL="$url" TESSARIN_ALLOW_HTTP=1 TESSARIN_CONFIG_DIR="$tmp/cfg"
+export TESSARIN_API_KEY=tsk_bench_0123456789abcdefghijklmnop
+
+# Both must answer before they are timed.
+"$bin" "$query" >/dev/null
+curl -sf -X POST -H 'content-type: application/json' --data @"$tmp/body.json" "$url/v1/query" >/dev/null
+
+client="$bin '$query'"
+reference="curl -s -X POST -H 'content-type: application/json' --data @$tmp/body.json $url/v1/query"
+hyperfine -N --warmup 10 --runs "$runs" --export-json "$tmp/times.json" \
+  -n tessarin "$client" -n curl "$reference"
+
+peak_client=$(/usr/bin/time -v "$bin" "$query" 2>&1 >/dev/null | awk -F': ' '/Maximum resident/ {print $2}')
+peak_curl=$(/usr/bin/time -v curl -s -X POST -H 'content-type: application/json' --data @"$tmp/body.json" \
+  "$url/v1/query" 2>&1 >/dev/null | awk -F': ' '/Maximum resident/ {print $2}')
+
+python3 - "$tmp/times.json" "$peak_client" "$peak_curl" <<'EOF'
+import json, sys
+results = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
+client, curl = results["tessarin"]["median"], results["curl"]["median"]
+print(f"median: tessarin {client * 1000:.2f} ms, curl {curl * 1000:.2f} ms, ratio {client / curl:.2f} (target at most 1.5)")
+print(f"peak RSS: tessarin {sys.argv[2]} KiB, curl {sys.argv[3]} KiB")
+EOF

@@ -1,0 +1,133 @@
+// The query command's own decisions: the sections it shows, the limits it
+// reads from the account, the effort note and the styled answer text.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "src/commands/query.hpp"
+#include "src/l10n/render.hpp"
+
+namespace tessarin::commands::query {
+namespace {
+
+using protocol::Effort;
+
+TEST(RenderOptions, SectionsFollowShowElseTheDefaultOrTheQuietView) {
+    struct Case {
+        std::vector<cli::ShowPart> show;
+        bool quiet;
+        assist::Sections sections;
+        bool errors;
+        bool status_if_unsolved;
+    };
+    using cli::ShowPart;
+    for (const Case& c : std::vector<Case>{
+             {{}, false, {.result = true, .tex = true, .status = true, .notes = true, .steps = true}, true, true},
+             {{}, true, {.result = true, .tex = true, .steps = true}, false, false},
+             {{ShowPart::cost, ShowPart::methods}, false, {.cost = true, .methods = true}, true, false},
+             {{ShowPart::result}, true, {.result = true}, true, false},
+             {{ShowPart::all},
+              false,
+              {true, true, true, true, true, true, true, true},
+              true,
+              false},
+         }) {
+        Settings settings;
+        settings.style.quiet = c.quiet;
+        cli::QueryFlags flags;
+        flags.show = c.show;
+        const auto options = render_options(settings, flags, "x");
+        const assist::Sections got{options.result, options.tex,   options.cost,  options.status,
+                                   options.methods, options.check, options.notes, options.steps};
+        EXPECT_EQ(got, c.sections) << c.show.size() << c.quiet;
+        EXPECT_EQ(options.errors, c.errors);
+        EXPECT_EQ(options.status_if_unsolved, c.status_if_unsolved);
+        EXPECT_FALSE(options.has_ceiling);
+    }
+}
+
+TEST(RenderOptions, CarriesTheQueryTheDerivationOptionsAndColourOnlyOutsideText) {
+    Settings settings;
+    settings.style.color_stdout = true;
+    settings.global.verbose = true;
+    cli::QueryFlags flags;
+    flags.steps = true;
+    flags.alternatives = 1;
+    flags.why = true;
+    flags.detail = cli::Detail::brief;
+    auto options = render_options(settings, flags, "sin(x)");
+    EXPECT_EQ(options.query, "sin(x)");
+    EXPECT_FALSE(options.color);  // compact text is coloured by its styling, not by the renderer
+    EXPECT_TRUE(options.steps_requested);
+    EXPECT_TRUE(options.alternatives_requested);
+    EXPECT_TRUE(options.verbose);
+    EXPECT_TRUE(options.why);
+    EXPECT_EQ(options.detail, assist::Detail::brief);
+
+    settings.style.answers = Presentation::markdown;
+    EXPECT_TRUE(render_options(settings, flags, "x").color);
+    settings.style.color_stdout = false;
+    EXPECT_FALSE(render_options(settings, flags, "x").color);
+}
+
+TEST(AccountLimits, TheCallersLimitWinsElseTheCredentialsChannel) {
+    protocol::Me me;
+    me.limits.interactive = {.max_effort = Effort::exhaustive, .max_credits = 55};
+    me.limits.api = {.max_effort = Effort::standard, .max_credits = 777};
+    EXPECT_EQ(credit_limit(me, true), 777u);
+    EXPECT_EQ(credit_limit(me, false), 55u);
+    EXPECT_EQ(effort_ceiling(me, true), Effort::standard);
+    EXPECT_EQ(effort_ceiling(me, false), Effort::exhaustive);
+
+    me.caller = protocol::CallerLimits{.effort = Effort::quick, .max_credits = 9};
+    EXPECT_EQ(credit_limit(me, true), 9u);
+    EXPECT_EQ(credit_limit(me, false), 9u);
+
+    EXPECT_TRUE(is_api_key(std::string(API_KEY_PREFIX) + "abc"));
+    EXPECT_FALSE(is_api_key("abc"));
+    EXPECT_FALSE(is_api_key(""));
+}
+
+TEST(EffortNote, OnlyForALevelAboveTheCeiling) {
+    struct Case {
+        Effort wanted;
+        Effort ceiling;
+        bool noted;
+    };
+    for (const Case& c : std::vector<Case>{{Effort::deep, Effort::standard, true},
+                                           {Effort::exhaustive, Effort::quick, true},
+                                           {Effort::standard, Effort::standard, false},
+                                           {Effort::quick, Effort::deep, false},
+                                           {Effort::unknown, Effort::quick, false},
+                                           {Effort::deep, Effort::unknown, false}}) {
+        EXPECT_EQ(effort_note(c.wanted, c.ceiling).has_value(), c.noted)
+            << static_cast<int>(c.wanted) << static_cast<int>(c.ceiling);
+    }
+    EXPECT_EQ(effort_note(Effort::deep, Effort::standard),
+              render_text_to_string(
+                  Text::message("output-note-effort").arg("wanted", "deep").arg("ceiling", "standard")));
+}
+
+std::string without_sgr(const std::string& text) {
+    return std::regex_replace(text, std::regex("\x1b\\[[0-9;]*m"), "");
+}
+
+TEST(StyledCompactText, StylesRunsAndKeepsTheWords) {
+    const std::string text = "x^2/2\nstatus: cut (retry with --effort deep)\nerror: domain: log of zero";
+    const std::string styled = styled_compact_text(text, true);
+    EXPECT_EQ(without_sgr(styled), text);
+    EXPECT_THAT(styled, testing::HasSubstr("\x1b[0m"));
+    // Line feeds stay outside every styled run.
+    EXPECT_EQ(std::count(styled.begin(), styled.end(), '\n'), 2);
+    for (std::size_t at = styled.find('\n'); at != std::string::npos; at = styled.find('\n', at + 1)) {
+        EXPECT_NE(styled.substr(at + 1, 1), "m");
+    }
+    EXPECT_EQ(styled_compact_text("", false), "");
+}
+
+}  // namespace
+}  // namespace tessarin::commands::query
