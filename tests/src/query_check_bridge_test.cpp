@@ -1,9 +1,13 @@
 // The checker bridge: findings written as the service writes them, and the
 // report that a service syntax error gains (or not).
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
+#include "assist/render/check_report.hpp"
 #include "protocol/error.hpp"
 #include "src/commands/check_bridge.hpp"
 
@@ -62,6 +66,54 @@ TEST(AttachCheckReport, EveryOtherErrorComesBackUnchanged) {
         EXPECT_EQ(after.code(), c.code) << c.why;
         EXPECT_EQ(after.api().details, c.details) << c.why;
     }
+}
+
+TEST(Diagnostics, ALocalSyntaxErrorIsTheServicesErrorWithEveryFindingAndTheReport) {
+    const std::string text = "sin(x";
+    auto checked = diagnostics(text, false);
+    ASSERT_FALSE(checked);
+    const CliError& error = checked.error();
+    EXPECT_EQ(error.code(), protocol::ErrorCode::syntax_error);
+    EXPECT_EQ(error.exit_code, 2);
+
+    auto report = run_checker(text);
+    ASSERT_TRUE(report);
+    const auto& findings = report->diagnostics;
+    const auto first = std::find_if(findings.begin(), findings.end(),
+                                    [](const Diagnostic& d) { return d.severity == Severity::error; });
+    ASSERT_NE(first, findings.end());
+    EXPECT_EQ(error.message(), first->message);
+    EXPECT_EQ(error.hint(), first->hint);
+    EXPECT_EQ(error.api().details, diagnostics_details(findings));
+    const auto& written = (*error.api().details)["diagnostics"][0];
+    ASSERT_TRUE(written.contains("fixes"));
+    EXPECT_EQ(written["fixes"][0]["replacement"], ")");
+    // The error line above the report already says the first error.
+    EXPECT_EQ(error.report, render_check_report(text, findings, true));
+    EXPECT_NE(error.report, render_check_report(text, findings, false));
+}
+
+TEST(Diagnostics, AMisspeltBuiltInIsAnErrorUnlessUnknownNamesAreAllowed) {
+    auto blocked = diagnostics("Integral(x, x)", false);
+    ASSERT_FALSE(blocked);
+    EXPECT_EQ(blocked.error().code(), protocol::ErrorCode::syntax_error);
+    ASSERT_TRUE(blocked.error().hint());
+    EXPECT_NE(blocked.error().hint()->find("--allow-unknown"), std::string::npos);
+
+    auto allowed = diagnostics("Integral(x, x)", true);
+    ASSERT_TRUE(allowed);
+    ASSERT_FALSE(allowed->empty());
+    EXPECT_NE(allowed->front().severity, Severity::error);
+    EXPECT_THAT(allowed->front().code, testing::AnyOf("unknown_function", "capitalized_function"));
+}
+
+TEST(Diagnostics, ACleanQueryHasNoFindingsAndDeepNestingFitsTheStack) {
+    EXPECT_EQ(diagnostics("integrate(x, x)", false).value(), std::vector<Diagnostic>{});
+    std::string deep;
+    for (int i = 0; i < 900; ++i) deep += "sin(";
+    deep += "x";
+    deep.append(900, ')');
+    EXPECT_TRUE(run_checker(deep));
 }
 
 TEST(DiagnosticsDetails, MembersAtTheirDefaultsAreLeftOutAndTheRestKeepTheirOrder) {
