@@ -100,11 +100,12 @@ struct CellStyle {
 
 bool is_blank(std::string_view symbol) { return platform::trim_white_space(symbol).empty(); }
 
-/// Calls `f(cluster)` for every grapheme cluster of `text`.
+/// Calls `f(cluster)` for every grapheme cluster of `text`; a byte that is
+/// not UTF-8 is a cluster of its own.
 template <class F>
 void each_cluster(std::string_view text, F&& f) {
     utf8proc_int32_t state = 0;
-    utf8proc_int32_t previous = -1;
+    std::optional<utf8proc_int32_t> previous;  // none after an invalid byte
     std::size_t start = 0;
     std::size_t pos = 0;
     while (pos < text.size()) {
@@ -112,12 +113,16 @@ void each_cluster(std::string_view text, F&& f) {
         const auto ch = platform::decode_utf8(text, pos);
         if (!ch) ++pos;
         const auto cp = static_cast<utf8proc_int32_t>(ch.value_or(kInvalid));
-        if (previous >= 0 && (!ch || utf8proc_grapheme_break_stateful(previous, cp, &state))) {
+        if (at > 0 && (!ch || !previous || utf8proc_grapheme_break_stateful(*previous, cp, &state))) {
             f(text.substr(start, at - start));
             start = at;
         }
-        previous = ch ? cp : -1;
-        if (!ch) state = 0;
+        if (ch) {
+            previous = cp;
+        } else {
+            previous.reset();
+            state = 0;
+        }
     }
     if (start < text.size()) f(text.substr(start));
 }

@@ -230,7 +230,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "abcdefgh\n\nijklmno\u4e2d"},
         PrintCase{"combining_mark_stays_with_its_letter", {one_run("e\u0301 ")}, {8, true},
                   "\x1b[0me\u0301\x1b[0m"},
-        PrintCase{"invalid_bytes_pass", {one_run("a\xff")}, {8, false}, "a\xff"}),
+        PrintCase{"invalid_bytes_pass", {one_run("a\xff")}, {8, false}, "a\xff"},
+        PrintCase{"invalid_byte_is_its_own_cluster", {one_run("a\xff ")}, {8, false}, "a\xff"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Canvas, ManyRowsAreAllPrinted) {
