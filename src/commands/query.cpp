@@ -2,11 +2,10 @@
 
 #include <vector>
 
-#include "platform/utf8_text.hpp"
-
 #include "assist/render/amounts.hpp"
 #include "assist/render/check_report.hpp"
 #include "assist/render/safe_copy.hpp"
+#include "platform/utf8_text.hpp"
 #include "src/api/client.hpp"
 #include "src/api/endpoints.hpp"
 #include "src/commands/check_bridge.hpp"

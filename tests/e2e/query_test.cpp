@@ -144,6 +144,15 @@ TEST_F(QueryCommand, APartialAnswerNamesTheLimitAndIsPrintedWhenTheAccountCannot
     EXPECT_THAT(r.out, Not(HasSubstr("777")));
     EXPECT_THAT(r.err, Not(HasSubstr("down")));
     EXPECT_EQ(account_reads(), 2u);
+
+    // Reading the account is repeated after a gateway error, unlike the query.
+    plan_query(body);
+    service.plan("GET", "/v1/me", Answer::error(503, "overloaded", "busy"));
+    service.plan("GET", "/v1/me", Answer::json(200, me.dump()));
+    r = query("'integrate(x, x)'");
+    EXPECT_EQ(r.code, 11) << r.err;
+    EXPECT_THAT(r.out, HasSubstr("777 credits"));
+    EXPECT_EQ(account_reads(), 4u);
 }
 
 TEST_F(QueryCommand, ACutAnswerNotesAnEffortAboveTheChannelsCeiling) {
