@@ -160,6 +160,19 @@ TEST_F(Canvas, CardLinesPadLabelsByCharacters) {
     EXPECT_EQ(line_text(folded[2]), "        five six");
 }
 
+TEST_F(Canvas, CardRowsHangUnderTheirValueInEveryColourMode) {
+    for (const auto mode : {ColorMode::palette, ColorMode::ansi, ColorMode::none}) {
+        use_look(mode);
+        std::vector<CardRow> rows;
+        rows.push_back({"status", {TextRun{"partial with a rather long explanation", kBold}}});
+        const auto folded = wrap_cells(card_lines(std::move(rows))[0], 24);
+        ASSERT_EQ(folded.size(), 3u) << static_cast<int>(mode);
+        EXPECT_EQ(line_text(folded[0]), "status  partial with a");
+        EXPECT_EQ(line_text(folded[1]), "        rather long");
+        EXPECT_EQ(line_text(folded[2]), "        explanation");
+    }
+}
+
 TEST_F(Canvas, LabelLinePutsTheColonInTheLabelRun) {
     const TextStyle red = TextStyle{}.with_fg(testing::kError);
     const TextLine line = label_line("error", red, {plain("boom"), TextRun{"!", kBold}});
