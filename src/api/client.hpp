@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/clock.hpp"
 #include "src/api/secret.hpp"
@@ -21,6 +22,12 @@ namespace tessarin::api {
 /// Where a token came from: the environment variable, the system's
 /// credential store or the credentials file.
 enum class CredentialSource { env, keychain, file };
+
+/// The first four characters of every API key the service issues; any other
+/// token is a sign-in token.
+inline constexpr std::string_view API_KEY_PREFIX = "tsk_";
+
+inline bool is_api_key(std::string_view token) noexcept { return token.starts_with(API_KEY_PREFIX); }
 
 /// The configured connection to the service for one command run; only read
 /// by the request procedure.

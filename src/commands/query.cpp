@@ -29,7 +29,7 @@ static_assert(static_cast<int>(cli::ShowPart::steps) == static_cast<int>(assist:
 static_assert(static_cast<int>(cli::Detail::full) == static_cast<int>(assist::Detail::full));
 
 bool token_is_api_key(const api::ApiClient& client) {
-    return client.token && is_api_key(client.token->view());
+    return client.token && api::is_api_key(client.token->view());
 }
 
 std::string_view presentation_name(Presentation presentation) {
@@ -66,7 +66,6 @@ std::string styled_compact_text(std::string_view text, bool first_is_query) {
     return out;
 }
 
-bool is_api_key(std::string_view token) noexcept { return token.starts_with(API_KEY_PREFIX); }
 
 std::uint8_t exit_code_for(Status status) noexcept {
     switch (status) {

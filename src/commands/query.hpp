@@ -20,12 +20,6 @@
 
 namespace tessarin::commands::query {
 
-/// The first four characters of every API key the service issues; any other
-/// token is a sign-in token.
-inline constexpr std::string_view API_KEY_PREFIX = "tsk_";
-
-bool is_api_key(std::string_view token) noexcept;
-
 /// The exit code of an answered query: 0 solved, 10 cut, 11 partial, 12
 /// unevaluated, 13 error, 1 for a status this client does not know.
 std::uint8_t exit_code_for(protocol::Status status) noexcept;

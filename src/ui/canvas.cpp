@@ -105,7 +105,8 @@ bool is_blank(std::string_view symbol) { return platform::trim_white_space(symbo
 template <class F>
 void each_cluster(std::string_view text, F&& f) {
     utf8proc_int32_t state = 0;
-    std::optional<utf8proc_int32_t> previous;  // none after an invalid byte
+    utf8proc_int32_t previous = 0;
+    bool has_previous = false;  // not after an invalid byte
     std::size_t start = 0;
     std::size_t pos = 0;
     while (pos < text.size()) {
@@ -113,14 +114,15 @@ void each_cluster(std::string_view text, F&& f) {
         const auto ch = platform::decode_utf8(text, pos);
         if (!ch) ++pos;
         const auto cp = static_cast<utf8proc_int32_t>(ch.value_or(kInvalid));
-        if (at > 0 && (!ch || !previous || utf8proc_grapheme_break_stateful(*previous, cp, &state))) {
+        if (at > 0 && (!ch || !has_previous || utf8proc_grapheme_break_stateful(previous, cp, &state))) {
             f(text.substr(start, at - start));
             start = at;
         }
         if (ch) {
             previous = cp;
+            has_previous = true;
         } else {
-            previous.reset();
+            has_previous = false;
             state = 0;
         }
     }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "src/api/client.hpp"
 #include "src/commands/query.hpp"
 #include "src/l10n/render.hpp"
 
@@ -87,9 +88,9 @@ TEST(AccountLimits, TheCallersLimitWinsElseTheCredentialsChannel) {
     EXPECT_EQ(credit_limit(me, true), 9u);
     EXPECT_EQ(credit_limit(me, false), 9u);
 
-    EXPECT_TRUE(is_api_key(std::string(API_KEY_PREFIX) + "abc"));
-    EXPECT_FALSE(is_api_key("abc"));
-    EXPECT_FALSE(is_api_key(""));
+    EXPECT_TRUE(tessarin::api::is_api_key(std::string(tessarin::api::API_KEY_PREFIX) + "abc"));
+    EXPECT_FALSE(tessarin::api::is_api_key("abc"));
+    EXPECT_FALSE(tessarin::api::is_api_key(""));
 }
 
 TEST(EffortNote, OnlyForALevelAboveTheCeiling) {
