@@ -4,17 +4,35 @@ namespace tessarin::l10n {
 
 Bundle::Bundle(std::span<const Resource> resources) {
     for (const auto& resource : resources) {
-        auto parsed = fluent::parse_resource(resource.source);
-        messages_.insert(messages_.end(), std::make_move_iterator(parsed.begin()),
-                         std::make_move_iterator(parsed.end()));
+        for (const auto& start : fluent::message_starts(resource.source)) {
+            auto& entry = index_[start.id];
+            if (entry == nullptr) entry = &entries_.emplace_back();
+            entry->definitions.emplace_back(resource.source, start.offset);
+        }
     }
-    index_.reserve(messages_.size());
-    for (const auto& m : messages_) index_.try_emplace(m.id, &m.value);
+}
+
+const fluent::Pattern* Bundle::value_of(Entry& entry) const {
+    std::call_once(entry.parsed, [&entry] {
+        for (const auto& [source, offset] : entry.definitions) {
+            if (auto message = fluent::parse_message_at(source, offset)) {
+                entry.value = std::move(message->value);
+                return;
+            }
+        }
+    });
+    return entry.value ? &*entry.value : nullptr;
 }
 
 const fluent::Pattern* Bundle::find(std::string_view id) const {
     const auto it = index_.find(id);
-    return it == index_.end() ? nullptr : it->second;
+    return it == index_.end() ? nullptr : value_of(*it->second);
+}
+
+std::size_t Bundle::size() const {
+    std::size_t count = 0;
+    for (const auto& [id, entry] : index_) count += value_of(*entry) != nullptr ? 1 : 0;
+    return count;
 }
 
 const Bundle& bundle() {

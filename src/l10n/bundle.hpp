@@ -1,5 +1,9 @@
 #pragma once
 
+#include <cstddef>
+#include <deque>
+#include <mutex>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <unordered_map>
@@ -20,6 +24,10 @@ std::span<const Resource> builtin_resources();
 
 /// The messages of a set of resources under their ids. Entries that do not
 /// parse are skipped; of an id defined twice the first definition counts.
+///
+/// A message is parsed when it is first looked up: a run shows a few dozen of
+/// the catalogue's hundreds, and parsing them all would cost every start.
+/// Lookups from several threads are safe.
 class Bundle {
 public:
     /// Sources must outlive the bundle (ids point into them).
@@ -28,11 +36,22 @@ public:
     /// The message's value, or null when the bundle has no such message.
     const fluent::Pattern* find(std::string_view id) const;
 
-    std::size_t size() const noexcept { return index_.size(); }
+    /// The number of messages; parses every one.
+    std::size_t size() const;
 
 private:
-    std::vector<fluent::Message> messages_;
-    std::unordered_map<std::string_view, const fluent::Pattern*> index_;
+    /// The definitions of one id, in catalogue order, and the value of the
+    /// first that parses once it has been looked for.
+    struct Entry {
+        std::vector<std::pair<std::string_view, std::size_t>> definitions;  // source, offset
+        std::once_flag parsed;
+        std::optional<fluent::Pattern> value;
+    };
+
+    const fluent::Pattern* value_of(Entry& entry) const;
+
+    std::deque<Entry> entries_;  // never moved: once_flag
+    std::unordered_map<std::string_view, Entry*> index_;
 };
 
 /// The process's bundle of the built-in catalogue, built on first use (a

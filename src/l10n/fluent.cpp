@@ -26,7 +26,15 @@ struct RawElement {
 
 class Parser {
 public:
-    explicit Parser(std::string_view source) : s_(source) {}
+    explicit Parser(std::string_view source, std::size_t at = 0) : s_(source), i_(at) {}
+
+    std::optional<Message> one_message() {
+        try {
+            return message();
+        } catch (const ParseFailure&) {
+            return std::nullopt;
+        }
+    }
 
     std::vector<Message> resource() {
         std::vector<Message> messages;
@@ -341,6 +349,28 @@ const Variant& choose_variant(const Element& select, const std::optional<Value>&
 }  // namespace
 
 std::vector<Message> parse_resource(std::string_view source) { return Parser(source).resource(); }
+
+std::vector<MessageStart> message_starts(std::string_view source) {
+    std::vector<MessageStart> starts;
+    std::size_t line = 0;
+    while (line < source.size()) {
+        std::size_t end = source.find('\n', line);
+        if (end == std::string_view::npos) end = source.size();
+        std::size_t i = line;
+        if (is_id_start(source[i])) {
+            while (i < end && is_id_char(source[i])) ++i;
+            const std::size_t id_end = i;
+            while (i < end && source[i] == ' ') ++i;
+            if (i < end && source[i] == '=') starts.push_back({source.substr(line, id_end - line), line});
+        }
+        line = end + 1;
+    }
+    return starts;
+}
+
+std::optional<Message> parse_message_at(std::string_view source, std::size_t offset) {
+    return Parser(source, offset).one_message();
+}
 
 void format_pattern(const Pattern& pattern, const ArgLookup& args, std::string& out) {
     for (const auto& e : pattern) {

@@ -44,6 +44,23 @@ struct Message {
 /// before and after them, are kept in order.
 std::vector<Message> parse_resource(std::string_view source);
 
+/// Where an entry that may be a message starts: its id and the offset of its
+/// line in the resource.
+struct MessageStart {
+    std::string_view id;  // points into the resource's text
+    std::size_t offset;
+};
+
+/// The lines of a resource that open with an identifier and "=", in order.
+/// They are exactly the places where `parse_resource` tries a message (a
+/// message that parses never reaches over such a line), so that a message
+/// can be parsed alone with `parse_message_at` when it is first needed.
+std::vector<MessageStart> message_starts(std::string_view source);
+
+/// Parses the one message that starts at `offset`; none when it does not
+/// parse.
+std::optional<Message> parse_message_at(std::string_view source, std::size_t offset);
+
 /// The value of one argument while a pattern is formatted.
 struct Value {
     bool is_number = false;
