@@ -38,7 +38,7 @@ account-credential-no-queries = sign-in from { $from }, runs no queries on this 
 account-credential-signin = sign-in from { $from }, spends the interactive balance
 account-caller = this credential: { $surface }, effort up to { $effort }, at most { $most } a query
 account-caller-today = spent today: { $spent }
-account-pack = pack: { $left } of { $amount } left, ends { $ends }
+account-pack = pack: { $left } of { $amount } credits left, ends { $ends }
 
 ## Usage totals and keys
 

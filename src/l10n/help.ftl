@@ -47,23 +47,23 @@ help-cmd-query = Evaluate one query (`-` reads it from stdin)
 help-cmd-ask = Ask a question in words or as a picture; the engine answers it
 help-cmd-batch = Evaluate many queries: one per line, or JSON lines of query requests
 help-cmd-check = Check a query offline; never contacts the API
-help-cmd-check-step = Check one line you wrote against the verified derivation
+help-cmd-check-step = Check whether a line you wrote is a line of a derivation (costs like a small query)
 help-cmd-functions = Search the offline function catalog; an exact name shows its details
 help-cmd-methods = List the methods and rules that can appear in results (offline)
 help-cmd-guide = Print the language guide for agents (markdown)
 help-cmd-license = Print the license and the third-party notices (offline)
 help-cmd-login = Sign in with the browser, or with an API key
-help-cmd-logout = Sign out and forget the stored login
-help-cmd-whoami = Show the account, the plan and the credential in use
-help-cmd-usage = Show the credits spent by day or by month
+help-cmd-logout = Revoke the stored CLI token and forget it
+help-cmd-whoami = Show the account: plan, balances and limits
+help-cmd-usage = Show the queries and credits of each day, or of each month
 help-cmd-keys = List and revoke API keys (create them on the Account page: { $account_url })
 help-cmd-setup = Install tessarin into AI coding agents (skill and MCP server)
-help-cmd-update = Update tessarin to the latest release
+help-cmd-update = Update the tessarin binary
 help-cmd-config = Read and change config.toml
 help-cmd-completions = Print a shell completion script
 help-cmd-doctor = Check the installation, the configuration and the connection
 help-cmd-schema = Print the JSON Schema of the wire types
-help-cmd-tui = Open the interactive workbench (needs a terminal)
+help-cmd-tui = Open the interactive workbench: live syntax check, completion and answers in the terminal
 help-cmd-keys-list = List the API keys of the account
 help-cmd-keys-revoke = Revoke an API key by its id
 help-cmd-config-get = Print the value of a setting and where it comes from
@@ -76,7 +76,7 @@ help-cmd-config-edit = Open config.toml in your editor
 
 ## Global options
 
-help-arg-json = Print JSON (same as --output json)
+help-arg-json = Print JSON (same as --output json; JSON lines for `batch`)
 help-arg-output = How to print results
 help-arg-api-url = Base URL of the API
 help-arg-quiet = Print no notes, notices or progress
@@ -121,10 +121,10 @@ help-arg-query-query = The query; `-` reads it from stdin
 
 ## Arguments of ask
 
-help-arg-ask-text = The question in words; `-` reads it from stdin
-help-arg-ask-image = A picture of the problem (JPEG, PNG or WebP)
+help-arg-ask-text = The question in words, up to 2000 characters; `-` reads it from stdin; optional when --image is given
+help-arg-ask-image = A picture of the problem: JPEG, PNG or WebP, up to 128 MiB; sent as a JPEG of at most 1568 pixels on its long side, without its metadata
 help-arg-ask-effort = How hard the engine may work: { $efforts } or a whole number of credits
-help-arg-ask-show = Parts of the answer to print
+help-arg-ask-show = Parts of the answer to print (the summary and the result when omitted)
 
 ## Arguments of batch
 
@@ -138,14 +138,14 @@ help-arg-check-query = The query to check; `-` reads stdin
 
 ## Arguments of check-step
 
-help-arg-check-step-query = The query whose derivation the line belongs to
+help-arg-check-step-query = The problem, as you sent it with --steps; `-` reads stdin
 help-arg-check-step-candidate = The line you wrote
-help-arg-check-step-state = The line before it, when the check starts from there
-help-arg-check-step-depth = How deep to check: form or value
-help-arg-check-step-effort = How hard the engine may work: { $efforts } or a whole number of credits
-help-arg-check-step-method = The method the derivation should use
-help-arg-check-step-tex = The line is written in TeX
-help-arg-check-step-no-check = Skip the local syntax check before sending
+help-arg-check-step-state = The line you are on, as the derivation writes it; the query itself when omitted
+help-arg-check-step-depth = form (default): is it written as a line of the derivation; value: also whether it equals one, which proves or refutes and can cost several times as much
+help-arg-check-step-effort = What the check may use: { $efforts } or a whole number of credits; its level must be the one the derivation was asked at
+help-arg-check-step-method = Compare with the lines of this method only, a method id (`tessarin methods` lists them): the first derivation's own or another method's; every method when left out. One the derivation lacks is derived, with the other methods, and charged
+help-arg-check-step-tex = Also render the matched line as LaTeX
+help-arg-check-step-no-check = Skip the free local syntax check before sending
 
 ## Arguments of functions
 
@@ -186,9 +186,9 @@ help-arg-setup-refresh = Rewrite what is installed with this version
 
 ## Arguments of update
 
-help-arg-update-check = Only check whether an update is available
+help-arg-update-check = Only check whether a newer version exists
 help-arg-update-version = Install this version instead of the latest
-help-arg-update-yes = Update without asking
+help-arg-update-yes = Do not ask for confirmation
 
 ## Arguments of schema
 
@@ -215,13 +215,13 @@ help-error-conflict-others = the argument '{ $arg }' cannot be used with one or 
 help-error-conflict-subcommand = the subcommand '{ $sub }' cannot be used with '{ $other }'
 help-error-conflict-subcommand-others = the subcommand '{ $sub }' cannot be used with one or more of the other specified arguments
 help-error-too-many-values = unexpected value '{ $value }' for '{ $arg }' found; no more were expected
-help-error-too-few-values = { $min } values required by '{ $arg }'; only { $actual ->
-        [one] { $actual } was
-       *[other] { $actual } were
+help-error-too-few-values = { $min } values required by '{ $arg }'; only { $actual } { $actual ->
+        [one] was
+       *[other] were
     } provided
-help-error-wrong-number-of-values = { $expected } values required for '{ $arg }' but { $actual ->
-        [one] { $actual } was
-       *[other] { $actual } were
+help-error-wrong-number-of-values = { $expected } values required for '{ $arg }' but { $actual } { $actual ->
+        [one] was
+       *[other] were
     } provided
 help-error-invalid-utf8 = invalid UTF-8 was detected in one or more arguments
 help-tip-label = tip:

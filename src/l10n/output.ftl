@@ -6,9 +6,9 @@ output-note-effort = note: effort { $wanted } is above your plan (up to { $ceili
 
 ## Charge notices
 
-output-notice-credits-low = note: { $percent }% of your credits left ({ $left }); they renew on { $date }
-output-notice-daily-limit-low = note: { $percent }% of today's limit left ({ $left })
-output-notice-renewal-failed = note: the renewal of your plan failed; update the payment method at { $url }
+output-notice-credits-low = Heads up: less than { $percent }% of this month's credits left ({ $left }), new credits on { $date }. See `tessarin usage`.
+output-notice-daily-limit-low = Heads up: less than { $percent }% of this sign-in's daily limit left ({ $left }), resets at 00:00 UTC.
+output-notice-renewal-failed = Your renewal payment failed. Update your card: { $url }
 
 ## Methods
 
@@ -27,22 +27,22 @@ output-config-env = env
 output-config-config = config
 output-config-default = default
 output-config-init-wrote = { $count ->
-        [one] Wrote { $count } setting to { $path }
+        [one] Wrote 1 setting to { $path }
        *[other] Wrote { $count } settings to { $path }
     }
 output-config-init-complete = { $path } already lists every setting
 
 ## Rich and Markdown presentation
 
-output-label-query = Query
-output-label-result = Result
-output-label-tex = TeX
-output-label-cost = Cost
-output-label-status = Status
-output-label-error = Error
-output-label-methods = Methods
-output-label-check = Check
-output-label-notes = Notes
+output-label-query = query
+output-label-result = result
+output-label-tex = tex
+output-label-cost = cost
+output-label-status = status
+output-label-error = error
+output-label-methods = methods
+output-label-check = check
+output-label-notes = notes
 output-label-steps = steps
 output-rich-brand = tessarin
 output-rich-heavy = used { $credits }
@@ -52,8 +52,8 @@ output-markdown-steps = Derivation
 ## Ask
 
 output-ask-queries = queries the engine ran:
-output-ask-cost = { $credits } ({ $model }, engine { $engine })
-output-ask-cost-balance = { $credits } ({ $model }, engine { $engine }) · balance { $balance }
+output-ask-cost = cost: { $credits } (model { $model }, engine { $engine })
+output-ask-cost-balance = cost: { $credits } (model { $model }, engine { $engine }; balance { $balance })
 output-ask-reading = reading the problem…
 output-ask-solving = asking the engine…
 output-ask-writing = writing the answer…

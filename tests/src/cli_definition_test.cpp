@@ -59,12 +59,12 @@ TEST(CliDefinition, RootHelpLayout) {
 
 TEST(CliDefinition, CommandHelp) {
     const std::string whoami = help_of({"whoami", "--help"});
-    EXPECT_TRUE(whoami.starts_with("Show the account, the plan and the credential in use\n\nUsage: tessarin whoami [OPTIONS]\n\nOptions:\n"));
+    EXPECT_TRUE(whoami.starts_with("Show the account: plan, balances and limits\n\nUsage: tessarin whoami [OPTIONS]\n\nOptions:\n"));
     EXPECT_FALSE(contains(whoami, "Commands:"));
     EXPECT_FALSE(contains(whoami, "Arguments:"));
     EXPECT_FALSE(contains(whoami, "Examples:"));
     EXPECT_FALSE(contains(whoami, "Exit codes:"));
-    EXPECT_TRUE(contains(whoami, "Print JSON (same as --output json)"));
+    EXPECT_TRUE(contains(whoami, "Print JSON (same as --output json; JSON lines for `batch`)"));
     EXPECT_FALSE(contains(whoami, "--version"));
 
     const std::string revoke = help_of({"keys", "revoke", "--help"});

@@ -148,6 +148,70 @@ TEST(Catalogue, TextsThatOtherPartsRelyOn) {
     for (const auto& [id, text] : cases) EXPECT_EQ(lookup(id), std::string(text)) << id;
 }
 
+TEST(Catalogue, QuotedWordingsStandAsWritten) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"output-notice-credits-low",
+         "Heads up: less than { $percent }% of this month's credits left ({ $left }), new credits on { $date }. See "
+         "`tessarin usage`."},
+        {"output-notice-daily-limit-low",
+         "Heads up: less than { $percent }% of this sign-in's daily limit left ({ $left }), resets at 00:00 UTC."},
+        {"output-notice-renewal-failed", "Your renewal payment failed. Update your card: { $url }"},
+        {"output-label-query", "query"},
+        {"output-label-tex", "tex"},
+        {"output-label-notes", "notes"},
+        {"output-ask-cost", "cost: { $credits } (model { $model }, engine { $engine })"},
+        {"output-ask-cost-balance", "cost: { $credits } (model { $model }, engine { $engine }; balance { $balance })"},
+        {"errors-too-old", "this tessarin is too old; update with `{ $command }`"},
+        {"errors-too-old-minimum",
+         "this tessarin is too old (minimum supported: { $minimum }); update with `{ $command }`"},
+        {"errors-ask-cut-hint", "the ask may have run and been charged; `tessarin usage` shows what was spent"},
+        {"account-pack", "pack: { $left } of { $amount } credits left, ends { $ends }"},
+        {"setup-refuse-json-invalid", "the file is not valid JSON ({ $error })"},
+        {"setup-refuse-marker", "the file has an unmatched { $start } / { $end } marker"},
+        {"setup-add-in-app", "{ $app } takes a remote server in its own settings: add { $url } in { $place }"},
+        {"setup-backup-kept", "kept { $name }: it holds your file as it was before setup"},
+        {"setup-claude-timeout", "no answer after { $seconds } s"},
+        {"setup-claude-failed", "{ $command }: { $error }"},
+        {"setup-sign-in-harness", "sign in: { $step } in the agent"},
+        {"help-cmd-whoami", "Show the account: plan, balances and limits"},
+        {"help-cmd-logout", "Revoke the stored CLI token and forget it"},
+        {"help-cmd-update", "Update the tessarin binary"},
+        {"help-arg-check-step-no-check", "Skip the free local syntax check before sending"},
+        {"help-arg-update-yes", "Do not ask for confirmation"},
+    };
+    for (const auto& [id, text] : cases) {
+        const auto source = lookup(id);
+        ASSERT_TRUE(source.has_value()) << id;
+        // Placeables render as themselves when each argument is its own placeable text.
+        auto t = Text::message_owned(std::string(id));
+        for (const auto name : {"percent", "left", "date", "url", "credits", "model", "engine", "balance", "command",
+                                "minimum", "amount", "ends", "error", "start", "end", "app", "place", "name", "seconds",
+                                "step"}) {
+            t = std::move(t).arg(StaticStr::from_static(name), Arg("{ $" + std::string(name) + " }"));
+        }
+        EXPECT_EQ(render(t), std::string(text)) << id;
+    }
+}
+
+TEST(Catalogue, SelectsRenderTheQuotedWords) {
+    const auto few = [](double actual) {
+        return render(
+            Text::message("help-error-too-few-values").arg("min", "3").arg("arg", "--x").arg("actual", Arg(actual)));
+    };
+    EXPECT_EQ(few(1), "3 values required by '--x'; only 1 was provided");
+    EXPECT_EQ(few(2), "3 values required by '--x'; only 2 were provided");
+    const auto wrong = render(Text::message("help-error-wrong-number-of-values")
+                                  .arg("expected", "2")
+                                  .arg("arg", "--y")
+                                  .arg("actual", Arg(1.0)));
+    EXPECT_EQ(wrong, "2 values required for '--y' but 1 was provided");
+    const auto wrote = [](double count) {
+        return render(Text::message("output-config-init-wrote").arg("count", Arg(count)).arg("path", "/c/config.toml"));
+    };
+    EXPECT_EQ(wrote(1), "Wrote 1 setting to /c/config.toml");
+    EXPECT_EQ(wrote(39), "Wrote 39 settings to /c/config.toml");
+}
+
 TEST(Catalogue, SeveralLineValuesKeepTheirInnerIndentation) {
     const auto device = render(Text::message("account-device-open").arg("code", "AB-12").arg("url", "https://x"));
     EXPECT_EQ(device,
