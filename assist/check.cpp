@@ -112,7 +112,7 @@ std::optional<Diagnostic> assignment_equals(std::string_view text, const Expr& s
                                span.end, msg::fix_assign, {}, ":=");
 }
 
-/// Steps 4 to 8: the walks over the statement trees of a text that parsed.
+/// The walks over the statement trees of a text that parsed.
 void lint_statements(std::string_view text, const std::vector<Expr>& statements, std::span<const Token> tokens,
                      std::vector<Diagnostic>& out) {
     LintContext cx;
@@ -148,7 +148,7 @@ bool skipped_before_space(std::string_view name) {
     return name == "or" || name == "if" || name == "in" || name == "and" || name == "not" || name == "otherwise";
 }
 
-/// Step 9: calls written with a space before the parenthesis, and calls of
+/// The token pass: calls written with a space before the parenthesis, and calls of
 /// names the language does not know.
 void token_pass(std::span<const Token> tokens, const std::vector<std::string>& unknowns,
                 std::vector<Diagnostic>& out) {
@@ -196,7 +196,7 @@ void token_pass(std::span<const Token> tokens, const std::vector<std::string>& u
     }
 }
 
-/// Step 10: at most `kMaxReportDiagnostics`, errors first by budget.
+/// At most `kMaxReportDiagnostics`, errors first by budget.
 void cap(std::vector<Diagnostic>& diagnostics) {
     if (diagnostics.size() <= kMaxReportDiagnostics) return;
     const auto errors = static_cast<std::size_t>(std::count_if(

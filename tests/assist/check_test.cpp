@@ -113,6 +113,9 @@ TEST(CheckQuery, UnknownFunctionsAndWhatIsNotOne) {
         {"gg := 5; gg(1)", ""},
         {"f(2)", ""},
         {"solve_ode(u1'(t) = u1(t), u1, t)", ""},
+        {"(u1(t) = 1).solve_ode(u1, t)", ""},  // the receiver fills position 0
+        // A text that does not parse declares no unknowns.
+        {"solve_ode(u1(t) = u1(t), u1, t) +", "syntax_error:E@33..33; unknown_function:W@10..12; unknown_function:W@18..20"},
         {"numeric_solve_delay_ode(eq, yy, t)", ""},
         {"`foo`(x)", ""},
         {"tg(x)", ""},  // a foreign spelling
@@ -159,6 +162,10 @@ TEST(CheckQuery, AssignmentWrittenAsEquation) {
         {"`a` = 2; a", ""},
         {"a + 1 = 2; a", ""},
         {"a = b = c; a", ""},
+        {"f() = 2; f()", "assignment_equals:W@4..5", ":="},
+        {"a == 2; a", "assignment_equals:W@2..4", ":="},
+        {"f(`x`) = 1; 2", ""},
+        {"f(1) = 2; 3", ""},
     };
     run(cases);
 }
@@ -169,6 +176,11 @@ TEST(CheckQuery, ArgumentCountSeverity) {
         {"(integrate(x))", "argument_count.at_least.one:E@1..13"},
         {"1 + integrate(x)", "argument_count.at_least.one:W@4..16"},
         {"integrate(x); 1", "argument_count.at_least.one:W@0..12"},
+        {"integrate(x); limit(x)", "argument_count.at_least.one:W@0..12; argument_count.either.one:W@14..22"},
+        // A lint that stops the walk is the only one: pending lints of earlier
+        // statements go, later statements are not walked.
+        {"integrate(x); sqrt(1, 2)", "arity.one:E@14..24"},
+        {"sqrt(1, 2); integrate(x)", "arity.one:E@0..10"},
     };
     run(cases);
     EXPECT_FALSE(check("integrate(x)").ok());
@@ -202,6 +214,46 @@ TEST(CheckQuery, CapGivesErrorsTheirBudgetFirst) {
     EXPECT_EQ(r.diagnostics.front().id, "arity.one");
     EXPECT_EQ(r.diagnostics.back().args.at("name"), "zq498q");
     EXPECT_FALSE(r.ok());
+}
+
+TEST(CheckQuery, CapKeepsErrorsWhereverTheyStand) {
+    // Warnings (dy/dx) first, then errors (Sin[x]): the errors' count is taken
+    // from the warnings' budget, and the findings kept stay in order.
+    const struct {
+        int warnings, errors;
+        std::size_t kept_warnings, kept_errors;
+    } cases[] = {
+        {550, 10, 490, 10},
+        {300, 300, 200, 300},
+        {10, 510, 0, 500},
+        {400, 100, 400, 100},  // 500 in all: nothing dropped
+    };
+    for (const auto& c : cases) {
+        std::string text;
+        for (int i = 0; i < c.warnings; ++i) text += "dy/dx; ";
+        for (int i = 0; i < c.errors; ++i) text += "Sin[x]; ";
+        const CheckReport r = check(text);
+        std::string expected;
+        for (std::size_t i = 0; i < c.kept_warnings; ++i) expected += 'W';
+        for (std::size_t i = 0; i < c.kept_errors; ++i) expected += 'E';
+        std::string kept;
+        for (const auto& d : r.diagnostics) kept += d.severity == Severity::error ? 'E' : 'W';
+        EXPECT_EQ(kept, expected) << c.warnings << " warnings, " << c.errors << " errors";
+    }
+}
+
+TEST(CheckQuery, SuggestionsForAtMost64NamesPerCheck) {
+    std::string names;
+    for (int i = 0; i < 64; ++i) names += "zq" + std::to_string(i) + "q(1) + ";
+    // Ranked before the memo is full, limt keeps its suggestions when called again.
+    const CheckReport early = check("limt(x) + " + names + "limt(y)");
+    EXPECT_EQ(early.diagnostics.back().id, "unknown_function.suggest");
+    EXPECT_EQ(early.diagnostics.back().args, early.diagnostics.front().args);
+    // Met first after 64 other names, it gets none.
+    const CheckReport late = check(names + "limt(x)");
+    EXPECT_EQ(late.diagnostics.back().id, "unknown_function");
+    // Each check has a memo of its own: a name new after those checks is ranked.
+    EXPECT_EQ(check("intgrate(x)").diagnostics.front().id, "unknown_function.suggest");
 }
 
 TEST(CheckQuery, TokenPassStopsAfterAThousand) {
@@ -310,7 +362,8 @@ TEST(IsPlainExpression, RefusesFormsWhoseCountsAreNotAsWritten) {
     } cases[] = {
         {"sin(x) + 1", true}, {"[]", true}, {"\"s\"", true}, {"(a; b)", false}, {"x => x", false},
         {"a -> b", false}, {"sequence(1, 2)", false}, {"f(release_hold)", false}, {"x.slot_sequence()", false},
-        {"((x => x)(2))", false},
+        {"((x => x)(2))", false}, {"sequence'(x)", false}, {"sequence'", true}, {"{a: 1, b: 2}", true},
+        {"{a: x => x}", false},
     };
     for (const auto& c : cases) {
         auto parsed = syntax::parse_query(c.text);

@@ -62,6 +62,8 @@ TEST(Habits, SquareBracketCalls) {
         {"Sin[x]", "square_bracket_call:E@0..6(lower=sin,name=Sin)->sin(x)"},
         {"Sin[x, y]", "square_bracket_call:E@0..9(lower=sin,name=Sin)->sin(x, y)"},
         {"1 + Cos[2 x]", "square_bracket_call:E@4..12(lower=cos,name=Cos)->cos(2 x)"},
+        {"Sin [x]", "square_bracket_call:E@0..7(lower=sin,name=Sin)->sin(x)"},
+        {"Sin[]", ""},
         {"sin[x]", ""},
         {"Foo[x]", ""},
         {"`Sin`[x]", ""},
@@ -83,12 +85,15 @@ TEST(Habits, LimitAndIntegrationBounds) {
         {"limit(f, x = 0)", ""},
         {"limit(f, pi, 0)", ""},
         {"limit(f, x, [0])", ""},
+        {"limit(f, x, y = 0)", ""},
+        {"limit(f, x, 0, 1)", ""},  // only keywords may follow the point
         {"integrate(f, x, 0, 1)", "integrate_bounds:E@0..21->integrate(f, x = 0..1)"},
         {"integrate(f, x, a, b)", "integrate_bounds.names:W@0..21->integrate(f, x = a..b)"},
         {"integrate(f, x, a, pi)", "integrate_bounds:E@0..22->integrate(f, x = a..pi)"},
         {"integrate(f, x, 0..1, 2)", ""},
         {"integrate(f, x, 0)", ""},
         {"integrate(f, e, 0, 1)", ""},
+        {"integrate(f, x, 0, method = risch)", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(habits(c.query), c.findings) << c.query;
 }
@@ -98,6 +103,8 @@ TEST(Habits, DerivativeWrittenAsQuotient) {
         {"dy/dx", "derivative_notation:W@0..5(text=dy/dx)->diff(y, x)"},
         {"d/dx(x^2)", "derivative_notation:E@0..9(text=d/dx(x^2))->diff(x^2, x)"},
         {"d/dx x^2", "derivative_notation:E@0..8(text=d/dx x^2)->diff(x^2, x)"},
+        {"d/dx sin(x)", "derivative_notation:E@0..11(text=d/dx sin(x))->diff(sin(x), x)"},
+        {"d/dxy x y", "derivative_notation:E@0..9(text=d/dxy x y)->diff(x y, xy)"},
         {"a*dy/dx", "derivative_notation:W@2..7(text=dy/dx)->diff(y, x)"},
         {"dy/dx + dz/dt", "derivative_notation:W@0..5(text=dy/dx)->diff(y, x); "
                           "derivative_notation:W@8..13(text=dz/dt)->diff(z, t)"},
@@ -162,6 +169,8 @@ TEST(ReadsAsWords, CallWrittenWithoutParentheses) {
         {"lim x", "reads_as_words.call:E@0..5(call=limit(f, x = a),text=lim x)"},
         {"Int x", "reads_as_words.call:E@0..5(call=integrate(f, x),text=Int x)"},
         {"Limit x", "reads_as_words.call:E@0..7(call=limit(f, x = a),text=Limit x)"},
+        {"Tg x", "reads_as_words.call:E@0..4(call=tan(...),text=Tg x)"},  // a foreign spelling
+        {"Cos x y", "reads_as_words.call:E@0..7(call=cos(...),text=Cos x y)"},
         {"x Sin", ""},
         {"Foo x", ""},
     };
