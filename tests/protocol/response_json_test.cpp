@@ -103,6 +103,15 @@ TEST(ResponseJsonForm, ReadsBackEqual) {
     EXPECT_EQ(QueryResponse::read_from_value(QueryResponse::write_to_value(smallest())), smallest());
 }
 
+// Flags that are false and a version that is absent write nothing; the list
+// of steps is written even when it is empty.
+TEST(ResponseJsonForm, DerivationWithNothingSetIsItsTwoFixedMembers) {
+    QueryResponse r = smallest();
+    r.steps = Steps{};
+    r.steps->verified = true;
+    EXPECT_NE(form(r).find(R"("steps":{"verified":true,"items":[]},"steps_available")"), std::string::npos) << form(r);
+}
+
 TEST(ResponseJsonForm, FloatsThatAreNotFiniteAreNullAndDoNotReadBack) {
     QueryResponse r = smallest();
     r.usage.credits = std::numeric_limits<double>::quiet_NaN();
@@ -148,6 +157,12 @@ TEST(ResponseJsonForm, ValueReadersAcceptAndRefuse) {
         {reads<Step>, R"({"id":3.0,"rule":"r","on":{}})", false},
         {reads<Step>, R"({"id":3,"rule":"r"})", false},
         {reads<Step>, R"({"id":3,"rule":"r","on":{},"bind":{"u":null}})", false},
+        {reads<Step>, R"({"id":3,"rule":"r","on":{},"bind":null})", false},
+        {reads<Step>, R"({"id":3,"parent":null,"rule":"r","on":{},"to":null,"explanation":null})", true},
+        {reads<Steps>, R"({"verified":true,"items":[],"assumptions":null})", false},
+        {reads<Steps>, R"({"verified":true,"items":[],"alternatives":null})", false},
+        {reads<Steps>, R"({"verified":true,"items":[],"explanation_version":null,"task":null,"check":null})", true},
+        {reads<Alternative>, R"({"method":"m","items":[],"assumptions":null})", false},
         {reads<Step>, R"({"id":3,"rule":"r","on":{},"x":[{"deep":null}]})", true},
         {reads<Alternative>, R"({"items":[]})", false},
         {reads<Check>, R"({"kind":3})", false},
