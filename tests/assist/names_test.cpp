@@ -93,6 +93,7 @@ TEST(SuggestNames, RanksExtensionsThenDistanceThenName) {
 TEST(SuggestNames, OneCharacterNameOnlyMatchesItself) {
     // A bound of 0: only a name equal in lower case could be suggested.
     for (const auto& n : suggestions("Q")) EXPECT_EQ(lowercase(n), "q");
+    EXPECT_EQ(suggestions("o"), (std::vector<std::string>{"O"}));  // big-O, equal in lower case
 }
 
 TEST(SuggestNames, TwoCharacterNameHasBoundOne) {
