@@ -94,7 +94,7 @@ TEST_F(ClientTest, BaseUrlsAreCheckedAndNormalised) {
     const Case cases[] = {
         {"  https://api.example.test/  ", "https://api.example.test", ""},
         {"https://api.example.test/v1///", "https://api.example.test/v1", ""},
-        {"api.example.test", "", ""},
+        {"api.example.test", "", "relative URL without a base"},
         {"https://api.example.test/?", "", "a username, a password, a query or a fragment cannot be part of it"},
         {"https://api.example.test/#", "", "a username, a password, a query or a fragment cannot be part of it"},
         {"https://someone:hunter2@api.example.test", "", "a username, a password"},
@@ -129,6 +129,12 @@ TEST_F(ClientTest, AnUnreadableConfigFileFailsWhateverTheOrigin) {
     auto with_token = client_with_token(settings, Secret("tsk_pasted_token"), std::nullopt);
     ASSERT_FALSE(with_token.has_value());
     EXPECT_EQ(with_token.error().message(), "config.toml is broken at line 3");
+
+    // Without a configuration directory the hint names the file alone.
+    env.unset("TESSARIN_CONFIG_DIR");
+    auto nowhere = base_url(settings);
+    ASSERT_FALSE(nowhere.has_value());
+    EXPECT_EQ(nowhere.error().hint(), "fix config.toml or delete it; refusing to guess the API URL");
 }
 
 TEST_F(ClientTest, TheHttpClientChecksItsBaseUrlAgain) {

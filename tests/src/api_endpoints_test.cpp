@@ -266,6 +266,8 @@ TEST_F(EndpointsTest, AccountMembersThatMayBeMissingOrNull) {
         const protocol::Me& m = account->record;
         EXPECT_FALSE(m.email || m.subscription || m.allowed || m.terms_version || m.terms_accepted_at || m.caller);
         EXPECT_FALSE(m.ask);
+        // A plan this client does not know is its catch-all, not a refusal.
+        EXPECT_EQ(m.plan, body == &nulls ? protocol::PlanId::unknown : protocol::PlanId::free);
         EXPECT_EQ(account->json, *body);
     }
     EXPECT_EQ(run_me()->record.plan, protocol::PlanId::free);
