@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <deque>
 #include <mutex>
@@ -40,18 +41,30 @@ public:
     std::size_t size() const;
 
 private:
-    /// The definitions of one id, in catalogue order, and the value of the
-    /// first that parses once it has been looked for.
+    static constexpr std::size_t none = static_cast<std::size_t>(-1);
+
+    /// A line where a message of `id` may start, and the next one of the same id.
+    struct Definition {
+        std::string_view source;
+        std::size_t offset;
+        std::string_view id;
+        std::size_t next;
+    };
+
+    /// One id: its first definition, and the value of the first that parses
+    /// once it has been looked for.
     struct Entry {
-        std::vector<std::pair<std::string_view, std::size_t>> definitions;  // source, offset
-        std::once_flag parsed;
+        std::size_t first = none;
+        std::atomic<bool> parsed{false};
         std::optional<fluent::Pattern> value;
     };
 
     const fluent::Pattern* value_of(Entry& entry) const;
 
-    std::deque<Entry> entries_;  // never moved: once_flag
+    std::vector<Definition> definitions_;
+    std::deque<Entry> entries_;  // never moved: atomic
     std::unordered_map<std::string_view, Entry*> index_;
+    mutable std::mutex parsing_;
 };
 
 /// The process's bundle of the built-in catalogue, built on first use (a
