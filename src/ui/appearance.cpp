@@ -93,26 +93,26 @@ std::optional<TermColor> reduced(std::optional<TermColor> color) {
 /// Calls `emit` with each SGR parameter of a colour, in order.
 template <class Emit>
 void for_each_part(TermColor color, bool background, Emit&& emit) {
+    const auto number = [&](unsigned n) { emit(std::to_string(n)); };
     switch (color.kind) {
         case K::reset: return;
         case K::rgb:
             for (const unsigned n : {background ? 48u : 38u, 2u, unsigned{color.r}, unsigned{color.g},
                                      unsigned{color.b}}) {
-                emit(n);
+                number(n);
             }
             return;
         case K::indexed:
-            for (const unsigned n : {background ? 48u : 38u, 5u, unsigned{color.index}}) emit(n);
+            for (const unsigned n : {background ? 48u : 38u, 5u, unsigned{color.index}}) number(n);
             return;
         default: break;
     }
     const auto kind = static_cast<unsigned>(color.kind);
     const auto first_light = static_cast<unsigned>(K::darkgray);
-    if (kind < first_light) {
-        emit((background ? 40 : 30) + kind - static_cast<unsigned>(K::black));
-    } else {
-        emit((background ? 100 : 90) + kind - first_light);
-    }
+    const bool light = kind >= first_light;
+    const auto base = static_cast<std::uint8_t>(light ? (background ? 100 : 90) : (background ? 40 : 30));
+    const auto offset = static_cast<std::uint8_t>(kind - (light ? first_light : static_cast<unsigned>(K::black)));
+    for (std::string& part : sgr_number(base, offset)) emit(std::move(part));
 }
 
 }  // namespace
@@ -339,9 +339,13 @@ TextStyle class_style(TokenClass token_class, const Appearance& look) {
     return style;
 }
 
+std::vector<std::string> sgr_number(std::uint8_t base, std::uint8_t offset) {
+    return {std::to_string(unsigned{base} + unsigned{offset})};
+}
+
 std::vector<std::string> color_parts(TermColor color, bool background) {
     std::vector<std::string> parts;
-    for_each_part(color, background, [&](unsigned n) { parts.push_back(std::to_string(n)); });
+    for_each_part(color, background, [&](std::string part) { parts.push_back(std::move(part)); });
     return parts;
 }
 
@@ -357,9 +361,9 @@ std::string sgr(const TextStyle& style) {
             out += code;
         }
     }
-    const auto append = [&](unsigned n) {
+    const auto append = [&](const std::string& part) {
         out += ';';
-        out += std::to_string(n);
+        out += part;
     };
     if (style.fg) for_each_part(*style.fg, false, append);
     if (style.bg) for_each_part(*style.bg, true, append);

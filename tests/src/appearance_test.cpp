@@ -370,6 +370,16 @@ TEST(ColorParts, EveryKind) {
     EXPECT_EQ(color_parts(TermColor::from_index(200), true), (Parts{"48", "5", "200"}));
 }
 
+TEST(SgrNumber, BasePlusPlaceInTheGroup) {
+    struct Case {
+        std::uint8_t base, offset;
+        std::string want;
+    };
+    for (const auto& c : std::vector<Case>{{30, 0, "30"}, {40, 7, "47"}, {90, 1, "91"}, {100, 7, "107"}}) {
+        EXPECT_EQ(sgr_number(c.base, c.offset), std::vector<std::string>{c.want}) << c.want;
+    }
+}
+
 Appearance look_in(ColorMode mode) {
     Appearance look;
     look.color_mode = mode;
