@@ -218,6 +218,9 @@ TEST(LinePredicates, LooksLikeCall) {
     for (const auto& [text, want] : std::vector<Case>{{"integrate(x, x)", true},
                                                       {"a.b_c(x)", true},
                                                       {"\u65e5\u672c(x)", true},
+                                                      {"\u0917\u0924\u093f(x)", true},  // a vowel sign
+                                                      {"\u24b6(x)", true},  // a circled letter
+                                                      {"e\u0301(x)", false},  // a mark that is no letter
                                                       {"f()", true},
                                                       {"(x)", false},
                                                       {"f (x)", false},
@@ -238,6 +241,7 @@ TEST(LinePredicates, ReadsAsLabel) {
     for (const auto& [text, want] : std::vector<Case>{{"steps", true},
                                                       {"key id", true},
                                                       {"d\u00eda-2.x_y", true},
+                                                      {"\u0917\u0924\u093f \u00bd", true},
                                                       {std::string(30, 'a'), true},
                                                       {std::string(31, 'a'), false},
                                                       {std::string(15, 'a') + std::string(15, 'x'), true},
