@@ -5,6 +5,8 @@
 #include "assist/render/amounts.hpp"
 #include "assist/text.hpp"
 #include "src/l10n/render.hpp"
+#include "src/ui/appearance.hpp"
+#include "src/ui/canvas.hpp"
 #include "src/ui/output.hpp"
 
 namespace tessarin::ui {
@@ -47,6 +49,26 @@ void show_usage_notices(const Settings& settings, const std::optional<protocol::
     if (!text) return;
     if (settings.style.color_stderr) *text = "\x1b[2m" + *text + "\x1b[0m";
     if (!settings.style.quiet) print_err_line(*text);
+}
+
+TextLine ask_progress_word(protocol::AskPhase phase) {
+    using protocol::AskPhase;
+    const Text words = phase == AskPhase::solving   ? Text::message("output-ask-solving")
+                       : phase == AskPhase::writing ? Text::message("output-ask-writing")
+                                                    : Text::message("output-ask-reading");
+    // The muted look of a label: the palette's colour, else dim.
+    const TextStyle style = canvas::label_style(appearance::appearance());
+    TextLine line;
+    line.runs.push_back(TextRun{render_text_to_string(words), style});
+    return line;
+}
+
+std::string ago_text(std::uint64_t seconds) {
+    constexpr std::uint64_t minute = 60, hour = 3600, day = 86400;
+    if (seconds < minute) return render_text_to_string(Text::message("tui-ago-now"));
+    if (seconds < hour) return render_text_to_string(Text::message("tui-ago-minutes").arg("count", seconds / minute));
+    if (seconds < day) return render_text_to_string(Text::message("tui-ago-hours").arg("count", seconds / hour));
+    return render_text_to_string(Text::message("tui-ago-days").arg("count", seconds / day));
 }
 
 }  // namespace tessarin::ui

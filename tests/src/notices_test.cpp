@@ -1,4 +1,5 @@
-// The usage notice after an answer: its words, and when and how it is shown.
+// The usage notice after an answer: its words, and when and how it is shown;
+// the progress line of an ask and the age of a saved answer.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +8,7 @@
 #include <unistd.h>
 
 #include "src/l10n/render.hpp"
+#include "src/ui/appearance.hpp"
 #include "src/ui/notices.hpp"
 #include "src/ui/output.hpp"
 #include "tests/src/stream_capture.hpp"
@@ -92,6 +94,65 @@ TEST(ShowUsageNotices, FaintOnAColourStderrAndNothingForJsonQuietOrNoNotice) {
     testing_support::StreamCapture capture(STDERR_FILENO);
     show_usage_notices(settings, UsageNotice{UsageNotice::Unknown{}});
     EXPECT_EQ(capture.take(), "");
+}
+
+TEST(AskProgressWord, EveryPhaseGivesOneMutedRun) {
+    using protocol::AskPhase;
+    const appearance::Appearance before = appearance::appearance();
+    appearance::Appearance palette = before;
+    palette.color_mode = appearance::ColorMode::palette;
+    palette.palette.colors[static_cast<std::size_t>(appearance::Role::muted)] =
+        TermColor{.kind = TermColor::Kind::rgb, .r = 1, .g = 2, .b = 3};
+    appearance::Appearance ansi = before;
+    ansi.color_mode = appearance::ColorMode::ansi;
+    appearance::Appearance none = before;
+    none.color_mode = appearance::ColorMode::none;
+
+    struct Case {
+        AskPhase phase;
+        std::string words;
+    };
+    for (const Case& c : std::vector<Case>{{AskPhase::reading, "reading the problem…"},
+                                           {AskPhase::solving, "asking the engine…"},
+                                           {AskPhase::writing, "writing the answer…"},
+                                           {AskPhase::unknown, "reading the problem…"}}) {
+        const std::string& words = c.words;
+        // One run, the line itself without style or alignment.
+        const auto line_of = [&](const TextStyle& style) {
+            TextLine line;
+            line.runs.push_back(TextRun{words, style});
+            return line;
+        };
+        appearance::replace(palette);
+        EXPECT_EQ(ask_progress_word(c.phase), line_of(TextStyle{}.with_fg(palette.palette[appearance::Role::muted])))
+            << words;
+        for (const auto& look : {ansi, none}) {
+            appearance::replace(look);
+            EXPECT_EQ(ask_progress_word(c.phase), line_of(TextStyle{}.adding(Modifier::dim)))
+                << words << static_cast<int>(look.color_mode);
+        }
+    }
+    appearance::replace(before);
+}
+
+TEST(AgoText, WholeUnitsOfTheAgeWithTheCataloguesPlurals) {
+    struct Case {
+        std::uint64_t seconds;
+        std::string expected;
+    };
+    for (const Case& c : std::vector<Case>{
+             {0, "just now"},
+             {59, "just now"},
+             {60, "a minute ago"},
+             {3599, "59 minutes ago"},
+             {3600, "an hour ago"},
+             {86399, "23 hours ago"},
+             {86400, "yesterday"},
+             {2 * 86400, "2 days ago"},
+             {2 * 86400 - 1, "yesterday"},
+         }) {
+        EXPECT_EQ(ago_text(c.seconds), c.expected) << c.seconds;
+    }
 }
 
 }  // namespace
