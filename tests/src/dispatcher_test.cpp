@@ -5,10 +5,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "src/cli/definition.hpp"
+#include "src/cli/help.hpp"
 #include "src/commands/mod.hpp"
 #include "src/config/commented.hpp"
 #include "src/run.hpp"
 #include "src/runtime.hpp"
+#include "tests/src/stream_capture.hpp"
 
 namespace tessarin {
 namespace {
@@ -90,6 +93,25 @@ TEST(Dispatcher, MissingQueryHintFollowsStdin) {
     env.stdin_terminal = false;
     platform::ScopedEnvironment scoped(env);
     EXPECT_EQ(commands::missing_query(settings).hint(), "to read the query from stdin, pipe it into `tessarin query -`");
+}
+
+TEST(Dispatcher, NoQueryAndNoCommandShowsTheShortHelpOnStderrUnlessJson) {
+    std::string brief = cli::render_help(cli::command(), cli::HelpMode::brief).plain();
+    while (brief.ends_with('\n')) brief.pop_back();
+    ASSERT_FALSE(brief.empty());
+    for (const bool json : {false, true}) {
+        Settings settings;
+        settings.style.json = json;
+        testing_support::StreamCapture capture(STDERR_FILENO);
+        auto outcome = dispatch(cli::Cli{}, settings);
+        const std::string shown = capture.take();
+        ASSERT_FALSE(outcome);
+        EXPECT_EQ(outcome.error().message(), "missing query");
+        EXPECT_EQ(outcome.error().exit_code, 2);
+        EXPECT_EQ(outcome.error().code(), protocol::ErrorCode::invalid_request);
+        EXPECT_EQ(shown, json ? "" : brief + "\n");
+        EXPECT_EQ(shown.find('\x1b'), std::string::npos);
+    }
 }
 
 class FirstRun : public ::testing::Test {

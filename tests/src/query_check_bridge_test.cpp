@@ -30,13 +30,36 @@ const char* kReadable = R"js({"diagnostics":[{"severity":"error","code":"unclose
     "fixes":[{"title":"insert `)`","span":{"start":8,"end":8},"replacement":")"}]}]})js";
 
 TEST(AttachCheckReport, AReadableListOfASyntaxErrorGivesTheReport) {
-    auto error = attach_check_report("sin(x+1", service_error(protocol::ErrorCode::syntax_error,
-                                                               AnyValue::parse(kReadable)));
-    EXPECT_TRUE(error.report.has_value());
-    EXPECT_EQ(error.message(), "unexpected end of input");
-    EXPECT_EQ(error.hint(), "close the bracket");
-    EXPECT_EQ(error.exit_code, 2);
-    EXPECT_EQ(error.api().details, AnyValue::parse(kReadable));
+    const Diagnostic bracket{.code = "unclosed_bracket", .message = "unclosed `(`", .span = {3, 4},
+                             .fixes = {Fix{"insert `)`", {8, 8}, ")", std::nullopt, {}}}};
+    const Diagnostic odd{.severity = Severity::unknown, .code = "odd", .message = "something odd", .span = {0, 3}};
+    const Diagnostic spaced{.severity = Severity::warning, .code = "odd", .message = "something odd", .span = {0, 3},
+                            .hint = "drop it", .id = "lint.odd", .args = {{"n", "1"}}};
+
+    struct Case {
+        const char* details;
+        std::vector<Diagnostic> read;
+    };
+    for (const Case& c : std::vector<Case>{
+             {kReadable, {bracket}},
+             // A severity this client does not know, the optional members absent or present.
+             {R"js({"diagnostics":[{"severity":"fatal","code":"odd","message":"something odd",
+                   "span":{"start":0,"end":3}},
+                  {"severity":"warning","code":"odd","message":"something odd","span":{"start":0,"end":3},
+                   "hint":"drop it","fixes":[],"id":"lint.odd","args":{"n":"1"}}],"more":true})js",
+              {odd, spaced}},
+         }) {
+        auto before = service_error(protocol::ErrorCode::syntax_error, AnyValue::parse(c.details));
+        before.report = "an earlier report";
+        auto error = attach_check_report("sin(x+1", std::move(before));
+        // The error line above it says the first error, so its heading is left out.
+        EXPECT_EQ(error.report, render_check_report("sin(x+1", c.read, true)) << c.details;
+        EXPECT_EQ(error.message(), "unexpected end of input");
+        EXPECT_EQ(error.hint(), "close the bracket");
+        EXPECT_EQ(error.exit_code, 2);
+        EXPECT_EQ(error.code(), protocol::ErrorCode::syntax_error);
+        EXPECT_EQ(error.api().details, AnyValue::parse(c.details));
+    }
 }
 
 TEST(AttachCheckReport, EveryOtherErrorComesBackUnchanged) {

@@ -11,6 +11,7 @@
 #include "src/api/client.hpp"
 #include "src/commands/query.hpp"
 #include "src/l10n/render.hpp"
+#include "src/ui/appearance.hpp"
 
 namespace tessarin::commands::query {
 namespace {
@@ -128,6 +129,26 @@ TEST(StyledCompactText, StylesRunsAndKeepsTheWords) {
         EXPECT_NE(styled.substr(at + 1, 1), "m");
     }
     EXPECT_EQ(styled_compact_text("", false), "");
+}
+
+TEST(StyledCompactText, EachStyledRunBetweenItsSequenceAndAResetPlainRunsBare) {
+    namespace look = ui::appearance;
+    const look::Appearance before = look::appearance();
+    look::Appearance ansi = before;
+    ansi.color_mode = look::ColorMode::ansi;
+    look::replace(ansi);
+    using ui::Modifier;
+    using ui::TermColor;
+    const auto wrapped = [](const ui::TextStyle& style, std::string_view text) {
+        return look::sgr(style) + std::string(text) + "\x1b[0m";
+    };
+    const ui::TextStyle label = ui::TextStyle{}.adding(Modifier::dim);
+    const ui::TextStyle warning = ui::TextStyle{}.with_fg(TermColor{.kind = TermColor::Kind::yellow}).adding(Modifier::bold);
+    const ui::TextStyle error = ui::TextStyle{}.with_fg(TermColor{.kind = TermColor::Kind::red}).adding(Modifier::bold);
+    EXPECT_EQ(styled_compact_text("status: partial (x)\nerror: domain", false),
+              wrapped(label, "status: ") + wrapped(warning, "partial") + wrapped(label, " (x)") + "\n" +
+                  wrapped(error, "error: ") + "domain");
+    look::replace(before);
 }
 
 }  // namespace
