@@ -31,19 +31,6 @@ std::u32string decode(std::string_view text) {
     return out;
 }
 
-void append(std::string& out, char32_t c) {
-    utf8proc_uint8_t buf[4];
-    const auto n = utf8proc_encode_char(static_cast<utf8proc_int32_t>(c), buf);
-    out.append(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(n));
-}
-
-bool is_letter(char32_t c) {
-    const auto cat = utf8proc_category(static_cast<utf8proc_int32_t>(c));
-    return cat == UTF8PROC_CATEGORY_LU || cat == UTF8PROC_CATEGORY_LL ||
-           cat == UTF8PROC_CATEGORY_LT || cat == UTF8PROC_CATEGORY_LM ||
-           cat == UTF8PROC_CATEGORY_LO;
-}
-
 template <class Name>
 std::vector<std::string> did_you_mean_impl(std::string_view word, std::span<const Name> known) {
     const std::string lower = to_lower(word);
@@ -81,25 +68,7 @@ std::vector<std::string> did_you_mean_impl(std::string_view word, std::span<cons
 
 }  // namespace
 
-std::string to_lower(std::string_view text) {
-    const std::u32string cps = decode(text);
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < cps.size(); ++i) {
-        const char32_t c = cps[i];
-        if (c == 0x0130) {  // İ: the one unconditional mapping to two characters
-            append(out, U'i');
-            append(out, 0x0307);
-        } else if (c == 0x03A3) {  // Σ: final form at the end of a word
-            const bool after_letter = i > 0 && is_letter(cps[i - 1]);
-            const bool before_letter = i + 1 < cps.size() && is_letter(cps[i + 1]);
-            append(out, after_letter && !before_letter ? 0x03C2 : 0x03C3);
-        } else {
-            append(out, static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(c))));
-        }
-    }
-    return out;
-}
+std::string to_lower(std::string_view text) { return assist::lowercase(text); }
 
 std::size_t edit_distance(std::string_view a, std::string_view b) { return assist::edit_distance(a, b); }
 
