@@ -1,5 +1,6 @@
 #include "src/cli/definition.hpp"
 
+#include <algorithm>
 #include <array>
 
 #include "platform/env.hpp"
@@ -263,6 +264,29 @@ std::expected<Cli, ParseError> parse_args(std::span<const std::string> words, co
 
 std::expected<Cli, ParseError> parse_args(std::span<const std::string> words) {
     return parse_args(words, program_environment());
+}
+
+std::expected<ParsedLine, ParseError> parse_line(std::span<const std::string> words, const EnvLookup& env) {
+    const Command root = command(env);
+    auto m = parse(root, words);
+    if (!m) return std::unexpected(std::move(m.error()));
+    auto cli = Cli::from_parse_result(*m);
+    if (!cli) return std::unexpected(std::move(cli.error()));
+    ParsedLine out{std::move(*cli), {}};
+    // Without the variables, a root holding nothing but their values and no
+    // command would have asked for help instead: then none counts.
+    const auto& stored = m->args();
+    const bool only_variables =
+        m->subcommand_name() == nullptr && std::all_of(stored.begin(), stored.end(), [](const auto& entry) {
+            return entry.second.source != ValueSource::command_line;
+        });
+    if (only_variables) return out;
+    const auto& g = out.cli.global;
+    const std::pair<const char*, bool> options[] = {
+        {"api_url", g.api_url.has_value()}, {"output", g.output.has_value()}, {"timeout", g.timeout.has_value()}};
+    for (const auto& [id, set] : options)
+        if (set && m->source(id) == ValueSource::environment) out.env_sourced.emplace_back(id);
+    return out;
 }
 
 }  // namespace tessarin::cli

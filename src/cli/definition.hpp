@@ -37,4 +37,13 @@ Command add_subcommands(Command cmd);
 std::expected<Cli, ParseError> parse_args(std::span<const std::string> words, const EnvLookup& env);
 std::expected<Cli, ParseError> parse_args(std::span<const std::string> words);
 
+/// `Cli` with the names of the options with variables ("api_url", "output",
+/// "timeout") whose value came from the environment: those a parse of the
+/// same words without any variable would leave unset.
+struct ParsedLine {
+    Cli cli;
+    std::vector<std::string> env_sourced;
+};
+std::expected<ParsedLine, ParseError> parse_line(std::span<const std::string> words, const EnvLookup& env);
+
 }  // namespace tessarin::cli
