@@ -1,9 +1,14 @@
 // The program's entry: crash report, command line, logging, runtime, run, final error.
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "src/api/curl_preload.hpp"
 #include "src/cli/definition.hpp"
 #include "src/cli/parse_failure.hpp"
 #include "src/cli/parser.hpp"
@@ -18,26 +23,31 @@ namespace {
 
 using namespace tessarin;
 
-/// Which of the three options with variables took their value from the
-/// environment: the words parsed again without any variable tell.
-std::vector<std::string> env_sourced(const cli::Cli& parsed, const std::vector<std::string>& words) {
-    std::vector<std::string> names;
-    const auto& g = parsed.global;
-    if (!g.api_url && !g.output && !g.timeout) return names;
-    auto bare = cli::parse_args(words, [](std::string_view) { return std::optional<std::string>{}; });
-    if (!bare) return names;
-    const auto& b = bare->global;
-    if (g.api_url && !b.api_url) names.emplace_back("api_url");
-    if (g.output && !b.output) names.emplace_back("output");
-    if (g.timeout && !b.timeout) names.emplace_back("timeout");
-    return names;
+/// Whether the words read as a bare query: a first word that is no option and
+/// names no command. A wrong guess costs time, never a different outcome.
+bool looks_like_query(const std::vector<std::string>& words) {
+    static constexpr std::array<std::string_view, 25> kOther{
+        "ask",    "batch",  "check", "check-step", "functions", "fn",     "methods", "guide",      "license",
+        "login",  "logout", "whoami", "usage",     "keys",      "setup",  "init",    "update",     "config",
+        "completions", "doctor", "schema", "tui",   "repl",      "help",   ""};
+    return !words.empty() && !words.front().starts_with('-') &&
+           std::find(kOther.begin(), kOther.end(), words.front()) == kOther.end();
 }
 
 int body(int argc, char** argv) {
     const auto words = cli::words_from_argv(argc, argv);
-    auto parsed = cli::parse_args(words);
-    if (!parsed) cli::exit_on_parse_error(std::move(parsed.error()), words);
-    auto sourced = env_sourced(*parsed, words);
+    // A query goes to the service: the HTTP library loads while the query is
+    // read and prepared, from the start when the words look like one.
+    std::optional<api::CurlPreload> preload;
+    if (looks_like_query(words)) preload.emplace();
+    auto read = cli::parse_line(words, cli::program_environment());
+    if (!read) {
+        preload.reset();  // the exit below must not meet the loader at work
+        cli::exit_on_parse_error(std::move(read.error()), words);
+    }
+    cli::Cli* parsed = &read->cli;
+    if (!preload && (!parsed->command || parsed->command->name() == "query")) preload.emplace();
+    auto sourced = std::move(read->env_sourced);
     crash::record_command(parsed->command ? parsed->command->name() : std::string_view("query"));
     logging::setup(parsed->global.verbose, parsed->global.no_color);
 

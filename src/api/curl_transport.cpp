@@ -1,5 +1,6 @@
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <mutex>
 #include <string.h>
@@ -7,6 +8,7 @@
 #include <curl/curl.h>
 #include <fmt/format.h>
 
+#include "src/api/curl_preload.hpp"
 #include "src/api/transport.hpp"
 
 namespace tessarin::api {
@@ -460,11 +462,35 @@ private:
 std::once_flag g_curl_init;
 CURLcode g_curl_init_code = CURLE_OK;
 
+// The first call opens libcurl (curl_library.cpp); callers meeting one in
+// progress wait for it.
+void init_curl() {
+    std::call_once(g_curl_init, [] { g_curl_init_code = curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
 }  // namespace
+
+CurlPreload::CurlPreload() {
+    try {
+        thread_ = std::thread([] {
+            try {
+                init_curl();
+            } catch (...) {
+                // Left undone: the transport tries again and reports what it meets.
+            }
+        });
+    } catch (const std::exception&) {
+        // No thread to spare: the transport loads the library when it needs it.
+    }
+}
+
+CurlPreload::~CurlPreload() {
+    if (thread_.joinable()) thread_.join();
+}
 
 std::expected<std::shared_ptr<Transport>, std::string> make_curl_transport(Runtime::Executor blocking,
                                                                            CurlOptions options) {
-    std::call_once(g_curl_init, [] { g_curl_init_code = curl_global_init(CURL_GLOBAL_DEFAULT); });
+    init_curl();
     if (g_curl_init_code != CURLE_OK) return std::unexpected(std::string(curl_easy_strerror(g_curl_init_code)));
     const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
     if (info == nullptr || info->ssl_version == nullptr)
