@@ -25,7 +25,7 @@ std::size_t Runtime::processors() noexcept {
 // by side); eight threads keep them from queueing behind each other.
 Runtime::Runtime(std::size_t workers, std::size_t blocking_threads)
     : workers_(pick(workers, processors())),
-      blocking_(pick(blocking_threads, std::max<std::size_t>(8, processors()))),
+      blocking_threads_(pick(blocking_threads, std::max<std::size_t>(8, processors()))),
       previous_(g_current.exchange(this)) {}
 
 Runtime::~Runtime() {
@@ -34,14 +34,29 @@ Runtime::~Runtime() {
     g_current.compare_exchange_strong(self, previous_);
 }
 
+Runtime::Executor Runtime::blocking_executor() {
+    const std::lock_guard lock(blocking_mutex_);
+    if (!blocking_) {
+        blocking_ = std::make_unique<asio::thread_pool>(blocking_threads_);
+        // Asked for by a task still winding down: its work is dropped like the rest.
+        if (stopped_) blocking_->stop();
+    }
+    return blocking_->get_executor();
+}
+
 void Runtime::shutdown() {
-    if (stopped_) return;
-    stopped_ = true;
+    asio::thread_pool* blocking = nullptr;
+    {
+        const std::lock_guard lock(blocking_mutex_);
+        if (stopped_) return;
+        stopped_ = true;
+        blocking = blocking_.get();
+    }
     g_shutdown.store(true);
     workers_.stop();
-    blocking_.stop();
+    if (blocking != nullptr) blocking->stop();
     workers_.join();
-    blocking_.join();
+    if (blocking != nullptr) blocking->join();
     g_shutdown.store(false);
 }
 

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <exception>
 #include <future>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -37,7 +39,9 @@ public:
     Runtime& operator=(const Runtime&) = delete;
 
     Executor executor() noexcept { return workers_.get_executor(); }
-    Executor blocking_executor() noexcept { return blocking_.get_executor(); }
+    /// The pool for blocking work, started by the first call: most commands
+    /// never transfer anything.
+    Executor blocking_executor();
 
     /// Runs `task` on the workers and waits for its result on this thread.
     /// An exception that escapes the task is rethrown here.
@@ -56,7 +60,9 @@ public:
 
 private:
     asio::thread_pool workers_;
-    asio::thread_pool blocking_;
+    std::size_t blocking_threads_;
+    std::mutex blocking_mutex_;  // guards blocking_ and stopped_
+    std::unique_ptr<asio::thread_pool> blocking_;
     Runtime* previous_ = nullptr;
     bool stopped_ = false;
 };
