@@ -13,43 +13,14 @@
 #include "src/crash.hpp"
 #include "src/errors/print.hpp"
 #include "src/ui/output.hpp"
+#include "tests/src/stream_capture.hpp"
 
 namespace tessarin {
 namespace {
 
 using protocol::ErrorCode;
 
-/// Sends a descriptor into a temporary file while it lives.
-class Capture {
-public:
-    explicit Capture(int fd) : fd_(fd) {
-        std::fflush(nullptr);
-        saved_ = ::dup(fd);
-        file_ = std::tmpfile();
-        ::dup2(::fileno(file_), fd);
-    }
-    ~Capture() { restore(); }
-
-    std::string take() {
-        restore();
-        std::string out;
-        std::rewind(file_);
-        char buf[4096];
-        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, file_)) > 0;) out.append(buf, n);
-        return out;
-    }
-
-private:
-    void restore() {
-        if (saved_ < 0) return;
-        ::dup2(saved_, fd_);
-        ::close(saved_);
-        saved_ = -1;
-    }
-    int fd_;
-    int saved_ = -1;
-    std::FILE* file_ = nullptr;
-};
+using Capture = testing_support::StreamCapture;
 
 struct Printed {
     std::string out;
