@@ -5,8 +5,8 @@ set -euo pipefail
 TESSARIN_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 tessarin_install_deps() {
-  local missing=()
-  local pkg
+  local missing=() pkg sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
   while read -r pkg; do
     pkg="${pkg%%#*}"
     pkg="${pkg//[[:space:]]/}"
@@ -17,18 +17,29 @@ tessarin_install_deps() {
   done < "$TESSARIN_ROOT/scripts/deps"
   if [ "${#missing[@]}" -gt 0 ]; then
     echo "installing: ${missing[*]}" >&2
-    local sudo=()
-    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
     "${sudo[@]}" apt-get update -qq >&2
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
   fi
+  # A locale whose decimal separator is a comma, for the test that numbers ignore the locale.
+  if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+    echo "generating the de_DE.UTF-8 locale" >&2
+    "${sudo[@]}" localedef -i de_DE -f UTF-8 de_DE.UTF-8 >&2
+  fi
 }
 
-# tessarin_build DIR [cmake args...]: configure once, then build incrementally.
+# tessarin_build DIR [cmake args...] [-- targets...]: configure once, then build
+# incrementally (every target when none is named).
 tessarin_build() {
   local dir="$1"; shift
+  local configure=() targets=()
+  while [ "$#" -gt 0 ] && [ "$1" != -- ]; do configure+=("$1"); shift; done
+  [ "$#" -eq 0 ] || { shift; targets=("$@"); }
   if [ ! -f "$dir/build.ninja" ]; then
-    cmake -S "$TESSARIN_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >&2
+    cmake -S "$TESSARIN_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${configure[@]}" >&2
   fi
-  cmake --build "$dir" >&2
+  if [ "${#targets[@]}" -gt 0 ]; then
+    cmake --build "$dir" --target "${targets[@]}" >&2
+  else
+    cmake --build "$dir" >&2
+  fi
 }

@@ -44,12 +44,7 @@ Outcome run(const std::string& args, const std::string& env = "") {
     return r;
 }
 
-void skip_without_entry() {
-    if (run("--version").out.empty()) GTEST_SKIP() << "the binary does not parse its command line yet";
-}
-
 TEST(CliE2e, Version) {
-    skip_without_entry();
     const Outcome r = run("--version");
     EXPECT_EQ(r.code, 0);
     EXPECT_TRUE(r.out.starts_with("tessarin 0.1.1 (")) << r.out;
@@ -58,7 +53,6 @@ TEST(CliE2e, Version) {
 }
 
 TEST(CliE2e, HelpOnStdoutAndBareRunOnStderr) {
-    skip_without_entry();
     const Outcome help = run("--help");
     EXPECT_EQ(help.code, 0);
     EXPECT_TRUE(help.out.starts_with("Symbolic math from the terminal, for humans and agents\n")) << help.out;
@@ -74,7 +68,6 @@ TEST(CliE2e, HelpOnStdoutAndBareRunOnStderr) {
 }
 
 TEST(CliE2e, MistypedFlag) {
-    skip_without_entry();
     const Outcome r = run("--jsn");
     EXPECT_EQ(r.code, 2);
     EXPECT_EQ(r.err,
@@ -94,9 +87,8 @@ TEST(CliE2e, MistypedFlag) {
 }
 
 TEST(CliE2e, CompletionScripts) {
-    skip_without_entry();
     const Outcome bash = run("completions bash");
-    if (bash.out.empty()) GTEST_SKIP() << "the completions command is not dispatched yet";
+    ASSERT_FALSE(bash.out.empty()) << bash.err;
     EXPECT_EQ(bash.code, 0);
     EXPECT_NE(bash.out.find("complete -F _tessarin"), std::string::npos);
     EXPECT_EQ(run("completions cmd").code, 2);

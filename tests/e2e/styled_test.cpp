@@ -25,6 +25,7 @@
 #include "src/ui/appearance.hpp"
 #include "src/ui/canvas.hpp"
 #include "tests/e2e/e2e_util.hpp"
+#include "tests/support/needs.hpp"
 
 extern char** environ;
 
@@ -170,10 +171,10 @@ private:
 class StyledAnswer : public testing::Test {
 protected:
     void SetUp() override {
-        if (!ok("tmux -V >/dev/null 2>&1")) GTEST_SKIP() << "tmux is not installed";
-        if (!ok("curl --version >/dev/null 2>&1")) GTEST_SKIP() << "curl is not installed";
+        TESSARIN_NEEDS(ok("tmux -V >/dev/null 2>&1"), "tmux is not installed");
+        TESSARIN_NEEDS(ok("curl --version >/dev/null 2>&1"), "curl is not installed");
         const fs::path program = fs::path(TESSARIN_BIN).parent_path() / "fake_service";
-        if (!fs::exists(program)) GTEST_SKIP() << "the test service is not built: " << program;
+        TESSARIN_NEEDS(fs::exists(program), "the test service is not built: " << program);
         service_ = std::make_unique<Service>(program);
         ASSERT_GT(service_->port(), 0) << "the test service did not start";
         socket_ = "tessarin-styled-" + std::to_string(::getpid());

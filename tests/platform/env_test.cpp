@@ -1,4 +1,5 @@
 #include "platform/env.hpp"
+#include "tests/support/needs.hpp"
 
 #include <gtest/gtest.h>
 
@@ -93,7 +94,7 @@ TEST(RealEnvironment, TerminalColumnsFromStderrThenStdout) {
         unsized = env.terminal_columns();
     }
     EXPECT_EQ(neither, std::nullopt);
-    if (!ptys) GTEST_SKIP() << "no pseudo-terminals here";
+    TESSARIN_NEEDS(ptys, "no pseudo-terminals here");
     EXPECT_EQ(err_only, 132);
     EXPECT_EQ(both, 132);  // stderr is asked first
     EXPECT_EQ(out_only, 90);

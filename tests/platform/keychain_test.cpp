@@ -7,6 +7,7 @@
 
 #include "platform/env.hpp"
 #include "platform/keychain.hpp"
+#include "tests/support/needs.hpp"
 
 namespace tessarin::platform {
 namespace {
@@ -53,7 +54,7 @@ TEST(SecretServiceKeychain, WithoutABusEveryCallIsUnavailable) {
 TEST(SecretServiceKeychain, StoresReadsAndDeletesInARealSecretService) {
     const char* real = std::getenv("TESSARIN_REAL_KEYRING");
     if (real == nullptr || std::string(real) != "1")
-        GTEST_SKIP() << "needs a private Secret Service: run through real_keychain.sh";
+        TESSARIN_NEEDS(false, "needs a private Secret Service: run through real_keychain.sh");
     auto chain = make_secret_service_keychain();
     ASSERT_TRUE(chain->check_available().has_value());
     const std::string account = "https://api.example.test";

@@ -1,4 +1,5 @@
 #include "platform/toml_document.hpp"
+#include "tests/support/needs.hpp"
 
 #include <gtest/gtest.h>
 
@@ -284,7 +285,7 @@ TEST(TomlDocument, CorpusRoundTripsByteForByteAndReadsLikeTomlPlusPlus) {
 
 // A second, independent reader: Python's tomllib, when python3 is there.
 TEST(TomlDocument, CorpusReadsLikePythonTomllib) {
-  if (std::system("python3 -c 'import tomllib' >/dev/null 2>&1") != 0) GTEST_SKIP() << "no python3 tomllib";
+  TESSARIN_NEEDS(std::system("python3 -c 'import tomllib' >/dev/null 2>&1") == 0, "no python3 tomllib");
   const auto dir = std::filesystem::temp_directory_path() / ("toml-oracle-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   const auto script = dir / "dump.py";

@@ -1,4 +1,5 @@
 #include "platform/url.hpp"
+#include "tests/support/needs.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -179,7 +180,7 @@ TEST(Url, InvalidUtf8IsReadAsReplacementCharacters) {
 // Node's URL class implements the same Standard; every row it can decide must
 // come out the same.
 TEST(Url, AgreesWithNode) {
-    if (std::system("node --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "node is not installed";
+    TESSARIN_NEEDS(std::system("node --version >/dev/null 2>&1") == 0, "node is not installed");
     const auto dir = std::filesystem::temp_directory_path() / ("url_oracle_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     nlohmann::json inputs = nlohmann::json::array();

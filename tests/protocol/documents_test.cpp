@@ -1,4 +1,5 @@
 #include "protocol/documents.hpp"
+#include "tests/support/needs.hpp"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +70,7 @@ TEST(MethodInfoWriter, IndentedFormLaysOutKindsOneStringALine) {
 
 // Python's json module as an outside judge of the indented layout.
 TEST(MethodInfoWriter, IndentedLayoutMatchesPython) {
-    if (std::system("python3 -c 'import json' >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 missing";
+    TESSARIN_NEEDS(std::system("python3 -c 'import json' >/dev/null 2>&1") == 0, "python3 missing");
     const std::string in = testing::TempDir() + "method_in.json";
     const std::string out = testing::TempDir() + "method_out.json";
     std::ofstream(in) << compact(parts());

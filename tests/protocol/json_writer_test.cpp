@@ -10,6 +10,7 @@
 #include "protocol/json_reader.hpp"
 #include "protocol/json_value.hpp"
 #include "protocol/json_writer.hpp"
+#include "tests/support/needs.hpp"
 
 using namespace tessarin::protocol;
 
@@ -69,9 +70,8 @@ TEST(JsonWriter, FloatsReadBackBitForBit) {
 TEST(JsonWriter, FloatsIgnoreTheLocale) {
     const char* old = std::setlocale(LC_ALL, nullptr);
     const std::string saved = old ? old : "C";
-    if (!std::setlocale(LC_ALL, "de_DE.UTF-8") && !std::setlocale(LC_ALL, "fr_FR.UTF-8")) {
-        GTEST_SKIP() << "no locale with a decimal comma installed";
-    }
+    TESSARIN_NEEDS(std::setlocale(LC_ALL, "de_DE.UTF-8") || std::setlocale(LC_ALL, "fr_FR.UTF-8"),
+                   "no locale with a decimal comma installed (de_DE.UTF-8 or fr_FR.UTF-8)");
     EXPECT_EQ(f64_text(2.5), "2.5");
     auto n = JsonReader::from_str("1e-400").read_number();
     EXPECT_TRUE(n && n->f == 0.0);

@@ -1,4 +1,5 @@
 #include "protocol/response_writer.hpp"
+#include "tests/support/needs.hpp"
 
 #include <gtest/gtest.h>
 
@@ -95,7 +96,7 @@ TEST(TextWriters, IndentedMembersAndEmptyContainers) {
 
 // Python's json module judges the indented layout of a whole derivation.
 TEST(TextWriters, IndentedLayoutMatchesPython) {
-    if (std::system("python3 -c 'import json' >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 missing";
+    TESSARIN_NEEDS(std::system("python3 -c 'import json' >/dev/null 2>&1") == 0, "python3 missing");
     Steps s = minimal_steps();
     s.check = Check{CheckKind::by_construction, 4};
     Step step;

@@ -12,9 +12,11 @@
 
 #include "platform/env.hpp"
 #include "platform/keychain.hpp"
+#include "protocol/error.hpp"
 #include "src/api/errors.hpp"
 #include "src/api/log.hpp"
 #include "src/auth/credential.hpp"
+#include "tests/support/needs.hpp"
 
 namespace tessarin::auth {
 namespace {
@@ -249,7 +251,7 @@ TEST_F(CredentialTest, StoredFileIsPrivateAndKeepsOtherEntries) {
 TEST_F(CredentialTest, RealSecretServiceHoldsTheStoredLogin) {
     const char* real = std::getenv("TESSARIN_REAL_KEYRING");
     if (real == nullptr || std::string(real) != "1")
-        GTEST_SKIP() << "needs a private Secret Service: run through real_keychain.sh";
+        TESSARIN_NEEDS(false, "needs a private Secret Service: run through real_keychain.sh");
     for (const char* name : {"DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"})
         if (const char* value = std::getenv(name)) env.set(name, value);
     ScopedKeychain real_chain(keychain_for_real());

@@ -11,6 +11,7 @@
 
 #include "src/cli/completions.hpp"
 #include "src/cli/definition.hpp"
+#include "tests/support/needs.hpp"
 
 namespace tessarin::cli {
 namespace {
@@ -85,7 +86,7 @@ std::string quoted_words(const Case& c) {
 }
 
 TEST(CliCompletions, BashCompletesCommandsOptionsAndValues) {
-    if (!have("bash")) GTEST_SKIP() << "bash is not installed";
+    TESSARIN_NEEDS(have("bash"), "bash is not installed");
     Script script(CompletionShell::bash, ".bash");
     for (const auto& c : cases()) {
         SCOPED_TRACE(quoted_words(c));
@@ -101,7 +102,7 @@ TEST(CliCompletions, BashCompletesCommandsOptionsAndValues) {
 }
 
 TEST(CliCompletions, ZshCompletesWithDescriptions) {
-    if (!have("zsh")) GTEST_SKIP() << "zsh is not installed";
+    TESSARIN_NEEDS(have("zsh"), "zsh is not installed");
     Script script(CompletionShell::zsh, ".zsh");
     // The completion system's two entry points stand in for themselves: the
     // candidates _describe receives are printed, filtered by the typed prefix.
@@ -132,7 +133,7 @@ TEST(CliCompletions, ZshCompletesWithDescriptions) {
 }
 
 TEST(CliCompletions, FishCompletesWithDescriptions) {
-    if (!have("fish")) GTEST_SKIP() << "fish is not installed";
+    TESSARIN_NEEDS(have("fish"), "fish is not installed");
     Script script(CompletionShell::fish, ".fish");
     for (const auto& c : cases()) {
         SCOPED_TRACE(quoted_words(c));

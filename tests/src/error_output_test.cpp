@@ -10,10 +10,13 @@
 #include <unistd.h>
 
 #include "platform/env.hpp"
+#include "protocol/error.hpp"
+#include "protocol/json_error.hpp"
 #include "src/crash.hpp"
 #include "src/errors/print.hpp"
 #include "src/ui/output.hpp"
 #include "tests/src/stream_capture.hpp"
+#include "tests/support/needs.hpp"
 
 namespace tessarin {
 namespace {
@@ -152,7 +155,7 @@ TEST(Writers, ClosedPipeIsQuietAndOtherFailuresAreErrors) {
     ::close(fds[1]);
 
     const int full = ::open("/dev/full", O_WRONLY);
-    if (full < 0) GTEST_SKIP() << "no /dev/full";
+    TESSARIN_NEEDS(full >= 0, "no /dev/full");
     std::fflush(nullptr);
     const int saved = ::dup(STDOUT_FILENO);
     ::dup2(full, STDOUT_FILENO);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "syntax/builtin_data.hpp"
+#include "tests/support/needs.hpp"
 
 namespace tessarin::syntax {
 namespace {
@@ -153,7 +154,7 @@ TEST(BuiltinData, GeneratedSourceIsCurrent) {
   const std::string out = std::string(TESSARIN_BINARY_DIR) + "/builtin_data_regenerated.cpp";
   const std::string cmd = "python3 " + dir + "gen_builtin_data.py " + dir + "builtin_data.in.txt " + out +
                           " >/dev/null 2>&1 && cmp -s " + out + " " + dir + "builtin_data.cpp";
-  if (std::system("python3 --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 not installed";
+  TESSARIN_NEEDS(std::system("python3 --version >/dev/null 2>&1") == 0, "python3 not installed");
   EXPECT_EQ(std::system(cmd.c_str()), 0) << "regenerate syntax/builtin_data.cpp with gen_builtin_data.py";
 }
 

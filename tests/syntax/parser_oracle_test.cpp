@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "syntax/parser.hpp"
+#include "tests/support/needs.hpp"
 
 extern char** environ;
 
@@ -160,10 +161,9 @@ TEST(ParserOracle, ArithmeticShapesMatchPython) {
     for (const auto& line : corpus) out << line << "\n";
   }
   int status = 0;
-  if (!run_python(script, input, output, status)) {
-    std::filesystem::remove_all(dir);
-    GTEST_SKIP() << "python3 is not available";
-  }
+  const bool ran = run_python(script, input, output, status);
+  if (!ran) std::filesystem::remove_all(dir);
+  TESSARIN_NEEDS(ran, "python3 is not available");
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "python3 failed on the corpus";
 
   std::ifstream in(output);
