@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "protocol/error.hpp"
+#include "protocol/json_error.hpp"
 #include "src/l10n/render.hpp"
 
 namespace tessarin {
@@ -82,8 +84,25 @@ bool shows_code(const std::optional<protocol::AnyValue>& details) {
     return reason != "purchase_required" && reason != "subscription_required";
 }
 
+CliError::CliError() = default;
+CliError::CliError(CliError&&) noexcept = default;
+CliError& CliError::operator=(CliError&&) noexcept = default;
+CliError::~CliError() = default;
+
+ErrorCode CliError::code() const noexcept { return body->code; }
+const std::string& CliError::message() const noexcept { return body->message; }
+const std::optional<std::string>& CliError::hint() const noexcept { return body->hint; }
+
 CliError CliError::make(std::uint8_t exit, ErrorCode code, const Text& message) {
     return with_message(exit, code, render_text_to_string(message));
+}
+
+CliError CliError::usage(const Text& message) {
+    return make(exit_code::usage, ErrorCode::invalid_request, message);
+}
+
+CliError CliError::internal(const Text& message) {
+    return make(exit_code::failure, ErrorCode::internal, message);
 }
 
 CliError CliError::io(IoAction action, std::string_view path, const std::error_code& error) {

@@ -10,8 +10,7 @@
 
 #include <fmt/format.h>
 
-#include "protocol/error.hpp"
-#include "protocol/json_error.hpp"
+#include "protocol/error_fwd.hpp"
 #include "src/l10n/text.hpp"
 
 namespace tessarin {
@@ -69,15 +68,16 @@ struct CliError {
     /// as nothing at all.
     bool quiet = false;
 
+    CliError();
+    CliError(CliError&&) noexcept;
+    CliError& operator=(CliError&&) noexcept;
+    ~CliError();
+
     /// An error with a message and no hint; `show_code` clear. Used with
     /// (2, invalid_request) for usage errors and (1, internal) for local failures.
     static CliError make(std::uint8_t exit_code, protocol::ErrorCode code, const Text& message);
-    static CliError usage(const Text& message) {
-        return make(exit_code::usage, protocol::ErrorCode::invalid_request, message);
-    }
-    static CliError internal(const Text& message) {
-        return make(exit_code::failure, protocol::ErrorCode::internal, message);
-    }
+    static CliError usage(const Text& message);
+    static CliError internal(const Text& message);
     /// "errors-io-read" (write, create, remove) with the path and the system's text.
     static CliError io(IoAction action, std::string_view path, const std::error_code& error);
     /// A service record as it arrived: exit code by its code, `show_code` by
@@ -88,9 +88,9 @@ struct CliError {
     CliError with_hint(const Text& hint) &&;
 
     const protocol::ApiError& api() const noexcept { return *body; }
-    protocol::ErrorCode code() const noexcept { return body->code; }
-    const std::string& message() const noexcept { return body->message; }
-    const std::optional<std::string>& hint() const noexcept { return body->hint; }
+    protocol::ErrorCode code() const noexcept;
+    const std::string& message() const noexcept;
+    const std::optional<std::string>& hint() const noexcept;
 
     /// The message as a person sees it: the code's wire name and ": " first
     /// when `show_code` is set. An empty message shows the code's name instead,

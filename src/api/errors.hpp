@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/url.hpp"
+#include "protocol/error.hpp"
 #include "protocol/json_error.hpp"
 #include "src/api/client.hpp"
 #include "src/api/response.hpp"

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "protocol/error.hpp"
 #include "src/api/errors.hpp"
 #include "src/api/log.hpp"
 #include "src/api/request.hpp"

@@ -10,6 +10,7 @@
 #include "platform/atomic_write.hpp"
 #include "platform/env.hpp"
 #include "platform/toml_document.hpp"
+#include "protocol/error.hpp"
 #include "src/api/errors.hpp"
 #include "src/api/log.hpp"
 #include "src/config/dirs.hpp"

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <unistd.h>
 
+#include "protocol/error.hpp"
 #include "src/cli/definition.hpp"
 #include "src/cli/localize.hpp"
 #include "src/cli/value_parsers.hpp"

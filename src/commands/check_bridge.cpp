@@ -8,6 +8,7 @@
 
 #include "assist/render/check_report.hpp"
 #include "protocol/codec.hpp"
+#include "protocol/error.hpp"
 #include "src/api/errors.hpp"
 #include "src/crash.hpp"
 #include "src/l10n/render.hpp"

@@ -4,6 +4,7 @@
 
 #include "assist/text.hpp"
 #include "platform/env.hpp"
+#include "protocol/error.hpp"
 #include "protocol/json_writer.hpp"
 #include "src/l10n/render.hpp"
 #include "src/ui/output.hpp"

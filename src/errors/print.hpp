@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "protocol/error.hpp"
 #include "protocol/json_value.hpp"
 #include "src/error.hpp"
 

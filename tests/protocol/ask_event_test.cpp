@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "protocol/ask_event.hpp"
+#include "protocol/error.hpp"
 #include "tests/protocol/read_forms.hpp"
 
 using namespace tessarin::protocol;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/env.hpp"
+#include "protocol/error.hpp"
 #include "src/api/client.hpp"
 #include "src/api/endpoints.hpp"
 #include "src/config/settings.hpp"

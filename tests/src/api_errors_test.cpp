@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/env.hpp"
+#include "protocol/error.hpp"
 #include "protocol/json_value.hpp"
 #include "src/api/errors.hpp"
 #include "src/api/request.hpp"

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/env.hpp"
+#include "protocol/error.hpp"
 #include "src/api/errors.hpp"
 #include "src/api/log.hpp"
 #include "src/api/request.hpp"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "src/cli/definition.hpp"
+#include "protocol/error.hpp"
 #include "src/cli/parse_failure.hpp"
 #include "src/cli/value_parsers.hpp"
 

@@ -7,6 +7,7 @@
 #include "platform/env.hpp"
 #include "platform/known_folders.hpp"
 #include "platform/toml_document.hpp"
+#include "protocol/error.hpp"
 #include "src/l10n/render.hpp"
 
 namespace {

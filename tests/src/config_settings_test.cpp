@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "protocol/error.hpp"
 #include "src/l10n/render.hpp"
 
 #include <string>

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "src/cli/definition.hpp"
+#include "protocol/error.hpp"
 #include "src/cli/help.hpp"
 #include "src/commands/mod.hpp"
 #include "src/config/commented.hpp"

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include "src/error.hpp"
+#include "protocol/error.hpp"
+#include "protocol/json_error.hpp"
 #include "src/errors/toml_file.hpp"
 #include "src/errors/update_messages.hpp"
 #include "src/l10n/render.hpp"

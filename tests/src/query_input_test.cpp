@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/env.hpp"
+#include "protocol/error.hpp"
 #include "src/commands/query_input.hpp"
 
 namespace tessarin::commands {
