@@ -19,16 +19,18 @@ std::expected<Decoded<T>, CliError> decode(std::string_view path, protocol::Json
     return Decoded<T>{std::move(*record), std::move(value)};
 }
 
-CliError query_too_long_error(std::size_t bytes) {
-    return CliError::usage(Text::message("errors-query-too-long").arg("bytes", bytes).arg("max", MAX_QUERY_BYTES))
-        .with_hint(Text::message("errors-query-too-long-hint"));
-}
-
 }  // namespace
+
+std::expected<void, CliError> check_query_length(std::string_view query) {
+    if (query.size() <= MAX_QUERY_BYTES) return {};
+    return std::unexpected(
+        CliError::usage(Text::message("errors-query-too-long").arg("bytes", query.size()).arg("max", MAX_QUERY_BYTES))
+            .with_hint(Text::message("errors-query-too-long-hint")));
+}
 
 asio::awaitable<std::expected<Decoded<protocol::QueryResponse>, CliError>> query(const ApiClient& client,
                                                                                  const protocol::QueryRequest& request) {
-    if (request.query.size() > MAX_QUERY_BYTES) co_return std::unexpected(query_too_long_error(request.query.size()));
+    if (auto fits = check_query_length(request.query); !fits) co_return std::unexpected(std::move(fits.error()));
     SendRequest call;
     call.method = Method::post;
     call.path = "/v1/query";

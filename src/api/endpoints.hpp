@@ -64,6 +64,11 @@ struct Decoded {
     protocol::JsonValue json;
 };
 
+/// Refuses a query text over `MAX_QUERY_BYTES` ("errors-query-too-long").
+/// The query command asks before its local check, so that an oversized text
+/// is never checked in full only to be refused.
+std::expected<void, CliError> check_query_length(std::string_view query);
+
 /// POST /v1/query. A query text over `MAX_QUERY_BYTES` is refused
 /// ("errors-query-too-long") before anything is sent. Sent once: neither a
 /// failed exchange nor a gateway error is repeated, since a query may be charged.

@@ -128,6 +128,9 @@ asio::awaitable<std::expected<std::uint8_t, CliError>> run(const Settings& setti
     auto text = query_text(argument);
     if (!text) co_return std::unexpected(std::move(text.error()));
 
+    // A text the service would refuse is refused first: checking it in full
+    // could take far longer than the refusal.
+    if (auto fits = api::check_query_length(*text); !fits) co_return std::unexpected(std::move(fits.error()));
     // The free check comes before anything is spent, and before a credential is needed.
     if (!flags.no_check) {
         auto findings = assist::diagnostics(*text, flags.allow_unknown);

@@ -399,6 +399,26 @@ TEST_F(QueryCommand, ALocalSyntaxErrorStopsBeforeAnythingIsSentEvenWithoutACrede
     EXPECT_EQ(sent(), 0u);
 }
 
+TEST_F(QueryCommand, AnOversizedQueryIsRefusedBeforeTheLocalCheck) {
+    // Unclosed brackets: the check would refuse the text with a syntax error.
+    const std::string over = std::string(61441, '(');
+    const std::string refusal =
+        "error: the query is 61441 bytes; the API accepts at most 61440\n"
+        "hint: send a shorter query, or split it into several\n";
+    for (const std::string& env : {std::string("TESSARIN_API_KEY=") + kKey, std::string()}) {
+        auto r = run("query -", env, over);
+        EXPECT_EQ(r.code, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, refusal);
+    }
+    EXPECT_EQ(run("--no-check -", std::string("TESSARIN_API_KEY=") + kKey, over).err, refusal);
+    // At the limit the check still speaks first.
+    auto r = run("query -", std::string("TESSARIN_API_KEY=") + kKey, std::string(61440, '('));
+    EXPECT_EQ(r.code, 2);
+    EXPECT_THAT(r.err, Not(HasSubstr("61440")));
+    EXPECT_EQ(sent(), 0u);
+}
+
 TEST_F(QueryCommand, AMisspeltBuiltInBlocksTheQueryUnlessUnknownNamesAreAllowed) {
     auto r = query("'Integral(x, x)'");
     EXPECT_EQ(r.code, 2);
