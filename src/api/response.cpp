@@ -150,6 +150,11 @@ CliError too_large_error(std::string_view base) {
         .with_hint(Text::message("errors-too-large-hint"));
 }
 
+CliError head_too_large_error(std::string_view base) {
+    return CliError::internal(Text::message("errors-headers-too-large").arg("base", std::string(base)))
+        .with_hint(Text::message("errors-too-large-hint"));
+}
+
 void print_status_line(bool quiet, std::string_view line) {
     if (!quiet) ui::print_err_line(line);
 }
