@@ -131,6 +131,8 @@ bool BodyCollector::on_head(const ResponseHead& head) {
         too_large_ = true;
         return false;
     }
+    // Room for the announced body at once, not twice that by doubling.
+    if (head.content_length) body_.reserve(static_cast<std::size_t>(*head.content_length));
     return true;
 }
 
