@@ -96,6 +96,37 @@ bool write_all(int fd, std::string_view content, std::error_code& error, bool& s
   return true;
 }
 
+// The temporary siblings of `target` that `write_file_atomically` names:
+// "." + the file name + "." + six characters [A-Za-z0-9] + ".tmp".
+constexpr std::size_t kRandomLength = 6;
+constexpr std::string_view kTempSuffix = ".tmp";
+
+std::string temp_prefix(const fs::path& target) { return "." + target.filename().string() + "."; }
+
+bool is_temp_sibling(std::string_view name, std::string_view prefix) {
+  if (name.size() != prefix.size() + kRandomLength + kTempSuffix.size()) return false;
+  if (!name.starts_with(prefix) || !name.ends_with(kTempSuffix)) return false;
+  for (char c : name.substr(prefix.size(), kRandomLength)) {
+    const bool alnum = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    if (!alnum) return false;
+  }
+  return true;
+}
+
+// Best effort: a sibling that cannot be looked at or removed stays.
+void remove_stale_temporaries(const fs::path& folder, const fs::path& target, fs::file_time_type before) {
+  const std::string prefix = temp_prefix(target);
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (!is_temp_sibling(it->path().filename().string(), prefix)) continue;
+    std::error_code entry_ec;
+    // Never through a link: only files this function made.
+    if (!it->is_regular_file(entry_ec) || it->is_symlink(entry_ec)) continue;
+    const auto modified = fs::last_write_time(it->path(), entry_ec);
+    if (!entry_ec && modified < before) fs::remove(it->path(), entry_ec);
+  }
+}
+
 }  // namespace
 
 TempFile::TempFile(TempFile&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) {
@@ -198,7 +229,8 @@ std::expected<void, IoError> write_file_atomically(const fs::path& target_in, st
     mode = 0666 & ~current_umask();
   }
 
-  auto temp = create_temp_file(TempFileSpec{"." + target.filename().string() + ".", ".tmp", 6, false}, folder);
+  if (options.remove_temporaries_before) remove_stale_temporaries(folder, target, *options.remove_temporaries_before);
+  auto temp = create_temp_file(TempFileSpec{temp_prefix(target), std::string(kTempSuffix), kRandomLength, false}, folder);
   if (!temp) return std::unexpected(temp.error());
 
   std::error_code ec;

@@ -66,6 +66,12 @@ struct AtomicWriteOptions {
   /// Runs once the temporary file is complete and on the disk, just before the
   /// rename (tests use it to stand for a crash at that point).
   std::function<void(const std::filesystem::path& temporary)> before_rename;
+  /// Temporary siblings that earlier writes of the same file left behind (a
+  /// process killed between its write and its rename) and that were last
+  /// modified before this time are removed first. Only for a caller that
+  /// holds the file's lock: then no write of it is in progress, and such a
+  /// sibling has no owner left.
+  std::optional<std::filesystem::file_time_type> remove_temporaries_before;
 };
 
 /// Replaces `target` with `content` in one rename. A symbolic link at the

@@ -108,14 +108,11 @@ void terminal_safe_value(JsonValue& value) {
     }
 }
 
+void make_terminal_safe(protocol::QueryResponse& response) { clean_texts(response); }
+
 protocol::QueryResponse terminal_safe_response(const protocol::QueryResponse& response) {
-    JsonValue document = protocol::QueryResponse::write_to_value(response);
-    terminal_safe_value(document);
-    if (auto copy = protocol::QueryResponse::read_from_value(std::move(document))) return std::move(*copy);
-    // The form does not read back (a float that is not finite became null):
-    // clean the record itself rather than hand out service text as it came.
     protocol::QueryResponse copy = response;
-    clean_texts(copy);
+    make_terminal_safe(copy);
     return copy;
 }
 

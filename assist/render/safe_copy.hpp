@@ -8,12 +8,14 @@
 
 namespace tessarin::assist {
 
-/// A copy of `response` whose every text (results, TeX, rule and method ids,
+/// Passes every text of `response` (results, TeX, rule and method ids,
 /// binding names and values, explanations, engine messages, error texts, the
-/// link of a notice) has passed through `terminal_safe`; enumerations,
-/// numbers and flags are unchanged. Made through the response's JSON form;
-/// when that does not read back, the record's texts are cleaned directly, so
-/// the copy is clean on every path. Never fails.
+/// link of a notice) through `terminal_safe`, in place; enumerations, numbers
+/// and flags are unchanged. Binding names that become equal keep the first in
+/// byte order. Never fails.
+void make_terminal_safe(protocol::QueryResponse& response);
+
+/// A copy of `response` cleaned as `make_terminal_safe` does.
 protocol::QueryResponse terminal_safe_response(const protocol::QueryResponse& response);
 
 /// Makes every string and every member name of `value` terminal-safe, in

@@ -267,6 +267,20 @@ struct Transfer {
     }
 };
 
+// libcurl refuses a header line over CURL_MAX_HTTP_HEADER bytes (reported as
+// running out of memory) and a head over this many bytes in all (a receive
+// error, with the head's size counted).
+constexpr long kMaxHeadBytes = 300 * 1024;
+
+// Whether libcurl gave up on the head of an answer for its size.
+bool head_too_large(CURL* easy, CURLcode code, const Transfer& transfer, bool request_sent) {
+    if (transfer.head_delivered || !request_sent) return false;
+    if (code == CURLE_OUT_OF_MEMORY) return true;
+    long head_bytes = 0;
+    curl_easy_getinfo(easy, CURLINFO_HEADER_SIZE, &head_bytes);
+    return code == CURLE_RECV_ERROR && head_bytes > kMaxHeadBytes;
+}
+
 TransportFailure failure_of(CURL* easy, CURLcode code, const char* detail, const Transfer& transfer) {
     TransportFailure failure;
     long os_errno = 0;
@@ -276,6 +290,12 @@ TransportFailure failure_of(CURL* easy, CURLcode code, const char* detail, const
     curl_easy_getinfo(easy, CURLINFO_REQUEST_SIZE, &request_size);
     failure.while_connecting = request_size == 0;
     failure.head_received = transfer.head_delivered;
+    if (head_too_large(easy, code, transfer, request_size > 0)) {
+        failure.kind = TransportFailure::Kind::head_too_large;
+        failure.causes = {"response headers too large", curl_easy_strerror(code)};
+        if (detail != nullptr && detail[0] != '\0') failure.causes.emplace_back(detail);
+        return failure;
+    }
 
     std::string kind_text;
     switch (code) {

@@ -13,31 +13,35 @@ namespace {
 /// Decodes a copy of the value, keeping the value as it came. A value of
 /// another shape means the answer was JSON, so the client may be the older side.
 template <class T, class Reader>
-std::expected<Decoded<T>, CliError> decode(std::string_view path, protocol::JsonValue value, Reader read) {
-    auto record = read(protocol::JsonValue(value));
+std::expected<Decoded<T>, CliError> decode(std::string_view path, protocol::JsonValue value, Reader read,
+                                           KeepJson keep = KeepJson::yes) {
+    auto record = keep == KeepJson::yes ? read(protocol::JsonValue(value)) : read(std::move(value));
     if (!record) return std::unexpected(bad_response_error(path, record.error(), true));
+    if (keep == KeepJson::no) value = nullptr;
     return Decoded<T>{std::move(*record), std::move(value)};
-}
-
-CliError query_too_long_error(std::size_t bytes) {
-    return CliError::usage(Text::message("errors-query-too-long").arg("bytes", bytes).arg("max", MAX_QUERY_BYTES))
-        .with_hint(Text::message("errors-query-too-long-hint"));
 }
 
 }  // namespace
 
-asio::awaitable<std::expected<Decoded<protocol::QueryResponse>, CliError>> query(const ApiClient& client,
-                                                                                 const protocol::QueryRequest& request) {
-    if (request.query.size() > MAX_QUERY_BYTES) co_return std::unexpected(query_too_long_error(request.query.size()));
+std::expected<void, CliError> check_query_length(std::string_view query) {
+    if (query.size() <= MAX_QUERY_BYTES) return {};
+    return std::unexpected(
+        CliError::usage(Text::message("errors-query-too-long").arg("bytes", query.size()).arg("max", MAX_QUERY_BYTES))
+            .with_hint(Text::message("errors-query-too-long-hint")));
+}
+
+asio::awaitable<std::expected<Decoded<protocol::QueryResponse>, CliError>> query(
+    const ApiClient& client, const protocol::QueryRequest& request, KeepJson keep) {
+    if (auto fits = check_query_length(request.query); !fits) co_return std::unexpected(std::move(fits.error()));
     SendRequest call;
     call.method = Method::post;
     call.path = "/v1/query";
     call.body = protocol::codec::write_to_text(request);
     auto value = co_await get_json(client, std::move(call));
     if (!value) co_return std::unexpected(std::move(value.error()));
-    co_return decode<protocol::QueryResponse>("/v1/query", std::move(*value), [](protocol::JsonValue v) {
-        return protocol::QueryResponse::read_from_value(std::move(v));
-    });
+    co_return decode<protocol::QueryResponse>(
+        "/v1/query", std::move(*value),
+        [](protocol::JsonValue v) { return protocol::QueryResponse::read_from_value(std::move(v)); }, keep);
 }
 
 asio::awaitable<std::expected<Decoded<protocol::Me>, CliError>> me(const ApiClient& client) {

@@ -64,11 +64,22 @@ struct Decoded {
     protocol::JsonValue json;
 };
 
+/// Refuses a query text over `MAX_QUERY_BYTES` ("errors-query-too-long").
+/// The query command asks before its local check, so that an oversized text
+/// is never checked in full only to be refused.
+std::expected<void, CliError> check_query_length(std::string_view query);
+
+/// Whether a caller keeps the answer's JSON value beside the record. Without
+/// it the value is taken apart as the record is read, so a large answer is
+/// never held twice.
+enum class KeepJson : bool { no, yes };
+
 /// POST /v1/query. A query text over `MAX_QUERY_BYTES` is refused
 /// ("errors-query-too-long") before anything is sent. Sent once: neither a
 /// failed exchange nor a gateway error is repeated, since a query may be charged.
-asio::awaitable<std::expected<Decoded<protocol::QueryResponse>, CliError>> query(const ApiClient& client,
-                                                                                 const protocol::QueryRequest& request);
+/// With `KeepJson::no` the result's `json` is null.
+asio::awaitable<std::expected<Decoded<protocol::QueryResponse>, CliError>> query(
+    const ApiClient& client, const protocol::QueryRequest& request, KeepJson keep = KeepJson::yes);
 
 /// GET /v1/me: the account of the credential in force.
 asio::awaitable<std::expected<Decoded<protocol::Me>, CliError>> me(const ApiClient& client);

@@ -131,6 +131,8 @@ bool BodyCollector::on_head(const ResponseHead& head) {
         too_large_ = true;
         return false;
     }
+    // Room for the announced body at once, not twice that by doubling.
+    if (head.content_length) body_.reserve(static_cast<std::size_t>(*head.content_length));
     return true;
 }
 
@@ -147,6 +149,11 @@ CliError too_large_error(std::string_view base) {
     return CliError::internal(Text::message("errors-too-large")
                                   .arg("base", std::string(base))
                                   .arg("megabytes", MAX_BODY_BYTES / (1024 * 1024)))
+        .with_hint(Text::message("errors-too-large-hint"));
+}
+
+CliError head_too_large_error(std::string_view base) {
+    return CliError::internal(Text::message("errors-headers-too-large").arg("base", std::string(base)))
         .with_hint(Text::message("errors-too-large-hint"));
 }
 

@@ -66,6 +66,10 @@ private:
 /// "errors-too-large" {base, megabytes 16}; `internal`, exit code 1.
 CliError too_large_error(std::string_view base);
 
+/// "errors-headers-too-large" {base} with the hint of a body too large;
+/// `internal`, exit code 1.
+CliError head_too_large_error(std::string_view base);
+
 /// Writes `line` to stderr under its lock unless `quiet`; failures dropped.
 void print_status_line(bool quiet, std::string_view line);
 

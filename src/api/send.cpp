@@ -91,6 +91,9 @@ asio::awaitable<std::expected<UntypedAnswer, CliError>> send(const ApiClient& cl
         if (!answer.has_head()) {
             const TransportFailure& failure = exchanged.error();
             log_debug(fmt::format("{} {} failed: {}", method, url, failure.text()));
+            // An answer came, only one too large to read: asking again gets the same.
+            if (failure.kind == TransportFailure::Kind::head_too_large)
+                co_return std::unexpected(head_too_large_error(client.base_url));
             if (call.retry && !failure.timed_out() && retries < kMaxRetries) {
                 ++retries;
                 co_await client.sleeper->sleep(std::chrono::milliseconds(250) * retries);

@@ -93,6 +93,7 @@ struct TransportFailure {
         transfer,         ///< the connection broke while sending or receiving
         cancelled,        ///< stopped through the cancel flag or at shutdown
         stopped,          ///< stopped by the response sink
+        head_too_large,   ///< the answer's headers passed the HTTP client's limits
     };
 
     Kind kind = Kind::transfer;

@@ -97,10 +97,11 @@ std::expected<std::optional<Credential>, CliError> credential(std::string_view b
 
 namespace {
 
+// The caller holds the file's lock.
 std::expected<void, CliError> write_credentials(const std::filesystem::path& path,
                                                 const platform::TomlDocument& document) {
     // The file holds tokens: only its owner may read it, also after a rewrite.
-    platform::AtomicWriteOptions options;
+    platform::AtomicWriteOptions options = config::locked_write_options();
     options.mode = 0600;
     options.folder_mode = 0700;
     std::string text = document.to_string();

@@ -128,6 +128,9 @@ asio::awaitable<std::expected<std::uint8_t, CliError>> run(const Settings& setti
     auto text = query_text(argument);
     if (!text) co_return std::unexpected(std::move(text.error()));
 
+    // A text the service would refuse is refused first: checking it in full
+    // could take far longer than the refusal.
+    if (auto fits = api::check_query_length(*text); !fits) co_return std::unexpected(std::move(fits.error()));
     // The free check comes before anything is spent, and before a credential is needed.
     if (!flags.no_check) {
         auto findings = assist::diagnostics(*text, flags.allow_unknown);
@@ -144,9 +147,10 @@ asio::awaitable<std::expected<std::uint8_t, CliError>> run(const Settings& setti
     const auto request = build_query_request(*text, flags);
     auto client = api::client(settings);
     if (!client) co_return std::unexpected(std::move(client.error()));
-    auto answer = co_await api::query(*client, request);
+    // Text output needs only the record; JSON output prints the value as it came.
+    auto answer = co_await api::query(*client, request, style.json ? api::KeepJson::yes : api::KeepJson::no);
     if (!answer) co_return std::unexpected(assist::attach_check_report(*text, std::move(answer.error())));
-    const protocol::QueryResponse& response = answer->record;
+    protocol::QueryResponse& response = answer->record;
     const bool api_key = token_is_api_key(*client);
 
     auto options = render_options(settings, flags, *text);
@@ -163,9 +167,12 @@ asio::awaitable<std::expected<std::uint8_t, CliError>> run(const Settings& setti
             co_return std::unexpected(std::move(printed.error()));
         }
     } else {
-        const auto safe = assist::terminal_safe_response(response);
-        std::string shown = assist::render_query_text(safe, options);
-        if (style.styled_text) shown = styled_compact_text(shown, safe.result.has_value() && options.result);
+        // Cleaned in place, not copied: an answer may hold hundreds of
+        // thousands of steps. What follows reads only numbers, enumerations
+        // and the notice, which is shown through terminal_safe again.
+        assist::make_terminal_safe(response);
+        std::string shown = assist::render_query_text(response, options);
+        if (style.styled_text) shown = styled_compact_text(shown, response.result.has_value() && options.result);
         if (auto printed = ui::print_line(shown); !printed) {
             co_return std::unexpected(std::move(printed.error()));
         }

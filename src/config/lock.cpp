@@ -4,6 +4,12 @@
 
 namespace tessarin::config {
 
+platform::AtomicWriteOptions locked_write_options(platform::AtomicWriteOptions options,
+                                                  std::filesystem::file_time_type now) {
+    options.remove_temporaries_before = now - STALE_TEMPORARY_AGE;
+    return options;
+}
+
 std::expected<FileLock, CliError> lock_file(const std::filesystem::path& target,
                                             const platform::FileLockOptions& options,
                                             const platform::Environment& env) {

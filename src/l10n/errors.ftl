@@ -124,6 +124,7 @@ errors-bad-response = unexpected response from { $path }: { $error }
 errors-older-cli-hint = this CLI may be older than the API; try `tessarin update`
 errors-not-json-hint = the answer is not JSON: something other than the Tessarin API answered (a proxy, a login page, a wrong API URL); check `tessarin config get api_url` and your network
 errors-too-large = the answer from { $base } is larger than { $megabytes } MiB; not read
+errors-headers-too-large = the answer from { $base } came with headers too large to read
 errors-too-large-hint = that is not the Tessarin API's size: check `tessarin config get api_url`
 errors-redirect = the API answered with a redirect to { $target }; tessarin does not follow redirects, and nothing was sent there
 errors-redirect-nowhere = the API answered with a redirect without saying where; tessarin does not follow redirects

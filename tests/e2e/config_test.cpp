@@ -113,3 +113,20 @@ TEST(ConfigCommand, ConcurrentSetsLoseNoChange) {
     const auto text = slurp(box.config / "config.toml");
     for (const auto& role : roles) EXPECT_NE(text.find(role + " = \"red\""), std::string::npos) << role << "\n" << text;
 }
+
+TEST(ConfigCommand, AWriteRemovesTheTemporariesOfWritesKilledAMinuteAgo) {
+    Sandbox box;
+    std::filesystem::create_directories(box.config);
+    const auto now = std::filesystem::file_time_type::clock::now();
+    const auto stale = box.config / ".config.toml.Kill3d.tmp";
+    const auto recent = box.config / ".config.toml.Recent.tmp";
+    std::ofstream(stale) << "[ui]\nthe";
+    std::ofstream(recent) << "[ui]\nthe";
+    std::filesystem::last_write_time(stale, now - std::chrono::minutes(2));
+    std::filesystem::last_write_time(recent, now - std::chrono::seconds(20));
+    auto r = box.run("config set ui.width 120");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_TRUE(std::filesystem::exists(recent));
+    EXPECT_EQ(slurp(box.config / "config.toml"), "[ui]\nwidth = 120\n");
+}

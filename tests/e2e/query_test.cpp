@@ -289,6 +289,34 @@ TEST_F(QueryCommand, RateLimitsAreWaitedOutAndGatewayErrorsAreNotRepeated) {
     EXPECT_EQ(sent(), 1u);
 }
 
+TEST_F(QueryCommand, AnAnswerOfManyStepsPrintsWholeAndCleanInBothForms) {
+    constexpr int kSteps = 10000;
+    json items = json::array();
+    for (int i = 1; i <= kSteps; ++i) {
+        const std::string n = std::to_string(i);
+        items.push_back({{"id", i},
+                         {"rule", "power_rule"},
+                         {"on", {{"input", "x^" + n}}},
+                         {"to", {{"input", "x^" + n + "\x1b[2J"}}},
+                         {"explanation", {{"text", "step \x07" + n}}}});
+    }
+    json body = answer("solved");
+    body["steps"] = {{"verified", true}, {"items", items}};
+    plan_query(body);
+    auto r = query("--steps 'integrate(x, x)'");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out.find_first_of("\x1b\x07"), std::string::npos);
+    EXPECT_TRUE(r.out.starts_with("x^2/2\nsteps: verified\n  1. step 1\n     = x^1[2J\n")) << r.out.substr(0, 200);
+    EXPECT_TRUE(r.out.ends_with("\n  10000. step 10000\n         = x^10000[2J\n"
+                                "Checked: the derivation reproduces the engine's answer.\n"));
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2 + 2 * kSteps + 1);
+
+    plan_query(body);
+    r = query("--json --steps 'integrate(x, x)'");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(json::parse(r.out), body);
+}
+
 TEST_F(QueryCommand, QuietShowsTheCostOfAnUnsolvedAnswerOnly) {
     struct Case {
         std::string_view status;
@@ -396,6 +424,26 @@ TEST_F(QueryCommand, ALocalSyntaxErrorStopsBeforeAnythingIsSentEvenWithoutACrede
     EXPECT_EQ(document["error"]["code"], "syntax_error");
     ASSERT_TRUE(document["error"]["details"]["diagnostics"].is_array());
     EXPECT_EQ(document["error"]["details"]["diagnostics"][0]["severity"], "error");
+    EXPECT_EQ(sent(), 0u);
+}
+
+TEST_F(QueryCommand, AnOversizedQueryIsRefusedBeforeTheLocalCheck) {
+    // Unclosed brackets: the check would refuse the text with a syntax error.
+    const std::string over = std::string(61441, '(');
+    const std::string refusal =
+        "error: the query is 61441 bytes; the API accepts at most 61440\n"
+        "hint: send a shorter query, or split it into several\n";
+    for (const std::string& env : {std::string("TESSARIN_API_KEY=") + kKey, std::string()}) {
+        auto r = run("query -", env, over);
+        EXPECT_EQ(r.code, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, refusal);
+    }
+    EXPECT_EQ(run("--no-check -", std::string("TESSARIN_API_KEY=") + kKey, over).err, refusal);
+    // At the limit the check still speaks first.
+    auto r = run("query -", std::string("TESSARIN_API_KEY=") + kKey, std::string(61440, '('));
+    EXPECT_EQ(r.code, 2);
+    EXPECT_THAT(r.err, Not(HasSubstr("61440")));
     EXPECT_EQ(sent(), 0u);
 }
 

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -133,6 +134,47 @@ TEST_F(AtomicWrite, CrashBeforeTheRenameLeavesTheOldFileWhole) {
   const auto left = others("config.toml");
   ASSERT_EQ(left.size(), 1u);
   EXPECT_TRUE(shaped(left[0], ".config.toml.", 6, kAlnum, ".tmp")) << left[0];
+}
+
+TEST_F(AtomicWrite, LeftoverTemporariesOlderThanTheCutOffAreRemoved) {
+  const fs::path target = dir_ / "config.toml";
+  const auto now = fs::file_time_type::clock::now();
+  const auto cut_off = now - std::chrono::minutes(1);
+  struct Sibling {
+    std::string name;
+    fs::file_time_type modified;
+    bool stays;
+  };
+  const std::vector<Sibling> siblings = {
+      {".config.toml.AbC123.tmp", now - std::chrono::minutes(5), false},
+      {".config.toml.zzzzzz.tmp", cut_off - std::chrono::seconds(1), false},
+      {".config.toml.Fresh1.tmp", now - std::chrono::seconds(10), true},  // a write may still own it
+      {".config.toml.AbC12.tmp", now - std::chrono::minutes(5), true},    // not a name this writer makes
+      {".config.toml.AbC1234.tmp", now - std::chrono::minutes(5), true},
+      {".config.toml.AbC-12.tmp", now - std::chrono::minutes(5), true},
+      {".config.toml.AbC123.bak", now - std::chrono::minutes(5), true},
+      {".credentials.toml.AbC123.tmp", now - std::chrono::minutes(5), true},  // another file's
+  };
+  for (const auto& s : siblings) {
+    std::ofstream(dir_ / s.name) << "half";
+    fs::last_write_time(dir_ / s.name, s.modified);
+  }
+  // A link of the right name is not a temporary this writer made.
+  std::ofstream(dir_ / "elsewhere") << "kept";
+  fs::last_write_time(dir_ / "elsewhere", now - std::chrono::minutes(5));
+  fs::create_symlink(dir_ / "elsewhere", dir_ / ".config.toml.Link00.tmp");
+
+  // Without a cut-off nothing is touched.
+  ASSERT_TRUE(write_file_atomically(target, "x = 1\n"));
+  for (const auto& s : siblings) EXPECT_TRUE(fs::exists(dir_ / s.name)) << s.name;
+
+  AtomicWriteOptions locked;
+  locked.remove_temporaries_before = cut_off;
+  ASSERT_TRUE(write_file_atomically(target, "x = 2\n", locked));
+  EXPECT_EQ(read(target), "x = 2\n");
+  for (const auto& s : siblings) EXPECT_EQ(fs::exists(dir_ / s.name), s.stays) << s.name;
+  EXPECT_TRUE(fs::is_symlink(dir_ / ".config.toml.Link00.tmp"));
+  EXPECT_EQ(read(dir_ / "elsewhere"), "kept");
 }
 
 TEST_F(AtomicWrite, FailureKeepsTheTargetAndRemovesTheTemporary) {

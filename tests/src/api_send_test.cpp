@@ -387,6 +387,36 @@ TEST_F(SendTest, BodyCapHoldsForEveryAnswer) {
     EXPECT_EQ(service->count("GET", "/v1/me"), 4u);  // never retried
 }
 
+TEST_F(SendTest, OversizedHeadersAreSaidSoNotRetried) {
+    struct Case {
+        const char* name;
+        std::size_t headers;
+        std::size_t size;
+    };
+    const Case cases[] = {
+        {"one header over 100 KiB", 1, 120 * 1024},
+        {"many headers adding up to 360 KiB", 40, 9 * 1024},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Answer answer = Answer::json(200, R"({"ok":true})");
+        for (std::size_t i = 0; i < c.headers; ++i)
+            answer.headers.emplace_back("x-padding-" + std::to_string(i), std::string(c.size, 'a'));
+        service->plan("GET", "/v1/me", answer);
+        auto got = run(client(), Method::get, "/v1/me", true);
+        ASSERT_FALSE(got.has_value());
+        EXPECT_EQ(got.error().message(), "the answer from " + service->base_url() + " came with headers too large to read");
+        EXPECT_EQ(got.error().hint(), "that is not the Tessarin API's size: check `tessarin config get api_url`");
+        EXPECT_EQ(got.error().exit_code, 1);
+    }
+    EXPECT_EQ(service->count("GET", "/v1/me"), 2u);  // an answer came: never retried
+    // Large headers below the limits still pass.
+    Answer fine = Answer::json(200, R"({"ok":true})");
+    fine.headers.emplace_back("x-padding", std::string(90 * 1024, 'a'));
+    service->plan("GET", "/v1/me", fine);
+    EXPECT_TRUE(run(client(), Method::get, "/v1/me", true).has_value());
+}
+
 TEST_F(SendTest, CutBodiesAreFailedExchangesNotRetried) {
     Answer cut = Answer::json(200, std::string(2000, ' '));
     cut.delivery = Answer::Delivery::cut_short;

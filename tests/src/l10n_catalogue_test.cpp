@@ -103,7 +103,9 @@ TEST(Catalogue, EveryListedIdIsInItsResourceWithExactlyItsArguments) {
     EXPECT_EQ(counts, expected);
     // Ids the program holds beyond the listing, each for a stated reason.
     const std::map<std::string_view, std::size_t> extra = {
-        {"errors", 1},  // errors-command-not-built, until every command has its body
+        // errors-command-not-built, until every command has its body;
+        // errors-headers-too-large, where the HTTP client refuses an answer's head
+        {"errors", 2},
     };
     std::size_t extras = 0;
     for (const auto& [resource, messages] : by_resource) {
@@ -112,6 +114,7 @@ TEST(Catalogue, EveryListedIdIsInItsResourceWithExactlyItsArguments) {
         EXPECT_EQ(messages.size(), expected.at(resource) + added) << resource << " holds ids that are not listed";
     }
     EXPECT_TRUE(by_resource["errors"].contains("errors-command-not-built"));
+    EXPECT_TRUE(by_resource["errors"].contains("errors-headers-too-large"));
     EXPECT_EQ(bundle().size(), 702u + extras);
 }
 
