@@ -54,7 +54,7 @@ bool in_query_set(unsigned char b) {
 }
 bool in_special_query_set(unsigned char b) { return in_query_set(b) || b == '\''; }
 bool in_path_set(unsigned char b) {
-    return in_query_set(b) || b == '?' || b == '`' || b == '{' || b == '}';
+    return in_query_set(b) || b == '?' || b == '^' || b == '`' || b == '{' || b == '}';
 }
 bool in_userinfo_set(unsigned char b) {
     return in_path_set(b) || b == '/' || b == ':' || b == ';' || b == '=' || b == '@' ||

@@ -265,8 +265,8 @@ JsonResult<void> JsonReader::scan_number(JsonNumber* out) {
         }
         while (pos_ < n && is_digit(data[pos_])) ++pos_;
     }
-    if (out == nullptr) return {};
     if (!is_float && !overflow) {
+        if (out == nullptr) return {};
         if (!negative) {
             *out = JsonNumber::unsigned_(mantissa);
             return {};
@@ -280,7 +280,9 @@ JsonResult<void> JsonReader::scan_number(JsonNumber* out) {
     double value = 0.0;
     const auto res = std::from_chars(data + start, data + pos_, value);
     if (res.ec == std::errc::result_out_of_range) value = strtod_c(input_.substr(start, pos_ - start));
+    // A skipped number (no `out`) is range-checked as a read one.
     if (std::isinf(value)) return std::unexpected(error("number out of range"));
+    if (out == nullptr) return {};
     *out = JsonNumber::float_(value);
     return {};
 }

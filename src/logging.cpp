@@ -7,6 +7,7 @@
 #include <spdlog/spdlog.h>
 
 #include "platform/utf8_text.hpp"
+#include "src/api/log.hpp"
 #include "src/config/detect.hpp"
 
 namespace tessarin::logging {
@@ -220,6 +221,11 @@ void setup(bool verbose, bool no_color, const platform::Environment& env) {
     auto fallback = std::make_shared<spdlog::logger>("", r.sink);
     fallback->set_level(to_spdlog(r.filter.max_level("")));
     spdlog::set_default_logger(std::move(fallback));
+    // The API client's debug lines (each attempt, failed exchange and answer)
+    // go to the logger of their target, under the same filter.
+    api::set_debug_sink([](std::string_view target, std::string_view line) {
+        logger(target)->log(spdlog::level::debug, spdlog::string_view_t(line.data(), line.size()));
+    });
 }
 
 std::shared_ptr<spdlog::logger> logger(std::string_view module) {

@@ -91,7 +91,8 @@ private:
 };
 
 /// Sets up logging once per process: the filter of `choose_filter`, the
-/// colour of `use_colour`, lines on stderr. Later calls change nothing.
+/// colour of `use_colour`, lines on stderr, and the API client's debug sink
+/// (`api::set_debug_sink`) connected to the loggers. Later calls change nothing.
 void setup(bool verbose, bool no_color, const platform::Environment& env = platform::environment());
 
 /// The logger of a module path ("tessarin::api"); events logged before

@@ -34,6 +34,13 @@ bool looks_like_query(const std::vector<std::string>& words) {
            std::find(kOther.begin(), kOther.end(), words.front()) == kOther.end();
 }
 
+/// "errors-runtime": always plain text on stderr, whatever `--json` says; exit code 1.
+int runtime_failed(const char* error) {
+    const auto line = render_text_to_string(Text::message("errors-runtime").arg("error", error)) + "\n";
+    std::fputs(line.c_str(), stderr);
+    return exit_code::failure;
+}
+
 int body(int argc, char** argv) {
     const auto words = cli::words_from_argv(argc, argv);
     // A query goes to the service: the HTTP library loads while the query is
@@ -55,11 +62,18 @@ int body(int argc, char** argv) {
     try {
         runtime.emplace();
     } catch (const std::exception& error) {
-        const auto line = render_text_to_string(Text::message("errors-runtime").arg("error", error.what())) + "\n";
-        std::fputs(line.c_str(), stderr);
-        return exit_code::failure;
+        return runtime_failed(error.what());
     }
-    RunOutcome outcome = runtime->block_on(run(std::move(*parsed), std::move(sourced)));
+    std::optional<RunOutcome> ran;
+    try {
+        ran.emplace(runtime->block_on(run(std::move(*parsed), std::move(sourced))));
+    } catch (const RuntimeStartError& error) {
+        // The pool for blocking work starts with the first transfer.
+        const int code = runtime_failed(error.what());
+        runtime->shutdown();
+        return code;
+    }
+    RunOutcome& outcome = *ran;
     int code = 0;
     if (auto* error = std::get_if<CliError>(&outcome.result)) {
         code = print_error(*error, outcome.json_errors, outcome.color);

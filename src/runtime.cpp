@@ -17,14 +17,44 @@ std::size_t pick(std::size_t wanted, std::size_t fallback) { return wanted != 0 
 
 }  // namespace
 
+ThreadStarter default_thread_starter() {
+    return [](std::function<void()> body) { return std::thread(std::move(body)); };
+}
+
+ThreadPool::ThreadPool(std::size_t threads, const ThreadStarter& start) {
+    try {
+        threads_.reserve(threads);
+        for (std::size_t i = 0; i < threads; ++i) threads_.push_back(start([this] { queue_.attach(); }));
+    } catch (const std::exception& failure) {
+        // The threads started wait for work until the queue stops.
+        stop();
+        join();
+        throw RuntimeStartError(failure.what());
+    }
+}
+
+ThreadPool::~ThreadPool() {
+    stop();
+    join();
+}
+
+void ThreadPool::stop() { queue_.stop(); }
+
+void ThreadPool::join() {
+    for (auto& thread : threads_) {
+        if (thread.joinable()) thread.join();
+    }
+}
+
 std::size_t Runtime::processors() noexcept {
     return std::max<std::size_t>(1, std::thread::hardware_concurrency());
 }
 
 // Blocking transfers are few at a time (the workbench runs three or four side
 // by side); eight threads keep them from queueing behind each other.
-Runtime::Runtime(std::size_t workers, std::size_t blocking_threads)
-    : workers_(pick(workers, processors())),
+Runtime::Runtime(std::size_t workers, std::size_t blocking_threads, ThreadStarter start)
+    : start_(std::move(start)),
+      workers_(pick(workers, processors()), start_),
       blocking_threads_(pick(blocking_threads, std::max<std::size_t>(8, processors()))),
       previous_(g_current.exchange(this)) {}
 
@@ -37,7 +67,13 @@ Runtime::~Runtime() {
 Runtime::Executor Runtime::blocking_executor() {
     const std::lock_guard lock(blocking_mutex_);
     if (!blocking_) {
-        blocking_ = std::make_unique<asio::thread_pool>(blocking_threads_);
+        try {
+            blocking_ = std::make_unique<ThreadPool>(blocking_threads_, start_);
+        } catch (const RuntimeStartError&) {
+            throw;
+        } catch (const std::exception& failure) {
+            throw RuntimeStartError(failure.what());
+        }
         // Asked for by a task still winding down: its work is dropped like the rest.
         if (stopped_) blocking_->stop();
     }
@@ -45,7 +81,7 @@ Runtime::Executor Runtime::blocking_executor() {
 }
 
 void Runtime::shutdown() {
-    asio::thread_pool* blocking = nullptr;
+    ThreadPool* blocking = nullptr;
     {
         const std::lock_guard lock(blocking_mutex_);
         if (stopped_) return;

@@ -4,11 +4,15 @@
 #include <chrono>
 #include <cstddef>
 #include <exception>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include <asio/awaitable.hpp>
 #include <asio/co_spawn.hpp>
@@ -19,6 +23,51 @@
 #include <asio/use_awaitable.hpp>
 
 namespace tessarin {
+
+/// A thread of the runtime could not be started (a limit on threads or on
+/// memory): the runtime cannot run. `what()` is the failure's own text.
+/// `main` reports it as "errors-runtime" with exit code 1.
+class RuntimeStartError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/// Starts one thread running `body`; throws when it cannot. A seam, so that
+/// tests fail the n-th start without a real limit.
+using ThreadStarter = std::function<std::thread(std::function<void()> body)>;
+
+/// The plain starter: `std::thread`.
+ThreadStarter default_thread_starter();
+
+/// A fixed number of threads serving one queue of work.
+///
+/// Unlike `asio::thread_pool`'s own constructor, which, when a thread cannot
+/// be started, joins the threads already running while they still wait for
+/// work (so the failure never returns), this one stops the queue first: a
+/// start that fails part way ends the threads it did start and throws
+/// `RuntimeStartError` at once.
+class ThreadPool {
+public:
+    using Executor = asio::thread_pool::executor_type;
+
+    ThreadPool(std::size_t threads, const ThreadStarter& start);
+    /// Stops the queue and waits for the threads.
+    ~ThreadPool();
+    ThreadPool(const ThreadPool&) = delete;
+    ThreadPool& operator=(const ThreadPool&) = delete;
+
+    Executor get_executor() noexcept { return queue_.get_executor(); }
+    /// Drops the work not yet begun; the threads end after their current item.
+    void stop();
+    /// Waits for the threads once they are stopped.
+    void join();
+
+    std::size_t size() const noexcept { return threads_.size(); }
+
+private:
+    asio::thread_pool queue_{0};  // starts no threads of its own: ours attach to it
+    std::vector<std::thread> threads_;
+};
 
 /// The program's asynchronous runtime: a pool of worker threads, one per
 /// processor, on which tasks (C++ coroutines returning `asio::awaitable`) run,
@@ -32,15 +81,18 @@ class Runtime {
 public:
     using Executor = asio::thread_pool::executor_type;
 
-    /// `workers` 0 means one per processor.
-    explicit Runtime(std::size_t workers = 0, std::size_t blocking_threads = 0);
+    /// `workers` 0 means one per processor. Throws `RuntimeStartError` when a
+    /// worker cannot be started; the workers already started are ended first.
+    explicit Runtime(std::size_t workers = 0, std::size_t blocking_threads = 0,
+                     ThreadStarter start = default_thread_starter());
     ~Runtime();
     Runtime(const Runtime&) = delete;
     Runtime& operator=(const Runtime&) = delete;
 
     Executor executor() noexcept { return workers_.get_executor(); }
     /// The pool for blocking work, started by the first call: most commands
-    /// never transfer anything.
+    /// never transfer anything. Throws `RuntimeStartError` when one of its
+    /// threads cannot be started (the next call tries again).
     Executor blocking_executor();
 
     /// Runs `task` on the workers and waits for its result on this thread.
@@ -59,10 +111,11 @@ public:
     static Runtime* current() noexcept;
 
 private:
-    asio::thread_pool workers_;
+    ThreadStarter start_;
+    ThreadPool workers_;
     std::size_t blocking_threads_;
     std::mutex blocking_mutex_;  // guards blocking_ and stopped_
-    std::unique_ptr<asio::thread_pool> blocking_;
+    std::unique_ptr<ThreadPool> blocking_;
     Runtime* previous_ = nullptr;
     bool stopped_ = false;
 };

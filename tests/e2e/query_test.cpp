@@ -6,6 +6,7 @@
 #include <fstream>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -483,6 +484,79 @@ TEST_F(QueryCommand, WithoutTheCheckTheServicesSyntaxErrorGetsTheSameReport) {
     EXPECT_EQ(sent(), 1u);
     EXPECT_THAT(r.err, testing::StartsWith("error: syntax_error: unclosed `(`\n"));
     EXPECT_THAT(r.err, HasSubstr("sin(x"));
+}
+
+/// The lines of `text` that are log lines (a level word in capitals first).
+std::vector<std::string> log_lines(const std::string& text) {
+    static const std::regex level("^(TRACE|DEBUG| INFO| WARN|ERROR) ");
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (std::regex_search(line, level)) lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST_F(QueryCommand, VerboseLogsEachExchangeOnStderrWithoutTheToken) {
+    const std::string url = service.base_url() + "/v1/query";
+    const std::regex answered("DEBUG POST " + url + " -> 200 OK in [0-9.]+(s|ms|µs|ns)");
+    for (const std::string& way : {std::string("-v"), std::string("--verbose")}) {
+        auto r = query(way + " 'integrate(x, x)'");
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out, "x^2/2\n");
+        const auto lines = log_lines(r.err);
+        ASSERT_EQ(lines.size(), 2u) << r.err;
+        EXPECT_EQ(lines[0], "DEBUG POST " + url);
+        EXPECT_TRUE(std::regex_match(lines[1], answered)) << lines[1];
+        EXPECT_THAT(r.err, Not(HasSubstr(kKey)));
+        EXPECT_THAT(r.err, Not(HasSubstr("Bearer")));
+    }
+
+    // The log setting does the same without the flag, and takes its place.
+    auto r = query("'integrate(x, x)'", "TESSARIN_LOG=tessarin::api=debug");
+    EXPECT_EQ(r.code, 0) << r.err;
+    auto lines = log_lines(r.err);
+    ASSERT_EQ(lines.size(), 2u) << r.err;
+    EXPECT_EQ(lines[0], "DEBUG POST " + url);
+    EXPECT_TRUE(std::regex_match(lines[1], answered)) << lines[1];
+    EXPECT_THAT(r.err, Not(HasSubstr(kKey)));
+    r = query("-v 'integrate(x, x)'", "TESSARIN_LOG=tessarin::api=warn");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+
+    // Without either, nothing is logged.
+    r = query("'integrate(x, x)'");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(QueryCommand, VerboseLogsEveryAttemptAndEveryFailedExchange) {
+    // A partial answer reads the account; its GET is repeated after gateway errors.
+    plan_query(answer("partial"));
+    for (int i = 0; i < 3; ++i) service.plan("GET", "/v1/me", Answer::error(503, "overloaded", "busy"));
+    auto r = query("-v 'integrate(x, x)'");
+    EXPECT_EQ(r.code, 11) << r.err;
+    const std::string me = service.base_url() + "/v1/me";
+    std::vector<std::string> gets;
+    for (const auto& line : log_lines(r.err)) {
+        if (line.starts_with("DEBUG GET ")) gets.push_back(std::regex_replace(line, std::regex(" in .*"), ""));
+    }
+    EXPECT_EQ(gets, (std::vector<std::string>{"DEBUG GET " + me, "DEBUG GET " + me + " -> 503 Service Unavailable",
+                                              "DEBUG GET " + me, "DEBUG GET " + me + " -> 503 Service Unavailable",
+                                              "DEBUG GET " + me, "DEBUG GET " + me + " -> 503 Service Unavailable"}))
+        << r.err;
+    EXPECT_EQ(service.count("GET", "/v1/me"), 3u);
+    EXPECT_THAT(r.err, Not(HasSubstr(kKey)));
+
+    // Nothing listens on the discard port: the exchange fails and says why.
+    r = query("-v 'integrate(x, x)'", "TESSARIN_API_URL=http://127.0.0.1:9");
+    EXPECT_EQ(r.code, 1);
+    const auto lines = log_lines(r.err);
+    ASSERT_EQ(lines.size(), 2u) << r.err;
+    EXPECT_EQ(lines[0], "DEBUG POST http://127.0.0.1:9/v1/query");
+    EXPECT_THAT(lines[1], testing::StartsWith("DEBUG POST http://127.0.0.1:9/v1/query failed: ")) << lines[1];
+    EXPECT_THAT(r.err, HasSubstr("error: cannot reach http://127.0.0.1:9"));
+    EXPECT_THAT(r.err, Not(HasSubstr(kKey)));
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ struct Case {
     std::string input;
     std::string href;  // empty: the parse fails with `error`
     UrlError error = UrlError::relative_without_base;
-    bool oracle = true;  // false where libidn2 (IDNA2008) is knowingly stricter
+    bool oracle = true;  // false where libidn2 (IDNA2008) is knowingly stricter, or Node lags the Standard
 };
 
 const std::vector<Case>& cases() {
@@ -37,6 +37,11 @@ const std::vector<Case>& cases() {
         {"http://h/a/..", "http://h/"},
         {"http://h/ /?a b#c d", "http://h/%20/?a%20b#c%20d"},
         {"http://h/a{}`\"<>", "http://h/a%7B%7D%60%22%3C%3E"},
+        // The Standard now encodes ^ in paths; Node 20 does not yet.
+        {"http://h/a^b", "http://h/a%5Eb", UrlError::relative_without_base, false},
+        {"foo://h/a^b", "foo://h/a%5Eb", UrlError::relative_without_base, false},
+        {"http://h/?a^b#c^d", "http://h/?a^b#c^d"},
+        {"foo:a^b", "foo:a^b"},
         {"http://h/?q='", "http://h/?q=%27"},
         {"http://h/é", "http://h/%C3%A9"},
         {"http://h?", "http://h/?"},
@@ -136,7 +141,7 @@ TEST(Url, ParsesAndSerialisesTheTable) {
         if (c.href.empty()) {
             ASSERT_FALSE(url.has_value()) << c.input << " gave " << url->serialize();
             EXPECT_EQ(url.error(), c.error) << c.input;
-        } else if (c.oracle) {
+        } else {
             ASSERT_TRUE(url.has_value()) << c.input << ": " << tessarin::platform::url_error_message(url.error());
             EXPECT_EQ(url->serialize(), c.href) << c.input;
         }

@@ -417,6 +417,22 @@ TEST(CodecRecord, DeepUnknownMembersAreSkippedInEveryForm) {
     EXPECT_TRUE(codec::read_from_content<Inner>(Content::map(std::move(pairs))));
 }
 
+TEST(CodecRecord, AnUnknownMembersNumbersAreRangeCheckedAsReadOnes) {
+    // Read as a value, the number is refused; skipped, it is refused the same.
+    auto read = codec::read_from_text<Inner>(R"({"text":1e999})");
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error().to_string(), "number out of range at line 1 column 13");
+    auto skipped = codec::read_from_text<Inner>(R"({"x": 1e999,"text":"t"})");
+    ASSERT_FALSE(skipped);
+    EXPECT_EQ(skipped.error().to_string(), "number out of range at line 1 column 11");
+    EXPECT_EQ(codec::read_from_text<Inner>(R"({"text":"t","x":{"y":[-1e400]}})").error().to_string(),
+              "number out of range at line 1 column 28");
+    EXPECT_EQ(codec::read_from_text<Inner>(R"({"x":)" + std::string(400, '9') + R"(,"text":"t"})").error().message,
+              "number out of range");
+    // Large numbers that a float holds are still skipped.
+    EXPECT_TRUE(codec::read_from_text<Inner>(R"({"x":[1e308,-1e-999,18446744073709551616],"text":"t"})"));
+}
+
 TEST(CodecTagged, TagAnywhereThenVariantMembers) {
     check_rows<Notice>({
         {R"({"kind":"low","below_percent":10,"left":1.5,"resets_at":"t"})", ok, ok, ok},

@@ -233,6 +233,9 @@ TEST(JsonSkip, ChecksSyntaxOnlyAndStopsAfterTheValue) {
         {R"({"a":1 2})", "expected `,` or `}` at line 1 column 8", 0},
         {"[nul]", "expected ident at line 1 column 5", 0},
         {"[01]", "invalid number at line 1 column 3", 0},
+        {"[1e999]", "number out of range at line 1 column 6", 0},  // range-checked as in reading
+        {"{\"a\":-1e400}", "number out of range at line 1 column 11", 0},
+        {"[1e308,1e-999,18446744073709551616]", "", 0},
         {"{\"a\":[", "EOF while parsing a list at line 1 column 6", 0},
         {"{\"a\":1", "EOF while parsing an object at line 1 column 6", 0},
         {R"(["\q"])", "invalid escape at line 1 column 4", 0},

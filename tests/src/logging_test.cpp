@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <vector>
+
+#include "src/api/log.hpp"
+#include "tests/src/stream_capture.hpp"
 
 namespace {
 
@@ -136,6 +141,13 @@ TEST(Setup, LevelsLoggersOnceAndIgnoresLaterCalls) {
 
     setup(true, false, FakeEnvironment{});  // a second set-up is dropped
     EXPECT_TRUE(logger("tessarin::api")->should_log(spdlog::level::trace));
+
+    // The API client's debug lines reach stderr through the set-up's filter.
+    tessarin::testing_support::StreamCapture err(STDERR_FILENO);
+    tessarin::api::log_debug("GET https://api.example/v1/me");
+    tessarin::api::log_debug("tessarin::auth", "keychain unavailable: no bus");
+    tessarin::api::log_debug("elsewhere", "not shown");
+    EXPECT_EQ(err.take(), "DEBUG GET https://api.example/v1/me\nDEBUG keychain unavailable: no bus\n");
 }
 
 }  // namespace

@@ -1,0 +1,140 @@
+// The README's list of what ends in "not available in this build" against the
+// built binary: every command of `tessarin --help`, every example there and
+// the output formats are run, and the list names exactly those that end so.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/e2e_util.hpp"
+
+namespace {
+
+using tessarin_e2e::Result;
+using tessarin_e2e::Sandbox;
+
+// Nothing listens on the discard port, so a query fails at once and spends nothing.
+const std::string kEnv = "TESSARIN_API_URL=http://127.0.0.1:9 TESSARIN_API_KEY=tsk_live_0123456789abcdefghijklmnopqrstuv";
+
+/// The commands of the help page, in its order (the first word of each row of
+/// its "Commands:" block).
+std::vector<std::string> help_commands(const std::string& help) {
+    std::vector<std::string> names;
+    std::istringstream in(help);
+    bool inside = false;
+    static const std::regex row("^  ([a-z][a-z-]*)  ");
+    for (std::string line; std::getline(in, line);) {
+        if (line == "Commands:") {
+            inside = true;
+            continue;
+        }
+        if (!inside) continue;
+        if (line.empty()) break;
+        std::smatch m;
+        if (std::regex_search(line, m, row)) names.push_back(m[1]);
+    }
+    return names;
+}
+
+/// The examples of the help page, as shell words after "tessarin ".
+std::vector<std::string> help_examples(const std::string& help) {
+    std::vector<std::string> examples;
+    std::istringstream in(help);
+    bool inside = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line == "Examples:") {
+            inside = true;
+            continue;
+        }
+        if (!inside) continue;
+        if (line.empty()) break;
+        if (!line.starts_with("  tessarin ")) continue;
+        std::string words = line.substr(std::string("  tessarin ").size());
+        if (const auto gap = words.find("  "); gap != std::string::npos) words.resize(gap);
+        examples.push_back(words);
+    }
+    return examples;
+}
+
+/// What the run names as not available ("`check`", "`--output rich`"), or "".
+std::string not_available(const Result& r) {
+    static const std::regex line("error: `([^`]+)` is not available in this build of tessarin yet");
+    std::smatch m;
+    if (std::regex_search(r.err, m, line)) return m[1];
+    return "";
+}
+
+/// The code spans of the README's sentence that lists what is not available.
+std::set<std::string> readme_list() {
+    const std::string readme = tessarin_e2e::slurp(std::filesystem::path(TESSARIN_SOURCE_DIR) / "README.md");
+    const auto section = readme.find("## What it does not do");
+    if (section == std::string::npos) return {};
+    const auto start = readme.find("- These commands and options end with", section);
+    if (start == std::string::npos) return {};
+    const auto colon = readme.find("):", start);
+    if (colon == std::string::npos) return {};
+    // The sentence ends at the first full stop before a space or a line end.
+    std::smatch stop;
+    const std::string rest = readme.substr(colon);
+    if (!std::regex_search(rest, stop, std::regex("\\.(\\s|$)"))) return {};
+    // Aliases follow their command's name: "`functions` (alias `fn`)".
+    const std::string sentence = std::regex_replace(rest.substr(0, stop.position(0)),
+                                                    std::regex("\\(alias `[^`]+`\\)"), "");
+    std::set<std::string> spans;
+    static const std::regex span("`([^`]+)`");
+    for (std::sregex_iterator it(sentence.begin(), sentence.end(), span), done; it != done; ++it)
+        spans.insert((*it)[1]);
+    return spans;
+}
+
+TEST(Readme, ListsExactlyWhatIsNotAvailableInThisBuild) {
+    Sandbox box;
+    const Result help = box.run("--help", kEnv);
+    ASSERT_EQ(help.code, 0) << help.err;
+    const auto commands = help_commands(help.out);
+    ASSERT_GE(commands.size(), 20u) << help.out;
+    const auto examples = help_examples(help.out);
+    ASSERT_EQ(examples.size(), 10u) << help.out;
+
+    // The words a command needs to get past the parser.
+    const std::map<std::string, std::string> words{
+        {"query", "'x^2'"},         {"check", "'x^2'"},       {"check-step", "'x^2' --candidate '2*x'"},
+        {"keys", "list"},           {"config", "list"},       {"completions", "bash"},
+        {"ask", "'what is 2+2'"},   {"batch", "/dev/null"},
+    };
+    std::set<std::string> missing;  // what the binary names as not available
+    for (const auto& command : commands) {
+        if (command == "help") continue;
+        const auto it = words.find(command);
+        const Result r = box.run(command + (it != words.end() ? " " + it->second : ""), kEnv);
+        ASSERT_NE(r.code, 2) << command << " needs words to run: " << r.err;
+        if (const auto name = not_available(r); !name.empty()) {
+            EXPECT_EQ(name, command);
+            EXPECT_EQ(r.code, 1) << command;
+            missing.insert(name);
+        }
+    }
+    for (const std::string format : {"auto", "text", "rich", "markdown", "json"}) {
+        const Result r = box.run("--output " + format + " 'x^2'", kEnv);
+        if (const auto name = not_available(r); !name.empty()) missing.insert(name);
+    }
+    // An example ends so only through a command or an option of the list.
+    for (const auto& example : examples) {
+        const Result r = box.run(example, kEnv);
+        if (const auto name = not_available(r); !name.empty()) {
+            EXPECT_TRUE(missing.contains(name)) << example << " needs " << name;
+        }
+    }
+    ASSERT_FALSE(missing.empty());
+
+    // The README's list holds no more and no less.
+    EXPECT_EQ(readme_list(), missing);
+}
+
+}  // namespace
