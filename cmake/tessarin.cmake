@@ -25,24 +25,37 @@ function(tessarin_test_headers target)
   endif()
 endfunction()
 
-# tessarin_tests(LIB...): one GoogleTest executable, test_<folder>, of every *_test.cpp in
-# the current folder. Each test case is still its own CTest test, so a failure names it.
+# tessarin_tests(LIB... [ALONE FILE...]): one GoogleTest executable, test_<folder>, of every
+# *_test.cpp in the current folder. Each test case is still its own CTest test, so a failure
+# names it. A file named after ALONE gets an executable of its own, test_<folder>_<stem>: for
+# tests that need process-wide state no other file's test registration has touched.
 # Tests whose names hold "RealSecretService" run only through real_keychain.sh.
 function(tessarin_tests)
+  cmake_parse_arguments(PARSE_ARGV 0 arg "" "" "ALONE")
   get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
-  if(NOT tests)
-    return()
-  endif()
-  set(target test_${folder})
-  add_executable(${target} ${tests})
-  target_link_libraries(${target} PRIVATE ${ARGN} GTest::gmock GTest::gtest_main)
-  tessarin_test_headers(${target})
-  target_compile_definitions(${target} PRIVATE
-    TESSARIN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    TESSARIN_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 TEST_FILTER "-*RealSecretService*"
-    PROPERTIES ENVIRONMENT "TESSARIN_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  set(groups test_${folder})
+  set(test_${folder}_sources ${tests})
+  foreach(alone ${arg_ALONE})
+    list(REMOVE_ITEM test_${folder}_sources ${CMAKE_CURRENT_SOURCE_DIR}/${alone})
+    get_filename_component(stem ${alone} NAME_WE)
+    string(REGEX REPLACE "_test$" "" stem ${stem})
+    list(APPEND groups test_${folder}_${stem})
+    set(test_${folder}_${stem}_sources ${CMAKE_CURRENT_SOURCE_DIR}/${alone})
+  endforeach()
+  foreach(target ${groups})
+    if(NOT ${target}_sources)
+      continue()
+    endif()
+    add_executable(${target} ${${target}_sources})
+    target_link_libraries(${target} PRIVATE ${arg_UNPARSED_ARGUMENTS} GTest::gmock GTest::gtest_main)
+    tessarin_test_headers(${target})
+    target_compile_definitions(${target} PRIVATE
+      TESSARIN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+      TESSARIN_BINARY_DIR="${PROJECT_BINARY_DIR}")
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 TEST_FILTER "-*RealSecretService*"
+      PROPERTIES ENVIRONMENT "TESSARIN_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  endforeach()
 endfunction()
 
 # tessarin_real_keychain_test(NAME TARGET): TARGET's RealSecretService cases once more,
