@@ -42,6 +42,20 @@ std::size_t decode(std::string_view s, std::size_t i, char32_t& c) {
 
 }  // namespace
 
+namespace {
+
+/// True when the last bytes of `out` are one whole multi-byte character that
+/// ends in its last byte.
+bool ends_in_character(std::string_view out) {
+    for (std::size_t len = 2; len <= 4 && len <= out.size(); ++len) {
+        char32_t c = 0;
+        if (decode(out, out.size() - len, c) == len) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 std::string terminal_safe(std::string_view text) {
     std::string out;
     std::size_t i = 0;
@@ -49,7 +63,11 @@ std::string terminal_safe(std::string_view text) {
         char32_t c = 0;
         std::size_t len = decode(text, i, c);
         if (len == 0) {
-            out += text[i];  // not UTF-8: kept, it cannot form a control character
+            // Not UTF-8: kept, as it cannot form a character where it stands. Where a
+            // removed character stood between it and a lone lead byte, the two would
+            // join into one (a C1 control, a bidi override), so then it goes too.
+            out += text[i];
+            if (ends_in_character(out)) out.pop_back();
             ++i;
             continue;
         }

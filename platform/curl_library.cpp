@@ -97,6 +97,13 @@ void pass_void(Args... args) {
 
 }  // namespace
 
+// curl.h fixes these signatures: the named argument before "..." is an enumeration. The
+// ABI passes it as the int it promotes to, so va_start finds the arguments after it;
+// clang warns about the promotion all the same.
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wvarargs"
+#endif
+
 extern "C" {
 
 CURLcode curl_global_init(long flags) { return pass<&Curl::curl_global_init>(CURLE_FAILED_INIT, flags); }

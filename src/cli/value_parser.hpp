@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -56,6 +57,10 @@ struct PossibleValue {
 /// What a value check returns: the typed value, or a refusal with an optional
 /// reason (a null reason refuses without one).
 using CheckResult = std::expected<std::any, SourcePtr>;
+// Asked here first, clang answers it; asked first inside std::function (below),
+// clang 16 loops in the constraints of libstdc++ 12's expected, because std::any
+// is constructible from the expected itself.
+static_assert(std::is_nothrow_move_constructible_v<CheckResult>);
 
 /// Turns one value word into a typed value. Either a closed list (matched
 /// whole and case-sensitively, the engine reports a miss with the accepted

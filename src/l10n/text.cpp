@@ -14,6 +14,7 @@ Arg::Arg(std::string text) : value_(Str{std::move(text)}) {}
 Arg::Arg(std::string_view text) : value_(Str{std::string(text)}) {}
 Arg::Arg(const char* text) : value_(Str{std::string(text)}) {}
 Arg::Arg(Text text) : value_(Nested{std::make_unique<Text>(std::move(text))}) {}
+Arg::Arg(Num number) : value_(number) {}
 
 Arg::Arg(const Arg& other)
     : value_(std::visit(

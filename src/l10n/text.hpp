@@ -55,7 +55,7 @@ public:
     Arg(Text text);
     template <class T>
         requires(std::is_arithmetic_v<T> && !std::same_as<T, bool> && !std::same_as<T, char>)
-    Arg(T number) : value_(Num{static_cast<double>(number)}) {}
+    Arg(T number) : Arg(Num{static_cast<double>(number)}) {}
 
     Arg(const Arg& other);
     Arg& operator=(const Arg& other);
@@ -66,6 +66,10 @@ public:
     const std::variant<Str, Num, Nested>& value() const noexcept { return value_; }
 
 private:
+    // Out of line, where Text is complete: clang builds the variant where it
+    // is written and needs the destructor of every alternative there.
+    explicit Arg(Num number);
+
     std::variant<Str, Num, Nested> value_;
 };
 

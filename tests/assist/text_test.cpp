@@ -34,6 +34,18 @@ TEST(TerminalSafe, BytesThatAreNotUtf8StayWithoutHidingControls) {
     EXPECT_EQ(terminal_safe("a\x80\x1b" "b"), "a\x80" "b");
     // An overlong encoding of ESC is not decoded as ESC, and is kept as bytes.
     EXPECT_EQ(terminal_safe("\xc0\x9b"), "\xc0\x9b");
+    // Stray bytes on both sides of a removed character do not join into one.
+    const std::pair<std::string_view, std::string_view> joins[] = {
+        {"\xc2\x01\x9b", "\xc2"},                          // would be U+009B, CSI
+        {"\xcc\xc2\xc2\x87\xc2\x87\x87\xc2\x87", "\xcc\xc2"},  // a stray byte after two removed ones
+        {"\xe2\x80\x1b\xae", "\xe2\x80"},                  // would be U+202E, right-to-left override
+        {"\xe2\x1b\x80\xae", "\xe2\x80"},                  // the same, cut one byte earlier
+        {"\xc3\x07\xa9", "\xc3"},                          // would be an innocent é: still not made up
+        {"\xc3\x07\xa9\xa9", "\xc3"},                      // nor with the stray byte after it
+    };
+    for (const auto& [input, expected] : joins) {
+        EXPECT_EQ(terminal_safe(std::string(input)), expected) << input;
+    }
 }
 
 }  // namespace

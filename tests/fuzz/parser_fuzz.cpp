@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "syntax/big_stack.hpp"
 #include "syntax/parser.hpp"
+#include "tests/fuzz/big_stack_driver.hpp"
 
 using namespace tessarin::syntax;
 
@@ -35,21 +35,20 @@ void check_tree(const Expr& e, std::uint64_t lo, std::uint64_t hi) {
   for (const Expr* c : expr_children(e)) check_tree(*c, e.start, e.end);
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+int parse_one(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  auto ran = run_with_stack(kParserStackBytes, [&] {
-    auto result = parse_query(text);
-    if (result) {
-      for (const Expr& statement : *result) check_tree(statement, 0, size);
-    } else {
-      const ParseDiagnostic& d = result.error();
-      check(d.start <= d.end && d.end <= size && !d.message.empty());
-    }
-    // tokenize_checked reports a depth problem only where parsing would too.
-    if (auto deep = tokenize_checked(text)) check(!result && result.error().code == deep->code);
-  });
-  check(ran.has_value());
+  auto result = parse_query(text);
+  if (result) {
+    for (const Expr& statement : *result) check_tree(statement, 0, size);
+  } else {
+    const ParseDiagnostic& d = result.error();
+    check(d.start <= d.end && d.end <= size && !d.message.empty());
+  }
+  // tokenize_checked reports a depth problem only where parsing would too.
+  if (auto deep = tokenize_checked(text)) check(!result && result.error().code == deep->code);
   return 0;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return fuzz::run_on_big_stack(argc, argv, parse_one); }
