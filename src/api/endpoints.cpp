@@ -10,12 +10,18 @@ namespace tessarin::api {
 
 namespace {
 
+/// The token of the client's requests, or the empty text.
+std::string_view secret_of(const ApiClient& client) { return client.token ? client.token->view() : std::string_view(); }
+
 /// Decodes a copy of the value, keeping the value as it came. A value of
-/// another shape means the answer was JSON, so the client may be the older side.
+/// another shape means the answer was JSON, so the client may be the older
+/// side; the error may quote the answer, so the token is masked in it.
 template <class T, class Reader>
-std::expected<Decoded<T>, CliError> decode(std::string_view path, protocol::JsonValue value, Reader read) {
+std::expected<Decoded<T>, CliError> decode(const ApiClient& client, std::string_view path, protocol::JsonValue value,
+                                           Reader read) {
     auto record = read(protocol::JsonValue(value));
-    if (!record) return std::unexpected(bad_response_error(path, record.error(), true));
+    if (!record)
+        return std::unexpected(mask_credential(bad_response_error(path, record.error(), true), secret_of(client)));
     return Decoded<T>{std::move(*record), std::move(value)};
 }
 
@@ -35,7 +41,7 @@ asio::awaitable<std::expected<Decoded<protocol::QueryResponse>, CliError>> query
     call.body = protocol::codec::write_to_text(request);
     auto value = co_await get_json(client, std::move(call));
     if (!value) co_return std::unexpected(std::move(value.error()));
-    co_return decode<protocol::QueryResponse>("/v1/query", std::move(*value), [](protocol::JsonValue v) {
+    co_return decode<protocol::QueryResponse>(client, "/v1/query", std::move(*value), [](protocol::JsonValue v) {
         return protocol::QueryResponse::read_from_value(std::move(v));
     });
 }
@@ -46,7 +52,7 @@ asio::awaitable<std::expected<Decoded<protocol::Me>, CliError>> me(const ApiClie
     call.retry = true;
     auto value = co_await get_json(client, std::move(call));
     if (!value) co_return std::unexpected(std::move(value.error()));
-    co_return decode<protocol::Me>("/v1/me", std::move(*value), [](protocol::JsonValue v) {
+    co_return decode<protocol::Me>(client, "/v1/me", std::move(*value), [](protocol::JsonValue v) {
         return protocol::codec::read_from_value<protocol::Me>(std::move(v));
     });
 }
@@ -64,7 +70,7 @@ asio::awaitable<std::expected<Decoded<std::vector<UsageTotal>>, CliError>> usage
     const std::string path = call.path;
     auto value = co_await get_json(client, std::move(call));
     if (!value) co_return std::unexpected(std::move(value.error()));
-    co_return decode<std::vector<UsageTotal>>(path, std::move(*value), [](protocol::JsonValue v) {
+    co_return decode<std::vector<UsageTotal>>(client, path, std::move(*value), [](protocol::JsonValue v) {
         return protocol::codec::read_from_value<std::vector<UsageTotal>>(std::move(v));
     });
 }
