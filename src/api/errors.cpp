@@ -279,14 +279,18 @@ std::string page_text(std::string_view body, std::string_view secret) {
             pending_space = !joined.empty();
             continue;
         }
-        if (chars + (pending_space ? 1 : 0) >= window) {
-            more = true;
-            break;
-        }
         if (pending_space) {
+            if (chars >= window) {
+                more = true;
+                break;
+            }
             joined += ' ';
             ++chars;
             pending_space = false;
+        }
+        if (chars >= window) {
+            more = true;
+            break;
         }
         platform::append_utf8(joined, c);
         ++chars;
