@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include <algorithm>
+
 namespace tessarin::assist {
 namespace {
 
@@ -119,6 +121,71 @@ std::string fill_template(std::string_view templ, std::span<const TemplateArg> a
         pos = close + 2;
     }
     if (pos < templ.size()) out.append(templ, pos);
+    return out;
+}
+
+std::string secret_mask(std::string_view secret) {
+    std::string mask(secret.size() >= SECRET_MASK_SHOWN ? secret.substr(0, SECRET_MASK_SHOWN) : std::string_view());
+    mask += "\u2026";
+    return mask;
+}
+
+namespace {
+
+/// The end of an occurrence of `secret` that starts at `at`, with characters
+/// that `terminal_safe` removes allowed between its characters; npos when
+/// none starts there.
+std::size_t occurrence_end(std::string_view text, std::size_t at, std::string_view secret) {
+    std::size_t i = at;
+    for (std::size_t k = 0; k < secret.size(); ++k) {
+        while (k > 0 && i < text.size()) {
+            char32_t c = 0;
+            const std::size_t len = decode(text, i, c);
+            if (len == 0 || !is_removed(c)) break;
+            i += len;
+        }
+        if (i >= text.size() || text[i] != secret[k]) return std::string_view::npos;
+        ++i;
+    }
+    return i;
+}
+
+}  // namespace
+
+std::string mask_secret(std::string_view text, std::string_view secret) {
+    if (secret.empty()) return std::string(text);
+    const std::string mask = secret_mask(secret);
+    std::string out;
+    std::size_t copied = 0;
+    std::size_t pos = 0;
+    while (true) {
+        const auto at = text.find(secret.front(), pos);
+        if (at == std::string_view::npos) break;
+        const auto end = occurrence_end(text, at, secret);
+        if (end == std::string_view::npos) {
+            pos = at + 1;
+            continue;
+        }
+        out.append(text.substr(copied, at - copied));
+        out.append(mask);
+        copied = pos = end;
+    }
+    out.append(text.substr(copied));
+    return out;
+}
+
+std::string mask_secret_at_cut(std::string_view text, std::string_view secret) {
+    std::string out = mask_secret(text, secret);
+    if (secret.empty()) return out;
+    const std::size_t shown = secret.size() >= SECRET_MASK_SHOWN ? SECRET_MASK_SHOWN : 0;
+    // The longest tail that starts the secret (a whole one is masked already).
+    for (std::size_t n = std::min(out.size(), secret.size() - 1); n > shown; --n) {
+        if (std::string_view(out).substr(out.size() - n) == secret.substr(0, n)) {
+            out.resize(out.size() - n);
+            out += secret_mask(secret);
+            break;
+        }
+    }
     return out;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
@@ -13,6 +14,28 @@ namespace tessarin::assist {
 /// in order. Applied to every text from the service or from stored history
 /// before it is printed. Bytes that are not UTF-8 are kept as they are.
 std::string terminal_safe(std::string_view text);
+
+/// The characters of a secret that its mask shows: the first 8 of a secret
+/// of 8 characters or more, none of a shorter one (whose 8 would be all).
+inline constexpr std::size_t SECRET_MASK_SHOWN = 8;
+
+/// What stands for a secret where a text repeats it: its first 8 characters
+/// and "\u2026", or "\u2026" alone for a secret shorter than 8.
+std::string secret_mask(std::string_view secret);
+
+/// `text` with every occurrence of `secret`, left to right, replaced by
+/// `secret_mask`; an empty secret changes nothing. Characters that
+/// `terminal_safe` removes may stand between the secret's characters: such
+/// an occurrence is replaced with them, so a secret split by a control
+/// character is masked whether the text is cleaned afterwards or not (the
+/// JSON of an answer, printed as it came).
+std::string mask_secret(std::string_view text, std::string_view secret);
+
+/// `mask_secret`, and then, for a text that was cut, a tail that is the
+/// start of the secret and longer than the part of it the mask shows
+/// replaced by the mask as well: a secret the cut went through shows no
+/// more of itself than the mask does.
+std::string mask_secret_at_cut(std::string_view text, std::string_view secret);
 
 /// One named argument of a template: borrowed name and value.
 struct TemplateArg {

@@ -7,13 +7,54 @@
 
 namespace tessarin::protocol {
 
+namespace {
+
+/// The length of a character at or above U+0080 that a terminal could act
+/// on and that is written as \uXXXX escapes, and its code point: the C1
+/// controls (U+0080 to U+009F), the Arabic letter mark, the left-to-right and
+/// right-to-left marks, the bidirectional embeddings, overrides and isolates.
+/// 0 for any other character.
+std::size_t unsafe_at(std::string_view text, std::size_t i, char32_t& c) {
+    const auto b0 = static_cast<unsigned char>(text[i]);
+    if (i + 1 >= text.size()) return 0;
+    const auto b1 = static_cast<unsigned char>(text[i + 1]);
+    if (b0 == 0xC2 && b1 >= 0x80 && b1 <= 0x9F) {
+        c = b1;
+        return 2;
+    }
+    if (b0 == 0xD8 && b1 == 0x9C) {
+        c = 0x061C;
+        return 2;
+    }
+    if (b0 != 0xE2 || i + 2 >= text.size()) return 0;
+    const auto b2 = static_cast<unsigned char>(text[i + 2]);
+    const bool unsafe = (b1 == 0x80 && (b2 == 0x8E || b2 == 0x8F || (b2 >= 0xAA && b2 <= 0xAE))) ||
+                        (b1 == 0x81 && b2 >= 0xA6 && b2 <= 0xA9);
+    if (!unsafe) return 0;
+    c = static_cast<char32_t>(((b0 & 0x0F) << 12) | ((b1 & 0x3F) << 6) | (b2 & 0x3F));
+    return 3;
+}
+
+}  // namespace
+
 void write_escaped_str(std::string& out, std::string_view text) {
     static constexpr char hex[] = "0123456789abcdef";
     out.push_back('"');
     std::size_t run = 0;  // start of the bytes that need no escape
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') continue;
+        if (c >= 0x80) {
+            char32_t unsafe = 0;
+            const std::size_t len = unsafe_at(text, i, unsafe);
+            if (len == 0) continue;
+            out.append(text.data() + run, i - run);
+            run = i + len;
+            i += len - 1;
+            out.append("\\u");
+            for (int shift = 12; shift >= 0; shift -= 4) out.push_back(hex[(unsafe >> shift) & 0xF]);
+            continue;
+        }
         out.append(text.data() + run, i - run);
         run = i + 1;
         switch (c) {

@@ -10,8 +10,11 @@ namespace tessarin::protocol {
 
 /// Appends `text` as a JSON string literal: `"` and `\` escaped, the control
 /// bytes 08, 09, 0A, 0C, 0D as \b \t \n \f \r, every other byte below 0x20 as
-/// \u00xx (lower-case hex); all other bytes, DEL and non-ASCII included, as
-/// they are.
+/// \u00xx (lower-case hex). The characters above ASCII that a terminal could
+/// act on are escaped as \uxxxx too: the C1 controls U+0080 to U+009F (U+009B reads as CSI on some terminals), U+061C, U+200E, U+200F,
+/// U+202A to U+202E and U+2066 to U+2069. So JSON printed on a terminal cannot
+/// steer it, and every JSON reader reads the same value. All other bytes,
+/// DEL and other non-ASCII included, are written as they are.
 void write_escaped_str(std::string& out, std::string_view text);
 
 /// Appends a finite float in the shortest form that reads back the same:

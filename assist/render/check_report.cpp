@@ -122,11 +122,15 @@ std::optional<std::pair<std::string, std::string>> excerpt(std::string_view text
     const std::size_t marked = std::min(width, std::max<std::size_t>(n - col, 1));
     const std::size_t marked_end = advance_chars(line, at, marked);
 
+    // The query may hold what a terminal would act on (an agent's query, a
+    // pasted one): the excerpt shows it terminal-safe. Positions are found in
+    // the text as it is; the carets are measured on what is shown.
     std::string shown = "  ";
     if (cut) shown += "\xe2\x80\xa6";
-    shown += line.substr(shown_from, shown_to - shown_from);
-    const std::size_t indent = columns(line.substr(shown_from, at - shown_from)) + (cut ? 1 : 0);
-    const std::size_t carets = std::max<std::size_t>(columns(line.substr(at, marked_end - at)), 1);
+    shown += terminal_safe(line.substr(shown_from, shown_to - shown_from));
+    const std::size_t indent = columns(terminal_safe(line.substr(shown_from, at - shown_from))) + (cut ? 1 : 0);
+    const std::size_t carets =
+        std::max<std::size_t>(columns(terminal_safe(line.substr(at, marked_end - at))), 1);
     return std::pair{std::move(shown), "  " + std::string(indent, ' ') + std::string(carets, '^')};
 }
 
@@ -136,9 +140,9 @@ std::string fixed_text(std::string_view text, const Fix& fix) {
     const auto [s, e] = clamp(text, fix.span);
     std::string replacement = terminal_safe(fix.replacement);
     if (!on_boundary(text, s) || !on_boundary(text, e)) return replacement;
-    std::string out(text.substr(0, s));
+    std::string out = terminal_safe(text.substr(0, s));
     out += replacement;
-    out += text.substr(e);
+    out += terminal_safe(text.substr(e));
     return out;
 }
 

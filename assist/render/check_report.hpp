@@ -2,8 +2,9 @@
 
 // Findings of the local checker (or of the service's syntax check) and step
 // check verdicts as plain text: lines joined by "\n", none after the last.
-// Texts that come from the service are made terminal-safe here; the query
-// text is the user's own and is shown as it stands.
+// Texts that come from the service are made terminal-safe here, and so is
+// the query wherever a line quotes it (its excerpt, a fixed query): it may be
+// an agent's or a pasted one. Spans keep counting the query as it is.
 
 #include <optional>
 #include <span>

@@ -30,37 +30,47 @@ struct is_text_map : std::false_type {};
 template <class T>
 struct is_text_map<std::map<std::string, T>> : std::true_type {};
 
-void clean_text(std::string& text) { text = terminal_safe(text); }
+/// What a text of the answer becomes: terminal-safe, then the secret masked.
+struct Cleaner {
+    std::string_view secret;
+    bool clean = true;
+
+    std::string operator()(std::string_view text) const {
+        if (!clean) return mask_secret(text, secret);
+        if (secret.empty()) return terminal_safe(text);
+        return mask_secret(terminal_safe(text), secret);
+    }
+};
 
 // Walks a record by its field table, so a text field added to any record is
 // cleaned without a change here; a field of a kind not handled below stops
 // the build rather than slipping through uncleaned.
 template <class T>
-void clean_texts(T& value) {
+void clean_texts(T& value, const Cleaner& clean) {
     if constexpr (std::is_same_v<T, std::string>) {
-        clean_text(value);
+        value = clean(value);
     } else if constexpr (std::is_arithmetic_v<T> || std::is_enum_v<T>) {
         // numbers, flags and enumerations carry no text
     } else if constexpr (is_optional<T>::value) {
-        if (value) clean_texts(*value);
+        if (value) clean_texts(*value, clean);
     } else if constexpr (is_vector<T>::value) {
-        for (auto& item : value) clean_texts(item);
+        for (auto& item : value) clean_texts(item, clean);
     } else if constexpr (is_text_map<T>::value) {
         // Names that become equal keep the first in byte order, as the JSON
         // form does.
         T cleaned;
         for (auto& [name, item] : value) {
-            clean_texts(item);
-            cleaned.emplace(terminal_safe(name), std::move(item));
+            clean_texts(item, clean);
+            cleaned.emplace(clean(name), std::move(item));
         }
         value = std::move(cleaned);
     } else if constexpr (std::is_same_v<T, protocol::UsageNotice>) {
-        std::visit([](auto& variant) { clean_texts(variant); }, value.value);
+        std::visit([&clean](auto& variant) { clean_texts(variant, clean); }, value.value);
     } else if constexpr (protocol::codec::Record<T>) {
         using protocol::codec::detail::field_count;
         using protocol::codec::detail::fields_of;
         [&]<std::size_t... I>(std::index_sequence<I...>) {
-            (clean_texts(value.*(std::get<I>(fields_of<T>).member)), ...);
+            (clean_texts(value.*(std::get<I>(fields_of<T>).member), clean), ...);
         }(std::make_index_sequence<field_count<T>>{});
     } else {
         static_assert(std::is_empty_v<T>, "a record member whose texts are not cleaned");
@@ -68,10 +78,10 @@ void clean_texts(T& value) {
 }
 
 // Cleans the member names of one object; rebuilds it only when a name changes.
-void clean_member_names(JsonValue::object_t& members) {
+void clean_member_names(JsonValue::object_t& members, const Cleaner& clean) {
     bool changed = false;
     for (const auto& member : members) {
-        if (terminal_safe(member.first).size() != member.first.size()) {
+        if (clean(member.first) != member.first) {
             changed = true;
             break;
         }
@@ -81,38 +91,48 @@ void clean_member_names(JsonValue::object_t& members) {
     cleaned.reserve(members.size());
     std::unordered_set<std::string> seen;
     for (auto& member : members) {
-        std::string name = terminal_safe(member.first);
+        std::string name = clean(member.first);
         if (!seen.insert(name).second) continue;
         cleaned.Container::emplace_back(std::move(name), std::move(member.second));
     }
     members = std::move(cleaned);
 }
 
-}  // namespace
-
-void terminal_safe_value(JsonValue& value) {
+void clean_value(JsonValue& value, const Cleaner& clean) {
     // An explicit stack: a parsed value may nest deeper than is wise to recurse.
     std::vector<JsonValue*> pending{&value};
     while (!pending.empty()) {
         JsonValue* v = pending.back();
         pending.pop_back();
         if (v->is_string()) {
-            clean_text(v->get_ref<std::string&>());
+            auto& text = v->get_ref<std::string&>();
+            text = clean(text);
         } else if (v->is_array()) {
             for (auto& item : v->get_ref<JsonValue::array_t&>()) pending.push_back(&item);
         } else if (v->is_object()) {
             auto& members = v->get_ref<JsonValue::object_t&>();
-            clean_member_names(members);
+            clean_member_names(members, clean);
             for (auto& member : members) pending.push_back(&member.second);
         }
     }
 }
 
-void make_terminal_safe(protocol::QueryResponse& response) { clean_texts(response); }
+}  // namespace
 
-protocol::QueryResponse terminal_safe_response(const protocol::QueryResponse& response) {
+void terminal_safe_value(JsonValue& value, std::string_view secret) { clean_value(value, Cleaner{secret}); }
+
+void mask_secret_value(JsonValue& value, std::string_view secret) {
+    if (secret.empty()) return;
+    clean_value(value, Cleaner{secret, false});
+}
+
+void make_terminal_safe(protocol::QueryResponse& response, std::string_view secret) {
+    clean_texts(response, Cleaner{secret});
+}
+
+protocol::QueryResponse terminal_safe_response(const protocol::QueryResponse& response, std::string_view secret) {
     protocol::QueryResponse copy = response;
-    make_terminal_safe(copy);
+    make_terminal_safe(copy, secret);
     return copy;
 }
 

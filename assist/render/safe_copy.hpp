@@ -1,7 +1,8 @@
 #pragma once
 
 // The copy of a query answer that the text renderers work on: every text the
-// service sent, at any depth, made terminal-safe.
+// service sent, at any depth, made terminal-safe, and the credential of the
+// request masked wherever the service repeats it.
 
 #include "protocol/json_value.hpp"
 #include "protocol/response.hpp"
@@ -12,14 +13,23 @@ namespace tessarin::assist {
 /// binding names and values, explanations, engine messages, error texts, the
 /// link of a notice) through `terminal_safe`, in place; enumerations, numbers
 /// and flags are unchanged. Binding names that become equal keep the first in
-/// byte order. Never fails.
-void make_terminal_safe(protocol::QueryResponse& response);
+/// byte order. A `secret` that is not empty (the token the request carried) is
+/// then masked in each of those texts (`mask_secret`, after the cleaning, so a
+/// split one is found whole). Never fails.
+void make_terminal_safe(protocol::QueryResponse& response, std::string_view secret = {});
 
 /// A copy of `response` cleaned as `make_terminal_safe` does.
-protocol::QueryResponse terminal_safe_response(const protocol::QueryResponse& response);
+protocol::QueryResponse terminal_safe_response(const protocol::QueryResponse& response,
+                                               std::string_view secret = {});
 
 /// Makes every string and every member name of `value` terminal-safe, in
-/// place. Members whose names become equal keep the first of them.
-void terminal_safe_value(protocol::JsonValue& value);
+/// place, and masks a `secret` that is not empty in each of them. Members
+/// whose names become equal keep the first of them.
+void terminal_safe_value(protocol::JsonValue& value, std::string_view secret = {});
+
+/// Masks a `secret` that is not empty in every string and every member name
+/// of `value`, in place, and changes nothing else: the JSON a command prints
+/// as the service sent it. Members whose names become equal keep the first.
+void mask_secret_value(protocol::JsonValue& value, std::string_view secret);
 
 }  // namespace tessarin::assist

@@ -10,13 +10,18 @@ namespace tessarin::api {
 
 namespace {
 
+/// The token of the client's requests, or the empty text.
+std::string_view secret_of(const ApiClient& client) { return client.token ? client.token->view() : std::string_view(); }
+
 /// Decodes a copy of the value, keeping the value as it came. A value of
-/// another shape means the answer was JSON, so the client may be the older side.
+/// another shape means the answer was JSON, so the client may be the older
+/// side; the error may quote the answer, so the token is masked in it.
 template <class T, class Reader>
-std::expected<Decoded<T>, CliError> decode(std::string_view path, protocol::JsonValue value, Reader read,
-                                           KeepJson keep = KeepJson::yes) {
+std::expected<Decoded<T>, CliError> decode(const ApiClient& client, std::string_view path, protocol::JsonValue value,
+                                           Reader read, KeepJson keep = KeepJson::yes) {
     auto record = keep == KeepJson::yes ? read(protocol::JsonValue(value)) : read(std::move(value));
-    if (!record) return std::unexpected(bad_response_error(path, record.error(), true));
+    if (!record)
+        return std::unexpected(mask_credential(bad_response_error(path, record.error(), true), secret_of(client)));
     if (keep == KeepJson::no) value = nullptr;
     return Decoded<T>{std::move(*record), std::move(value)};
 }
@@ -40,7 +45,7 @@ asio::awaitable<std::expected<Decoded<protocol::QueryResponse>, CliError>> query
     auto value = co_await get_json(client, std::move(call));
     if (!value) co_return std::unexpected(std::move(value.error()));
     co_return decode<protocol::QueryResponse>(
-        "/v1/query", std::move(*value),
+        client, "/v1/query", std::move(*value),
         [](protocol::JsonValue v) { return protocol::QueryResponse::read_from_value(std::move(v)); }, keep);
 }
 
@@ -50,7 +55,7 @@ asio::awaitable<std::expected<Decoded<protocol::Me>, CliError>> me(const ApiClie
     call.retry = true;
     auto value = co_await get_json(client, std::move(call));
     if (!value) co_return std::unexpected(std::move(value.error()));
-    co_return decode<protocol::Me>("/v1/me", std::move(*value), [](protocol::JsonValue v) {
+    co_return decode<protocol::Me>(client, "/v1/me", std::move(*value), [](protocol::JsonValue v) {
         return protocol::codec::read_from_value<protocol::Me>(std::move(v));
     });
 }
@@ -68,7 +73,7 @@ asio::awaitable<std::expected<Decoded<std::vector<UsageTotal>>, CliError>> usage
     const std::string path = call.path;
     auto value = co_await get_json(client, std::move(call));
     if (!value) co_return std::unexpected(std::move(value.error()));
-    co_return decode<std::vector<UsageTotal>>(path, std::move(*value), [](protocol::JsonValue v) {
+    co_return decode<std::vector<UsageTotal>>(client, path, std::move(*value), [](protocol::JsonValue v) {
         return protocol::codec::read_from_value<std::vector<UsageTotal>>(std::move(v));
     });
 }

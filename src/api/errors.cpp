@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "assist/render/safe_copy.hpp"
 #include "assist/text.hpp"
 #include "platform/env.hpp"
 #include "platform/utf8_text.hpp"
@@ -229,8 +230,11 @@ std::optional<ApiError> read_error_body(std::string_view body) {
 }
 
 /// What a page says: its title (or the whole page) without markup or
-/// control characters, white space collapsed, at most 120 characters.
-std::string page_text(std::string_view body) {
+/// control characters, white space collapsed, at most 120 characters. A
+/// `secret` that is not empty is masked before the cut, and a start of it
+/// that the cut leaves at the end is masked as well.
+std::string page_text(std::string_view body, std::string_view secret) {
+    constexpr std::size_t kMaxChars = 120;
     std::string decoded;
     for (std::size_t pos = 0; pos < body.size();) {
         const std::size_t before = pos;
@@ -262,9 +266,13 @@ std::string page_text(std::string_view body) {
             platform::append_utf8(stripped, c);
         }
     }
+    // Joined up to the limit and, with a secret, as far again as the secret
+    // is long: a secret that starts before the cut is then seen whole.
+    const std::size_t window = kMaxChars + secret.size();
     std::string joined;
     std::size_t chars = 0;
     bool pending_space = false;
+    bool more = false;
     for (std::size_t pos = 0; pos < stripped.size();) {
         const auto c = platform::decode_utf8(stripped, pos).value_or(U'\uFFFD');
         if (platform::is_white_space(c)) {
@@ -272,15 +280,32 @@ std::string page_text(std::string_view body) {
             continue;
         }
         if (pending_space) {
-            if (chars == 120) break;
+            if (chars >= window) {
+                more = true;
+                break;
+            }
             joined += ' ';
             ++chars;
             pending_space = false;
         }
-        if (chars == 120) break;
+        if (chars >= window) {
+            more = true;
+            break;
+        }
         platform::append_utf8(joined, c);
         ++chars;
     }
+    if (!secret.empty()) joined = assist::mask_secret(joined, secret);
+    // The first 120 characters.
+    std::size_t end = 0;
+    for (std::size_t kept = 0; end < joined.size() && kept < kMaxChars; ++kept) {
+        (void)platform::decode_utf8(joined, end);
+    }
+    if (end < joined.size()) {
+        joined.resize(end);
+        more = true;
+    }
+    if (more && !secret.empty()) joined = assist::mask_secret_at_cut(joined, secret);
     return joined;
 }
 
@@ -338,7 +363,7 @@ CliError describe_http_error(const ResponseHeaders& headers, std::string_view bo
         if (!credential_code && status == 401) error.code = ErrorCode::unauthenticated;
         if (!credential_code && status == 403) error.code = ErrorCode::forbidden;
     } else {
-        const std::string text = page_text(body);
+        const std::string text = page_text(body, sent.token);
         const std::string status_text = std::to_string(status) + " " + std::string(reason_phrase(status));
         Text message = text.empty() ? Text::message("errors-http").arg("status", status_text)
                                     : Text::message("errors-http-text").arg("status", status_text).arg("text", text);
@@ -377,20 +402,22 @@ CliError describe_http_error(const ResponseHeaders& headers, std::string_view bo
     return error_from_api(std::move(error), std::move(replacement_message), std::move(hint));
 }
 
+CliError mask_credential(CliError error, std::string_view token) {
+    ApiError& api = *error.body;
+    api.message = assist::mask_secret(assist::terminal_safe(api.message), token);
+    if (api.hint) api.hint = assist::mask_secret(assist::terminal_safe(*api.hint), token);
+    if (api.details) assist::terminal_safe_value(*api.details, token);
+    return error;
+}
+
 CliError error_from_status(std::optional<CredentialSource> source, std::optional<std::string_view> token,
                            const ResponseHeaders& headers, std::string_view body) {
-    CliError error = describe_http_error(headers, body, SentCredential{token.has_value(), source});
+    CliError error = describe_http_error(headers, body, SentCredential{token.has_value(), source, token.value_or("")});
     // Its first 8 characters and an ellipsis stand for a token; a shorter
     // token would show whole that way, so it becomes the ellipsis alone.
-    if (token && !token->empty()) {
-        std::string mask(token->size() >= 8 ? token->substr(0, 8) : std::string_view());
-        mask += "\u2026";
-        ApiError& api = *error.body;
-        api.message = replace_all(api.message, *token, mask);
-        if (api.hint) api.hint = replace_all(*api.hint, *token, mask);
-        if (api.details) replace_in_json_strings(*api.details, *token, mask);
-    }
-    return error;
+    // Every text of the error is cleaned first, so that a token split by a
+    // control character is found whole, the details' texts too.
+    return mask_credential(std::move(error), token.value_or(""));
 }
 
 }  // namespace tessarin::api

@@ -37,21 +37,30 @@ CliError transport_error(std::string_view base, Method method, std::string_view 
 /// "errors-bad-response" {path, error} for a 2xx answer that does not read.
 CliError bad_response_error(std::string_view path, const protocol::JsonError& error, bool was_json);
 
-/// Whether a token went with the request, and from where.
+/// Whether a token went with the request, and from where; its text, when
+/// known, is masked in a page's text before the text is cut.
 struct SentCredential {
     bool sent = false;
     std::optional<CredentialSource> source;
+    std::string_view token;
 };
 
 /// The one conversion of a service error into the program's error, with an
 /// optional replacement message and hint.
 CliError error_from_api(protocol::ApiError error, std::optional<Text> message, std::optional<Text> hint);
 
-/// The error of an answer outside 2xx, before any masking.
+/// The error of an answer outside 2xx, before any masking but that of the
+/// token in a page's text, which must come before its cut.
 CliError describe_http_error(const ResponseHeaders& headers, std::string_view body, const SentCredential& sent);
 
-/// The error of an answer outside 2xx; a token that was sent (8 bytes or
-/// more) is masked wherever the service's words repeat it.
+/// Every text of the error (message, hint, the strings and member names of
+/// its details) made terminal-safe, and then `token`, when not empty, masked
+/// in each (`assist::mask_secret`). For every error of an exchange that
+/// carried a token, whatever the answer was.
+CliError mask_credential(CliError error, std::string_view token);
+
+/// The error of an answer outside 2xx; a token that was sent is masked
+/// wherever the service's words repeat it (`mask_credential`).
 CliError error_from_status(std::optional<CredentialSource> source, std::optional<std::string_view> token,
                            const ResponseHeaders& headers, std::string_view body);
 

@@ -147,7 +147,11 @@ asio::awaitable<std::expected<protocol::JsonValue, CliError>> get_json(const Api
     if (!answer) co_return std::unexpected(std::move(answer.error()));
     auto value = protocol::parse_json_text(answer->body);
     // A body that does not parse is never this client's fault of age.
-    if (!value) co_return std::unexpected(bad_response_error(path, value.error(), false));
+    // The error may quote the answer, and with it a token the service echoed.
+    if (!value) {
+        const std::string_view secret = client.token ? client.token->view() : std::string_view();
+        co_return std::unexpected(mask_credential(bad_response_error(path, value.error(), false), secret));
+    }
     co_return std::move(*value);
 }
 

@@ -161,16 +161,22 @@ asio::awaitable<std::expected<std::uint8_t, CliError>> run(const Settings& setti
         }
     }
 
+    // Every text of the answer that is shown, cleaned and with the credential
+    // masked wherever the service repeats it.
+    const std::string_view secret = client->token ? client->token->view() : std::string_view();
     if (style.json) {
-        // The body as it came, members this client does not know included.
-        if (auto printed = print_json(style.stdout_terminal, answer->json); !printed) {
+        // The body as it came, members this client does not know included,
+        // but for the credential.
+        protocol::JsonValue shown = std::move(answer->json);
+        assist::mask_secret_value(shown, secret);
+        if (auto printed = print_json(style.stdout_terminal, shown); !printed) {
             co_return std::unexpected(std::move(printed.error()));
         }
     } else {
         // Cleaned in place, not copied: an answer may hold hundreds of
         // thousands of steps. What follows reads only numbers, enumerations
         // and the notice, which is shown through terminal_safe again.
-        assist::make_terminal_safe(response);
+        assist::make_terminal_safe(response, secret);
         std::string shown = assist::render_query_text(response, options);
         if (style.styled_text) shown = styled_compact_text(shown, response.result.has_value() && options.result);
         if (auto printed = ui::print_line(shown); !printed) {
@@ -181,7 +187,7 @@ asio::awaitable<std::expected<std::uint8_t, CliError>> run(const Settings& setti
     if (style.quiet && response.status != Status::solved && response.usage.credits > 0.0) {
         ui::print_err_line(assist::format_cost(response.usage.credits, std::nullopt));
     }
-    ui::show_usage_notices(settings, response.usage.notice);
+    ui::show_usage_notices(settings, response.usage.notice, secret);
 
     const auto& lifts_at = response.effort.lifts_at;
     if (response.status == Status::cut && !style.quiet && lifts_at && *lifts_at != Effort::unknown) {

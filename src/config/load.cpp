@@ -2,8 +2,10 @@
 
 #include <variant>
 
+#include "assist/text.hpp"
 #include "src/config/dirs.hpp"
 #include "src/config/settings.hpp"
+#include "src/errors/print.hpp"
 #include "src/errors/toml_file.hpp"
 #include "src/l10n/render.hpp"
 #include "src/suggest.hpp"
@@ -169,8 +171,13 @@ LoadedConfig load_config(const platform::Environment& env) {
 
 void print_warnings(const std::vector<std::string>& warnings, bool quiet) {
     if (quiet) return;
+    // A warning quotes config.toml (keys, values, the parser's excerpt), which
+    // may be a shared file: made terminal-safe, a line feed in it indented
+    // under the warning's text so that it cannot pass for a line of its own.
+    const std::size_t indent = text_columns(render_text_to_string(Text::message("errors-warning").arg("warning", "")));
     for (const auto& warning : warnings) {
-        ui::print_err_line(render_text_to_string(Text::message("errors-warning").arg("warning", warning)));
+        const auto shown = indent_continuation_lines(assist::terminal_safe(warning), indent);
+        ui::print_err_line(render_text_to_string(Text::message("errors-warning").arg("warning", shown)));
     }
 }
 

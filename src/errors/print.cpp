@@ -1,6 +1,9 @@
 #include "src/errors/print.hpp"
 
+#include <algorithm>
 #include <optional>
+
+#include <utf8proc.h>
 
 #include "assist/text.hpp"
 #include "platform/env.hpp"
@@ -27,7 +30,45 @@ bool json_errors_to_stderr() {
     return value && *value == "stderr";
 }
 
+// The terminal columns of a label and the blank after it.
+std::size_t label_columns(std::string_view label) { return text_columns(label) + 1; }
+
+// The message or hint of an error as a line shows it: terminal-safe, its
+// continuation lines indented under its first.
+std::string shown_text(std::string_view text, std::size_t indent) {
+    return indent_continuation_lines(assist::terminal_safe(text), indent);
+}
+
+std::size_t error_indent() { return label_columns(render_text_to_string(Text::message("errors-label-error"))); }
+
 }  // namespace
+
+std::size_t text_columns(std::string_view text) {
+    std::size_t width = 0;
+    for (std::size_t pos = 0; pos < text.size();) {
+        utf8proc_int32_t cp = 0;
+        const auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + pos),
+                                        static_cast<utf8proc_ssize_t>(text.size() - pos), &cp);
+        if (n <= 0) {
+            ++width;
+            ++pos;
+            continue;
+        }
+        width += static_cast<std::size_t>(std::max(0, utf8proc_charwidth(cp)));
+        pos += static_cast<std::size_t>(n);
+    }
+    return width;
+}
+
+std::string indent_continuation_lines(std::string_view text, std::size_t columns) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        out.push_back(c);
+        if (c == '\n') out.append(columns, ' ');
+    }
+    return out;
+}
 
 std::string json_error_document(const protocol::ApiError& error) {
     protocol::JsonValue inner = protocol::JsonValue::object();
@@ -41,11 +82,11 @@ std::string json_error_document(const protocol::ApiError& error) {
 }
 
 std::string error_line(const CliError& error) {
-    const auto message = assist::terminal_safe(error.shown_message());
+    const std::size_t indent = error_indent();
+    const auto message = shown_text(error.shown_message(), indent);
     if (!error.hint()) return render_text_to_string(Text::message("errors-line").arg("message", message));
-    return render_text_to_string(Text::message("errors-line-hint")
-                                     .arg("message", message)
-                                     .arg("hint", assist::terminal_safe(*error.hint())));
+    return render_text_to_string(
+        Text::message("errors-line-hint").arg("message", message).arg("hint", shown_text(*error.hint(), indent)));
 }
 
 void print_json_error(const protocol::ApiError& error, std::string_view line) {
@@ -61,9 +102,10 @@ void print_json_error(const protocol::ApiError& error, std::string_view line) {
 namespace {
 
 std::string first_line(const CliError& error, bool color) {
-    auto line = painted(color, kRed, render_text_to_string(Text::message("errors-label-error")));
+    const auto label = render_text_to_string(Text::message("errors-label-error"));
+    auto line = painted(color, kRed, label);
     line += ' ';
-    line += assist::terminal_safe(error.shown_message());
+    line += shown_text(error.shown_message(), label_columns(label));
     return line;
 }
 
@@ -71,9 +113,10 @@ std::string first_line(const CliError& error, bool color) {
 std::optional<std::string> second_line(const CliError& error, bool color) {
     if (error.report) return *error.report;
     if (!error.hint()) return std::nullopt;
-    auto line = painted(color, kYellow, render_text_to_string(Text::message("errors-label-hint")));
+    const auto label = render_text_to_string(Text::message("errors-label-hint"));
+    auto line = painted(color, kYellow, label);
     line += ' ';
-    line += assist::terminal_safe(*error.hint());
+    line += shown_text(*error.hint(), label_columns(label));
     return line;
 }
 

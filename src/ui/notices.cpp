@@ -19,11 +19,16 @@ std::string day_of(std::string stamp) {
 }
 
 struct NoticeWords {
+    std::string_view secret;
+
+    // A text of the notice as it may be shown: cleaned, the credential masked.
+    std::string safe(std::string_view text) const { return assist::mask_secret(assist::terminal_safe(text), secret); }
+
     std::optional<std::string> operator()(const protocol::UsageNotice::CreditsLow& n) const {
         return render_text_to_string(Text::message("output-notice-credits-low")
                                          .arg("percent", n.below_percent)
                                          .arg("left", assist::format_amount(n.left))
-                                         .arg("date", day_of(assist::terminal_safe(n.resets_at))));
+                                         .arg("date", day_of(safe(n.resets_at))));
     }
     std::optional<std::string> operator()(const protocol::UsageNotice::DailyLimitLow& n) const {
         return render_text_to_string(Text::message("output-notice-daily-limit-low")
@@ -32,20 +37,21 @@ struct NoticeWords {
     }
     std::optional<std::string> operator()(const protocol::UsageNotice::RenewalFailed& n) const {
         return render_text_to_string(
-            Text::message("output-notice-renewal-failed").arg("url", assist::terminal_safe(n.url)));
+            Text::message("output-notice-renewal-failed").arg("url", safe(n.url)));
     }
     std::optional<std::string> operator()(const protocol::UsageNotice::Unknown&) const { return std::nullopt; }
 };
 
 }  // namespace
 
-std::optional<std::string> usage_notice_text(const protocol::UsageNotice& notice) {
-    return std::visit(NoticeWords{}, notice.value);
+std::optional<std::string> usage_notice_text(const protocol::UsageNotice& notice, std::string_view secret) {
+    return std::visit(NoticeWords{secret}, notice.value);
 }
 
-void show_usage_notices(const Settings& settings, const std::optional<protocol::UsageNotice>& notice) {
+void show_usage_notices(const Settings& settings, const std::optional<protocol::UsageNotice>& notice,
+                        std::string_view secret) {
     if (settings.style.json || !notice) return;
-    auto text = usage_notice_text(*notice);
+    auto text = usage_notice_text(*notice, secret);
     if (!text) return;
     if (settings.style.color_stderr) *text = "\x1b[2m" + *text + "\x1b[0m";
     if (!settings.style.quiet) print_err_line(*text);

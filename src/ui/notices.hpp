@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "protocol/ask_event.hpp"
 #include "protocol/usage.hpp"
@@ -14,12 +15,15 @@
 namespace tessarin::ui {
 
 /// The words of a usage notice; none for a kind this client does not know.
-/// The service's texts in it (the date, the URL) are made terminal-safe.
-std::optional<std::string> usage_notice_text(const protocol::UsageNotice& notice);
+/// The service's texts in it (the date, the URL) are made terminal-safe, and
+/// a `secret` that is not empty (the request's token) is masked in them.
+std::optional<std::string> usage_notice_text(const protocol::UsageNotice& notice, std::string_view secret = {});
 
 /// Prints the notice's text on stderr, faint when stderr has colour; nothing
 /// with JSON output, with quiet, without a notice or for an unknown kind.
-void show_usage_notices(const Settings& settings, const std::optional<protocol::UsageNotice>& notice);
+/// The request's token, when given, is masked in it.
+void show_usage_notices(const Settings& settings, const std::optional<protocol::UsageNotice>& notice,
+                        std::string_view secret = {});
 
 /// The progress line of a running ask by the phase the service reports (a
 /// phase this client does not know reads as the first): one run in the

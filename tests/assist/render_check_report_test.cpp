@@ -56,7 +56,7 @@ TEST(CheckReport, ExcerptMarksTheSpanInColumns) {
         {"second line", "a+1\nfoo(b", 7, 8, "  foo(b\n     ^"},
         {"span over the line feed", "ab\ncd", 1, 5, "  ab\n   ^"},
         {"on the line feed", "ab\ncd", 2, 2, "  ab\n    ^"},
-        {"carriage return stays", "ab\r\ncd", 0, 1, "  ab\r\n  ^"},
+        {"carriage return goes", "ab\r\ncd", 0, 1, "  ab\n  ^"},
         {"wide before", "\xe6\x95\xb0 + x", 6, 7, "  \xe6\x95\xb0 + x\n       ^"},
         {"wide marked", "\xe6\x95\xb0 + x", 0, 3, "  \xe6\x95\xb0 + x\n  ^^"},
         {"combining before", "e\xcc\x81 + y", 6, 7, "  e\xcc\x81 + y\n      ^"},
@@ -110,6 +110,29 @@ TEST(CheckReport, ServiceTextsAreMadeTerminalSafe) {
     d.hint = "\xe2\x80\xaeh\r";
     d.fixes.push_back(Fix{"t\x07", Span{0, 1}, "y\x1b]0;t\x07"});
     EXPECT_EQ(report("x", {d}), "error: bad[2J [c]\n  x\n  ^\nhint: h\nfix: t: y]0;t");
+}
+
+TEST(CheckReport, TheQueryIsShownTerminalSafeWithCaretsUnderWhatIsShown) {
+    // An agent's or a pasted query: a clipboard write (OSC 52), a screen clear
+    // as one C1 character (CSI), a right-to-left override, a bell.
+    const std::string query = "\x1b]52;c;ZXZpbA==\x07sin(\xc2\x9b" "2J\xe2\x80\xae" "x";
+    // The span counts the query as it is: "x" is at byte 27, "sin(" at 16.
+    ASSERT_EQ(query.substr(27), "x");
+    const std::string shown = "  ]52;c;ZXZpbA==sin(2Jx\n  ";
+    EXPECT_EQ(excerpt(query, 27, 28), shown + std::string(20, ' ') + "^");
+    EXPECT_EQ(excerpt(query, 16, 20), shown + std::string(14, ' ') + "^^^^");
+    // A span of nothing but what is removed still gets its caret.
+    EXPECT_EQ(excerpt(query, 0, 1), shown + "^");
+    // The fixed query that a fix line shows.
+    Diagnostic d = finding(Severity::error, 27, 28);
+    d.fixes.push_back(Fix{"Close it", Span{28, 28}, ")"});
+    EXPECT_EQ(report(query, {d}),
+              "error: m [c]\n" + shown + std::string(20, ' ') + "^\nfix: Close it: ]52;c;ZXZpbA==sin(2Jx)");
+    // A line cut to a window around the span: 60 characters of the query
+    // before it, as it is; then shown without the escapes.
+    const std::string long_query = repeat("\x1b[2J", 100) + "y";
+    EXPECT_EQ(excerpt(long_query, 400, 401),
+              "  \xe2\x80\xa6" + repeat("[2J", 15) + "y\n  " + std::string(46, ' ') + "^");
 }
 
 TEST(CheckSummary, CountsAndReport) {

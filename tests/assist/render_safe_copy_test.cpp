@@ -169,5 +169,45 @@ TEST(TerminalSafeValue, CleansStringsAndNamesAtEveryDepth) {
     EXPECT_EQ(scalar, "]0;title");
 }
 
+constexpr std::string_view kKey = "tsk_live_0123456789abcdefghijklmnopqrstuv";
+
+// The key as a service might echo it, split by what cleaning removes.
+std::string echo_key(std::string_view word) {
+    return std::string(word) + " tsk_live_0123\x1b" "456789\xc2\x9b" "abcdef\xe2\x80\xae" "ghijklmnopqrstuv";
+}
+std::string masked_key(std::string_view word) { return std::string(word) + " tsk_live\u2026"; }
+
+TEST(TerminalSafeResponse, MasksTheSecretInEveryTextAfterCleaning) {
+    for (double credits : {1.0, std::numeric_limits<double>::quiet_NaN()}) {
+        for (const auto& [name, notice] : notices()) {
+            SCOPED_TRACE(name);
+            QueryResponse input = response(echo_key, notice(echo_key));
+            input.usage.credits = credits;
+            QueryResponse copy = terminal_safe_response(input, kKey);
+            QueryResponse expected = response(masked_key, notice(masked_key));
+            EXPECT_EQ(std::isnan(copy.usage.credits), std::isnan(credits));
+            copy.usage.credits = expected.usage.credits = 1;
+            EXPECT_EQ(copy, expected);
+            // Without a secret nothing is masked.
+            EXPECT_EQ(terminal_safe_response(response(echo_key, notice(echo_key))).result->input,
+                      "x*exp(x) " + std::string(kKey));
+        }
+    }
+}
+
+TEST(MaskSecretValue, MasksStringsAndNamesAndChangesNothingElse) {
+    const std::string key(kKey);
+    auto value = protocol::parse_json_str(R"({"a":[1,"x )" + key + R"( y\u009b",{")" + key + R"(":null,"k":"\u001b)" +
+                                          key + key + R"("}],"n":2.5})");
+    ASSERT_TRUE(value);
+    mask_secret_value(*value, key);
+    EXPECT_EQ(*value, *protocol::parse_json_str(
+                          R"({"a":[1,"x tsk_live… y\u009b",{"tsk_live…":null,"k":"\u001btsk_live…tsk_live…"}],"n":2.5})"));
+    // An empty secret leaves the value alone.
+    JsonValue same = "x";
+    mask_secret_value(same, "");
+    EXPECT_EQ(same, "x");
+}
+
 }  // namespace
 }  // namespace tessarin::assist

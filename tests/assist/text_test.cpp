@@ -48,5 +48,43 @@ TEST(TerminalSafe, BytesThatAreNotUtf8StayWithoutHidingControls) {
     }
 }
 
+TEST(MaskSecret, EveryOccurrenceBecomesTheMask) {
+    const std::string key = "tsk_live_0123456789abcdefghijklmnopqrstuv";
+    EXPECT_EQ(secret_mask(key), "tsk_live\u2026");
+    EXPECT_EQ(secret_mask("abcdefgh"), "abcdefgh\u2026");
+    EXPECT_EQ(secret_mask("abc1234"), "\u2026");
+    EXPECT_EQ(mask_secret("a " + key + " b " + key + key, key), "a tsk_live\u2026 b tsk_live\u2026tsk_live\u2026");
+    EXPECT_EQ(mask_secret("no key here", key), "no key here");
+    EXPECT_EQ(mask_secret("short abc1234!", "abc1234"), "short \u2026!");
+    EXPECT_EQ(mask_secret("anything", ""), "anything");
+    // Split by what a terminal would act on (the JSON of an answer is masked
+    // as it came, not cleaned): masked with what splits it.
+    EXPECT_EQ(mask_secret("a tsk_live_01\x1b" "23\xc2\x9b" "456789\xe2\x80\xae" "abcdefghijklmnopqrstuv\x07 b", key),
+              "a tsk_live\u2026\x07 b");
+    // What stays visible does not join it: tab, line feed, other text.
+    EXPECT_EQ(mask_secret("tsk_live_0123\t456789abcdefghijklmnopqrstuv", key),
+              "tsk_live_0123\t456789abcdefghijklmnopqrstuv");
+    EXPECT_EQ(mask_secret("\x1btsk_live_0123456789abcdefghijklmnopqrstuvtsk_live_0123456789abcdefghijklmnopqrstu", key),
+              "\x1btsk_live\u2026tsk_live_0123456789abcdefghijklmnopqrstu");
+    // Part of a key is not masked by this one: the cut is told apart.
+    EXPECT_EQ(mask_secret("a " + key.substr(0, 39), key), "a " + key.substr(0, 39));
+}
+
+TEST(MaskSecret, AtACutTheStartOfTheSecretLeftAtTheEndIsMaskedToo) {
+    const std::string key = "tsk_live_0123456789abcdefghijklmnopqrstuv";
+    for (std::size_t n = 9; n < key.size(); ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(mask_secret_at_cut("page: " + key.substr(0, n), key), "page: tsk_live\u2026");
+    }
+    // No more than the mask shows: left as it is.
+    EXPECT_EQ(mask_secret_at_cut("page: tsk_live", key), "page: tsk_live");
+    EXPECT_EQ(mask_secret_at_cut("page: tsk_", key), "page: tsk_");
+    // Whole ones are masked as anywhere; a start that is not at the end stays.
+    EXPECT_EQ(mask_secret_at_cut(key + " tsk_live_0123 x", key), "tsk_live\u2026 tsk_live_0123 x");
+    // A short secret shows none of itself.
+    EXPECT_EQ(mask_secret_at_cut("page: abc12", "abc1234"), "page: \u2026");
+    EXPECT_EQ(mask_secret_at_cut("page", ""), "page");
+}
+
 }  // namespace
 }  // namespace tessarin::assist

@@ -96,6 +96,39 @@ TEST(JsonWriter, StringEscapes) {
     }
 }
 
+TEST(JsonWriter, CharactersATerminalWouldActOnAreEscaped) {
+    // The C1 controls (U+009B reads as CSI on some terminals, U+0085 as a
+    // new line), the bidirectional controls and marks: as \u escapes.
+    const std::pair<std::string, std::string> cases[] = {
+        {"\xc2\x80\xc2\x85\xc2\x9b\xc2\x9f", R"("\u0080\u0085\u009b\u009f")"},
+        {"a\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac\xe2\x80\xad\xe2\x80\xae" "b", R"("a\u202a\u202b\u202c\u202d\u202eb")"},
+        {"\xe2\x81\xa6\xe2\x81\xa7\xe2\x81\xa8\xe2\x81\xa9", R"("\u2066\u2067\u2068\u2069")"},
+        {"\xe2\x80\x8e\xe2\x80\x8f\xd8\x9c", R"("\u200e\u200f\u061c")"},
+        // Their neighbours are written as they are: no-break space, zero-width
+        // space, line separator, U+2065, U+206A, an Arabic letter, é, DEL.
+        {"\xc2\xa0\xe2\x80\x8b\xe2\x80\xa8\xe2\x81\xa5\xe2\x81\xaa\xd8\x9d\xc3\xa9\x7f",
+         "\"\xc2\xa0\xe2\x80\x8b\xe2\x80\xa8\xe2\x81\xa5\xe2\x81\xaa\xd8\x9d\xc3\xa9\x7f\""},
+        // Cut short at the end of the text: kept as the bytes they are.
+        {"x\xc2", "\"x\xc2\""},
+        {"x\xe2\x80", "\"x\xe2\x80\""},
+    };
+    for (const auto& [text, expected] : cases) {
+        std::string out;
+        write_escaped_str(out, text);
+        EXPECT_EQ(out, expected);
+    }
+    // Any JSON reader reads the same value back, compact or indented.
+    const std::string unsafe = "\xc2\x9b" "2J\xe2\x80\xae" "x\xe2\x81\xa6";
+    JsonValue v = JsonValue::object({{unsafe, JsonValue::array({unsafe})}});
+    for (const std::string& text : {to_json_text(v), to_json_pretty_text(v)}) {
+        EXPECT_EQ(text.find("\xc2\x9b"), std::string::npos) << text;
+        EXPECT_EQ(text.find("\xe2\x80\xae"), std::string::npos) << text;
+        auto read = parse_json_text(text);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(*read, v);
+    }
+}
+
 TEST(JsonWriter, CompactAndIndentedLayouts) {
     auto v = parse_json_text(R"({"a":[1,{}],"b":[],"c":{"d":null}})");
     ASSERT_TRUE(v);

@@ -7,6 +7,7 @@
 #include "platform/env.hpp"
 #include "protocol/error.hpp"
 #include "protocol/json_value.hpp"
+#include "src/api/endpoints.hpp"
 #include "src/api/errors.hpp"
 #include "src/api/request.hpp"
 #include "src/api/send.hpp"
@@ -267,6 +268,77 @@ TEST_F(ErrorAnswersTest, EchoedTokensAreMaskedWhateverTheirLength) {
         EXPECT_EQ(error.hint(), "drop " + c.mask);
         EXPECT_EQ(error.api().details->dump(), "{\"seen\":[\"" + c.mask + "\"]}");
     }
+}
+
+/// Every piece of 8 characters of `token` that reaches past its first 8,
+/// which its mask shows, and which `text` holds.
+std::vector<std::string> leaked_pieces(std::string_view text, std::string_view token) {
+    std::vector<std::string> found;
+    for (std::size_t at = 1; at + 8 <= token.size(); ++at) {
+        if (text.find(token.substr(at, 8)) != std::string_view::npos) found.emplace_back(token.substr(at, 8));
+    }
+    return found;
+}
+
+TEST_F(ErrorAnswersTest, APageCutThroughATokenShowsNoMoreOfItThanItsMask) {
+    const std::string proxy = " (not from the Tessarin API: a proxy answered)";
+    // A 30-character key after 91 characters: the cut at 120 went through it.
+    const std::string key = "tsk_live_abcdefghijklmnopqrstu";
+    ASSERT_EQ(key.size(), 30u);
+    service->plan("GET", "/v1/me", page(502, "text/html", std::string(90, 'p') + " " + key + " and the rest"));
+    CliError error = fail(client("", CredentialSource::env, key), Method::get, "/v1/me");
+    EXPECT_EQ(error.message(),
+              "HTTP 502 Bad Gateway: " + std::string(90, 'p') + " tsk_live\u2026 and the rest" + proxy);
+    // Masked before the cut: what follows the mask comes into the 120.
+    service->plan("GET", "/v1/me", page(502, "text/html", "key " + key + " " + std::string(200, 'q')));
+    error = fail(client("", CredentialSource::env, key), Method::get, "/v1/me");
+    EXPECT_EQ(error.message(),
+              "HTTP 502 Bad Gateway: key tsk_live\u2026 " + std::string(120 - 4 - 9 - 1, 'q') + proxy);
+    // Wherever the cut falls, in a title or a whole page, HTML or JSON of another shape.
+    for (std::size_t before = 60; before <= 125; ++before) {
+        SCOPED_TRACE(before);
+        const std::string words = std::string(before, 'w') + key + "!" + std::string(40, 'z');
+        for (const Answer& answer : {page(502, "text/html", "<title>" + words + "</title>"),
+                                     page(404, "text/html", "<p>" + words + "</p>"),
+                                     Answer::json(404, R"({"detail":")" + words + R"("})")}) {
+            service->plan("GET", "/v1/me", answer);
+            error = fail(client("", CredentialSource::env, key), Method::get, "/v1/me");
+            EXPECT_THAT(leaked_pieces(error.message(), key), ::testing::IsEmpty()) << error.message();
+        }
+    }
+    // A short page keeps its words; a cut that leaves only what a mask shows leaves it.
+    service->plan("GET", "/v1/me", page(404, "text/html", std::string(112, 'p') + key));
+    EXPECT_EQ(fail(client("", CredentialSource::env, key), Method::get, "/v1/me").message(),
+              "HTTP 404 Not Found: " + std::string(112, 'p') + "tsk_live" + proxy);
+}
+
+TEST_F(ErrorAnswersTest, ATokenSplitByAControlCharacterIsMaskedInEveryTextOfTheError) {
+    // The service's texts are cleaned before the token is looked for, the
+    // strings and member names of the details as much as message and hint.
+    const std::string body =
+        R"({"error":{"code":"invalid_request","message":"key tsk_li\u001bve_0123456789abcdefghijklmnopqrstuv is bad",)"
+        R"("hint":"drop tsk_live_0123\u0007456789abcdefghijklmnopqrstuv",)"
+        R"("details":{"seen":["tsk_live_0123456789\u009babcdefghijklmnopqrstuv",{"deep":"tsk_live_0123456789abcdefghijklmn\u202eopqrstuv"}],)"
+        R"("tsk_live_0123456789abcdefghij\u0000klmnopqrstuv":1}}})";
+    service->plan("GET", "/v1/me", Answer::json(400, body));
+    const CliError error = fail(client(), Method::get, "/v1/me");
+    EXPECT_EQ(error.message(), "key tsk_live\u2026 is bad");
+    EXPECT_EQ(error.hint(), "drop tsk_live\u2026");
+    ASSERT_TRUE(error.api().details);
+    EXPECT_EQ(error.api().details->dump(),
+              "{\"seen\":[\"tsk_live\u2026\",{\"deep\":\"tsk_live\u2026\"}],\"tsk_live\u2026\":1}");
+}
+
+TEST_F(ErrorAnswersTest, AnAnswerOfAnotherShapeDoesNotQuoteTheToken) {
+    // A 2xx answer that does not read may be quoted in the error.
+    service->plan("GET", "/v1/me", Answer::json(200, std::string(R"({"id":")") + kToken + R"(","limits":")" +
+                                                         kToken + R"("})"));
+    auto me_answer = runtime.block_on(me(client()));
+    ASSERT_FALSE(me_answer.has_value());
+    const auto& error = me_answer.error();
+    EXPECT_THAT(leaked_pieces(error.message(), kToken), ::testing::IsEmpty()) << error.message();
+    EXPECT_THAT(leaked_pieces(error.hint().value_or(""), kToken), ::testing::IsEmpty());
+    EXPECT_THAT(error.message(), HasSubstr("\"tsk_live\u2026\""));
 }
 
 TEST_F(ErrorAnswersTest, OversizedBodiesAreRefused) {

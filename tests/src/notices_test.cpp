@@ -64,6 +64,16 @@ TEST(UsageNoticeText, DailyLimitRenewalAndUnknownKinds) {
     EXPECT_EQ(usage_notice_text(UsageNotice{UsageNotice::Unknown{}}), std::nullopt);
 }
 
+TEST(UsageNoticeText, TheRequestsTokenIsMaskedInTheServicesTexts) {
+    const std::string key = "tsk_live_0123456789abcdefghijklmnopqrstuv";
+    UsageNotice renewal{UsageNotice::RenewalFailed{.url = "https://pay.example/?k=tsk_live_01\x1b" "23456789abcdefghijklmnopqrstuv"}};
+    EXPECT_EQ(usage_notice_text(renewal, key),
+              render_text_to_string(
+                  Text::message("output-notice-renewal-failed").arg("url", "https://pay.example/?k=tsk_live\u2026")));
+    UsageNotice low{UsageNotice::CreditsLow{.below_percent = 10, .left = 4.5, .allowance = 300, .resets_at = key}};
+    EXPECT_EQ(usage_notice_text(low, key)->find(key.substr(8, 8)), std::string::npos);
+}
+
 TEST(ShowUsageNotices, FaintOnAColourStderrAndNothingForJsonQuietOrNoNotice) {
     const auto notice = credits_low(12.5, "2026-05-01T00:00:00Z");
     const std::string text = credits_low_text(10, "12.5", "2026-05-01");
