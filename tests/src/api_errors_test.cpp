@@ -294,16 +294,21 @@ TEST_F(ErrorAnswersTest, APageCutThroughATokenShowsNoMoreOfItThanItsMask) {
     error = fail(client("", CredentialSource::env, key), Method::get, "/v1/me");
     EXPECT_EQ(error.message(),
               "HTTP 502 Bad Gateway: key tsk_live\u2026 " + std::string(120 - 4 - 9 - 1, 'q') + proxy);
-    // Wherever the cut falls, in a title or a whole page, HTML or JSON of another shape.
+    // Wherever the cut falls, in a title or a whole page, HTML or JSON of
+    // another shape, and with the key split by a character the terminal text
+    // drops (which would join it again after the cut).
+    const std::string split_key = key.substr(0, 14) + "\u202e" + key.substr(14);
     for (std::size_t before = 60; before <= 125; ++before) {
-        SCOPED_TRACE(before);
-        const std::string words = std::string(before, 'w') + key + "!" + std::string(40, 'z');
-        for (const Answer& answer : {page(502, "text/html", "<title>" + words + "</title>"),
-                                     page(404, "text/html", "<p>" + words + "</p>"),
-                                     Answer::json(404, R"({"detail":")" + words + R"("})")}) {
-            service->plan("GET", "/v1/me", answer);
-            error = fail(client("", CredentialSource::env, key), Method::get, "/v1/me");
-            EXPECT_THAT(leaked_pieces(error.message(), key), ::testing::IsEmpty()) << error.message();
+        for (const std::string& planted : {key, split_key}) {
+            SCOPED_TRACE(before);
+            const std::string words = std::string(before, 'w') + planted + "!" + std::string(40, 'z');
+            for (const Answer& answer : {page(502, "text/html", "<title>" + words + "</title>"),
+                                         page(404, "text/html", "<p>" + words + "</p>"),
+                                         Answer::json(404, R"({"detail":")" + words + R"("})")}) {
+                service->plan("GET", "/v1/me", answer);
+                error = fail(client("", CredentialSource::env, key), Method::get, "/v1/me");
+                EXPECT_THAT(leaked_pieces(error.message(), key), ::testing::IsEmpty()) << error.message();
+            }
         }
     }
     // A short page keeps its words; a cut that leaves only what a mask shows leaves it.
