@@ -25,13 +25,34 @@ function(tessarin_test_headers target)
   endif()
 endfunction()
 
-# tessarin_tests(LIB... [ALONE FILE...]): one GoogleTest executable, test_<folder>, of every
-# *_test.cpp in the current folder. Each test case is still its own CTest test, so a failure
-# names it. A file named after ALONE gets an executable of its own, test_<folder>_<stem>: for
-# tests that need process-wide state no other file's test registration has touched.
-# Tests whose names hold "RealSecretService" run only through real_keychain.sh.
+# How CTest runs a test executable: with TESSARIN_TEST_BATCHES at 0, each test case is its own
+# CTest test, so a failure names it and -R picks cases; at N, the executable runs as N
+# GoogleTest shards, each a process that runs its share of the cases one after another. A
+# sanitized executable takes a second or more to start, so CI runs shards rather than a process
+# per case. Tests whose names hold "RealSecretService" run only through real_keychain.sh.
+set(TESSARIN_TEST_BATCHES 0 CACHE STRING "0: one CTest test per case; N: each test executable as N shards")
+
+function(tessarin_register_tests target)
+  if(TESSARIN_TEST_BATCHES GREATER 0)
+    math(EXPR last "${TESSARIN_TEST_BATCHES} - 1")
+    foreach(shard RANGE ${last})
+      add_test(NAME ${target}/${shard}
+               COMMAND ${target} --gtest_filter=-*RealSecretService* --gtest_brief=1)
+      set_tests_properties(${target}/${shard} PROPERTIES ENVIRONMENT
+        "TESSARIN_SOURCE_DIR=${PROJECT_SOURCE_DIR};GTEST_TOTAL_SHARDS=${TESSARIN_TEST_BATCHES};GTEST_SHARD_INDEX=${shard}")
+    endforeach()
+  else()
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 TEST_FILTER "-*RealSecretService*"
+      PROPERTIES ENVIRONMENT "TESSARIN_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  endif()
+endfunction()
+
+# tessarin_tests(LIB... [ALONE FILE...] [DEPENDS TARGET...] [DEFINITIONS DEF...]): one
+# GoogleTest executable, test_<folder>, of every *_test.cpp in the current folder, built after
+# the DEPENDS targets, with the DEFINITIONS. A file named after ALONE gets an executable of its
+# own, test_<folder>_<stem>: for tests that need process-wide state no other test has touched.
 function(tessarin_tests)
-  cmake_parse_arguments(PARSE_ARGV 0 arg "" "" "ALONE")
+  cmake_parse_arguments(PARSE_ARGV 0 arg "" "" "ALONE;DEPENDS;DEFINITIONS")
   get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   set(groups test_${folder})
@@ -52,9 +73,12 @@ function(tessarin_tests)
     tessarin_test_headers(${target})
     target_compile_definitions(${target} PRIVATE
       TESSARIN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-      TESSARIN_BINARY_DIR="${PROJECT_BINARY_DIR}")
-    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 TEST_FILTER "-*RealSecretService*"
-      PROPERTIES ENVIRONMENT "TESSARIN_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+      TESSARIN_BINARY_DIR="${PROJECT_BINARY_DIR}"
+      ${arg_DEFINITIONS})
+    if(arg_DEPENDS)
+      add_dependencies(${target} ${arg_DEPENDS})
+    endif()
+    tessarin_register_tests(${target})
   endforeach()
 endfunction()
 
