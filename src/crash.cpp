@@ -11,6 +11,7 @@
 #include "src/error.hpp"
 #include "src/l10n/render.hpp"
 #include "src/ui/output.hpp"
+#include "term/terminal.hpp"
 
 namespace tessarin::crash {
 namespace {
@@ -102,6 +103,8 @@ std::string report_text(const FaultInfo& info) {
 }
 
 void panic_hook(const FaultInfo& info) {
+    // On the workbench's alternate screen the report would vanish with it.
+    term::restore_after_crash();
     try {
         const auto report = report_text(info);
         std::lock_guard lock(ui::stderr_mutex());

@@ -43,6 +43,8 @@ void record_command(std::string_view name);
 std::string report_text(const FaultInfo& info);
 
 /// Writes the report to stderr in one write under the stderr lock; never fails.
+/// An entered terminal (the workbench's) is put back first, so that the report
+/// lands on the normal screen.
 void panic_hook(const FaultInfo& info);
 
 /// A broken invariant: writes the report and throws `Fault`.

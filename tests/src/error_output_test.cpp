@@ -15,8 +15,10 @@
 #include "src/crash.hpp"
 #include "src/errors/print.hpp"
 #include "src/ui/output.hpp"
+#include "term/terminal.hpp"
 #include "tests/src/stream_capture.hpp"
 #include "tests/support/needs.hpp"
+#include "tests/term/pty.hpp"
 
 namespace tessarin {
 namespace {
@@ -294,6 +296,34 @@ TEST(CrashReport, ClosedStderrStillEndsWith101) {
         true);
     EXPECT_EQ(status, 101);
     EXPECT_EQ(err, "");
+}
+
+TEST(CrashReport, AnEnteredTerminalIsPutBackBeforeTheReport) {
+    term::testing::Pty pty;
+    TESSARIN_NEEDS(pty.ok(), "no pseudo-terminal available");
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(pty.leader);
+        ::dup2(pty.follower, STDERR_FILENO);
+        term::Terminal terminal(pty.follower, pty.follower);
+        if (!terminal.enter()) ::_exit(3);
+        crash::install_panic_hook("v");
+        ::_exit(crash::run_main([]() -> int { crash::fault("on the workbench"); }));
+    }
+    ::close(pty.follower);
+    pty.follower = -1;
+    std::string seen;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(pty.leader, buf, sizeof buf)) > 0;) seen.append(buf, static_cast<std::size_t>(n));
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 101);
+    // The alternate screen, then the restore, then the report on the normal
+    // screen (its line feeds translated again), and nothing after it.
+    const std::string restore = "\x18\x1b[?1000l\x1b[?1006l\x1b[?2004l\x1b[?1049l\x1b[?25h";
+    ASSERT_TRUE(seen.starts_with("\x1b[?1049h" + restore + "error: ")) << seen;
+    EXPECT_TRUE(seen.ends_with("    on the workbench\r\n")) << seen;
 }
 
 }  // namespace

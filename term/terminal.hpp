@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <mutex>
+
+#include "term/error.hpp"
+#include "term/output.hpp"
+
+namespace tessarin::term {
+
+struct Size {
+    std::uint16_t columns = 0;
+    std::uint16_t rows = 0;
+    friend bool operator==(const Size&, const Size&) = default;
+};
+
+/// The window size of the terminal on `fd`.
+std::expected<Size, Error> window_size(int fd);
+
+/// The terminal the workbench runs in: its modes (raw input, the alternate
+/// screen, bracketed paste, mouse capture, the cursor) and its one output
+/// writer. One terminal at a time may be entered in a process; while it is,
+/// a crash (std::terminate, a fatal signal, the crash report) puts it back.
+class Terminal {
+public:
+    /// The terminal of stdin (its modes) and stdout (its output).
+    Terminal();
+    /// The terminal on `tty_fd`, written through `out_fd` (tests use a pty).
+    Terminal(int tty_fd, int out_fd);
+    /// Leaves, when still entered.
+    ~Terminal();
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+
+    /// Raw mode (no echo, no line editing, no signal, flow-control or
+    /// newline translation keys), the alternate screen, and the crash restore.
+    /// Does nothing when already entered.
+    std::expected<void, Error> enter();
+
+    /// Mouse capture off, bracketed paste off, the normal screen, the cursor
+    /// shown, and the modes saved by `enter` back exactly. Does nothing when
+    /// not entered; after a crash restore only its hooks are taken down. Every
+    /// step is tried; the first failure is returned.
+    std::expected<void, Error> leave();
+
+    /// Bracketed paste (pasted text comes framed, never as keys), any time.
+    std::expected<void, Error> set_bracketed_paste(bool on);
+    /// Reports of presses, releases and the wheel with SGR coordinates; no
+    /// motion reports. Any time.
+    std::expected<void, Error> set_mouse_capture(bool on);
+    std::expected<void, Error> set_cursor_visible(bool visible);
+
+    std::expected<Size, Error> size() const { return window_size(tty_fd_); }
+    bool entered() const;
+    Output& output() { return output_; }
+
+private:
+    int tty_fd_;
+    Output output_;
+    mutable std::mutex mutex_;
+    bool entered_ = false;
+};
+
+/// Puts the entered terminal back with async-signal-safe calls only: the
+/// saved modes through tcsetattr, and one write of fixed bytes (mouse off,
+/// paste off, normal screen, cursor on). Does nothing when no terminal is
+/// entered or it has been put back already. Called by the crash report before
+/// it writes, and by the hooks that `enter` installs.
+void restore_after_crash() noexcept;
+
+}  // namespace tessarin::term
