@@ -9,6 +9,8 @@
 
 namespace tessarin::protocol {
 
+class StepSink;
+
 /// A JSON number as the text gives it: a non-negative whole number, a
 /// negative whole number, or any other number (fraction, exponent, -0, or a
 /// whole number outside the 64-bit ranges).
@@ -96,6 +98,10 @@ public:
 
     /// The end of a whole document: only white space may follow.
     JsonResult<void> end();
+
+    /// Where the readers of derivations put the steps they read instead of
+    /// into their lists (steps_codec.hpp); none by default.
+    StepSink* step_sink = nullptr;
 
 private:
     JsonReader(std::string_view text, bool check_utf8) : input_(text), check_utf8_(check_utf8) {}

@@ -17,6 +17,23 @@
 #include "protocol/query_codec.hpp"
 #include "protocol/steps.hpp"
 
+namespace tessarin::protocol {
+
+/// Takes the steps of the derivations that a reader of text meets, in place
+/// of the records' lists, which are left empty: an answer of hundreds of
+/// thousands of steps need not be held as records. Set on the reader
+/// (`JsonReader::step_sink`); the readers of values and content ignore it.
+class StepSink {
+public:
+    virtual ~StepSink() = default;
+    /// A list of steps begins: the main derivation's, or the next alternative's.
+    virtual void begin_list(bool main) = 0;
+    /// One step of that list, read whole; its text starts at `offset`.
+    virtual void step(std::size_t offset, Step&& step) = 0;
+};
+
+}  // namespace tessarin::protocol
+
 namespace tessarin::protocol::codec {
 
 template <>
@@ -63,13 +80,47 @@ struct RecordTable<Step> {
     }
 };
 
+/// The steps of a derivation: a list of records, or, for a reader with a
+/// step sink, each step given to the sink as it is read.
+template <bool Main>
+struct StepList {
+    using List = std::vector<Step>;
+    static JsonResult<List> from_value(JsonValue&& v) { return Codec<List>::from_value(std::move(v)); }
+    static JsonResult<List> from_content(Content&& c) { return Codec<List>::from_content(std::move(c)); }
+    static JsonResult<List> from_text(JsonReader& r) {
+        StepSink* sink = r.step_sink;
+        if (sink == nullptr) return Codec<List>::from_text(r);
+        if (r.peek_ws() != '[') return std::unexpected(r.invalid_type(Codec<List>::expecting));
+        if (auto e = r.enter(); !e) return std::unexpected(std::move(e.error()));
+        r.bump();
+        sink->begin_list(Main);
+        int c = r.peek_ws();
+        if (c < 0) return std::unexpected(r.peek_error("EOF while parsing a list"));
+        if (c != ']') {
+            for (;;) {
+                const std::size_t offset = r.offset();
+                auto item = Codec<Step>::from_text(r);
+                if (!item) return std::unexpected(r.fix_position(std::move(item.error())));
+                sink->step(offset, std::move(*item));
+                auto more = r.after_element(']');
+                if (!more) return std::unexpected(std::move(more.error()));
+                if (!*more) break;
+                c = r.peek_ws();
+            }
+        }
+        r.bump();
+        r.leave();
+        return List{};
+    }
+};
+
 template <>
 struct RecordTable<Alternative> {
     static constexpr std::string_view name = "Alternative";
     static constexpr auto fields() {
         return std::tuple{
             field("method", &Alternative::method),
-            field("items", &Alternative::items),
+            field<StepList<false>>("items", &Alternative::items),
             field("answer", &Alternative::answer, optional),
             field("check", &Alternative::check, optional),
             field("assumptions", &Alternative::assumptions, defaulted),
@@ -85,7 +136,7 @@ struct RecordTable<Steps> {
             field("verified", &Steps::verified),
             field("check", &Steps::check, optional),
             field("truncated", &Steps::truncated, defaulted),
-            field("items", &Steps::items),
+            field<StepList<true>>("items", &Steps::items),
             field("task", &Steps::task, optional),
             field("answer", &Steps::answer, optional),
             field("assumptions", &Steps::assumptions, defaulted),

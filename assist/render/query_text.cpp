@@ -164,21 +164,32 @@ std::string strip_whitespace(std::string_view text) {
 }
 
 std::string render_query_text(const QueryResponse& response, const RenderOptions& options) {
-    std::vector<std::string> lines;
+    std::string text;
+    bool first = true;
+    write_query_text(response, options, nullptr, [&](std::string_view line) {
+        if (!first) text += '\n';
+        first = false;
+        text += line;
+    });
+    return text;
+}
+
+void write_query_text(const QueryResponse& response, const RenderOptions& options, const DerivationSources* sources,
+                      const std::function<void(std::string_view)>& emit) {
     const auto& result = response.result;
     if (options.result && result) {
-        lines.emplace_back(rendered_text(*result));
-        if (result->input && result->tex && options.tex) lines.push_back("tex: " + *result->tex);
+        emit(rendered_text(*result));
+        if (result->input && result->tex && options.tex) emit("tex: " + *result->tex);
     }
-    if (!options.result && options.tex && result && result->tex) lines.push_back(*result->tex);
-    if (options.cost) lines.push_back(format_cost(response.usage.credits, response.usage.balance));
+    if (!options.result && options.tex && result && result->tex) emit(*result->tex);
+    if (options.cost) emit(format_cost(response.usage.credits, response.usage.balance));
     if (options.status && !(response.status == Status::solved && options.status_if_unsolved)) {
         std::string line = "status: " + paint_status(response.status, options.color);
         if (auto note = render_limit_note(response, options.has_ceiling, options.ceiling)) line += " " + *note;
-        lines.push_back(std::move(line));
+        emit(line);
     }
     if (options.status || options.errors) {
-        if (auto error = render_query_error(response)) lines.push_back(std::move(*error));
+        if (auto error = render_query_error(response)) emit(*error);
     }
     if (options.methods && !response.methods.empty()) {
         std::string line = "methods: ";
@@ -186,25 +197,18 @@ std::string render_query_text(const QueryResponse& response, const RenderOptions
             if (i > 0) line += ", ";
             line += response.methods[i].id;
         }
-        lines.push_back(std::move(line));
+        emit(line);
     }
-    if (options.check && response.check) lines.push_back("check: " + format_check(*response.check));
+    if (options.check && response.check) emit("check: " + format_check(*response.check));
     if (options.notes) {
-        for (auto& note : render_query_notes(response, options)) lines.push_back(std::move(note.line));
+        for (auto& note : render_query_notes(response, options)) emit(note.line);
     }
     if (options.steps && response.steps) {
         const DerivationOptions derivation{
             .verbose = options.verbose, .why = options.verbose || options.why, .flat = false, .detail = options.detail};
-        for (auto& line : render_derivation_lines(*response.steps, derivation, options.color)) {
-            lines.push_back(std::move(line));
-        }
+        write_derivation_lines(*response.steps, derivation, options.color, sources,
+                               [&emit](std::string&& line) { emit(line); });
     }
-    std::string text;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i > 0) text += '\n';
-        text += lines[i];
-    }
-    return text;
 }
 
 }  // namespace tessarin::assist

@@ -4,6 +4,7 @@
 // Takes the terminal-safe copy of a response and uses its texts as they stand.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -72,6 +73,11 @@ struct Note {
 
 /// The compact text: lines joined with "\n", none after the last.
 std::string render_query_text(const protocol::QueryResponse& response, const RenderOptions& options);
+
+/// The lines of `render_query_text`, each to `line` as it is made, the steps
+/// read from `sources` when given.
+void write_query_text(const protocol::QueryResponse& response, const RenderOptions& options,
+                      const DerivationSources* sources, const std::function<void(std::string_view)>& line);
 
 /// Every section for `all`; otherwise the sections named, in any order.
 Sections sections_from_show(std::span<const ShowPart> parts);

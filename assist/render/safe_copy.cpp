@@ -130,6 +130,12 @@ void make_terminal_safe(protocol::QueryResponse& response, std::string_view secr
     clean_texts(response, Cleaner{secret});
 }
 
+void make_terminal_safe(protocol::Step& step, std::string_view secret) { clean_texts(step, Cleaner{secret}); }
+
+std::string terminal_safe_text(std::string_view text, std::string_view secret) { return Cleaner{secret}(text); }
+
+std::string mask_secret_text(std::string_view text, std::string_view secret) { return Cleaner{secret, false}(text); }
+
 protocol::QueryResponse terminal_safe_response(const protocol::QueryResponse& response, std::string_view secret) {
     protocol::QueryResponse copy = response;
     make_terminal_safe(copy, secret);

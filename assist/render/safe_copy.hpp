@@ -18,6 +18,15 @@ namespace tessarin::assist {
 /// split one is found whole). Never fails.
 void make_terminal_safe(protocol::QueryResponse& response, std::string_view secret = {});
 
+/// One step cleaned as `make_terminal_safe` cleans the steps of a response.
+void make_terminal_safe(protocol::Step& step, std::string_view secret = {});
+
+/// One text cleaned as `make_terminal_safe` cleans each text.
+std::string terminal_safe_text(std::string_view text, std::string_view secret = {});
+
+/// One text masked as `mask_secret_value` masks each string.
+std::string mask_secret_text(std::string_view text, std::string_view secret);
+
 /// A copy of `response` cleaned as `make_terminal_safe` does.
 protocol::QueryResponse terminal_safe_response(const protocol::QueryResponse& response,
                                                std::string_view secret = {});

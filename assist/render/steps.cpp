@@ -42,43 +42,72 @@ struct StepItem {
     std::size_t count = 0;  // fold and inside
 };
 
+/// Steps held as records.
+class SpanSteps final : public StepSource {
+  public:
+    explicit SpanSteps(std::span<const Step> items) : items_(items) {}
+    std::size_t size() const override { return items_.size(); }
+    std::uint32_t id(std::size_t i) const override { return items_[i].id; }
+    std::optional<std::uint32_t> parent(std::size_t i) const override { return items_[i].parent; }
+    std::string_view rule(std::size_t i) const override { return items_[i].rule; }
+    const Step& step(std::size_t i) const override { return items_[i]; }
+
+  private:
+    std::span<const Step> items_;
+};
+
+/// A position in a derivation's list: 32 bits, as a list read from a body of
+/// at most 16 MiB cannot hold more steps.
+using Index = std::uint32_t;
+constexpr Index no_index = static_cast<Index>(-1);
+
 /// The parent-child structure of one derivation's steps, with what
 /// `mark_routine` computes per step.
 class StepTree {
   public:
-    explicit StepTree(std::span<const Step> items) : items_(items) {
-        const std::size_t n = items.size();
-        std::unordered_map<std::uint32_t, std::size_t> position;
-        position.reserve(n);
-        for (std::size_t i = 0; i < n; ++i) position[items[i].id] = i;  // a repeated id: the later step wins
+    explicit StepTree(const StepSource& items) : items_(items) {
+        const auto n = static_cast<Index>(items.size());
+        // Ids in ascending order, each with its step; for a repeated id the
+        // later step wins.
+        std::vector<std::pair<std::uint32_t, Index>> position(n);
+        for (Index i = 0; i < n; ++i) position[i] = {items.id(i), i};
+        std::sort(position.begin(), position.end());
+        const auto find = [&](std::uint32_t id) -> Index {
+            auto it = std::upper_bound(position.begin(), position.end(), std::pair{id, no_index});
+            if (it == position.begin() || std::prev(it)->first != id) return no_index;
+            return std::prev(it)->second;
+        };
 
         // Children in list order, stored contiguously per parent.
-        std::vector<std::size_t> parent(n, none);
-        std::vector<std::size_t> counts(n + 1, 0);
-        for (std::size_t i = 0; i < n; ++i) {
-            if (const auto& p = items[i].parent) {
-                const auto found = position.find(*p);
-                if (found != position.end() && found->second != i) {
-                    parent[i] = found->second;
-                    ++counts[found->second + 1];
+        std::vector<Index> parent(n, no_index);
+        child_start_.assign(std::size_t{n} + 1, 0);
+        for (Index i = 0; i < n; ++i) {
+            if (const auto p = items.parent(i)) {
+                const Index found = find(*p);
+                if (found != no_index && found != i) {
+                    parent[i] = found;
+                    ++child_start_[found + 1];
                     continue;
                 }
             }
             top_.push_back(i);
         }
-        for (std::size_t i = 0; i < n; ++i) counts[i + 1] += counts[i];
-        child_start_ = counts;
-        child_.resize(counts[n]);
-        std::vector<std::size_t> fill(counts.begin(), counts.end() - 1);
-        for (std::size_t i = 0; i < n; ++i) {
-            if (parent[i] != none) child_[fill[parent[i]]++] = i;
+        std::vector<std::pair<std::uint32_t, Index>>().swap(position);
+        for (Index i = 0; i < n; ++i) child_start_[i + 1] += child_start_[i];
+        child_.resize(child_start_[n]);
+        {
+            std::vector<Index> fill(child_start_.begin(), child_start_.end() - 1);
+            for (Index i = 0; i < n; ++i) {
+                if (parent[i] != no_index) child_[fill[parent[i]]++] = i;
+            }
         }
+        std::vector<Index>().swap(parent);
         mark_routine();
     }
 
-    std::span<const std::size_t> top() const { return top_; }
-    std::span<const std::size_t> children(std::size_t i) const {
-        return std::span<const std::size_t>(child_).subspan(child_start_[i], child_start_[i + 1] - child_start_[i]);
+    std::span<const Index> top() const { return top_; }
+    std::span<const Index> children(std::size_t i) const {
+        return std::span<const Index>(child_).subspan(child_start_[i], child_start_[i + 1] - child_start_[i]);
     }
     std::size_t size(std::size_t i) const { return size_[i]; }
     bool routine(std::size_t i) const { return routine_[i]; }
@@ -95,37 +124,38 @@ class StepTree {
         low_.resize(n);
         high_.resize(n);
         std::unordered_map<std::string_view, bool> rule_routine;
-        auto own_routine = [&](const Step& step) {
-            auto [it, fresh] = rule_routine.try_emplace(step.rule, false);
+        auto own_routine = [&](std::size_t i) {
+            const std::string_view rule = items_.rule(i);
+            auto [it, fresh] = rule_routine.try_emplace(rule, false);
             if (fresh) {
-                const MethodInfo* info = find_method(step.rule);
+                const MethodInfo* info = find_method(rule);
                 it->second = info != nullptr && info->routine;
             }
             return it->second;
         };
         struct Frame {
-            std::size_t node;
-            std::size_t next;
+            Index node;
+            Index next;
         };
         std::vector<Frame> stack;
-        for (const std::size_t root : top_) {
+        for (const Index root : top_) {
             stack.push_back({root, 0});
-            routine_[root] = own_routine(items_[root]);
+            routine_[root] = own_routine(root);
             low_[root] = high_[root] = root;
             while (!stack.empty()) {
                 Frame& frame = stack.back();
                 const auto kids = children(frame.node);
                 if (frame.next < kids.size()) {
-                    const std::size_t child = kids[frame.next++];
-                    routine_[child] = own_routine(items_[child]);
+                    const Index child = kids[frame.next++];
+                    routine_[child] = own_routine(child);
                     low_[child] = high_[child] = child;
                     stack.push_back({child, 0});
                     continue;
                 }
-                const std::size_t done = frame.node;
+                const Index done = frame.node;
                 stack.pop_back();
                 if (!stack.empty()) {
-                    const std::size_t up = stack.back().node;
+                    const Index up = stack.back().node;
                     size_[up] += size_[done];
                     routine_[up] = routine_[up] && routine_[done];
                     low_[up] = std::min(low_[up], low_[done]);
@@ -135,25 +165,27 @@ class StepTree {
         }
     }
 
-    std::span<const Step> items_;
-    std::vector<std::size_t> top_;
-    std::vector<std::size_t> child_start_;
-    std::vector<std::size_t> child_;
-    std::vector<std::size_t> size_;
+    const StepSource& items_;
+    std::vector<Index> top_;
+    std::vector<Index> child_start_;
+    std::vector<Index> child_;
+    std::vector<Index> size_;
     std::vector<bool> routine_;
-    std::vector<std::size_t> low_;
-    std::vector<std::size_t> high_;
+    std::vector<Index> low_;
+    std::vector<Index> high_;
 };
 
 /// The folding walk: `fold_siblings` and `emit_step` as tasks on one explicit
-/// stack, so that nesting depth costs heap, not call stack.
+/// stack, so that nesting depth costs heap, not call stack. Each item goes to
+/// `emit` as soon as its place in the order is known.
 class StepWalk {
   public:
-    StepWalk(const StepTree& tree, Detail detail) : tree_(tree), detail_(detail) {
+    StepWalk(const StepTree& tree, Detail detail, const std::function<void(const StepItem&)>& emit)
+        : tree_(tree), detail_(detail), emit_(emit) {
         threshold_ = detail == Detail::brief ? 1 : 2;
     }
 
-    std::vector<StepItem> run() {
+    void run() {
         push_fold(tree_.top(), 0, true);
         while (!tasks_.empty()) {
             if (tasks_.back().emit) {
@@ -164,7 +196,6 @@ class StepWalk {
                 step_fold();
             }
         }
-        return std::move(items_);
     }
 
   private:
@@ -172,14 +203,14 @@ class StepWalk {
         bool emit = false;
         std::size_t node = 0;  // emit
         std::size_t depth = 0;
-        std::span<const std::size_t> siblings{};  // fold
+        std::span<const Index> siblings{};  // fold
         bool protect_last = false;
         std::size_t next = 0;
         std::size_t run_begin = 0;  // the pending run: siblings[run_begin, run_end)
         std::size_t run_end = 0;
     };
 
-    void push_fold(std::span<const std::size_t> siblings, std::size_t depth, bool protect_last) {
+    void push_fold(std::span<const Index> siblings, std::size_t depth, bool protect_last) {
         Task task;
         task.siblings = siblings;
         task.depth = depth;
@@ -188,11 +219,11 @@ class StepWalk {
     }
 
     void emit_step(std::size_t node, std::size_t depth) {
-        items_.push_back({.kind = StepItem::Kind::step, .depth = depth, .index = node});
+        emit_({.kind = StepItem::Kind::step, .depth = depth, .index = node});
         const auto kids = tree_.children(node);
         if (kids.empty()) return;
         if (detail_ == Detail::brief) {
-            items_.push_back({.kind = StepItem::Kind::inside, .depth = depth + 1, .count = tree_.size(node) - 1});
+            emit_({.kind = StepItem::Kind::inside, .depth = depth + 1, .count = tree_.size(node) - 1});
         } else {
             push_fold(kids, depth + 1, false);
         }
@@ -228,7 +259,7 @@ class StepWalk {
 
     /// A closed run: one fold item, or its members queued (above everything
     /// pushed so far) for `emit_step`.
-    void queue_run(std::span<const std::size_t> members, std::size_t depth) {
+    void queue_run(std::span<const Index> members, std::size_t depth) {
         if (members.empty()) return;
         std::size_t sum = 0;
         std::size_t first = none;
@@ -241,8 +272,7 @@ class StepWalk {
         if (sum >= threshold_) {
             // A fold item must come before the sibling task queued under it,
             // and it is written now, before that task runs.
-            items_.push_back(
-                {.kind = StepItem::Kind::fold, .depth = depth, .first = first + 1, .last = last + 1, .count = sum});
+            emit_({.kind = StepItem::Kind::fold, .depth = depth, .first = first + 1, .last = last + 1, .count = sum});
             return;
         }
         for (auto it = members.rbegin(); it != members.rend(); ++it) {
@@ -252,9 +282,9 @@ class StepWalk {
 
     const StepTree& tree_;
     Detail detail_;
+    const std::function<void(const StepItem&)>& emit_;
     std::size_t threshold_ = 2;
     std::vector<Task> tasks_;
-    std::vector<StepItem> items_;
 };
 
 std::string_view word_steps(std::size_t count) { return count == 1 ? "step" : "steps"; }
@@ -389,36 +419,46 @@ std::vector<std::string> format_step_lines(const Step& step, std::string_view in
     return lines;
 }
 
-DerivationGroup render_steps(const DerivationView& derivation, const DerivationOptions& options, bool color,
-                             std::vector<std::string> title) {
-    DerivationGroup group;
-    group.title = std::move(title);
-    group.header = header_line(derivation, color);
+namespace {
 
-    const StepTree tree(derivation.items);
-    const std::vector<StepItem> items = StepWalk(tree, options.detail).run();
-    for (const StepItem& item : items) {
+using PartSink = std::function<void(DerivationPart, std::string&&)>;
+
+/// One derivation's title, header, step lines and footer, in order, to `out`.
+void write_steps(const DerivationView& derivation, const DerivationOptions& options, bool color,
+                 std::vector<std::string> title, const PartSink& out) {
+    for (auto& line : title) out(DerivationPart::title, std::move(line));
+    out(DerivationPart::header, header_line(derivation, color));
+
+    const SpanSteps held(derivation.items);
+    const StepSource& steps = derivation.source != nullptr ? *derivation.source : held;
+    const StepTree tree(steps);
+    std::vector<std::string> lines;
+    const std::function<void(const StepItem&)> emit = [&](const StepItem& item) {
         const std::string indent =
             options.flat ? std::string() : std::string(2 * std::min(item.depth, max_indent_depth), ' ');
         switch (item.kind) {
             case StepItem::Kind::fold: {
                 const std::string range = item.first == item.last ? fmt::format("{}", item.first)
                                                                   : fmt::format("{}-{}", item.first, item.last);
-                group.lines.push_back(
+                out(DerivationPart::line,
                     fmt::format("  {}... {} routine {} ({})", indent, item.count, word_steps(item.count), range));
-                break;
+                return;
             }
             case StepItem::Kind::inside:
-                group.lines.push_back(fmt::format("  {}... {} {} inside", indent, item.count, word_steps(item.count)));
-                break;
+                out(DerivationPart::line, fmt::format("  {}... {} {} inside", indent, item.count, word_steps(item.count)));
+                return;
             case StepItem::Kind::step: {
-                const Step& step = derivation.items[item.index];
-                if (!options.verbose && paragraph_lines(step, item.index + 1, indent, options.why, group.lines)) break;
-                for (auto& line : format_step_lines(step, indent, options.why)) group.lines.push_back(std::move(line));
-                break;
+                const Step& step = steps.step(item.index);
+                lines.clear();
+                if (options.verbose || !paragraph_lines(step, item.index + 1, indent, options.why, lines)) {
+                    lines = format_step_lines(step, indent, options.why);
+                }
+                for (auto& line : lines) out(DerivationPart::line, std::move(line));
+                return;
             }
         }
-    }
+    };
+    StepWalk(tree, options.detail, emit).run();
 
     if (!derivation.assumptions.empty()) {
         std::string line = "Assumes: ";
@@ -427,62 +467,100 @@ DerivationGroup render_steps(const DerivationView& derivation, const DerivationO
             line += fmt::format("`{}`", rendered_text(derivation.assumptions[i]));
         }
         line += ".";
-        group.footer.push_back(std::move(line));
+        out(DerivationPart::footer, std::move(line));
     }
     if (derivation.verified) {
         static const std::optional<std::string> no_task;
-        group.footer.emplace_back(checked_sentence(derivation.task != nullptr ? *derivation.task : no_task));
+        out(DerivationPart::footer,
+            std::string(checked_sentence(derivation.task != nullptr ? *derivation.task : no_task)));
     }
     if (derivation.cut) {
-        group.footer.emplace_back(
+        out(DerivationPart::footer,
             "Some sub-problems are computed by the engine: the derivation ran out of its work budget.");
     }
-    if (derivation.truncated) group.footer.emplace_back("Only the first steps are shown, a preview. Sign in to see every step.");
-    return group;
+    if (derivation.truncated) {
+        out(DerivationPart::footer, "Only the first steps are shown, a preview. Sign in to see every step.");
+    }
+}
+
+/// Every derivation of `steps`, the main one first, each through `write_steps`.
+void write_derivation(const protocol::Steps& steps, const DerivationOptions& options, bool color,
+                      const DerivationSources* sources, const PartSink& out) {
+    std::vector<std::string> main_title;
+    if (!steps.alternatives.empty() && steps.method) main_title.push_back("main method: " + rule_title(*steps.method));
+    const DerivationView main{.task = &steps.task,
+                              .items = steps.items,
+                              .source = sources != nullptr ? sources->main : nullptr,
+                              .assumptions = steps.assumptions,
+                              .check = &steps.check,
+                              .verified = steps.verified,
+                              .truncated = steps.truncated,
+                              .cut = steps.cut};
+    write_steps(main, options, color, std::move(main_title), out);
+
+    for (std::size_t k = 0; k < steps.alternatives.size(); ++k) {
+        const auto& alternative = steps.alternatives[k];
+        std::vector<std::string> title{"other method: " + rule_title(alternative.method)};
+        if (alternative.answer) {
+            title.push_back(fmt::format("answer: {}", rendered_text(*alternative.answer)));
+            if (has_both(*alternative.answer)) title.push_back("tex: " + *alternative.answer->tex);
+        }
+        const StepSource* source =
+            sources != nullptr && k < sources->alternatives.size() ? sources->alternatives[k] : nullptr;
+        const DerivationView view{.task = &steps.task,
+                                  .items = alternative.items,
+                                  .source = source,
+                                  .assumptions = alternative.assumptions,
+                                  .check = &alternative.check,
+                                  .verified = true};
+        write_steps(view, options, color, std::move(title), out);
+    }
+}
+
+/// Gathers what `write_steps` gives into groups.
+PartSink group_sink(std::vector<DerivationGroup>& groups) {
+    return [&groups](DerivationPart part, std::string&& line) {
+        if (groups.empty() || (part == DerivationPart::title && !groups.back().header.empty()) ||
+            (part == DerivationPart::header && !groups.back().header.empty()))
+            groups.emplace_back();
+        DerivationGroup& group = groups.back();
+        switch (part) {
+            case DerivationPart::title: group.title.push_back(std::move(line)); break;
+            case DerivationPart::header: group.header = std::move(line); break;
+            case DerivationPart::line: group.lines.push_back(std::move(line)); break;
+            case DerivationPart::footer: group.footer.push_back(std::move(line)); break;
+        }
+    };
+}
+
+}  // namespace
+
+DerivationGroup render_steps(const DerivationView& derivation, const DerivationOptions& options, bool color,
+                             std::vector<std::string> title) {
+    std::vector<DerivationGroup> groups;
+    write_steps(derivation, options, color, std::move(title), group_sink(groups));
+    return std::move(groups.front());
 }
 
 std::vector<DerivationGroup> render_derivation(const protocol::Steps& steps, const DerivationOptions& options,
                                                bool color) {
     std::vector<DerivationGroup> groups;
     groups.reserve(1 + steps.alternatives.size());
-
-    std::vector<std::string> main_title;
-    if (!steps.alternatives.empty() && steps.method) main_title.push_back("main method: " + rule_title(*steps.method));
-    const DerivationView main{.task = &steps.task,
-                              .items = steps.items,
-                              .assumptions = steps.assumptions,
-                              .check = &steps.check,
-                              .verified = steps.verified,
-                              .truncated = steps.truncated,
-                              .cut = steps.cut};
-    groups.push_back(render_steps(main, options, color, std::move(main_title)));
-
-    for (const auto& alternative : steps.alternatives) {
-        std::vector<std::string> title{"other method: " + rule_title(alternative.method)};
-        if (alternative.answer) {
-            title.push_back(fmt::format("answer: {}", rendered_text(*alternative.answer)));
-            if (has_both(*alternative.answer)) title.push_back("tex: " + *alternative.answer->tex);
-        }
-        const DerivationView view{.task = &steps.task,
-                                  .items = alternative.items,
-                                  .assumptions = alternative.assumptions,
-                                  .check = &alternative.check,
-                                  .verified = true};
-        groups.push_back(render_steps(view, options, color, std::move(title)));
-    }
+    write_derivation(steps, options, color, nullptr, group_sink(groups));
     return groups;
 }
 
 std::vector<std::string> render_derivation_lines(const protocol::Steps& steps, const DerivationOptions& options,
                                                  bool color) {
     std::vector<std::string> lines;
-    for (auto& group : render_derivation(steps, options, color)) {
-        for (auto& line : group.title) lines.push_back(std::move(line));
-        lines.push_back(std::move(group.header));
-        for (auto& line : group.lines) lines.push_back(std::move(line));
-        for (auto& line : group.footer) lines.push_back(std::move(line));
-    }
+    write_derivation_lines(steps, options, color, nullptr, [&lines](std::string&& line) { lines.push_back(std::move(line)); });
     return lines;
+}
+
+void write_derivation_lines(const protocol::Steps& steps, const DerivationOptions& options, bool color,
+                            const DerivationSources* sources, const std::function<void(std::string&&)>& line) {
+    write_derivation(steps, options, color, sources,
+                     [&line](DerivationPart, std::string&& text) { line(std::move(text)); });
 }
 
 }  // namespace tessarin::assist

@@ -4,7 +4,9 @@
 // paragraph or technical line per step with routine runs folded by detail,
 // and a footer; one group for the main derivation and one per alternative.
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -38,11 +40,38 @@ struct DerivationGroup {
     bool operator==(const DerivationGroup&) const = default;
 };
 
+/// The steps of one derivation as the renderer reads them: the links of all
+/// of them, each whole step only when it is shown. For steps kept somewhere
+/// other than a list of records.
+class StepSource {
+public:
+    virtual ~StepSource() = default;
+    virtual std::size_t size() const = 0;
+    virtual std::uint32_t id(std::size_t i) const = 0;
+    virtual std::optional<std::uint32_t> parent(std::size_t i) const = 0;
+    /// The rule as the shown step has it; the view lives as long as the source.
+    virtual std::string_view rule(std::size_t i) const = 0;
+    /// The whole step, until the next call.
+    virtual const protocol::Step& step(std::size_t i) const = 0;
+};
+
+/// The steps of the main derivation and of each alternative, in place of the
+/// (then empty) lists of a response.
+struct DerivationSources {
+    const StepSource* main = nullptr;
+    std::vector<const StepSource*> alternatives;
+};
+
+/// Which part of a derivation's group a line belongs to.
+enum class DerivationPart : std::uint8_t { title, header, line, footer };
+
 /// One derivation as `render_steps` reads it: the main one, or an alternative
 /// with the main derivation's task.
 struct DerivationView {
     const std::optional<std::string>* task = nullptr;
     std::span<const protocol::Step> items;
+    /// Read instead of `items` when set.
+    const StepSource* source = nullptr;
     std::span<const protocol::Rendered> assumptions;
     const std::optional<protocol::Check>* check = nullptr;
     bool verified = false;
@@ -57,6 +86,11 @@ std::vector<DerivationGroup> render_derivation(const protocol::Steps& steps, con
 /// Every group's title, header, step lines and footer, in order.
 std::vector<std::string> render_derivation_lines(const protocol::Steps& steps, const DerivationOptions& options,
                                                  bool color);
+
+/// The lines of `render_derivation_lines`, one at a time as they are made,
+/// the steps read from `sources` when given.
+void write_derivation_lines(const protocol::Steps& steps, const DerivationOptions& options, bool color,
+                            const DerivationSources* sources, const std::function<void(std::string&&)>& line);
 
 /// One derivation's group, with `title` above its header. The step tree is
 /// walked without recursion, so a chain of any depth costs no stack.

@@ -35,18 +35,49 @@ std::expected<void, CliError> check_query_length(std::string_view query) {
             .with_hint(Text::message("errors-query-too-long-hint")));
 }
 
-asio::awaitable<std::expected<Decoded<protocol::QueryResponse>, CliError>> query(
-    const ApiClient& client, const protocol::QueryRequest& request, KeepJson keep) {
-    if (auto fits = check_query_length(request.query); !fits) co_return std::unexpected(std::move(fits.error()));
+namespace {
+
+SendRequest query_call(const protocol::QueryRequest& request) {
     SendRequest call;
     call.method = Method::post;
     call.path = "/v1/query";
     call.body = protocol::codec::write_to_text(request);
-    auto value = co_await get_json(client, std::move(call));
-    if (!value) co_return std::unexpected(std::move(value.error()));
-    co_return decode<protocol::QueryResponse>(
-        client, "/v1/query", std::move(*value),
+    return call;
+}
+
+std::expected<Decoded<protocol::QueryResponse>, CliError> decode_query(const ApiClient& client,
+                                                                       protocol::JsonValue value, KeepJson keep) {
+    return decode<protocol::QueryResponse>(
+        client, "/v1/query", std::move(value),
         [](protocol::JsonValue v) { return protocol::QueryResponse::read_from_value(std::move(v)); }, keep);
+}
+
+}  // namespace
+
+asio::awaitable<std::expected<Decoded<protocol::QueryResponse>, CliError>> query(
+    const ApiClient& client, const protocol::QueryRequest& request, KeepJson keep) {
+    if (auto fits = check_query_length(request.query); !fits) co_return std::unexpected(std::move(fits.error()));
+    auto value = co_await get_json(client, query_call(request));
+    if (!value) co_return std::unexpected(std::move(value.error()));
+    co_return decode_query(client, std::move(*value), keep);
+}
+
+asio::awaitable<std::expected<QueryAnswer, CliError>> query_answer(const ApiClient& client,
+                                                                   const protocol::QueryRequest& request,
+                                                                   KeepJson keep) {
+    if (auto fits = check_query_length(request.query); !fits) co_return std::unexpected(std::move(fits.error()));
+    auto answer = co_await send(client, query_call(request));
+    if (!answer) co_return std::unexpected(std::move(answer.error()));
+    std::string body = std::move(answer->body);
+    if (auto indexed = protocol::read_indexed_answer(body, keep == KeepJson::no)) {
+        co_return QueryAnswer{std::move(indexed->record), std::move(indexed->steps), nullptr};
+    }
+    auto value = parse_answer(client, "/v1/query", body);
+    std::string().swap(body);
+    if (!value) co_return std::unexpected(std::move(value.error()));
+    auto decoded = decode_query(client, std::move(*value), keep);
+    if (!decoded) co_return std::unexpected(std::move(decoded.error()));
+    co_return QueryAnswer{std::move(decoded->record), nullptr, std::move(decoded->json)};
 }
 
 asio::awaitable<std::expected<Decoded<protocol::Me>, CliError>> me(const ApiClient& client) {

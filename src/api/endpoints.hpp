@@ -18,6 +18,7 @@
 #include "protocol/json_value.hpp"
 #include "protocol/query.hpp"
 #include "protocol/response.hpp"
+#include "protocol/step_index.hpp"
 #include "src/api/client.hpp"
 #include "src/error.hpp"
 
@@ -80,6 +81,24 @@ enum class KeepJson : bool { no, yes };
 /// With `KeepJson::no` the result's `json` is null.
 asio::awaitable<std::expected<Decoded<protocol::QueryResponse>, CliError>> query(
     const ApiClient& client, const protocol::QueryRequest& request, KeepJson keep = KeepJson::yes);
+
+/// A query's answer for printing. Read from its text where that gives the
+/// record exactly as reading its parsed value does: `steps` is then set, the
+/// record's step lists are empty, and the index holds the text and (without
+/// `KeepJson::yes`) where each step lies, so that a large derivation is never
+/// held as a value or as records. Otherwise read as `query` reads it, `steps`
+/// null, with the same errors.
+struct QueryAnswer {
+    protocol::QueryResponse record;
+    std::shared_ptr<const protocol::StepIndex> steps;
+    /// Only when `steps` is null and the value was kept.
+    protocol::JsonValue json;
+};
+
+/// POST /v1/query as `query` sends it, the answer read as `QueryAnswer` says.
+asio::awaitable<std::expected<QueryAnswer, CliError>> query_answer(const ApiClient& client,
+                                                                   const protocol::QueryRequest& request,
+                                                                   KeepJson keep);
 
 /// GET /v1/me: the account of the credential in force.
 asio::awaitable<std::expected<Decoded<protocol::Me>, CliError>> me(const ApiClient& client);

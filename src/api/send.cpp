@@ -145,14 +145,19 @@ asio::awaitable<std::expected<protocol::JsonValue, CliError>> get_json(const Api
     const std::string path = request.path;
     auto answer = co_await send(client, std::move(request));
     if (!answer) co_return std::unexpected(std::move(answer.error()));
-    auto value = protocol::parse_json_text(answer->body);
+    co_return parse_answer(client, path, answer->body);
+}
+
+std::expected<protocol::JsonValue, CliError> parse_answer(const ApiClient& client, std::string_view path,
+                                                          std::string_view body) {
+    auto value = protocol::parse_json_text(body);
     // A body that does not parse is never this client's fault of age.
     // The error may quote the answer, and with it a token the service echoed.
     if (!value) {
         const std::string_view secret = client.token ? client.token->view() : std::string_view();
-        co_return std::unexpected(mask_credential(bad_response_error(path, value.error(), false), secret));
+        return std::unexpected(mask_credential(bad_response_error(path, value.error(), false), secret));
     }
-    co_return std::move(*value);
+    return std::move(*value);
 }
 
 }  // namespace tessarin::api

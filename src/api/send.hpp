@@ -48,6 +48,10 @@ asio::awaitable<std::expected<UntypedAnswer, CliError>> send(const ApiClient& cl
 /// The callers decode the value themselves.
 asio::awaitable<std::expected<protocol::JsonValue, CliError>> get_json(const ApiClient& client, SendRequest request);
 
+/// A 2xx body of `path` read as one JSON value, with the errors of `get_json`.
+std::expected<protocol::JsonValue, CliError> parse_answer(const ApiClient& client, std::string_view path,
+                                                          std::string_view body);
+
 /// The time-out `send` applies when the client has none of its own.
 std::chrono::seconds default_timeout(Method method, std::string_view path) noexcept;
 

@@ -1,11 +1,14 @@
 #include "src/commands/query.hpp"
 
+#include <optional>
 #include <vector>
 
 #include "assist/render/amounts.hpp"
 #include "assist/render/check_report.hpp"
+#include "assist/render/indexed_steps.hpp"
 #include "assist/render/safe_copy.hpp"
 #include "platform/utf8_text.hpp"
+#include "protocol/json_copy.hpp"
 #include "src/api/client.hpp"
 #include "src/api/endpoints.hpp"
 #include "src/commands/check_bridge.hpp"
@@ -41,6 +44,30 @@ asio::awaitable<std::optional<protocol::Me>> account(const api::ApiClient& clien
     auto me = co_await api::me(client);
     if (!me) co_return std::nullopt;
     co_return std::move(me->record);
+}
+
+// Prints the answer's JSON as `print_json` prints its value with the
+// credential masked. A body read with its steps indexed is copied from its
+// text in pieces, unless masking would change a member name (members could
+// then merge): that one, like every other body, is printed from its value.
+std::expected<void, CliError> print_answer_json(api::QueryAnswer& answer, bool pretty, std::string_view secret) {
+    protocol::JsonStringMap mask;
+    if (!secret.empty()) mask = [secret](std::string_view text) { return assist::mask_secret_text(text, secret); };
+    if (answer.steps && protocol::json_names_kept(answer.steps->text, mask)) {
+        ui::StdoutPieces out;
+        protocol::copy_json_text(answer.steps->text, pretty, mask, out.buffer(), ui::StdoutPieces::piece,
+                                 [&out](std::string&) { return out.flush(); });
+        return out.finish();
+    }
+    protocol::JsonValue shown;
+    if (answer.steps) {
+        auto parsed = protocol::parse_json_text(answer.steps->text);
+        if (parsed) shown = std::move(*parsed);
+    } else {
+        shown = std::move(answer.json);
+    }
+    assist::mask_secret_value(shown, secret);
+    return print_json(pretty, shown);
 }
 
 }  // namespace
@@ -148,7 +175,7 @@ asio::awaitable<std::expected<std::uint8_t, CliError>> run(const Settings& setti
     auto client = api::client(settings);
     if (!client) co_return std::unexpected(std::move(client.error()));
     // Text output needs only the record; JSON output prints the value as it came.
-    auto answer = co_await api::query(*client, request, style.json ? api::KeepJson::yes : api::KeepJson::no);
+    auto answer = co_await api::query_answer(*client, request, style.json ? api::KeepJson::yes : api::KeepJson::no);
     if (!answer) co_return std::unexpected(assist::attach_check_report(*text, std::move(answer.error())));
     protocol::QueryResponse& response = answer->record;
     const bool api_key = token_is_api_key(*client);
@@ -167,9 +194,7 @@ asio::awaitable<std::expected<std::uint8_t, CliError>> run(const Settings& setti
     if (style.json) {
         // The body as it came, members this client does not know included,
         // but for the credential.
-        protocol::JsonValue shown = std::move(answer->json);
-        assist::mask_secret_value(shown, secret);
-        if (auto printed = print_json(style.stdout_terminal, shown); !printed) {
+        if (auto printed = print_answer_json(*answer, style.stdout_terminal, secret); !printed) {
             co_return std::unexpected(std::move(printed.error()));
         }
     } else {
@@ -177,10 +202,34 @@ asio::awaitable<std::expected<std::uint8_t, CliError>> run(const Settings& setti
         // thousands of steps. What follows reads only numbers, enumerations
         // and the notice, which is shown through terminal_safe again.
         assist::make_terminal_safe(response, secret);
-        std::string shown = assist::render_query_text(response, options);
-        if (style.styled_text) shown = styled_compact_text(shown, response.result.has_value() && options.result);
-        if (auto printed = ui::print_line(shown); !printed) {
-            co_return std::unexpected(std::move(printed.error()));
+        // Steps left in the answer's text are read (and cleaned) one at a
+        // time as they are shown.
+        std::optional<assist::IndexedDerivations> indexed;
+        if (answer->steps) indexed.emplace(answer->steps, secret);
+        const assist::DerivationSources* sources = indexed ? &indexed->sources() : nullptr;
+        if (style.styled_text) {
+            std::string shown;
+            bool first = true;
+            assist::write_query_text(response, options, sources, [&](std::string_view line) {
+                if (!first) shown += '\n';
+                first = false;
+                shown += line;
+            });
+            shown = styled_compact_text(shown, response.result.has_value() && options.result);
+            if (auto printed = ui::print_line(shown); !printed) {
+                co_return std::unexpected(std::move(printed.error()));
+            }
+        } else {
+            // Written as it is made: the text of a large derivation is never
+            // held whole.
+            ui::StdoutPieces out;
+            bool first = true;
+            assist::write_query_text(response, options, sources, [&](std::string_view line) {
+                if (!first) out.append("\n");
+                first = false;
+                out.append(line);
+            });
+            if (auto printed = out.finish(); !printed) co_return std::unexpected(std::move(printed.error()));
         }
     }
 

@@ -71,6 +71,21 @@ std::expected<void, CliError> print_line(std::string_view text) {
     return {};
 }
 
+StdoutPieces::StdoutPieces() : lock_(stdout_mutex()) { buffer_.reserve(piece * 2); }
+
+bool StdoutPieces::flush() {
+    if (!error_ && !buffer_.empty()) error_ = write_all(STDOUT_FILENO, buffer_);
+    buffer_.clear();
+    return !error_;
+}
+
+std::expected<void, CliError> StdoutPieces::finish() {
+    buffer_.push_back('\n');
+    flush();
+    if (error_) return std::unexpected(stdout_failure(error_));
+    return {};
+}
+
 void print_err_line(std::string_view text) {
     const auto line = with_line_feed(text);
     std::lock_guard lock(stderr_mutex());

@@ -2,6 +2,7 @@
 
 #include <expected>
 #include <mutex>
+#include <string>
 #include <string_view>
 #include <system_error>
 
@@ -18,6 +19,34 @@ std::recursive_mutex& stderr_mutex();
 /// A reader that went away (broken pipe) gives the quiet `write_error`; any
 /// other failure "errors-stdout".
 std::expected<void, CliError> print_line(std::string_view text);
+
+/// A line written to stdout in pieces, for text too large to gather first:
+/// the bytes of `print_line` with the same text, under the stdout lock from
+/// the first piece to the last. The first failed write ends the writing;
+/// `finish` then gives the error `print_line` gives.
+class StdoutPieces {
+public:
+    /// A piece is written once this many bytes have gathered.
+    static constexpr std::size_t piece = 64 * 1024;
+
+    StdoutPieces();
+
+    /// Where the text gathers; `flush` writes it out.
+    std::string& buffer() noexcept { return buffer_; }
+    void append(std::string_view text) {
+        buffer_.append(text);
+        if (buffer_.size() >= piece) flush();
+    }
+    /// Writes what has gathered; false once a write has failed.
+    bool flush();
+    /// The line feed, the last write, and the first failure.
+    std::expected<void, CliError> finish();
+
+private:
+    std::unique_lock<std::recursive_mutex> lock_;
+    std::string buffer_;
+    std::error_code error_;
+};
 
 /// Writes `text` and a line feed to stderr under its lock; a failure is dropped.
 void print_err_line(std::string_view text);

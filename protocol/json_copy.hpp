@@ -1,0 +1,33 @@
+#pragma once
+
+// A JSON document copied from its text to its written form without building
+// a value tree: for answers of many megabytes that are printed as they came.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace tessarin::protocol {
+
+/// Whether `bytes` is a document that `parse_json_text` takes and whose
+/// objects never repeat a member name. For such a text, `copy_json_text`
+/// writes what parsing it and writing the value gives.
+bool json_text_is_plain(std::string_view bytes);
+
+/// What every string of a copied document (member names included) becomes
+/// before it is written; the string as it is when empty.
+using JsonStringMap = std::function<std::string(std::string_view)>;
+
+/// Writes a document that `json_text_is_plain` takes as `write_json`
+/// (compact) or `write_json_pretty` (two blanks an indent) write its parsed
+/// value, with every string passed through `map`. The text gathers in `out`;
+/// whenever it holds `piece` bytes or more, `flush(out)` is called, which
+/// takes what it wants and may empty it; it returns false to stop the copy.
+/// False when a flush stopped it.
+bool copy_json_text(std::string_view bytes, bool pretty, const JsonStringMap& map, std::string& out,
+                    std::size_t piece, const std::function<bool(std::string&)>& flush);
+
+/// Whether every member name of such a document stays as it is under `map`.
+bool json_names_kept(std::string_view bytes, const JsonStringMap& map);
+
+}  // namespace tessarin::protocol

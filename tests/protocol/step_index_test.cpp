@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "protocol/json_copy.hpp"
+#include "protocol/json_writer.hpp"
+#include "protocol/response_codec.hpp"
+#include "protocol/step_index.hpp"
+
+using namespace tessarin::protocol;
+
+namespace {
+
+const std::string head = R"("id":"q","status":"solved","effort":{"level":"standard","cut":false},"usage":{"credits":1})";
+
+std::string answer(const std::string& more) { return "{" + head + more + "}"; }
+
+// Puts the indexed steps back into the lists the reader left empty.
+QueryResponse with_steps(IndexedAnswer indexed) {
+    QueryResponse record = std::move(indexed.record);
+    if (!record.steps) return record;
+    for (const auto& step : indexed.steps->main) record.steps->items.push_back(indexed.steps->read(step));
+    for (std::size_t k = 0; k < record.steps->alternatives.size(); ++k) {
+        for (const auto& step : indexed.steps->alternatives.at(k))
+            record.steps->alternatives[k].items.push_back(indexed.steps->read(step));
+    }
+    return record;
+}
+
+TEST(StepIndex, ReadsWhatTheValueReaderReadsOrDeclines) {
+    struct Case {
+        std::string body;
+        bool indexed;  // read from the text, or left to the value reader
+    };
+    const std::string steps = R"(,"steps":{"verified":true,"items":[{"id":1,"rule":"a","on":{"input":"x"}},)"
+                              R"({"id":2,"parent":1,"rule":"b","on":{},"bind":{"k":{"tex":"t"}}},[3,1,"a",null,{}]]})";
+    const std::vector<Case> cases{
+        {answer(steps), true},
+        {answer(""), true},
+        {answer(R"(,"steps":null)"), true},
+        {answer(R"(,"steps":{"verified":true,"items":[],"alternatives":[{"method":"m","items":[{"id":1,"rule":"r","on":{}}]},)"
+                R"({"method":"n","items":[]}]})"),
+         true},
+        // Array shapes, escapes and unknown members come out as from the value.
+        {R"({"id":"\u0041\n","status":"cut","effort":["quick",true],"usage":{"credits":2.5},"x":[1,{"y":null}],)"
+         R"("steps":[true,null,false,[{"id":7,"rule":"\u00e9","on":{"input":"\ud83d\ude00"}}]]})",
+         true},
+        // A repeated member takes its last value in the value; the text
+        // reader refuses it, so such a body is left to the value reader.
+        {answer(R"(,"status":"cut")"), false},
+        {answer(R"(,"x":{"a":1,"a":2})"), false},
+        {answer(R"(,"steps":{"verified":true,"items":[{"id":1,"rule":"a","on":{},"bind":{"k":{},"k":{"input":"2"}}}]})"), false},
+        // What the value parser refuses, even where the text reader only skips.
+        {answer(R"(,"x":)" + std::string(130, '[') + std::string(130, ']')), false},
+        {answer(",\"x\":\"\xff\""), false},
+        {answer(R"(,"x":1e999)"), false},
+        {answer(R"(,"x":"\ud800")"), false},
+        {answer("") + " x", false},
+        {"{" + head, false},
+        // Wrong shapes.
+        {answer(R"(,"steps":{"verified":true,"items":[{"id":-1,"rule":"a","on":{}}]})"), false},
+        {answer(R"(,"steps":{"verified":true,"items":{}})"), false},
+        {answer(R"(,"steps":{"verified":true})"), false},
+        {R"({"status":"solved"})", false},
+        {"[]", false},
+    };
+    for (const auto& c : cases) {
+        auto value = parse_json_text(c.body);
+        auto expected = value ? QueryResponse::read_from_value(std::move(*value)) : JsonResult<QueryResponse>(std::unexpected(value.error()));
+        std::string body = c.body;
+        auto indexed = read_indexed_answer(body, true);
+        ASSERT_EQ(indexed.has_value(), c.indexed) << c.body;
+        if (!indexed) {
+            EXPECT_EQ(body, c.body) << "the body is left for the value reader";
+            continue;
+        }
+        ASSERT_TRUE(expected.has_value()) << c.body;
+        EXPECT_TRUE(body.empty());
+        EXPECT_EQ(indexed->steps->text, c.body);
+        if (indexed->record.steps) {
+            EXPECT_TRUE(indexed->record.steps->items.empty());
+        }
+        EXPECT_EQ(with_steps(std::move(*indexed)), *expected) << c.body;
+    }
+}
+
+TEST(StepIndex, KeepsTheLinksAndRulesOfEachStep) {
+    std::string body = answer(R"(,"steps":{"verified":true,"items":[{"id":4,"rule":"a","on":{}},)"
+                              R"({"id":5,"parent":4,"rule":"b","on":{}},{"id":6,"parent":0,"rule":"a","on":{}}]})");
+    auto indexed = read_indexed_answer(body, true);
+    ASSERT_TRUE(indexed);
+    const StepIndex& index = *indexed->steps;
+    ASSERT_EQ(index.main.size(), 3u);
+    EXPECT_EQ(index.rules, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(index.main[1].id, 5u);
+    EXPECT_TRUE(index.main[1].has_parent);
+    EXPECT_EQ(index.main[1].parent, 4u);
+    EXPECT_FALSE(index.main[0].has_parent);
+    EXPECT_TRUE(index.main[2].has_parent);
+    EXPECT_EQ(index.main[2].parent, 0u);
+    EXPECT_EQ(index.main[2].rule, 0u);
+
+    // Without indexing only the text is kept.
+    std::string again = answer(R"(,"steps":{"verified":true,"items":[{"id":4,"rule":"a","on":{}}]})");
+    auto text_only = read_indexed_answer(again, false);
+    ASSERT_TRUE(text_only);
+    EXPECT_TRUE(text_only->steps->main.empty());
+    EXPECT_FALSE(text_only->steps->text.empty());
+}
+
+// Every string and member name through `map`, as a masking of the value does.
+void map_value(JsonValue& v, const JsonStringMap& map) {
+    if (v.is_string()) {
+        v = map(v.get_ref<const std::string&>());
+    } else if (v.is_array()) {
+        for (auto& item : v) map_value(item, map);
+    } else if (v.is_object()) {
+        JsonValue out = JsonValue::object();
+        for (auto& [name, member] : v.items()) {
+            map_value(member, map);
+            out[map(name)] = member;
+        }
+        v = std::move(out);
+    }
+}
+
+TEST(JsonCopy, WritesWhatTheValueWritersWrite) {
+    const std::vector<std::string> documents{
+        "{}",
+        "[]",
+        " 0 ",
+        R"("just a string")",
+        R"({"a":[],"b":{},"c":[{}],"d":[[[]]],"e":{"f":{"g":[1,2,{"h":null}]}}})",
+        R"([0,-0,1,-1,18446744073709551615,18446744073709551616,-9223372036854775808,-9223372036854775809,)"
+        R"(1.0,1.50,2e3,1E-7,0.1e1,123456789012345678,1e16,9.999e15,-0.0,5e-324,1.7976931348623157e308])",
+        R"(["\"\\\/\b\f\n\r\t","\u0000\u001f\u007f","\u0080\u009b\u009f\u00a0","\u061c\u200e\u200f\u202a\u202e\u2066\u2069",)"
+        R"("\ud83d\ude00","caf\u00e9","plain ascii","\u00c2\u0080"])",
+        "{\"raw\u0080\":\"\xc2\x9b\xe2\x80\xae\xd8\x9c\"}",
+        "  {\n \"spaced\" :\t[ true , false , null ]\r\n}  ",
+        R"({"k":"the key k and K","kk":["k",{"k":"k"}]})",
+    };
+    const JsonStringMap upper_k = [](std::string_view text) {
+        std::string out(text);
+        for (char& c : out)
+            if (c == 'k') c = 'K';
+        return out;
+    };
+    for (const auto& doc : documents) {
+        ASSERT_TRUE(json_text_is_plain(doc)) << doc;
+        for (const bool pretty : {false, true}) {
+            for (const JsonStringMap& map : {JsonStringMap(), upper_k}) {
+                JsonValue value = *parse_json_text(doc);
+                if (map) map_value(value, map);
+                const std::string expected = pretty ? to_json_pretty_text(value) : to_json_text(value);
+                // Pieces of one byte and of many: the flush sees every piece.
+                for (const std::size_t piece : {std::size_t{1}, std::size_t{1} << 20}) {
+                    std::string out, written;
+                    const bool done = copy_json_text(doc, pretty, map, out, piece, [&](std::string& text) {
+                        written += text;
+                        text.clear();
+                        return true;
+                    });
+                    EXPECT_TRUE(done);
+                    EXPECT_EQ(written + out, expected) << doc << (pretty ? " pretty" : " compact");
+                }
+            }
+        }
+    }
+}
+
+TEST(JsonCopy, StopsWhenAFlushFailsAndTellsChangedNames) {
+    std::string out;
+    int calls = 0;
+    EXPECT_FALSE(copy_json_text("[1,2,3,4]", false, {}, out, 1, [&](std::string& text) {
+        text.clear();
+        return ++calls < 2;
+    }));
+    EXPECT_EQ(calls, 2);
+
+    const JsonStringMap drop_x = [](std::string_view text) {
+        std::string out;
+        for (char c : text)
+            if (c != 'x') out.push_back(c);
+        return out;
+    };
+    EXPECT_TRUE(json_names_kept(R"({"a":"x","b":["x"]})", drop_x));
+    EXPECT_FALSE(json_names_kept(R"({"a":{"bx":1}})", drop_x));
+    EXPECT_TRUE(json_names_kept(R"({"ax":1})", {}));
+}
+
+TEST(JsonCopy, PlainTextsAreThoseTheParserTakesWithoutRepeatedNames) {
+    const std::vector<std::string> refused{
+        "",
+        "{",
+        "[1,]",
+        R"({"a":1,})",
+        R"({"a" 1})",
+        "[1] [2]",
+        "01",
+        "1e400",
+        "\"\xff\"",
+        "\"\xed\xa0\x80\"",
+        R"("\ud800")",
+        R"("\x")",
+        "tru",
+        std::string(128, '[') + std::string(128, ']'),
+        R"({"a":1,"a":1})",
+        R"([{"a":{"b":1,"b":2}}])",
+        // A repeat past the size where names are kept in a set.
+        R"({"a0":0,"a1":1,"a2":2,"a3":3,"a4":4,"a5":5,"a6":6,"a7":7,"a8":8,"a9":9,"b0":0,"b1":1,"b2":2,"b3":3,)"
+        R"("b4":4,"b5":5,"b6":6,"b7":7,"a3":3})",
+        R"({"\u0061":1,"a":2})",
+    };
+    for (const auto& doc : refused) EXPECT_FALSE(json_text_is_plain(doc)) << doc;
+    const std::vector<std::string> taken{
+        std::string(127, '[') + std::string(127, ']'),
+        R"({"a":{"a":1},"b":{"a":2}})",
+        R"([{"a":1},{"a":1}])",
+        R"({"a0":0,"a1":1,"a2":2,"a3":3,"a4":4,"a5":5,"a6":6,"a7":7,"a8":8,"a9":9,"b0":0,"b1":1,"b2":2,"b3":3,)"
+        R"("b4":4,"b5":5,"b6":6,"b7":7,"c":{"a3":3}})",
+    };
+    for (const auto& doc : taken) {
+        EXPECT_TRUE(json_text_is_plain(doc)) << doc;
+        EXPECT_TRUE(parse_json_text(doc).has_value()) << doc;
+    }
+    for (const auto& doc : refused) {
+        if (!parse_json_text(doc)) continue;
+        // Taken by the parser, so refused for a repeated name.
+        EXPECT_NE(doc.find("\"a"), std::string::npos) << doc;
+    }
+}
+
+}  // namespace
