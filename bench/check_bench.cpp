@@ -93,7 +93,7 @@ BENCHMARK(BM_CheckLargest)->Unit(benchmark::kMillisecond);
 // A long sum of calls of several functions, one statement, padded with blanks
 // to the largest size.
 std::string long_sum_of_calls(std::size_t bytes) {
-    static const char* const kTerms[] = {"sin(x)", "cos(2*x)", "exp(-x^2)", "log(1 + x)", "sqrt(x)", "atan(x/2)"};
+    static const char* const kTerms[] = {"sin(x)", "cos(2*x)", "exp(-x^2)", "log(1 + x)", "sqrt(x)", "tan(x/2)"};
     std::string out = kTerms[0];
     for (std::size_t k = 1;; ++k) {
         const std::string_view term = kTerms[k % std::size(kTerms)];

@@ -23,7 +23,7 @@ done
 
 # The same text as BM_CheckLongSumOfCalls in check_bench.cpp.
 query=$(python3 -c '
-terms = ["sin(x)", "cos(2*x)", "exp(-x^2)", "log(1 + x)", "sqrt(x)", "atan(x/2)"]
+terms = ["sin(x)", "cos(2*x)", "exp(-x^2)", "log(1 + x)", "sqrt(x)", "tan(x/2)"]
 out, k = terms[0], 1
 while len(out) + 3 + len(terms[k % 6]) <= 61440:
     out += " + " + terms[k % 6]
@@ -34,7 +34,7 @@ export TESSARIN_API_KEY=tsk_bench_0123456789abcdefghijklmnop
 
 # Both must answer before they are timed.
 "$bin" --no-check "$query" >/dev/null
-"$bin" "$query" >/dev/null
+"$bin" "$query" >/dev/null || { echo "the checked run failed: the query must check clean" >&2; exit 1; }
 
 printf '%s' "$query" >"$tmp/query.txt"
 hyperfine -N --warmup 10 --runs "$runs" --export-json "$tmp/times.json" \

@@ -18,6 +18,16 @@ namespace {
   if (!var##_opt) return std::nullopt; \
   Expr& var = *var##_opt
 
+// The same inside a level that returns one named result on every path, so
+// that the result is built in place (no move per level on the way up).
+#define TRY_OR_DROP(result, var, call) \
+  auto var##_opt = (call);             \
+  if (!var##_opt) {                    \
+    result.reset();                    \
+    return result;                     \
+  }                                    \
+  Expr& var = *var##_opt
+
 constexpr std::string_view kMaxText = "1000";
 
 bool is_keyword(std::string_view w) {
@@ -276,11 +286,15 @@ class Parser {
     auto lhs = conditional();
     if (!lhs || !at(TokenKind::Arrow)) return lhs;
     bump();
-    if (!enter_nesting()) return std::nullopt;
-    TRY(rhs, rule());
+    if (!enter_nesting()) {
+      lhs.reset();
+      return lhs;
+    }
+    TRY_OR_DROP(lhs, rhs, rule());
     leave_nesting();
     const auto s = lo(*lhs, rhs), e = hi(*lhs, rhs);
-    return Expr(node::Rule{boxed(std::move(*lhs)), boxed(std::move(rhs))}, s, e);
+    *lhs = Expr(node::Rule{boxed(std::move(*lhs)), boxed(std::move(rhs))}, s, e);
+    return lhs;
   }
 
   std::optional<Expr> conditional() {
@@ -295,14 +309,18 @@ class Parser {
         *value = Expr(node::Otherwise{boxed(std::move(*value))}, s, end);
       } else if (at_word("if")) {
         bump();
-        TRY(condition, or_());
+        TRY_OR_DROP(value, condition, or_());
         const auto s = lo(*value, condition), e = hi(*value, condition);
         *value = Expr(node::If{boxed(std::move(*value)), boxed(std::move(condition))}, s, e);
       } else {
         break;
       }
       ++built;
-      if (depth_ + built > kMaxNesting) return fail_too_deep(value->start, value->end);
+      if (depth_ + built > kMaxNesting) {
+        fail_too_deep(value->start, value->end);
+        value.reset();
+        return value;
+      }
     }
     return value;
   }
@@ -314,12 +332,16 @@ class Parser {
     operands.push_back(std::move(*first));
     while (at_word(word)) {
       bump();
-      TRY(more, (this->*operand)());
+      TRY_OR_DROP(first, more, (this->*operand)());
       operands.push_back(std::move(more));
     }
     const auto s = operands.front().start, e = operands.back().end;
-    if (is_or) return Expr(node::Or{std::move(operands)}, s, e);
-    return Expr(node::And{std::move(operands)}, s, e);
+    if (is_or) {
+      *first = Expr(node::Or{std::move(operands)}, s, e);
+    } else {
+      *first = Expr(node::And{std::move(operands)}, s, e);
+    }
+    return first;
   }
   std::optional<Expr> or_() { return flat_keyword("or", &Parser::and_, true); }
   std::optional<Expr> and_() { return flat_keyword("and", &Parser::not_comparison, false); }
@@ -356,9 +378,10 @@ class Parser {
     auto from = sum();
     if (!from || !at(TokenKind::DotDot)) return from;
     bump();
-    TRY(to, sum());
+    TRY_OR_DROP(from, to, sum());
     const auto s = lo(*from, to), e = hi(*from, to);
-    return Expr(node::Range{boxed(std::move(*from)), boxed(std::move(to))}, s, e);
+    *from = Expr(node::Range{boxed(std::move(*from)), boxed(std::move(to))}, s, e);
+    return from;
   }
 
   std::optional<Expr> sum() {
@@ -370,11 +393,12 @@ class Parser {
     while (at(TokenKind::Plus) || at(TokenKind::Minus)) {
       const bool negative = at(TokenKind::Minus);
       bump();
-      TRY(term, product());
+      TRY_OR_DROP(first, term, product());
       s = std::min(s, term.start), e = std::max(e, term.end);
       terms.push_back({negative, std::move(term)});
     }
-    return Expr(node::Sum{std::move(terms)}, s, e);
+    *first = Expr(node::Sum{std::move(terms)}, s, e);
+    return first;
   }
 
   static std::optional<ProductOp> product_op(const Token& t) {
@@ -394,11 +418,12 @@ class Parser {
     factors.push_back({ProductOp::Times, std::move(*first)});
     while (auto op = product_op(cur())) {
       bump();
-      TRY(factor, signed_(&Parser::juxtaposition));
+      TRY_OR_DROP(first, factor, signed_(&Parser::juxtaposition));
       s = std::min(s, factor.start), e = std::max(e, factor.end);
       factors.push_back({*op, std::move(factor)});
     }
-    return Expr(node::Product{std::move(factors)}, s, e);
+    *first = Expr(node::Product{std::move(factors)}, s, e);
+    return first;
   }
 
   std::optional<Expr> signed_(Level operand_level) {
@@ -426,24 +451,32 @@ class Parser {
     std::uint64_t s = first->start, e = first->end;
     factors.push_back(std::move(*first));
     while (starts_operand(cur())) {
-      if (is_number(cur()) && pos_ > 0 && is_number(tokens_[pos_ - 1]))
-        return fail(tokens_[pos_ - 1].start, cur().end, "numbers.adjacent");
-      TRY(factor, power());
+      if (is_number(cur()) && pos_ > 0 && is_number(tokens_[pos_ - 1])) {
+        fail(tokens_[pos_ - 1].start, cur().end, "numbers.adjacent");
+        first.reset();
+        return first;
+      }
+      TRY_OR_DROP(first, factor, power());
       s = std::min(s, factor.start), e = std::max(e, factor.end);
       factors.push_back(std::move(factor));
     }
-    return Expr(node::Juxtaposition{std::move(factors)}, s, e);
+    *first = Expr(node::Juxtaposition{std::move(factors)}, s, e);
+    return first;
   }
 
   std::optional<Expr> power() {
     auto base = postfix();
     if (!base || !at(TokenKind::Caret)) return base;
     bump();
-    if (!enter_nesting()) return std::nullopt;
-    TRY(exponent, signed_(&Parser::power));
+    if (!enter_nesting()) {
+      base.reset();
+      return base;
+    }
+    TRY_OR_DROP(base, exponent, signed_(&Parser::power));
     leave_nesting();
     const auto s = lo(*base, exponent), e = hi(*base, exponent);
-    return Expr(node::Power{boxed(std::move(*base)), boxed(std::move(exponent))}, s, e);
+    *base = Expr(node::Power{boxed(std::move(*base)), boxed(std::move(exponent))}, s, e);
+    return base;
   }
 
   // ---- primaries and postfix forms ----
@@ -686,6 +719,7 @@ class Parser {
 };
 
 #undef TRY
+#undef TRY_OR_DROP
 
 }  // namespace
 
