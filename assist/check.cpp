@@ -1,13 +1,16 @@
 #include "assist/check.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <unordered_set>
 
 #include "assist/editor.hpp"
+#include "assist/habits.hpp"
 #include "assist/lints.hpp"
 #include "assist/names.hpp"
 #include "assist/parse_errors.hpp"
 #include "assist/tree_walk.hpp"
+#include "syntax/arena.hpp"
 #include "syntax/big_stack.hpp"
 #include "syntax/builtins.hpp"
 #include "syntax/lexer.hpp"
@@ -112,9 +115,114 @@ std::optional<Diagnostic> assignment_equals(std::string_view text, const Expr& s
                                span.end, msg::fix_assign, {}, ":=");
 }
 
-/// The walks over the statement trees of a text that parsed.
-void lint_statements(std::string_view text, const std::vector<Expr>& statements, std::span<const Token> tokens,
-                     std::vector<Diagnostic>& out) {
+/// False for a node that makes a statement's argument counts unreliable.
+bool plain_node(const Expr& e) {
+    switch (e.kind()) {
+        case ExprKind::Sequence:
+        case ExprKind::Apply:
+        case ExprKind::Rule:
+        case ExprKind::Lambda:
+        case ExprKind::Definition:
+            return false;
+        case ExprKind::Symbol:
+            return !sequence_name(e.as<node::Symbol>()->name);
+        case ExprKind::Call:
+            return !sequence_name(e.as<node::Call>()->callee);
+        case ExprKind::MethodCall:
+            return !sequence_name(e.as<node::MethodCall>()->method);
+        case ExprKind::PrimedCall: {
+            const auto* p = e.as<node::PrimedCall>();
+            return !p->args || !sequence_name(p->callee);
+        }
+        default:
+            return true;
+    }
+}
+
+/// The unknowns that the call at `e` (if it is one of a built-in) declares.
+void note_unknown_names(const Expr& e, std::vector<std::string>& out) {
+    const syntax::Identifier* name = nullptr;
+    const Expr* receiver = nullptr;
+    const syntax::ExprList* args = nullptr;
+    if (const auto* c = e.as<node::Call>()) {
+        name = &c->callee;
+        args = &c->args;
+    } else if (const auto* m = e.as<node::MethodCall>()) {
+        name = &m->method;
+        receiver = m->receiver.get();
+        args = &m->args;
+    }
+    if (name == nullptr || name->raw) return;
+    const syntax::BuiltinFunction* b = syntax::lookup_builtin(name->text);
+    if (b == nullptr) return;
+    if (const Expr* arg = unknown_argument(*b, receiver, *args)) declared_names(*arg, out);
+}
+
+/// The names that `e` itself uses; `prose_factor`: a plain name standing as a
+/// factor of a juxtaposition, which may be prose and does not count.
+void note_used_names(const Expr& e, bool prose_factor, NameSet& out) {
+    if (const auto* s = e.as<node::Symbol>()) {
+        if (!prose_factor) out.insert(s->name.text);
+    } else if (const auto* l = e.as<node::Lambda>()) {
+        for (const auto& p : l->params) out.insert(p.text);
+    } else if (const auto* d = e.as<node::Definition>()) {
+        if (const auto* head = d->lhs->as<node::Call>()) out.insert(head->callee.text);
+    }
+}
+
+/// Calls `visit(node, prose_factor)` for `root` and every node below it, each
+/// node before its children, children in source order. `prose_factor` is true
+/// for a plain (not raw) name standing as a factor of a juxtaposition.
+template <class Visit>
+void walk_tree(const Expr& root, Visit&& visit) {
+    struct Item {
+        const Expr* node;
+        bool prose_factor;
+    };
+    std::vector<Item> work{{&root, false}};
+    while (!work.empty()) {
+        const Item item = work.back();
+        work.pop_back();
+        visit(*item.node, item.prose_factor);
+        const std::size_t mark = work.size();
+        const bool juxtaposition = item.node->kind() == ExprKind::Juxtaposition;
+        syntax::for_each_child(*item.node, [&](const Expr& child) {
+            const auto* s = child.as<node::Symbol>();
+            work.push_back({&child, juxtaposition && s != nullptr && !s->name.raw});
+        });
+        std::reverse(work.begin() + static_cast<std::ptrdiff_t>(mark), work.end());
+    }
+}
+
+/// What one walk over the statements gathers for the findings after the lints.
+struct TreeFacts {
+    std::vector<Diagnostic> habits;                            ///< habit findings, in walk order
+    std::vector<const node::Juxtaposition*> juxtapositions;  ///< in walk order
+    NameSet in_use;
+    bool plain = true;  ///< no node of the first statement spoils argument counts
+};
+
+/// One walk over every statement gathers the unknowns the calls declare, the
+/// habit findings, the names in use and the juxtapositions to read as prose.
+TreeFacts gather(std::string_view text, std::span<const Expr> statements, std::vector<std::string>& unknowns) {
+    TreeFacts facts;
+    for (std::size_t k = 0; k < statements.size(); ++k) {
+        walk_tree(statements[k], [&](const Expr& e, bool prose_factor) {
+            if (k == 0 && facts.plain) facts.plain = plain_node(e);
+            note_unknown_names(e, unknowns);
+            lint_habits_at(text, e, facts.habits);
+            note_used_names(e, prose_factor, facts.in_use);
+            if (const auto* j = e.as<node::Juxtaposition>()) facts.juxtapositions.push_back(j);
+        });
+    }
+    return facts;
+}
+
+/// The walks over the statement trees of a text that parsed: the lint walk,
+/// which may stop early, and the one walk that gathers the rest.
+void lint_statements(std::string_view text, std::span<const Expr> statements, std::span<const Token> tokens,
+                     std::vector<std::string>& unknowns, std::vector<Diagnostic>& out) {
+    TreeFacts facts = gather(text, statements, unknowns);
     LintContext cx;
     cx.statements = statements;
     bool stopped = false;
@@ -128,7 +236,7 @@ void lint_statements(std::string_view text, const std::vector<Expr>& statements,
     }
     if (!stopped) {
         const Expr* only = statements.size() == 1 ? &unparenthesised(statements.front()) : nullptr;
-        const bool plain = only != nullptr && is_plain_expression(statements.front());
+        const bool plain = only != nullptr && facts.plain;
         for (PendingLint& lint : cx.pending) {
             const bool whole = plain && lint.start == only->start && lint.end == only->end;
             out.push_back(pending_diagnostic(whole ? Severity::error : Severity::warning, std::move(lint)));
@@ -138,10 +246,8 @@ void lint_statements(std::string_view text, const std::vector<Expr>& statements,
     for (std::size_t i = 0; i + 1 < statements.size(); ++i)
         if (auto d = assignment_equals(text, statements[i], tokens)) out.push_back(std::move(*d));
 
-    for (const Expr& statement : statements) lint_habits(text, statement, out);
-    NameSet in_use;
-    for (const Expr& statement : statements) collect_used_names(statement, in_use);
-    for (const Expr& statement : statements) lint_reads_as_words(text, statement, in_use, out);
+    std::move(facts.habits.begin(), facts.habits.end(), std::back_inserter(out));
+    for (const node::Juxtaposition* j : facts.juxtapositions) lint_reads_as_words_at(text, *j, facts.in_use, out);
 }
 
 bool skipped_before_space(std::string_view name) {
@@ -221,8 +327,9 @@ bool CheckReport::ok() const {
 CheckReport check_query(std::string_view text) {
     CheckReport report;
     auto& out = report.diagnostics;
-    // What `tokenize_checked` does, keeping the tokens: a text that lexes has
-    // the same tokens in the scan that survives lexical errors.
+    // The text is lexed once: the parser reads these tokens, and the token
+    // pass too. A text that does not lex is scanned past its lexical errors
+    // for the token pass, and the lexer's error is the parse error.
     auto lexed = syntax::tokenize(text);
     if (lexed) {
         if (const auto too_deep = syntax::check_bracket_depth(text, *lexed)) {
@@ -233,16 +340,15 @@ CheckReport check_query(std::string_view text) {
     const std::vector<Token> scan = lexed ? std::move(*lexed) : classify_tokens(text).tokens;
     const std::span<const Token> tokens = scan;
     std::vector<std::string> unknowns;
-    auto parsed = syntax::parse_query(text);
-    if (!parsed) {
+    syntax::Arena arena;  // the trees' nodes, released at once on return
+    if (!lexed) {
+        out.push_back(describe_parse_diagnostic(text, lexed.error(), tokens));
+    } else if (auto parsed = syntax::parse_tokens(text, tokens, arena); !parsed) {
         out.push_back(describe_parse_diagnostic(text, parsed.error(), tokens));
+    } else if (parsed->empty()) {
+        out.push_back(lint_diagnostic(Severity::error, msg::empty_input, {}, 0, 0));
     } else {
-        for (const Expr& statement : *parsed) collect_unknown_names(statement, unknowns);
-        if (parsed->empty()) {
-            out.push_back(lint_diagnostic(Severity::error, msg::empty_input, {}, 0, 0));
-        } else {
-            lint_statements(text, *parsed, tokens, out);
-        }
+        lint_statements(text, std::span<const Expr>(parsed->data(), parsed->size()), tokens, unknowns, out);
     }
     token_pass(tokens, unknowns, out);
     cap(out);
@@ -253,79 +359,17 @@ std::expected<CheckReport, std::error_code> check_query_on_big_stack(std::string
     return syntax::call_with_stack(syntax::kParserStackBytes, [text] { return check_query(text); });
 }
 
-bool is_plain_expression(const Expr& statement) {
-    return visit_preorder(statement, [](const Expr& e) {
-        switch (e.kind()) {
-            case ExprKind::Sequence:
-            case ExprKind::Apply:
-            case ExprKind::Rule:
-            case ExprKind::Lambda:
-            case ExprKind::Definition:
-                return false;
-            case ExprKind::Symbol:
-                return !sequence_name(e.as<node::Symbol>()->name);
-            case ExprKind::Call:
-                return !sequence_name(e.as<node::Call>()->callee);
-            case ExprKind::MethodCall:
-                return !sequence_name(e.as<node::MethodCall>()->method);
-            case ExprKind::PrimedCall: {
-                const auto* p = e.as<node::PrimedCall>();
-                return !p->args || !sequence_name(p->callee);
-            }
-            default:
-                return true;
-        }
-    });
-}
+bool is_plain_expression(const Expr& statement) { return visit_preorder(statement, plain_node); }
 
 void collect_unknown_names(const Expr& statement, std::vector<std::string>& out) {
     visit_preorder(statement, [&](const Expr& e) {
-        const syntax::Identifier* name = nullptr;
-        const Expr* receiver = nullptr;
-        const syntax::ExprList* args = nullptr;
-        if (const auto* c = e.as<node::Call>()) {
-            name = &c->callee;
-            args = &c->args;
-        } else if (const auto* m = e.as<node::MethodCall>()) {
-            name = &m->method;
-            receiver = m->receiver.get();
-            args = &m->args;
-        }
-        if (name == nullptr || name->raw) return true;
-        const syntax::BuiltinFunction* b = syntax::lookup_builtin(name->text);
-        if (b == nullptr) return true;
-        if (const Expr* arg = unknown_argument(*b, receiver, *args)) declared_names(*arg, out);
+        note_unknown_names(e, out);
         return true;
     });
 }
 
 void collect_used_names(const Expr& statement, NameSet& out) {
-    std::vector<const Expr*> work{&statement};
-    const auto push_children = [&](const Expr& e) {
-        const auto children = syntax::expr_children(e);
-        for (auto it = children.rbegin(); it != children.rend(); ++it) work.push_back(*it);
-    };
-    while (!work.empty()) {
-        const Expr* n = work.back();
-        work.pop_back();
-        if (const auto* s = n->as<node::Symbol>()) {
-            out.insert(s->name.text);
-        } else if (const auto* j = n->as<node::Juxtaposition>()) {
-            // A plain name standing as a factor may be prose; the other factors count.
-            for (auto it = j->factors.rbegin(); it != j->factors.rend(); ++it) {
-                const auto* s = it->as<node::Symbol>();
-                if (s == nullptr || s->name.raw) work.push_back(&*it);
-            }
-        } else if (const auto* l = n->as<node::Lambda>()) {
-            for (const auto& p : l->params) out.insert(p.text);
-            push_children(*n);
-        } else if (const auto* d = n->as<node::Definition>()) {
-            if (const auto* head = d->lhs->as<node::Call>()) out.insert(head->callee.text);
-            push_children(*n);
-        } else {
-            push_children(*n);
-        }
-    }
+    walk_tree(statement, [&](const Expr& e, bool prose_factor) { note_used_names(e, prose_factor, out); });
 }
 
 }  // namespace tessarin::assist

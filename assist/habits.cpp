@@ -225,8 +225,10 @@ std::optional<std::string> call_text(std::string_view name) {
     return std::string(b->name) + "(...)";
 }
 
-void reads_as_words(std::string_view text, const node::Juxtaposition& j, const NameSet& names_in_use,
-                    std::vector<Diagnostic>& out) {
+}  // namespace
+
+void lint_reads_as_words_at(std::string_view text, const node::Juxtaposition& j, const NameSet& names_in_use,
+                            std::vector<Diagnostic>& out) {
     const auto& elements = j.factors;
     std::vector<WordClass> classes;
     classes.reserve(elements.size());
@@ -266,6 +268,8 @@ void reads_as_words(std::string_view text, const node::Juxtaposition& j, const N
     }
 }
 
+namespace {
+
 constexpr std::array<std::string_view, 54> kGreekLetterNames = {
     "alpha",   "beta",    "gamma",   "delta",  "epsilon", "varepsilon", "zeta",    "eta",     "theta",
     "vartheta", "iota",   "kappa",   "lambda", "mu",      "nu",         "xi",      "omicron", "pi",
@@ -292,17 +296,21 @@ Diagnostic habit_diagnostic(Severity severity, const LintMessage& key, LintArgs 
                                std::move(replacement));
 }
 
+void lint_habits_at(std::string_view text, const Expr& e, std::vector<Diagnostic>& out) {
+    if (const auto* index = e.as<node::Index>()) {
+        square_bracket_call(text, e, *index, out);
+    } else if (const auto* call = e.as<node::Call>(); call != nullptr && plain_call(e, "limit")) {
+        limit_point(text, e, *call, out);
+    } else if (call != nullptr && plain_call(e, "integrate")) {
+        integrate_bounds(text, e, *call, out);
+    } else if (const auto* product = e.as<node::Product>()) {
+        derivative_notation(text, *product, out);
+    }
+}
+
 void lint_habits(std::string_view text, const Expr& root, std::vector<Diagnostic>& out) {
     visit_preorder(root, [&](const Expr& e) {
-        if (const auto* index = e.as<node::Index>()) {
-            square_bracket_call(text, e, *index, out);
-        } else if (const auto* call = e.as<node::Call>(); call != nullptr && plain_call(e, "limit")) {
-            limit_point(text, e, *call, out);
-        } else if (call != nullptr && plain_call(e, "integrate")) {
-            integrate_bounds(text, e, *call, out);
-        } else if (const auto* product = e.as<node::Product>()) {
-            derivative_notation(text, *product, out);
-        }
+        lint_habits_at(text, e, out);
         return true;
     });
 }
@@ -321,7 +329,7 @@ std::optional<Diagnostic> lint_capitalized_name(std::string_view name, const syn
 void lint_reads_as_words(std::string_view text, const Expr& root, const NameSet& names_in_use,
                          std::vector<Diagnostic>& out) {
     visit_preorder(root, [&](const Expr& e) {
-        if (const auto* j = e.as<node::Juxtaposition>()) reads_as_words(text, *j, names_in_use, out);
+        if (const auto* j = e.as<node::Juxtaposition>()) lint_reads_as_words_at(text, *j, names_in_use, out);
         return true;
     });
 }

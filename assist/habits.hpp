@@ -43,6 +43,9 @@ Diagnostic habit_diagnostic(Severity severity, const LintMessage& key, LintArgs 
 /// before its children, children in source order.
 void lint_habits(std::string_view text, const syntax::Expr& node, std::vector<Diagnostic>& out);
 
+/// The habit findings of `node` alone (not of the nodes below it).
+void lint_habits_at(std::string_view text, const syntax::Expr& node, std::vector<Diagnostic>& out);
+
 /// The warning for a call of `name` whose lower-case form is a built-in
 /// function (`Sqrt(2)`), or none.
 std::optional<Diagnostic> lint_capitalized_name(std::string_view name, const syntax::Token& token);
@@ -52,6 +55,10 @@ std::optional<Diagnostic> lint_capitalized_name(std::string_view name, const syn
 /// written before its argument without parentheses.
 void lint_reads_as_words(std::string_view text, const syntax::Expr& node, const NameSet& names_in_use,
                          std::vector<Diagnostic>& out);
+
+/// The prose findings of one juxtaposition alone (not of those inside it).
+void lint_reads_as_words_at(std::string_view text, const syntax::node::Juxtaposition& juxtaposition,
+                            const NameSet& names_in_use, std::vector<Diagnostic>& out);
 
 /// The text of `start..end` for quoting: as it is up to 40 bytes, else cut at
 /// a word boundary with " …" appended; empty when the span is not a slice of

@@ -3,6 +3,8 @@
 // A walk over every node of a syntax tree without recursion, so that the depth
 // of a tree costs no stack.
 
+#include <algorithm>
+#include <cstddef>
 #include <vector>
 
 #include "syntax/expr.hpp"
@@ -19,8 +21,9 @@ bool visit_preorder(const syntax::Expr& root, Visit&& visit) {
         const syntax::Expr* n = work.back();
         work.pop_back();
         if (!visit(*n)) return false;
-        const auto children = syntax::expr_children(*n);
-        for (auto it = children.rbegin(); it != children.rend(); ++it) work.push_back(*it);
+        const std::size_t mark = work.size();
+        syntax::for_each_child(*n, [&](const syntax::Expr& child) { work.push_back(&child); });
+        std::reverse(work.begin() + static_cast<std::ptrdiff_t>(mark), work.end());
     }
     return true;
 }

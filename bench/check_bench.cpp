@@ -3,15 +3,39 @@
 // built-in index, the function catalogue and the name index of suggestions.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <new>
 #include <string>
 
 #include "assist/catalog.hpp"
 #include "assist/check.hpp"
 #include "assist/names.hpp"
 
+// Every heap allocation of the process is counted, so each case can report
+// how many one check makes.
+std::atomic<std::size_t> g_allocations{0};
+
+void* operator new(std::size_t n) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
 namespace {
 
 using namespace tessarin::assist;
+
+/// Runs the check of `text` and reports its allocations per check and bytes.
+void check_text(benchmark::State& state, const std::string& text) {
+    const std::size_t before = g_allocations.load();
+    for (auto _ : state) benchmark::DoNotOptimize(check_query(text));
+    const auto made = static_cast<double>(g_allocations.load() - before);
+    state.counters["allocs"] = benchmark::Counter(made / static_cast<double>(state.iterations()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
 
 constexpr std::size_t kLargestQuery = 61440;
 
@@ -63,19 +87,33 @@ void BM_CheckTypicalOnBigStack(benchmark::State& state) {
 }
 BENCHMARK(BM_CheckTypicalOnBigStack)->Unit(benchmark::kMicrosecond);
 
-void BM_CheckLargest(benchmark::State& state) {
-    const std::string text = mixed_query(kLargestQuery);
-    for (auto _ : state) benchmark::DoNotOptimize(check_query(text));
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
-}
+void BM_CheckLargest(benchmark::State& state) { check_text(state, mixed_query(kLargestQuery)); }
 BENCHMARK(BM_CheckLargest)->Unit(benchmark::kMillisecond);
+
+// A long sum of calls of several functions, one statement, padded with blanks
+// to the largest size.
+std::string long_sum_of_calls(std::size_t bytes) {
+    static const char* const kTerms[] = {"sin(x)", "cos(2*x)", "exp(-x^2)", "log(1 + x)", "sqrt(x)", "tan(x/2)"};
+    std::string out = kTerms[0];
+    for (std::size_t k = 1;; ++k) {
+        const std::string_view term = kTerms[k % std::size(kTerms)];
+        if (out.size() + 3 + term.size() > bytes) break;
+        out += " + ";
+        out += term;
+    }
+    out.append(bytes - out.size(), ' ');
+    return out;
+}
+
+void BM_CheckLongSumOfCalls(benchmark::State& state) { check_text(state, long_sum_of_calls(kLargestQuery)); }
+BENCHMARK(BM_CheckLongSumOfCalls)->Unit(benchmark::kMillisecond);
 
 // The largest query made only of calls of distinct unknown names: the token
 // pass's worst case (64 ranked names, then the cap).
 void BM_CheckLargestUnknownNames(benchmark::State& state) {
     std::string text;
     for (std::size_t i = 0; text.size() + 16 < kLargestQuery; ++i) text += "zq" + std::to_string(i) + "q(1); ";
-    for (auto _ : state) benchmark::DoNotOptimize(check_query(text));
+    check_text(state, text);
 }
 BENCHMARK(BM_CheckLargestUnknownNames)->Unit(benchmark::kMillisecond);
 

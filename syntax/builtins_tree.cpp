@@ -15,8 +15,9 @@ void walk_preorder(const Expr& tree, Visit&& visit) {
     const Expr* e = stack.back();
     stack.pop_back();
     if (!visit(*e)) return;
-    const std::vector<const Expr*> children = expr_children(*e);
-    stack.insert(stack.end(), children.rbegin(), children.rend());
+    const std::size_t mark = stack.size();
+    for_each_child(*e, [&](const Expr& child) { stack.push_back(&child); });
+    std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(mark), stack.end());
   }
 }
 

@@ -1,88 +1,29 @@
 #include "syntax/expr.hpp"
 
+#include <cstddef>
+#include <new>
 #include <type_traits>
 
 namespace tessarin::syntax {
 namespace {
 
-template <class... F> struct Overload : F... { using F::operator()...; };
-template <class... F> Overload(F...) -> Overload<F...>;
-
-template <class T> constexpr bool is_leaf =
-    std::is_same_v<T, node::Integer> || std::is_same_v<T, node::Decimal> || std::is_same_v<T, node::BigNumber> ||
-    std::is_same_v<T, node::String> || std::is_same_v<T, node::Symbol>;
-
-// Calls `on(Expr&)` for every direct child in source order.
-template <class Payload, class On> void for_each_child(Payload& payload, On&& on) {
-  std::visit(
-      [&](auto& n) {
-        using T = std::remove_cvref_t<decltype(n)>;
-        auto one = [&](auto& b) { if (b) on(*b); };
-        auto list = [&](auto& l) { for (auto& x : l) on(x); };
-        if constexpr (is_leaf<T>) {
-        } else if constexpr (std::is_same_v<T, node::Tuple> || std::is_same_v<T, node::Sequence> ||
-                             std::is_same_v<T, node::List>) {
-          list(n.items);
-        } else if constexpr (std::is_same_v<T, node::Record>) {
-          for (auto& entry : n.entries) on(entry.value);
-        } else if constexpr (std::is_same_v<T, node::Call>) {
-          list(n.args);
-        } else if constexpr (std::is_same_v<T, node::PrimedCall>) {
-          if (n.args) list(*n.args);
-        } else if constexpr (std::is_same_v<T, node::Apply>) {
-          one(n.function), list(n.args);
-        } else if constexpr (std::is_same_v<T, node::MethodCall>) {
-          one(n.receiver), list(n.args);
-        } else if constexpr (std::is_same_v<T, node::Index>) {
-          one(n.target), list(n.indices);
-        } else if constexpr (std::is_same_v<T, node::Factorial> || std::is_same_v<T, node::Prime> ||
-                             std::is_same_v<T, node::Negate> || std::is_same_v<T, node::Not> ||
-                             std::is_same_v<T, node::Radical>) {
-          one(n.operand);
-        } else if constexpr (std::is_same_v<T, node::Power>) {
-          one(n.base), one(n.exponent);
-        } else if constexpr (std::is_same_v<T, node::Juxtaposition>) {
-          list(n.factors);
-        } else if constexpr (std::is_same_v<T, node::Product>) {
-          for (auto& f : n.factors) on(f.operand);
-        } else if constexpr (std::is_same_v<T, node::Sum>) {
-          for (auto& t : n.terms) on(t.operand);
-        } else if constexpr (std::is_same_v<T, node::Range>) {
-          one(n.from), one(n.to);
-        } else if constexpr (std::is_same_v<T, node::Comparison>) {
-          one(n.first);
-          for (auto& l : n.links) on(l.operand);
-        } else if constexpr (std::is_same_v<T, node::And> || std::is_same_v<T, node::Or>) {
-          list(n.operands);
-        } else if constexpr (std::is_same_v<T, node::Rule> || std::is_same_v<T, node::Definition>) {
-          one(n.lhs), one(n.rhs);
-        } else if constexpr (std::is_same_v<T, node::Lambda>) {
-          one(n.body);
-        } else if constexpr (std::is_same_v<T, node::If>) {
-          one(n.value), one(n.condition);
-        } else if constexpr (std::is_same_v<T, node::Otherwise> || std::is_same_v<T, node::KeywordArgument>) {
-          one(n.value);
-        } else {
-          static_assert(sizeof(T) == 0, "every node kind lists its children");
-        }
-      },
-      payload);
-}
-
-bool has_children(Expr& e) {
+bool owns_children(Expr& e) {
   bool any = false;
-  for_each_child(e.payload, [&](Expr&) { any = true; });
+  detail::visit_children(e.payload, [&](Expr&, bool owned) { any |= owned; });
   return any;
 }
 
-// Moves every child of `e` into `out`; `e` is left without children, so its
-// own destruction is shallow.
+// Moves every heap-owned child of `e` into `out`; `e` is left without such
+// children, so its own destruction is shallow. Children in an arena stay.
 void take_children(Expr& e, std::vector<Expr>& out) {
-  for_each_child(e.payload, [&](Expr& child) { out.push_back(std::move(child)); });
+  detail::visit_children(e.payload, [&](Expr& child, bool owned) {
+    if (owned) out.push_back(std::move(child));
+  });
 }
 
-}  // namespace
+void adopt_identifier(Arena& arena, Identifier& id) { arena.adopt(id.text); }
 
+}  // namespace
 Expr::Expr() : payload(node::Integer{}) {}
 Expr::Expr(Payload p, std::uint64_t s, std::uint64_t e) : payload(std::move(p)), start(s), end(e) {}
 Expr::Expr(Expr&& other) noexcept = default;
@@ -98,7 +39,8 @@ Expr& Expr::operator=(Expr&& other) noexcept {
 }
 
 Expr::~Expr() {
-  if (!has_children(*this)) return;
+  // Leaves come first among the kinds and have no children.
+  if (payload.index() <= static_cast<std::size_t>(ExprKind::Symbol) || !owns_children(*this)) return;
   std::vector<Expr> pending;
   take_children(*this, pending);
   while (!pending.empty()) {
@@ -108,12 +50,59 @@ Expr::~Expr() {
   }
 }
 
-ExprBox box(Expr e) { return std::make_unique<Expr>(std::move(e)); }
+ExprBox& ExprBox::operator=(ExprBox&& other) noexcept {
+  if (this != &other) {
+    ExprBox old(std::move(*this));
+    bits_ = std::exchange(other.bits_, 0);
+  }
+  return *this;
+}
+
+ExprBox::~ExprBox() {
+  if (owned()) delete get();
+}
+
+ExprBox box(Expr e) { return ExprBox::on_heap(new Expr(std::move(e))); }
+
+ExprBox box(Arena* arena, Expr&& e) {
+  if (arena == nullptr) return box(std::move(e));
+  Expr* placed = ::new (static_cast<void*>(arena->allocate_array<Expr>(1))) Expr(std::move(e));
+  adopt_texts(*arena, *placed);
+  return ExprBox::in_arena(placed);
+}
 
 std::vector<const Expr*> expr_children(const Expr& e) {
   std::vector<const Expr*> out;
-  for_each_child(e.payload, [&](const Expr& child) { out.push_back(&child); });
+  for_each_child(e, [&](const Expr& child) { out.push_back(&child); });
   return out;
 }
+
+void adopt_texts(Arena& arena, Expr& e) {
+  std::visit(
+      [&](auto& n) {
+        using T = std::remove_cvref_t<decltype(n)>;
+        if constexpr (std::is_same_v<T, node::Integer> || std::is_same_v<T, node::Decimal> ||
+                      std::is_same_v<T, node::String>) {
+          arena.adopt(n.text);
+        } else if constexpr (std::is_same_v<T, node::BigNumber>) {
+          arena.adopt(n.digits);
+        } else if constexpr (std::is_same_v<T, node::Symbol>) {
+          adopt_identifier(arena, n.name);
+        } else if constexpr (std::is_same_v<T, node::Call> || std::is_same_v<T, node::PrimedCall>) {
+          adopt_identifier(arena, n.callee);
+        } else if constexpr (std::is_same_v<T, node::MethodCall>) {
+          adopt_identifier(arena, n.method);
+        } else if constexpr (std::is_same_v<T, node::KeywordArgument>) {
+          adopt_identifier(arena, n.name);
+        }
+      },
+      e.payload);
+}
+
+void adopt_texts(Arena& arena, Identifier& id) { adopt_identifier(arena, id); }
+void adopt_texts(Arena& arena, RecordEntry& entry) { arena.adopt(entry.key); adopt_texts(arena, entry.value); }
+void adopt_texts(Arena& arena, SumTerm& t) { adopt_texts(arena, t.operand); }
+void adopt_texts(Arena& arena, ProductFactor& f) { adopt_texts(arena, f.operand); }
+void adopt_texts(Arena& arena, ComparisonLink& l) { adopt_texts(arena, l.operand); }
 
 }  // namespace tessarin::syntax

@@ -18,6 +18,16 @@ namespace {
   if (!var##_opt) return std::nullopt; \
   Expr& var = *var##_opt
 
+// The same inside a level that returns one named result on every path, so
+// that the result is built in place (no move per level on the way up).
+#define TRY_OR_DROP(result, var, call) \
+  auto var##_opt = (call);             \
+  if (!var##_opt) {                    \
+    result.reset();                    \
+    return result;                     \
+  }                                    \
+  Expr& var = *var##_opt
+
 constexpr std::string_view kMaxText = "1000";
 
 bool is_keyword(std::string_view w) {
@@ -143,13 +153,13 @@ std::vector<std::string> defined_names(std::span<const Token> tokens) {
 
 class Parser {
  public:
-  Parser(std::string_view source, std::vector<Token> tokens)
-      : source_(source), tokens_(std::move(tokens)), defined_(defined_names(tokens_)) {
+  Parser(std::string_view source, std::span<const Token> tokens, Arena* arena)
+      : source_(source), tokens_(tokens), defined_(defined_names(tokens_)), arena_(arena) {
     end_token_.start = end_token_.end = source.size();
   }
 
-  std::optional<std::vector<Expr>> statements() {
-    std::vector<Expr> out;
+  std::optional<ExprList> statements() {
+    ExprList out(arena_);
     for (;;) {
       while (at(TokenKind::Semicolon) || at(TokenKind::Newline)) bump();
       if (at(TokenKind::EndOfInput)) return out;
@@ -174,9 +184,12 @@ class Parser {
     if (pos_ < tokens_.size() && tokens_[pos_].kind != TokenKind::EndOfInput) ++pos_;
   }
   std::uint64_t previous_end() const { return pos_ > 0 ? tokens_[pos_ - 1].end : 0; }
-  // The text of the token just consumed, moved into the tree: a consumed
-  // token is only ever looked at again for its kind.
-  std::string take_text() { return std::move(tokens_[pos_ - 1].text); }
+  // The text of the token just consumed.
+  std::string take_text() const { return tokens_[pos_ - 1].text; }
+
+  // ---- nodes: in the arena when there is one ----
+  ExprBox boxed(Expr&& e) { return box(arena_, std::move(e)); }
+  template <class T> NodeList<T> list() const { return NodeList<T>(arena_); }
 
   // ---- failures ----
   // Kept out of line and building their arguments inside, so that the frames
@@ -240,7 +253,7 @@ class Parser {
       bump();
       TRY(rhs, expression());
       const auto s = lo(*lhs, rhs), e = hi(*lhs, rhs);
-      *lhs = Expr(node::Definition{box(std::move(*lhs)), box(std::move(rhs))}, s, e);
+      *lhs = Expr(node::Definition{boxed(std::move(*lhs)), boxed(std::move(rhs))}, s, e);
     }
     leave_nesting();
     return lhs;
@@ -251,7 +264,7 @@ class Parser {
     if (!left || !at(TokenKind::FatArrow)) return left;
     bump();
     if (!enter_nesting()) return std::nullopt;
-    std::vector<Identifier> params;
+    auto params = list<Identifier>();
     if (auto* sym = left->as<node::Symbol>()) {
       params.push_back(sym->name);
     } else if (auto* tuple = left->as<node::Tuple>()) {
@@ -266,18 +279,22 @@ class Parser {
     TRY(body, lambda());
     const auto s = lo(*left, body), e = hi(*left, body);
     leave_nesting();
-    return Expr(node::Lambda{box(std::move(body)), std::move(params)}, s, e);
+    return Expr(node::Lambda{boxed(std::move(body)), std::move(params)}, s, e);
   }
 
   std::optional<Expr> rule() {
     auto lhs = conditional();
     if (!lhs || !at(TokenKind::Arrow)) return lhs;
     bump();
-    if (!enter_nesting()) return std::nullopt;
-    TRY(rhs, rule());
+    if (!enter_nesting()) {
+      lhs.reset();
+      return lhs;
+    }
+    TRY_OR_DROP(lhs, rhs, rule());
     leave_nesting();
     const auto s = lo(*lhs, rhs), e = hi(*lhs, rhs);
-    return Expr(node::Rule{box(std::move(*lhs)), box(std::move(rhs))}, s, e);
+    *lhs = Expr(node::Rule{boxed(std::move(*lhs)), boxed(std::move(rhs))}, s, e);
+    return lhs;
   }
 
   std::optional<Expr> conditional() {
@@ -289,17 +306,21 @@ class Parser {
         const auto end = cur().end;
         bump();
         const auto s = value->start;
-        *value = Expr(node::Otherwise{box(std::move(*value))}, s, end);
+        *value = Expr(node::Otherwise{boxed(std::move(*value))}, s, end);
       } else if (at_word("if")) {
         bump();
-        TRY(condition, or_());
+        TRY_OR_DROP(value, condition, or_());
         const auto s = lo(*value, condition), e = hi(*value, condition);
-        *value = Expr(node::If{box(std::move(*value)), box(std::move(condition))}, s, e);
+        *value = Expr(node::If{boxed(std::move(*value)), boxed(std::move(condition))}, s, e);
       } else {
         break;
       }
       ++built;
-      if (depth_ + built > kMaxNesting) return fail_too_deep(value->start, value->end);
+      if (depth_ + built > kMaxNesting) {
+        fail_too_deep(value->start, value->end);
+        value.reset();
+        return value;
+      }
     }
     return value;
   }
@@ -307,16 +328,20 @@ class Parser {
   std::optional<Expr> flat_keyword(std::string_view word, Level operand, bool is_or) {
     auto first = (this->*operand)();
     if (!first || !at_word(word)) return first;
-    ExprList operands;
+    auto operands = list<Expr>();
     operands.push_back(std::move(*first));
     while (at_word(word)) {
       bump();
-      TRY(more, (this->*operand)());
+      TRY_OR_DROP(first, more, (this->*operand)());
       operands.push_back(std::move(more));
     }
     const auto s = operands.front().start, e = operands.back().end;
-    if (is_or) return Expr(node::Or{std::move(operands)}, s, e);
-    return Expr(node::And{std::move(operands)}, s, e);
+    if (is_or) {
+      *first = Expr(node::Or{std::move(operands)}, s, e);
+    } else {
+      *first = Expr(node::And{std::move(operands)}, s, e);
+    }
+    return first;
   }
   std::optional<Expr> or_() { return flat_keyword("or", &Parser::and_, true); }
   std::optional<Expr> and_() { return flat_keyword("and", &Parser::not_comparison, false); }
@@ -329,11 +354,11 @@ class Parser {
       TRY(operand, not_comparison());
       leave_nesting();
       const auto e = operand.end;
-      return Expr(node::Not{box(std::move(operand))}, s, e);
+      return Expr(node::Not{boxed(std::move(operand))}, s, e);
     }
     auto first = range();
     if (!first || !comparison_op(cur())) return first;
-    std::vector<ComparisonLink> links;
+    auto links = list<ComparisonLink>();
     while (auto op = comparison_op(cur())) {
       bump();
       TRY(operand, range());
@@ -346,32 +371,34 @@ class Parser {
       chains_badly |= l.op == ComparisonOp::In || l.op == ComparisonOp::Colon;
     }
     if (links.size() >= 2 && chains_badly) return fail(s, e, "comparison.chain");
-    return Expr(node::Comparison{box(std::move(*first)), std::move(links)}, s, e);
+    return Expr(node::Comparison{boxed(std::move(*first)), std::move(links)}, s, e);
   }
 
   std::optional<Expr> range() {
     auto from = sum();
     if (!from || !at(TokenKind::DotDot)) return from;
     bump();
-    TRY(to, sum());
+    TRY_OR_DROP(from, to, sum());
     const auto s = lo(*from, to), e = hi(*from, to);
-    return Expr(node::Range{box(std::move(*from)), box(std::move(to))}, s, e);
+    *from = Expr(node::Range{boxed(std::move(*from)), boxed(std::move(to))}, s, e);
+    return from;
   }
 
   std::optional<Expr> sum() {
     auto first = product();
     if (!first || (!at(TokenKind::Plus) && !at(TokenKind::Minus))) return first;
-    std::vector<SumTerm> terms;
+    auto terms = list<SumTerm>();
     std::uint64_t s = first->start, e = first->end;
     terms.push_back({false, std::move(*first)});
     while (at(TokenKind::Plus) || at(TokenKind::Minus)) {
       const bool negative = at(TokenKind::Minus);
       bump();
-      TRY(term, product());
+      TRY_OR_DROP(first, term, product());
       s = std::min(s, term.start), e = std::max(e, term.end);
       terms.push_back({negative, std::move(term)});
     }
-    return Expr(node::Sum{std::move(terms)}, s, e);
+    *first = Expr(node::Sum{std::move(terms)}, s, e);
+    return first;
   }
 
   static std::optional<ProductOp> product_op(const Token& t) {
@@ -386,16 +413,17 @@ class Parser {
   std::optional<Expr> product() {
     auto first = signed_(&Parser::juxtaposition);
     if (!first || !product_op(cur())) return first;
-    std::vector<ProductFactor> factors;
+    auto factors = list<ProductFactor>();
     std::uint64_t s = first->start, e = first->end;
     factors.push_back({ProductOp::Times, std::move(*first)});
     while (auto op = product_op(cur())) {
       bump();
-      TRY(factor, signed_(&Parser::juxtaposition));
+      TRY_OR_DROP(first, factor, signed_(&Parser::juxtaposition));
       s = std::min(s, factor.start), e = std::max(e, factor.end);
       factors.push_back({*op, std::move(factor)});
     }
-    return Expr(node::Product{std::move(factors)}, s, e);
+    *first = Expr(node::Product{std::move(factors)}, s, e);
+    return first;
   }
 
   std::optional<Expr> signed_(Level operand_level) {
@@ -410,7 +438,7 @@ class Parser {
     if (!operand) return operand;
     if (minus % 2 == 1) {
       const auto e = operand->end;
-      return Expr(node::Negate{box(std::move(*operand))}, s, e);
+      return Expr(node::Negate{boxed(std::move(*operand))}, s, e);
     }
     operand->start = s;
     return operand;
@@ -419,28 +447,36 @@ class Parser {
   std::optional<Expr> juxtaposition() {
     auto first = power();
     if (!first || !starts_operand(cur())) return first;
-    ExprList factors;
+    auto factors = list<Expr>();
     std::uint64_t s = first->start, e = first->end;
     factors.push_back(std::move(*first));
     while (starts_operand(cur())) {
-      if (is_number(cur()) && pos_ > 0 && is_number(tokens_[pos_ - 1]))
-        return fail(tokens_[pos_ - 1].start, cur().end, "numbers.adjacent");
-      TRY(factor, power());
+      if (is_number(cur()) && pos_ > 0 && is_number(tokens_[pos_ - 1])) {
+        fail(tokens_[pos_ - 1].start, cur().end, "numbers.adjacent");
+        first.reset();
+        return first;
+      }
+      TRY_OR_DROP(first, factor, power());
       s = std::min(s, factor.start), e = std::max(e, factor.end);
       factors.push_back(std::move(factor));
     }
-    return Expr(node::Juxtaposition{std::move(factors)}, s, e);
+    *first = Expr(node::Juxtaposition{std::move(factors)}, s, e);
+    return first;
   }
 
   std::optional<Expr> power() {
     auto base = postfix();
     if (!base || !at(TokenKind::Caret)) return base;
     bump();
-    if (!enter_nesting()) return std::nullopt;
-    TRY(exponent, signed_(&Parser::power));
+    if (!enter_nesting()) {
+      base.reset();
+      return base;
+    }
+    TRY_OR_DROP(base, exponent, signed_(&Parser::power));
     leave_nesting();
     const auto s = lo(*base, exponent), e = hi(*base, exponent);
-    return Expr(node::Power{box(std::move(*base)), box(std::move(exponent))}, s, e);
+    *base = Expr(node::Power{boxed(std::move(*base)), boxed(std::move(exponent))}, s, e);
+    return base;
   }
 
   // ---- primaries and postfix forms ----
@@ -479,7 +515,7 @@ class Parser {
         TRY(operand, postfix());
         leave_nesting();
         const auto end = operand.end;
-        return Expr(node::Radical{box(std::move(operand))}, s, end);
+        return Expr(node::Radical{boxed(std::move(operand))}, s, end);
       }
       default:
         return fail_found("expression.expected");
@@ -525,14 +561,14 @@ class Parser {
         } else {
           auto args = arguments(TokenKind::RightParen, std::nullopt);
           if (!args) return std::nullopt;
-          node = Expr(node::Apply{box(std::move(node)), std::move(*args)}, s, previous_end());
+          node = Expr(node::Apply{boxed(std::move(node)), std::move(*args)}, s, previous_end());
         }
       } else if (t.kind == TokenKind::LeftBracket) {
         bump();
         auto indices = arguments(TokenKind::RightBracket, std::nullopt);
         if (!indices) return std::nullopt;
         const auto s = node.start;
-        node = Expr(node::Index{box(std::move(node)), std::move(*indices)}, s, previous_end());
+        node = Expr(node::Index{boxed(std::move(node)), std::move(*indices)}, s, previous_end());
       } else if (t.kind == TokenKind::Dot) {
         bump();
         const Token& name = cur();
@@ -548,7 +584,7 @@ class Parser {
         auto args = arguments(TokenKind::RightParen, called);
         if (!args) return std::nullopt;
         const auto s = node.start;
-        node = Expr(node::MethodCall{box(std::move(node)), std::move(method), std::move(*args)}, s, previous_end());
+        node = Expr(node::MethodCall{boxed(std::move(node)), std::move(method), std::move(*args)}, s, previous_end());
       } else if (t.kind == TokenKind::Prime) {
         std::uint32_t primes = 0;
         while (at(TokenKind::Prime)) {
@@ -560,7 +596,7 @@ class Parser {
           Identifier callee = std::move(sym->name);
           node = Expr(node::PrimedCall{primes, std::nullopt, std::move(callee)}, s, e);
         } else {
-          node = Expr(node::Prime{primes, box(std::move(node))}, s, e);
+          node = Expr(node::Prime{primes, boxed(std::move(node))}, s, e);
         }
       } else if (t.kind == TokenKind::Bang) {
         bump();
@@ -570,7 +606,7 @@ class Parser {
           twice = true;
         }
         const auto s = node.start, e = previous_end();
-        node = Expr(node::Factorial{twice, box(std::move(node))}, s, e);
+        node = Expr(node::Factorial{twice, boxed(std::move(node))}, s, e);
       } else {
         return node_opt;
       }
@@ -587,7 +623,7 @@ class Parser {
       return Expr(node::Tuple{}, open, previous_end());
     }
     TRY(first, expression());
-    ExprList items;
+    auto items = list<Expr>();
     items.push_back(std::move(first));
     bool sequence = false;
     if (at(TokenKind::Comma) || at(TokenKind::Semicolon)) {
@@ -608,7 +644,7 @@ class Parser {
 
   std::optional<Expr> braces(std::uint64_t open) {
     if (!enter_nesting()) return std::nullopt;
-    std::vector<RecordEntry> entries;
+    auto entries = list<RecordEntry>();
     for (;;) {
       if (at(TokenKind::RightBrace)) {
         bump();
@@ -645,7 +681,7 @@ class Parser {
   }
 
   std::optional<ExprList> arguments(TokenKind close, const std::optional<std::string>& called) {
-    ExprList items;
+    auto items = list<Expr>();
     for (;;) {
       if (at(close)) {
         bump();
@@ -658,7 +694,7 @@ class Parser {
         bump();
         TRY(value, expression());
         const auto s = id.start, e = value.end;
-        items.push_back(Expr(node::KeywordArgument{box(std::move(value)), std::move(id)}, s, e));
+        items.push_back(Expr(node::KeywordArgument{boxed(std::move(value)), std::move(id)}, s, e));
       } else {
         TRY(item, expression());
         items.push_back(std::move(item));
@@ -673,8 +709,9 @@ class Parser {
   }
 
   std::string_view source_;
-  std::vector<Token> tokens_;
+  std::span<const Token> tokens_;
   std::vector<std::string> defined_;
+  Arena* arena_ = nullptr;
   Token end_token_;
   std::size_t pos_ = 0;
   std::size_t depth_ = 0;
@@ -682,6 +719,7 @@ class Parser {
 };
 
 #undef TRY
+#undef TRY_OR_DROP
 
 }  // namespace
 
@@ -716,7 +754,18 @@ std::expected<std::vector<Expr>, ParseDiagnostic> parse_query(std::string_view t
   auto tokens = tokenize(text);
   if (!tokens) return std::unexpected(std::move(tokens.error()));
   if (auto deep = check_bracket_depth(text, *tokens)) return std::unexpected(std::move(*deep));
-  Parser parser(text, std::move(*tokens));
+  Parser parser(text, *tokens, nullptr);
+  auto statements = parser.statements();
+  if (!statements) return std::unexpected(parser.take_error());
+  std::vector<Expr> out;
+  out.reserve(statements->size());
+  for (Expr& statement : *statements) out.push_back(std::move(statement));
+  return out;
+}
+
+std::expected<ExprList, ParseDiagnostic> parse_tokens(std::string_view text, std::span<const Token> tokens,
+                                                      Arena& arena) {
+  Parser parser(text, tokens, &arena);
   auto statements = parser.statements();
   if (!statements) return std::unexpected(parser.take_error());
   return std::move(*statements);

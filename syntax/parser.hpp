@@ -27,6 +27,13 @@ inline constexpr std::size_t kMaxNesting = 1000;
 /// separator-only text), or returns the first lexical or parse diagnostic.
 std::expected<std::vector<Expr>, ParseDiagnostic> parse_query(std::string_view text);
 
+/// Parses the tokens of `text` (the lexer's whole output, whose bracket depth
+/// `check_bracket_depth` passed) as `parse_query` does, with every node placed
+/// in `arena`: the trees are never destroyed, and go with the arena, which
+/// must outlive them. The tokens are only read.
+std::expected<ExprList, ParseDiagnostic> parse_tokens(std::string_view text, std::span<const Token> tokens,
+                                                      Arena& arena);
+
 /// Lexes `text` and, when that succeeds, checks its bracket depth. A lexical
 /// error gives no diagnostic here: it is left for `parse_query` to report.
 std::optional<ParseDiagnostic> tokenize_checked(std::string_view text);

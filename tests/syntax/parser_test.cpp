@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "syntax/arena.hpp"
 #include "syntax/big_stack.hpp"
 #include "syntax/lexer.hpp"
 #include "tests/syntax/expr_print.hpp"
@@ -418,6 +419,42 @@ TEST(TokenizeChecked, ReportsOnlyTheBracketDepth) {
   EXPECT_EQ(tokenize_checked(repeat("()", 5000)), std::nullopt);
   EXPECT_EQ(tokenize_checked(repeat(")", 5000) + repeat("(", 1000)), std::nullopt);
   EXPECT_EQ(tokenize_checked("f(x"), std::nullopt);
+}
+
+// The arena parse reads the same tokens into the same trees, long texts (past a
+// string's own buffer) included, and fails the same way; the trees outlive
+// the tokens and go with the arena.
+TEST(ParseTokens, InAnArenaGivesTheTreesOfParseQuery) {
+  const std::string_view texts[] = {
+      "a_rather_long_variable_name + `a raw name with spaces`(x)",
+      "{\"a key longer than fifteen\": 0.12345678901234567890, k: [1, 2, 3]}",
+      "f(x) := x^3 - 2*x + 1; f'(2) >= 0 and not (x in S)",
+      "(x, y) => x^2 + y if x > 0; h := -y otherwise",
+      "sum(1/k^2, k = 1..inf) <= pi^2/6; m[1][2] + sen(x)^2 + tg(x)! - (a + b)(c - d)",
+      "plot(sin(x), x = -10..10, title = \"a title that is long enough\").show(2)",
+      "f(x", "1 2", "a < b in c",
+  };
+  for (std::string_view text : texts) {
+    std::string arena_parse;
+    {
+      Arena arena;
+      ExprList statements;
+      std::optional<ParseDiagnostic> error;
+      {
+        auto tokens = tokenize(text);
+        ASSERT_TRUE(tokens) << text;
+        auto r = parse_tokens(text, *tokens, arena);
+        if (r) statements = std::move(*r);
+        else error = r.error();
+      }
+      if (error) {
+        arena_parse = "error " + std::string(error->code) + " " + std::to_string(error->start) + ".." +
+                      std::to_string(error->end);
+      }
+      for (const Expr& s : statements) arena_parse += (arena_parse.empty() ? "" : " ; ") + show(s);
+    }
+    EXPECT_EQ(arena_parse, parsed(text)) << text;
+  }
 }
 
 TEST(DescribeToken, WordsEveryKind) {
