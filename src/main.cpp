@@ -1,6 +1,4 @@
 // The program's entry: crash report, command line, logging, runtime, run, final error.
-#include <algorithm>
-#include <array>
 #include <cstdio>
 #include <exception>
 #include <optional>
@@ -23,15 +21,14 @@ namespace {
 
 using namespace tessarin;
 
-/// Whether the words read as a bare query: a first word that is no option and
-/// names no command. A wrong guess costs time, never a different outcome.
+/// Whether the words read as a bare query or the query command: a first word
+/// that is no option and names no other command. A wrong guess costs time,
+/// never a different outcome.
 bool looks_like_query(const std::vector<std::string>& words) {
-    static constexpr std::array<std::string_view, 25> kOther{
-        "ask",    "batch",  "check", "check-step", "functions", "fn",     "methods", "guide",      "license",
-        "login",  "logout", "whoami", "usage",     "keys",      "setup",  "init",    "update",     "config",
-        "completions", "doctor", "schema", "tui",   "repl",      "help",   ""};
-    return !words.empty() && !words.front().starts_with('-') &&
-           std::find(kOther.begin(), kOther.end(), words.front()) == kOther.end();
+    if (words.empty() || words.front().empty() || words.front().starts_with('-')) return false;
+    const std::string_view query = cli::QueryArgs::cli_command.name;
+    const std::string_view alias = cli::QueryArgs::cli_command.alias;
+    return words.front() == query || words.front() == alias || !cli::names_a_command(words.front());
 }
 
 /// "errors-runtime": always plain text on stderr, whatever `--json` says; exit code 1.

@@ -76,7 +76,7 @@ std::string Arg::display() const {
 
 bool Arg::has_value_help() const {
     return std::any_of(parser.possible.begin(), parser.possible.end(),
-                       [](const PossibleValue& v) { return v.help.has_value(); });
+                       [](const PossibleValue& v) { return v.has_help(); });
 }
 
 ArgGroup ArgGroup::of(std::string id, std::vector<std::string> members) {
@@ -181,7 +181,8 @@ const Styles& Command::effective_styles() const {
 
 const Labels& Command::effective_labels() const {
     static const Labels defaults{};
-    return labels ? *labels : defaults;
+    if (labels) return *labels;
+    return wording ? *wording->labels() : defaults;
 }
 
 const std::string& Command::program_name() const { return display_name ? *display_name : name; }
@@ -217,7 +218,7 @@ void check_unique(const Command& cmd) {
 }
 
 Command make_help_command(const Labels& labels) {
-    Command help("help");
+    Command help{std::string{kHelpCommandName}};
     help.about = labels.help_command;
     help.is_help_command = true;
     Arg target = Arg::positional("subcommand").with_value_name("COMMAND").repeatable();
@@ -228,9 +229,14 @@ Command make_help_command(const Labels& labels) {
 
 void finish_command(Command& cmd, const std::string& parent_usage, bool is_root,
                     const std::vector<Arg>& inherited, const std::shared_ptr<const Labels>& labels,
-                    const std::optional<Styles>& styles, std::optional<std::size_t> width,
-                    const EnvLookup& env) {
+                    const std::shared_ptr<const Wording>& wording, const std::optional<Styles>& styles,
+                    std::optional<std::size_t> width, const EnvLookup& env) {
+    // A definition with a wording and no labels asks for them when shown; the
+    // built-in texts below are the defaults until the command is worded.
+    static const Labels defaults{};
     cmd.labels = labels;
+    cmd.wording = wording;
+    const Labels& texts = labels ? *labels : defaults;
     if (!cmd.styles) cmd.styles = styles;
     if (!cmd.term_width) cmd.term_width = width;
     cmd.usage_name = is_root ? cmd.program_name() : parent_usage + ' ' + cmd.name;
@@ -260,20 +266,20 @@ void finish_command(Command& cmd, const std::string& parent_usage, bool is_root,
         if (is_root && cmd.version && !cmd.find_arg("version")) {
             Arg version = Arg::flag("version").with_short('V').with_long("version");
             version.action = ArgAction::version;
-            version.help = labels->version_flag;
+            version.help = texts.version_flag;
             cmd.args.push_back(std::move(version));
         }
         // The help flag's text depends on whether help has a long form.
         if (Arg* help = cmd.find_arg("help"); help && help->action == ArgAction::help) {
             if (cmd.has_long_help()) {
-                help->help = labels->help_flag_short;
-                help->long_help = labels->help_flag_long;
+                help->help = texts.help_flag_short;
+                help->long_help = texts.help_flag_long;
             } else {
-                help->help = labels->help_flag;
+                help->help = texts.help_flag;
             }
         }
-        if (!cmd.subcommands.empty() && !cmd.find_subcommand("help"))
-            cmd.subcommands.push_back(make_help_command(*labels));
+        if (!cmd.subcommands.empty() && !cmd.find_subcommand(kHelpCommandName))
+            cmd.subcommands.push_back(make_help_command(texts));
     }
     check_unique(cmd);
 
@@ -281,7 +287,7 @@ void finish_command(Command& cmd, const std::string& parent_usage, bool is_root,
     for (const auto& a : cmd.args)
         if (a.global && !a.propagated) passed.push_back(a);
     for (auto& sub : cmd.subcommands)
-        finish_command(sub, cmd.usage_name, false, passed, labels, cmd.styles, cmd.term_width, env);
+        finish_command(sub, cmd.usage_name, false, passed, labels, wording, cmd.styles, cmd.term_width, env);
     cmd.finished = true;
 }
 
@@ -289,8 +295,16 @@ void finish_command(Command& cmd, const std::string& parent_usage, bool is_root,
 
 void finish(Command& root, const EnvLookup& env) {
     if (root.finished) return;
-    auto labels = root.labels ? root.labels : std::make_shared<const Labels>();
-    finish_command(root, {}, true, {}, labels, root.styles, root.term_width, env);
+    auto labels = root.labels || root.wording ? root.labels : std::make_shared<const Labels>();
+    finish_command(root, {}, true, {}, labels, root.wording, root.styles, root.term_width, env);
+}
+
+void word_all(Command& cmd) {
+    if (const auto wording = std::move(cmd.wording)) {
+        cmd.wording = nullptr;
+        wording->word(cmd);
+    }
+    for (auto& sub : cmd.subcommands) word_all(sub);
 }
 
 }  // namespace tessarin::cli

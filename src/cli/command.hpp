@@ -148,6 +148,26 @@ struct Labels {
     std::string pass_as_value = "to pass '{arg}' as a value, use '{usage}'";
 };
 
+struct Command;
+
+/// The name of the built-in command that `finish` adds beside subcommands.
+inline constexpr std::string_view kHelpCommandName = "help";
+
+/// Puts a definition's words in when they are shown. A definition built
+/// without its texts carries one, so that a run which only parses reads no
+/// catalogue: help words a copy of the command it prints, and the fixed
+/// words are asked for when an error or a help needs them.
+class Wording {
+public:
+    virtual ~Wording() = default;
+    /// The parser's fixed words, the same on every call.
+    virtual const std::shared_ptr<const Labels>& labels() const = 0;
+    /// Fills in what the help of the finished command `cmd` shows: its
+    /// descriptions, its arguments' and possible values' help, its template,
+    /// its subcommands' descriptions and its labels.
+    virtual void word(Command& cmd) const = 0;
+};
+
 /// One command: the root or a subcommand at any depth.
 struct Command {
     std::string name;
@@ -176,6 +196,10 @@ struct Command {
     std::optional<Styles> styles;
     /// Set on the root; handed to every command when the definition is finished.
     std::shared_ptr<const Labels> labels;
+    /// Set on the root of a definition whose words come when they are shown;
+    /// handed to every command when the definition is finished, and cleared
+    /// from a command once it is worded. Its labels stand in for unset `labels`.
+    std::shared_ptr<const Wording> wording;
 
     // Filled when the definition is finished.
     /// The program name followed by the command path ("tool keys revoke").
@@ -227,7 +251,12 @@ struct Command {
 /// subcommands; copies global arguments into every command below; fixes the
 /// usage names; and reads the bound environment variables through `env`.
 /// Throws std::logic_error for an inconsistent definition (a programming
-/// fault). A finished definition is left unchanged.
+/// fault). A finished definition is left unchanged. With a wording and no
+/// labels, the built-in texts are the default labels' until it is worded.
 void finish(Command& root, const EnvLookup& env);
+
+/// Words `cmd` and every command below it through their wording (a command
+/// without one is left as it is).
+void word_all(Command& cmd);
 
 }  // namespace tessarin::cli

@@ -20,16 +20,17 @@ std::string version_text();
 /// The environment as the program sees it (`platform::environment()`).
 EnvLookup program_environment();
 
-/// The complete definition: built, finished (help and version flags, `help`
-/// commands, usage names) and localised. Reads TESSARIN_OUTPUT,
-/// TESSARIN_API_URL and TESSARIN_TIMEOUT through `env`. Built anew each call.
+/// The definition as the parser needs it: built from the argument records
+/// (args.hpp) and finished (help and version flags, `help` commands, usage
+/// names), its words left to the moment they are shown (`Wording`): help
+/// words the command it prints, so a run that only parses formats no help
+/// text and reads no catalogue. Reads TESSARIN_OUTPUT, TESSARIN_API_URL and
+/// TESSARIN_TIMEOUT through `env`. Built anew each call.
+Command definition(const EnvLookup& env);
+
+/// The complete definition, every command localised (completion scripts).
 Command command(const EnvLookup& env);
 Command command();
-
-/// Adds the group "QueryFlags" and the twelve query options.
-Command add_query_flags(Command cmd);
-/// Appends the 21 commands.
-Command add_subcommands(Command cmd);
 
 /// Parses the words after the program name into `Cli`. A refusal, a help or
 /// version request and a failed read-back all come back as the error, to be

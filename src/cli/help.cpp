@@ -358,6 +358,13 @@ std::string render_version(const Command& root) {
 }
 
 StyledStr render_help(const Command& cmd, HelpMode mode) {
+    if (cmd.wording) {
+        // Only what this help shows is put into words, on a copy.
+        Command worded = cmd;
+        worded.wording = nullptr;
+        cmd.wording->word(worded);
+        return render_help(worded, mode);
+    }
     const bool long_form = mode == HelpMode::full && cmd.has_long_help();
     const Styles& st = cmd.effective_styles();
     const Labels& labels = cmd.effective_labels();

@@ -16,7 +16,8 @@ enum class HelpMode : std::uint8_t { brief, full };
 /// commands without such texts look the same in both modes. Placeholders of
 /// the command's template: {before-help} {about} {about-with-newline}
 /// {usage-heading} {usage} {all-args} {subcommands} {positionals} {options}
-/// {after-help} {name} {bin} {version} {tab}. Ends with one line feed.
+/// {after-help} {name} {bin} {version} {tab}. Ends with one line feed. A
+/// command with a wording is worded first (a copy).
 StyledStr render_help(const Command& cmd, HelpMode mode);
 
 /// The usage line without a heading: "tool keys [OPTIONS] <COMMAND>".

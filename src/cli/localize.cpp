@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "src/cli/record.hpp"
 #include "src/error.hpp"
 #include "src/l10n/render.hpp"
 
@@ -12,16 +13,15 @@ std::string render_id(std::string_view id) {
     return render_text_to_string(Text::message(l10n::StaticStr::from_static(id)));
 }
 
-std::string join(const std::vector<std::string>& path) {
-    std::string out;
-    for (const auto& p : path) out += (out.empty() ? "" : "-") + p;
-    return out;
-}
-
-std::string dashed(std::string id) {
-    for (char& c : id)
-        if (c == '_') c = '-';
-    return id;
+// The command's path from the root joined by "-" ("keys-revoke"), empty for
+// the root: its usage name without the program name.
+std::string key_of(const Command& cmd) {
+    const auto blank = cmd.usage_name.find(' ');
+    if (blank == std::string::npos) return {};
+    std::string key = cmd.usage_name.substr(blank + 1);
+    for (char& c : key)
+        if (c == ' ') c = '-';
+    return key;
 }
 
 std::string exit_code_list() {
@@ -49,6 +49,62 @@ std::string help_template(const Command& cmd) {
     return out + "{after-help}";
 }
 
+void localize_args(Command& cmd, const std::string& arg_key) {
+    for (auto& a : cmd.args) {
+        for (auto& v : a.parser.possible)
+            if (!v.help && !v.help_id.empty()) v.help = render_id(v.help_id);
+        if (a.action == ArgAction::help) {
+            if (!a.long_help) {
+                a.help = render_id("help-flag-help");
+            } else {
+                a.help = render_id("help-flag-help-short");
+                a.long_help = render_id("help-flag-help-long");
+            }
+            continue;
+        }
+        if (a.action == ArgAction::version) {
+            a.help = render_id("help-flag-version");
+            continue;
+        }
+        const std::string id = dashed_id(a.id);
+        auto text = l10n::lookup("help-arg-" + arg_key + "-" + id);
+        if (!text) text = l10n::lookup("help-arg-" + id);
+        if (text) a.help = std::move(*text);
+    }
+}
+
+class CatalogueWording final : public Wording {
+public:
+    const std::shared_ptr<const Labels>& labels() const override {
+        static const std::shared_ptr<const Labels> labels = std::make_shared<const Labels>(localized_labels());
+        return labels;
+    }
+
+    void word(Command& cmd) const override {
+        cmd.labels = labels();
+        if (cmd.is_help_command) {
+            cmd.about = render_id("help-cmd-help");
+            return;
+        }
+        const std::string key = key_of(cmd);
+        if (!key.empty()) {
+            if (auto about = l10n::lookup("help-cmd-" + key)) cmd.about = std::move(*about);
+        } else {
+            cmd.about = render_id("help-about");
+            cmd.after_help = render_id("help-examples") + "\n\n" + exit_code_list();
+        }
+        localize_args(cmd, key.empty() ? std::string{"root"} : key);
+        cmd.help_template = help_template(cmd);
+        for (auto& sub : cmd.subcommands) {
+            if (sub.is_help_command) {
+                sub.about = render_id("help-cmd-help");
+            } else if (auto about = l10n::lookup("help-cmd-" + key + (key.empty() ? "" : "-") + sub.name)) {
+                sub.about = std::move(*about);
+            }
+        }
+    }
+};
+
 }  // namespace
 
 Labels localized_labels() {
@@ -66,48 +122,9 @@ Labels localized_labels() {
     return l;
 }
 
-Command localize_args(Command cmd, const std::string& arg_key) {
-    for (auto& a : cmd.args) {
-        if (a.action == ArgAction::help) {
-            if (!a.long_help) {
-                a.help = render_id("help-flag-help");
-            } else {
-                a.help = render_id("help-flag-help-short");
-                a.long_help = render_id("help-flag-help-long");
-            }
-            continue;
-        }
-        if (a.action == ArgAction::version) {
-            a.help = render_id("help-flag-version");
-            continue;
-        }
-        const std::string id = dashed(a.id);
-        auto text = l10n::lookup("help-arg-" + arg_key + "-" + id);
-        if (!text) text = l10n::lookup("help-arg-" + id);
-        if (text) a.help = std::move(*text);
-    }
-    return cmd;
-}
-
-void localize_help(Command& cmd, std::vector<std::string>& path) {
-    const std::string key = join(path);
-    if (!path.empty()) {
-        if (auto about = l10n::lookup("help-cmd-" + key)) cmd.about = std::move(*about);
-    } else {
-        cmd.about = render_id("help-about");
-        cmd.after_help = render_id("help-examples") + "\n\n" + exit_code_list();
-    }
-    cmd = localize_args(std::move(cmd), path.empty() ? std::string{"root"} : key);
-    cmd.help_template = help_template(cmd);
-    for (auto& sub : cmd.subcommands) {
-        if (sub.is_help_command) {
-            sub.about = render_id("help-cmd-help");
-            continue;
-        }
-        path.push_back(sub.name);
-        localize_help(sub, path);
-        path.pop_back();
-    }
+std::shared_ptr<const Wording> catalogue_wording() {
+    static const std::shared_ptr<const Wording> wording = std::make_shared<const CatalogueWording>();
+    return wording;
 }
 
 }  // namespace tessarin::cli

@@ -1,21 +1,18 @@
 #pragma once
 
-#include <string>
-#include <vector>
+#include <memory>
 
 #include "src/cli/command.hpp"
 
-/// Puts the catalogue's words into a finished command tree: descriptions,
-/// argument help, headings, help templates and the root's closing lines.
+/// The catalogue's words for the tessarin command tree: descriptions,
+/// argument and value help, headings, help templates and the root's closing
+/// lines, put in when they are shown.
 namespace tessarin::cli {
 
-/// Localises `cmd` and everything below it; `path` holds the command names
-/// from the root (empty for the root) and is restored on return.
-void localize_help(Command& cmd, std::vector<std::string>& path);
-
-/// The command with the help of its arguments taken from the catalogue under
-/// "help-arg-<key>-<id>", else "help-arg-<id>".
-Command localize_args(Command cmd, const std::string& arg_key);
+/// The wording that the definition carries; the texts of a command come
+/// from "help-cmd-<path>" and its arguments' help from
+/// "help-arg-<path>-<id>", else "help-arg-<id>" (the root's path is "root").
+std::shared_ptr<const Wording> catalogue_wording();
 
 /// The parser's fixed words in the catalogue's wording.
 Labels localized_labels();

@@ -52,6 +52,11 @@ std::expected<std::uint64_t, NumberErrorKind> parse_unsigned(std::string_view te
 struct PossibleValue {
     std::string name;
     std::optional<std::string> help;
+    /// A message id that becomes `help` when the definition is put into
+    /// words (see `Wording`); empty for none.
+    std::string_view help_id = {};
+
+    bool has_help() const { return help.has_value() || !help_id.empty(); }
 };
 
 /// What a value check returns: the typed value, or a refusal with an optional

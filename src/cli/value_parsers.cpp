@@ -1,5 +1,7 @@
 #include "src/cli/value_parsers.hpp"
 
+#include "src/cli/args.hpp"
+
 #include <limits>
 
 #include "src/l10n/render.hpp"
@@ -76,6 +78,21 @@ ValueParser parser_of(Parsed<std::uint8_t> (*f)(std::string_view)) { return wrap
 ValueParser parser_of(Parsed<protocol::EffortChoice> (*f)(std::string_view)) { return wrap(f); }
 ValueParser parser_of(Parsed<protocol::StepCheckDepth> (*f)(std::string_view)) { return wrap(f); }
 ValueParser parser_of(Parsed<protocol::Format> (*f)(std::string_view)) { return wrap(f); }
+
+ValueParser effort_parser() { return wrap(&parse_effort_choice); }
+ValueParser alternatives_parser() { return wrap(&parse_alternatives); }
+ValueParser formats_parser() { return wrap(&parse_formats); }
+ValueParser depth_parser() { return wrap(&parse_step_check_depth); }
+ValueParser u32_parser() { return wrap(&parse_u32); }
+ValueParser seconds_parser() { return wrap(&parse_seconds); }
+
+ValueParser whole_number_parser() {
+    return ValueParser::typed<std::uint64_t>([](std::string_view w) -> std::expected<std::uint64_t, SourcePtr> {
+        auto n = parse_whole_number(w);
+        if (!n) return std::unexpected(std::make_shared<NumberError>(n.error()));
+        return *n;
+    });
+}
 
 std::chrono::milliseconds seconds_to_duration(std::uint64_t seconds) {
     using rep = std::chrono::milliseconds::rep;

@@ -16,7 +16,7 @@ CliError not_built(std::string_view command) {
 
 CliError missing_query(const Settings& settings) {
     if (!settings.style.json) {
-        std::string help = cli::render_help(cli::command(), cli::HelpMode::brief).plain();
+        std::string help = cli::render_help(cli::definition(cli::program_environment()), cli::HelpMode::brief).plain();
         while (!help.empty() && help.back() == '\n') help.pop_back();
         ui::print_err_line(help);
     }

@@ -218,7 +218,7 @@ std::expected<void, CliError> guess_command(std::string_view argument) {
     const std::string_view word = platform::trim_white_space(argument);
     if (!is_word(word) || is_constant(word)) return {};
 
-    const cli::Command root = cli::command();
+    const cli::Command root = cli::definition(cli::program_environment());
     std::vector<std::string> candidates;
     std::string commands;
     for (const cli::Command& sub : root.subcommands) {

@@ -1,6 +1,5 @@
 // The command line as the built binary handles it: help, version, refusals
-// and completion scripts. Cases that need the program's entry are skipped
-// while the binary does not parse its arguments yet.
+// and completion scripts. An empty version or script fails, never skips.
 #include <gtest/gtest.h>
 
 #include <array>
