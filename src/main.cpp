@@ -1,6 +1,4 @@
 // The program's entry: crash report, command line, logging, runtime, run, final error.
-#include <algorithm>
-#include <array>
 #include <cstdio>
 #include <exception>
 #include <optional>
@@ -8,7 +6,6 @@
 #include <string_view>
 #include <vector>
 
-#include "src/api/curl_preload.hpp"
 #include "src/cli/definition.hpp"
 #include "src/cli/parse_failure.hpp"
 #include "src/cli/parser.hpp"
@@ -23,17 +20,6 @@ namespace {
 
 using namespace tessarin;
 
-/// Whether the words read as a bare query: a first word that is no option and
-/// names no command. A wrong guess costs time, never a different outcome.
-bool looks_like_query(const std::vector<std::string>& words) {
-    static constexpr std::array<std::string_view, 25> kOther{
-        "ask",    "batch",  "check", "check-step", "functions", "fn",     "methods", "guide",      "license",
-        "login",  "logout", "whoami", "usage",     "keys",      "setup",  "init",    "update",     "config",
-        "completions", "doctor", "schema", "tui",   "repl",      "help",   ""};
-    return !words.empty() && !words.front().starts_with('-') &&
-           std::find(kOther.begin(), kOther.end(), words.front()) == kOther.end();
-}
-
 /// "errors-runtime": always plain text on stderr, whatever `--json` says; exit code 1.
 int runtime_failed(const char* error) {
     const auto line = render_text_to_string(Text::message("errors-runtime").arg("error", error)) + "\n";
@@ -43,17 +29,9 @@ int runtime_failed(const char* error) {
 
 int body(int argc, char** argv) {
     const auto words = cli::words_from_argv(argc, argv);
-    // A query goes to the service: the HTTP library loads while the query is
-    // read and prepared, from the start when the words look like one.
-    std::optional<api::CurlPreload> preload;
-    if (looks_like_query(words)) preload.emplace();
     auto read = cli::parse_line(words, cli::program_environment());
-    if (!read) {
-        preload.reset();  // the exit below must not meet the loader at work
-        cli::exit_on_parse_error(std::move(read.error()), words);
-    }
+    if (!read) cli::exit_on_parse_error(std::move(read.error()), words);
     cli::Cli* parsed = &read->cli;
-    if (!preload && (!parsed->command || parsed->command->name() == "query")) preload.emplace();
     auto sourced = std::move(read->env_sourced);
     crash::record_command(parsed->command ? parsed->command->name() : std::string_view("query"));
     logging::setup(parsed->global.verbose, parsed->global.no_color);
