@@ -1,6 +1,8 @@
 #!/bin/sh
 # Start-up time and peak memory of whole processes: `tessarin --version` and
-# `tessarin --help`. Usage: bench/startup.sh path/to/tessarin [runs]
+# `tessarin --help`, beside /bin/true as the floor of any process, with the
+# symbol relocations the loader makes for each (LD_DEBUG=statistics).
+# Usage: bench/startup.sh path/to/tessarin [runs]
 # Measure a Release build (cmake -DCMAKE_BUILD_TYPE=Release, no sanitizers):
 # that is the build the targets are stated for. With hyperfine installed the
 # medians are its own (no shell between runs); otherwise a loop of date calls
@@ -12,9 +14,12 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 mkdir "$tmp/cfg"
 export TESSARIN_CONFIG_DIR="$tmp/cfg"
-for args in --version --help; do
+# measure LABEL COMMAND...
+measure() {
+  label=$1
+  shift
   if command -v hyperfine >/dev/null 2>&1; then
-    hyperfine -N --warmup 20 --runs "$runs" --export-json "$tmp/run.json" "$bin $args" >/dev/null 2>&1
+    hyperfine -N --warmup 20 --runs "$runs" --export-json "$tmp/run.json" "$*" >/dev/null 2>&1
     median=$(python3 -c 'import json,sys; print(round(json.load(open(sys.argv[1]))["results"][0]["median"] * 1e6))' \
       "$tmp/run.json")
   else
@@ -22,13 +27,18 @@ for args in --version --help; do
     i=0
     while [ "$i" -lt "$runs" ]; do
       start=$(date +%s%N)
-      "$bin" $args >/dev/null 2>&1 || true
+      "$@" >/dev/null 2>&1 || true
       end=$(date +%s%N)
       echo $(( (end - start) / 1000 )) >> "$tmp/times"
       i=$((i + 1))
     done
     median=$(sort -n "$tmp/times" | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}')
   fi
-  peak=$(/usr/bin/time -f %M "$bin" $args 2>&1 >/dev/null | tail -1)
-  echo "tessarin $args: median ${median} us over $runs runs, peak RSS ${peak} KiB"
+  peak=$(/usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1)
+  relocations=$(LD_DEBUG=statistics "$@" 2>&1 >/dev/null | awk '/final number of relocations:/ {print $NF}')
+  echo "$label: median ${median} us over $runs runs, peak RSS ${peak} KiB, ${relocations} symbol relocations"
+}
+measure /bin/true /bin/true
+for args in --version --help; do
+  measure "tessarin $args" "$bin" $args
 done
