@@ -42,6 +42,16 @@ python3 - "$tmp/times.json" "$peak_client" "$peak_curl" <<'EOF'
 import json, sys
 results = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
 client, curl = results["tessarin"]["median"], results["curl"]["median"]
-print(f"median: tessarin {client * 1000:.2f} ms, curl {curl * 1000:.2f} ms, ratio {client / curl:.2f} (target at most 1.5)")
-print(f"peak RSS: tessarin {sys.argv[2]} KiB, curl {sys.argv[3]} KiB")
+peak_client, peak_curl = int(sys.argv[2]), int(sys.argv[3])
+print(f"median: tessarin {client * 1000:.2f} ms, curl {curl * 1000:.2f} ms, ratio {client / curl:.2f} (target at most 1.25)")
+print(f"peak RSS: tessarin {peak_client} KiB, curl {peak_curl} KiB, ratio {peak_client / peak_curl:.2f} (target at most 1.3)")
 EOF
+
+# The threads the query starts and the symbols the loader binds for it.
+if command -v strace >/dev/null; then
+  strace -f -qq -e trace=clone,clone3 -o "$tmp/clones" "$bin" "$query" >/dev/null
+  echo "threads started: $(grep -c -E '^[0-9]+ +clone3?[(]' "$tmp/clones")"
+fi
+LD_DEBUG=statistics "$bin" "$query" 2>&1 >/dev/null |
+  awk '/final number of relocations:/ {end = $NF; next} /number of relocations:/ {start = $NF}
+       END {print "symbol relocations: " start " at start-up, " end " by the exit"}'

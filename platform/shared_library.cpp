@@ -5,7 +5,7 @@
 namespace tessarin::platform {
 
 std::expected<SharedLibrary, std::string> SharedLibrary::open(const char* soname) {
-    void* handle = ::dlopen(soname, RTLD_NOW | RTLD_LOCAL);
+    void* handle = ::dlopen(soname, RTLD_LAZY | RTLD_LOCAL);
     if (handle == nullptr) {
         const char* why = ::dlerror();
         return std::unexpected(std::string(why != nullptr ? why : soname));

@@ -12,8 +12,10 @@ namespace tessarin::platform {
 /// since pointers into it may outlive any owner.
 class SharedLibrary {
 public:
-    /// Opens `soname` with every symbol bound now, kept out of the global
-    /// scope; the loader's words when it cannot.
+    /// Opens `soname`, kept out of the global scope, with its functions bound
+    /// when first called: most of the thousands that a library and its
+    /// dependencies import are never called by a run. The loader's words when
+    /// it cannot.
     static std::expected<SharedLibrary, std::string> open(const char* soname);
 
     /// The address of `name` in the library or its dependencies, or null.

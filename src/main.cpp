@@ -6,7 +6,6 @@
 #include <string_view>
 #include <vector>
 
-#include "src/api/curl_preload.hpp"
 #include "src/cli/definition.hpp"
 #include "src/cli/parse_failure.hpp"
 #include "src/cli/parser.hpp"
@@ -40,17 +39,9 @@ int runtime_failed(const char* error) {
 
 int body(int argc, char** argv) {
     const auto words = cli::words_from_argv(argc, argv);
-    // A query goes to the service: the HTTP library loads while the query is
-    // read and prepared, from the start when the words look like one.
-    std::optional<api::CurlPreload> preload;
-    if (looks_like_query(words)) preload.emplace();
     auto read = cli::parse_line(words, cli::program_environment());
-    if (!read) {
-        preload.reset();  // the exit below must not meet the loader at work
-        cli::exit_on_parse_error(std::move(read.error()), words);
-    }
+    if (!read) cli::exit_on_parse_error(std::move(read.error()), words);
     cli::Cli* parsed = &read->cli;
-    if (!preload && (!parsed->command || parsed->command->name() == "query")) preload.emplace();
     auto sourced = std::move(read->env_sourced);
     crash::record_command(parsed->command ? parsed->command->name() : std::string_view("query"));
     logging::setup(parsed->global.verbose, parsed->global.no_color);

@@ -50,8 +50,8 @@ std::size_t Runtime::processors() noexcept {
     return std::max<std::size_t>(1, std::thread::hardware_concurrency());
 }
 
-// Blocking transfers are few at a time (the workbench runs three or four side
-// by side); eight threads keep them from queueing behind each other.
+// A runtime for many transfers side by side asks for 0: eight blocking threads
+// keep them from queueing behind each other.
 Runtime::Runtime(std::size_t workers, std::size_t blocking_threads, ThreadStarter start)
     : start_(std::move(start)),
       workers_(pick(workers, processors()), start_),

@@ -69,10 +69,10 @@ private:
     std::vector<std::thread> threads_;
 };
 
-/// The program's asynchronous runtime: a pool of worker threads, one per
-/// processor, on which tasks (C++ coroutines returning `asio::awaitable`) run,
-/// and a separate pool for blocking work (HTTP transfers), so that a long
-/// transfer never holds a worker that other tasks need.
+/// The program's asynchronous runtime: a pool of worker threads on which
+/// tasks (C++ coroutines returning `asio::awaitable`) run, and a separate pool
+/// for blocking work (HTTP transfers), so that a long transfer never holds a
+/// worker that other tasks need.
 ///
 /// `main` makes one and blocks on `block_on(run(...))`. Tasks spawn further
 /// tasks with `asio::co_spawn(runtime.executor(), ...)`. Never call
@@ -81,9 +81,16 @@ class Runtime {
 public:
     using Executor = asio::thread_pool::executor_type;
 
-    /// `workers` 0 means one per processor. Throws `RuntimeStartError` when a
-    /// worker cannot be started; the workers already started are ended first.
-    explicit Runtime(std::size_t workers = 0, std::size_t blocking_threads = 0,
+    /// A command's runtime: one worker and one blocking thread. A command
+    /// waits on one thing at a time; every further thread would cost each run
+    /// its start, its stack and the wake-ups between cores.
+    static constexpr std::size_t kCommandWorkers = 1;
+    static constexpr std::size_t kCommandBlockingThreads = 1;
+
+    /// `workers` 0 means one per processor, `blocking_threads` 0 at least
+    /// eight. Throws `RuntimeStartError` when a worker cannot be started; the
+    /// workers already started are ended first.
+    explicit Runtime(std::size_t workers = kCommandWorkers, std::size_t blocking_threads = kCommandBlockingThreads,
                      ThreadStarter start = default_thread_starter());
     ~Runtime();
     Runtime(const Runtime&) = delete;

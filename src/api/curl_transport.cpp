@@ -8,7 +8,6 @@
 #include <curl/curl.h>
 #include <fmt/format.h>
 
-#include "src/api/curl_preload.hpp"
 #include "src/api/transport.hpp"
 
 namespace tessarin::api {
@@ -489,24 +488,6 @@ void init_curl() {
 }
 
 }  // namespace
-
-CurlPreload::CurlPreload() {
-    try {
-        thread_ = std::thread([] {
-            try {
-                init_curl();
-            } catch (...) {
-                // Left undone: the transport tries again and reports what it meets.
-            }
-        });
-    } catch (const std::exception&) {
-        // No thread to spare: the transport loads the library when it needs it.
-    }
-}
-
-CurlPreload::~CurlPreload() {
-    if (thread_.joinable()) thread_.join();
-}
 
 std::expected<std::shared_ptr<Transport>, std::string> make_curl_transport(Runtime::Executor blocking,
                                                                            CurlOptions options) {

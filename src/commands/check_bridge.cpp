@@ -16,16 +16,37 @@
 
 namespace tessarin::assist {
 
+// Parsing and the walks over the trees take about 11 KiB of stack for each
+// level of brackets and under 1 KiB for each byte of any other nesting (a
+// prefix, a power, a rule); a check takes some 40 KiB besides. So a text
+// within both bounds needs under half a MiB, which any thread's stack has
+// (glibc gives 2 MiB at the least unless the stack limit is set lower), and
+// spares the check a thread and the mapping of a 64 MiB stack, which cost
+// it ten to fifty times what a typical check takes.
+constexpr std::size_t kShallowBytes = 256;
+constexpr std::size_t kShallowBrackets = 16;
+
+bool may_nest_deep(std::string_view text) {
+    if (text.size() > kShallowBytes) return true;
+    // Every opening bracket counts, closed or not and quoted or not: never fewer than the depth.
+    const auto brackets = std::count_if(text.begin(), text.end(), [](char c) { return c == '(' || c == '[' || c == '{'; });
+    return static_cast<std::size_t>(brackets) > kShallowBrackets;
+}
+
 std::expected<CheckReport, CliError> run_checker(std::string_view text) {
     std::optional<CheckReport> report;
     try {
-        auto ran = syntax::run_with_stack(syntax::kParserStackBytes, [&] {
-            ::pthread_setname_np(::pthread_self(), CHECKER_THREAD_NAME);
+        if (!may_nest_deep(text)) {
             report = check_query(text);
-        });
-        if (!ran) {
-            return std::unexpected(
-                CliError::internal(Text::message("errors-checker-start").arg("error", ran.error().message())));
+        } else {
+            auto ran = syntax::run_with_stack(syntax::kParserStackBytes, [&] {
+                ::pthread_setname_np(::pthread_self(), CHECKER_THREAD_NAME);
+                report = check_query(text);
+            });
+            if (!ran) {
+                return std::unexpected(
+                    CliError::internal(Text::message("errors-checker-start").arg("error", ran.error().message())));
+            }
         }
     } catch (const crash::Fault&) {
         // Its report is on stderr already.

@@ -16,8 +16,13 @@ namespace tessarin::assist {
 /// The checker thread's name.
 inline constexpr char CHECKER_THREAD_NAME[] = "tessarin-check";
 
-/// `check_query` on the thread "tessarin-check" with a 64 MiB stack, waited
-/// for. "errors-checker-start" when the thread cannot be made,
+/// Whether `text` is long enough, or has brackets enough, to nest deeper
+/// than the caller's stack may hold while it is checked.
+bool may_nest_deep(std::string_view text);
+
+/// `check_query` on the caller's stack, or, when the text `may_nest_deep`, on
+/// the thread "tessarin-check" with a 64 MiB stack, waited for.
+/// "errors-checker-start" when that thread cannot be made,
 /// "errors-checker-failed" when the checker itself fails (its crash report
 /// written to stderr); both exit 1.
 std::expected<CheckReport, CliError> run_checker(std::string_view text);

@@ -8,9 +8,9 @@
 // size of every new thread's stack, is raised to 4 GiB, so that the address
 // space limit decides exactly how many threads can start whatever the rest of
 // the program maps (well under 2 GiB): a limit of (n + 1/2) stacks lets n
-// threads start and refuses the next. Each case lets some threads of a pool
-// start and refuses a later one, the case that used to hang; a hang is ended
-// after 10 s and fails the test.
+// threads start and refuses the next. Each case lets the threads before one
+// start and refuses that one (a pool refused part way used to hang); a hang is
+// ended after 10 s and fails the test.
 //
 // The address sanitizer's shadow memory cannot be mapped under any address
 // space limit, so the sanitized build limits the number of tasks instead
@@ -135,7 +135,8 @@ Limited run_limited(const Sandbox& box, const std::vector<std::string>& args, st
     return limited;
 }
 
-int workers() { return static_cast<int>(tessarin::Runtime::processors()); }
+int workers() { return static_cast<int>(tessarin::Runtime::kCommandWorkers); }
+int blocking_threads() { return static_cast<int>(tessarin::Runtime::kCommandBlockingThreads); }
 
 void expect_runtime_error(const Limited& run) {
     EXPECT_FALSE(run.hung) << "still running after 10 s";
@@ -158,7 +159,7 @@ TEST_F(UnderLimits, AWorkerThatCannotStartEndsTheRunWithTheRuntimeError) {
     auto unlimited = run_limited(box, {"config", "list"}, {}, std::nullopt);
     ASSERT_EQ(unlimited.result.code, 0) << unlimited.result.err;
 
-    // One worker starts, the second cannot (none at all on one processor).
+    // One worker starts and the second cannot, or a single one cannot start.
     const int fit = workers() > 1 ? 1 : 0;
     expect_runtime_error(run_limited(box, {"config", "list"}, {}, fit));
     // Room for all workers but one.
@@ -178,10 +179,16 @@ TEST_F(UnderLimits, ABlockingThreadThatCannotStartEndsTheQueryWithTheRuntimeErro
     ASSERT_EQ(unlimited.result.code, 1);
     ASSERT_NE(unlimited.result.err.find("cannot reach http://127.0.0.1:9"), std::string::npos) << unlimited.result.err;
 
-    // The loader of the HTTP library and every worker start, and so does one
-    // thread (two, once the loader is done) of the eight for blocking work.
-    expect_runtime_error(run_limited(box, {"integrate(x, x)"}, env, workers() + 2));
-    expect_runtime_error(run_limited(box, {"--no-check", "integrate(x, x)"}, env, workers() + 2));
+    // Every worker starts, and every blocking thread but the last.
+    const int short_of_one = workers() + blocking_threads() - 1;
+    expect_runtime_error(run_limited(box, {"integrate(x, x)"}, env, short_of_one));
+    expect_runtime_error(run_limited(box, {"--no-check", "integrate(x, x)"}, env, short_of_one));
+    // Room for both pools: the query gets to sending, its check needing no
+    // thread of its own.
+    auto enough = run_limited(box, {"integrate(x, x)"}, env, workers() + blocking_threads());
+    EXPECT_FALSE(enough.hung);
+    EXPECT_EQ(enough.result.code, 1);
+    EXPECT_NE(enough.result.err.find("cannot reach http://127.0.0.1:9"), std::string::npos) << enough.result.err;
 }
 
 }  // namespace

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "assist/render/check_report.hpp"
 #include "protocol/error.hpp"
 #include "src/commands/check_bridge.hpp"
+#include "syntax/big_stack.hpp"
 
 namespace tessarin::assist {
 namespace {
@@ -137,6 +140,49 @@ TEST(Diagnostics, ACleanQueryHasNoFindingsAndDeepNestingFitsTheStack) {
     deep += "x";
     deep.append(900, ')');
     EXPECT_TRUE(run_checker(deep));
+}
+
+std::string repeat(std::string_view piece, std::size_t times) {
+    std::string out;
+    for (std::size_t i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
+TEST(RunChecker, OnlyLongOrBracketHeavyTextsMayNestDeep) {
+    struct Case {
+        std::string text;
+        bool deep;
+    };
+    const Case cases[] = {
+        {"integrate(x*exp(x), x)", false},
+        {repeat("sin(", 16) + "x" + repeat(")", 16), false},
+        {std::string(256, 'x'), false},
+        {std::string(257, 'x'), true},
+        {repeat("(", 17), true},
+        {repeat("[", 17), true},
+        {repeat("{", 17), true},
+        // Side by side rather than nested, or quoted: every opening bracket counts.
+        {repeat("f(x)", 17), true},
+        {"\"" + repeat("[", 17) + "\"", true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(may_nest_deep(c.text), c.deep) << c.text;
+}
+
+// The worst nesting a text may have and still be checked on the caller's
+// stack fits in the least stack that glibc gives a thread by default.
+TEST(RunChecker, ATextThatCannotNestDeepFitsTheLeastDefaultStack) {
+    const std::string open = repeat("sin(", 6) + repeat("[", 5) + repeat("{a: ", 5);
+    const std::string close = repeat("}", 5) + repeat("]", 5) + repeat(")", 6);
+    for (std::string_view filler : {"x^", "\u221A", "not ", "-", "x -> ", "x := "}) {
+        std::string text = open;
+        while (text.size() + filler.size() + 1 + close.size() <= 256) text += filler;
+        text += "x" + close;
+        ASSERT_FALSE(may_nest_deep(text)) << text;
+        std::optional<CheckReport> report;
+        auto ran = syntax::run_with_stack(std::size_t{2} << 20, [&] { report = check_query(text); });
+        ASSERT_TRUE(ran);
+        EXPECT_TRUE(report) << text;
+    }
 }
 
 TEST(DiagnosticsDetails, MembersAtTheirDefaultsAreLeftOutAndTheRestKeepTheirOrder) {
