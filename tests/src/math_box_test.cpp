@@ -31,6 +31,17 @@ std::vector<MathBox> boxes(MathBox a, MathBox b) {
     return out;
 }
 
+TEST(MathBox, SpansStoreTheirClassAsAByte) {
+    EXPECT_EQ(make_span("a", std::nullopt).token_class, 255);
+    EXPECT_EQ(make_span("a", TokenClass::Parameter).token_class, 9);
+    EXPECT_EQ(make_span("a", TokenClass::Parameter).span_class(), TokenClass::Parameter);
+    EXPECT_EQ(make_span("a", std::nullopt).span_class(), std::nullopt);
+    const MathBox empty = text_box("", TokenClass::Name);
+    EXPECT_EQ(box_width(empty.lines), 0u);
+    EXPECT_EQ(empty.lines.size(), 1u);
+    EXPECT_EQ(box_width({}), 0u);
+}
+
 TEST(MathBox, SideBySideOnTheBaseline) {
     const auto none = picture(hcat({}));
     EXPECT_EQ(none.rows, "");

@@ -66,6 +66,9 @@ TEST(MathLayout, LiteralsAndPlainForms) {
         {"\"ab\"", B, "\"ab\"", 0, "SSSS"},
         {"[1, 2]", B, "[1, 2]", 0, "pNppNp"},
         {"[]", B, "[]", 0, "pp"},
+        {"[[1, 2], [3, 4]]", B, "[[1, 2], [3, 4]]"},  // no matrix notation yet
+        {"[[1, 2], [3]]", B, "[[1, 2], [3]]"},
+        {"[(x+1)/2, 1]", S, "⎡ x + 1    ⎤\n⎢───────, 1⎥\n⎣   2      ⎦", 1},
         {"(a; b)", B, "(a; b)", 0, "pnppnp"},
         {"{a: 1, b: 2}", B, "{a: 1, b: 2}", 0, "pappNppappNp"},
         {"f(x, y)", B, "f(x, y)", 0, "Fpnppnp"},
