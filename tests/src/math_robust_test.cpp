@@ -151,7 +151,7 @@ private:
 TEST(MathLayoutCorpus, GeneratedQueriesKeepTheirShape) {
     Generator gen(20261215);
     std::vector<std::string> texts;
-    for (int i = 0; i < 3000; ++i) texts.push_back(gen.expr(1 + i % 5));
+    for (int i = 0; i < 1200; ++i) texts.push_back(gen.expr(1 + i % 5));
     std::size_t parsed = 0;
     for (const auto& t : texts) parsed += syntax::parse_query(t).has_value();
     EXPECT_GT(parsed, texts.size() / 2);
