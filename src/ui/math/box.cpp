@@ -1,0 +1,252 @@
+#include "src/ui/math/box.hpp"
+
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
+#include "platform/utf8_text.hpp"
+#include "src/ui/canvas.hpp"
+
+namespace tessarin::ui::math {
+
+namespace {
+
+/// Appends `span`; a span without class or break joins a classless span
+/// before it, which prints the same and keeps rows short when boxes nest.
+void push_span(StyledLine& row, StyledSpan&& span) {
+    if (!span.break_before && span.token_class == kNoClass && !row.empty() && row.back().token_class == kNoClass) {
+        row.back().text += span.text;
+        return;
+    }
+    row.push_back(std::move(span));
+}
+
+/// Appends a filler span of `columns` spaces.
+void push_fill(StyledLine& row, std::size_t columns) { push_span(row, StyledSpan{std::string(columns, ' '), false, kNoClass}); }
+
+/// Rows under the baseline; a box without rows has none.
+std::size_t depth(const MathBox& b) { return b.lines.empty() ? 0 : b.lines.size() - 1 - std::min(b.baseline, b.lines.size() - 1); }
+
+void append_row(StyledLine& to, StyledLine&& from) {
+    if (to.empty()) {
+        to = std::move(from);
+        return;
+    }
+    auto it = from.begin();
+    if (it != from.end()) push_span(to, std::move(*it++));
+    to.insert(to.end(), std::make_move_iterator(it), std::make_move_iterator(from.end()));
+}
+
+void append_rows(std::vector<StyledLine>& to, std::vector<StyledLine>&& from) {
+    to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+}
+
+/// A column of `height` one-span rows: `top`, `middle`s, `bottom`.
+MathBox column(std::size_t height, std::size_t baseline, std::string_view top, std::string_view middle,
+               std::string_view bottom) {
+    MathBox out;
+    out.baseline = baseline;
+    out.lines.reserve(height);
+    for (std::size_t r = 0; r < height; ++r) {
+        const std::string_view piece = r == 0 ? top : r + 1 == height ? bottom : middle;
+        out.lines.push_back({make_span(std::string(piece), assist::TokenClass::Punctuation)});
+    }
+    return out;
+}
+
+/// The display width of a stretch of non-ASCII text. Fraction bars and tall
+/// brackets repeat one character, whose width is then looked up once.
+std::size_t non_ascii_width(std::string_view run) noexcept {
+    std::size_t pos = 0;
+    if (platform::decode_utf8(run, pos) && run.size() % pos == 0) {
+        const std::string_view first = run.substr(0, pos);
+        bool repeated = true;
+        for (std::size_t at = pos; at < run.size() && repeated; at += pos) repeated = run.substr(at, pos) == first;
+        if (repeated) return run.size() / pos * canvas::display_width(first);
+    }
+    return canvas::display_width(run);
+}
+
+/// `canvas::display_width`, with printable ASCII counted directly: boxes
+/// measure their rows at every level of nesting.
+std::size_t text_width(std::string_view text) noexcept {
+    std::size_t width = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            width += c >= 0x20 && c != 0x7F;
+            ++i;
+            continue;
+        }
+        std::size_t j = i;
+        while (j < text.size() && static_cast<unsigned char>(text[j]) >= 0x80) ++j;
+        width += non_ascii_width(text.substr(i, j - i));
+        i = j;
+    }
+    return width;
+}
+
+std::vector<std::size_t> row_widths(const std::vector<StyledLine>& rows) {
+    std::vector<std::size_t> out;
+    out.reserve(rows.size());
+    for (const auto& row : rows) out.push_back(row_width(row));
+    return out;
+}
+
+std::size_t widest(const std::vector<std::size_t>& widths) {
+    std::size_t w = 0;
+    for (std::size_t d : widths) w = std::max(w, d);
+    return w;
+}
+
+/// `pad_to_width` with the rows' widths known.
+void pad_rows(std::vector<StyledLine>& rows, const std::vector<std::size_t>& widths, std::size_t width) {
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const std::size_t d = widths[r];
+        if (d >= width) continue;
+        const std::size_t extra = width - d;
+        const std::size_t left = extra / 2;
+        StyledLine padded;
+        padded.reserve(rows[r].size() + 2);
+        if (left > 0) push_fill(padded, left);
+        append_row(padded, std::move(rows[r]));
+        push_fill(padded, extra - left);
+        rows[r] = std::move(padded);
+    }
+}
+
+/// Appends `rows` centred in `width`.
+void append_padded(std::vector<StyledLine>& to, std::vector<StyledLine>&& rows, const std::vector<std::size_t>& widths,
+                   std::size_t width) {
+    pad_rows(rows, widths, width);
+    append_rows(to, std::move(rows));
+}
+
+}  // namespace
+
+SpanClass StyledSpan::span_class() const noexcept {
+    if (token_class == kNoClass) return std::nullopt;
+    return static_cast<assist::TokenClass>(token_class);
+}
+
+StyledSpan make_span(std::string text, SpanClass cls) {
+    return StyledSpan{std::move(text), false, cls ? static_cast<std::uint8_t>(*cls) : kNoClass};
+}
+
+std::size_t row_width(const StyledLine& row) noexcept {
+    std::size_t w = 0;
+    for (const auto& span : row) w += text_width(span.text);
+    return w;
+}
+
+std::size_t box_width(const std::vector<StyledLine>& rows) noexcept {
+    std::size_t w = 0;
+    for (const auto& row : rows) w = std::max(w, row_width(row));
+    return w;
+}
+
+MathBox text_box(std::string text, SpanClass cls) {
+    MathBox out;
+    out.lines.push_back({make_span(std::move(text), cls)});
+    return out;
+}
+
+MathBox hcat(std::vector<MathBox> boxes) {
+    std::size_t above = 0;
+    std::size_t below = 0;
+    for (const auto& b : boxes) {
+        if (b.lines.empty()) continue;
+        above = std::max(above, b.baseline);
+        below = std::max(below, depth(b));
+    }
+    MathBox out;
+    out.lines.resize(above + below + 1);
+    out.baseline = above;
+    for (auto& b : boxes) {
+        if (b.lines.empty()) continue;
+        const std::vector<std::size_t> widths = row_widths(b.lines);
+        const std::size_t w = widest(widths);
+        const std::size_t offset = above - std::min(b.baseline, b.lines.size() - 1);
+        for (std::size_t r = 0; r < out.lines.size(); ++r) {
+            if (r >= offset && r - offset < b.lines.size()) {
+                const std::size_t d = widths[r - offset];
+                append_row(out.lines[r], std::move(b.lines[r - offset]));
+                if (d < w) push_fill(out.lines[r], w - d);
+            } else if (w > 0) {
+                push_fill(out.lines[r], w);
+            }
+        }
+    }
+    return out;
+}
+
+MathBox join_boxes(std::vector<MathBox> boxes, std::string_view separator) {
+    if (boxes.size() == 1) return hcat(std::move(boxes));
+    std::vector<MathBox> parts;
+    parts.reserve(boxes.size() * 2);
+    for (auto& b : boxes) {
+        if (!parts.empty()) parts.push_back(text_box(std::string(separator), assist::TokenClass::Punctuation));
+        parts.push_back(std::move(b));
+    }
+    return hcat(std::move(parts));
+}
+
+std::vector<StyledLine> pad_to_width(std::vector<StyledLine> rows, std::size_t width) {
+    pad_rows(rows, row_widths(rows), width);
+    return rows;
+}
+
+MathBox vstack_centered(MathBox body, std::optional<MathBox> upper, std::optional<MathBox> lower) {
+    const auto body_widths = row_widths(body.lines);
+    const auto upper_widths = upper ? row_widths(upper->lines) : std::vector<std::size_t>{};
+    const auto lower_widths = lower ? row_widths(lower->lines) : std::vector<std::size_t>{};
+    const std::size_t w = std::max({widest(body_widths), widest(upper_widths), widest(lower_widths)});
+    MathBox out;
+    out.baseline = body.baseline + (upper ? upper->lines.size() : 0);
+    if (upper) append_padded(out.lines, std::move(upper->lines), upper_widths, w);
+    append_padded(out.lines, std::move(body.lines), body_widths, w);
+    if (lower) append_padded(out.lines, std::move(lower->lines), lower_widths, w);
+    return out;
+}
+
+MathBox fraction(std::vector<StyledLine> numerator, std::vector<StyledLine> denominator) {
+    const auto numerator_widths = row_widths(numerator);
+    const auto denominator_widths = row_widths(denominator);
+    const std::size_t w = std::max(widest(numerator_widths), widest(denominator_widths)) + 2;
+    MathBox out;
+    out.baseline = numerator.size();
+    append_padded(out.lines, std::move(numerator), numerator_widths, w);
+    std::string bar;
+    for (std::size_t i = 0; i < w; ++i) bar += "─";
+    out.lines.push_back({make_span(std::move(bar), assist::TokenClass::Punctuation)});
+    append_padded(out.lines, std::move(denominator), denominator_widths, w);
+    return out;
+}
+
+MathBox enclose(MathBox inner, const Delimiters& delimiters) {
+    std::vector<MathBox> parts;
+    parts.reserve(3);
+    if (inner.lines.size() == 1) {
+        parts.push_back(text_box(std::string(delimiters.left), assist::TokenClass::Punctuation));
+        parts.push_back(std::move(inner));
+        parts.push_back(text_box(std::string(delimiters.right), assist::TokenClass::Punctuation));
+        return hcat(std::move(parts));
+    }
+    const std::size_t h = inner.lines.size();
+    const std::size_t baseline = inner.baseline;
+    parts.push_back(column(h, baseline, delimiters.left_top, delimiters.left_middle, delimiters.left_bottom));
+    parts.push_back(std::move(inner));
+    parts.push_back(column(h, baseline, delimiters.right_top, delimiters.right_middle, delimiters.right_bottom));
+    return hcat(std::move(parts));
+}
+
+std::string superscript_number(std::uint64_t n) {
+    static constexpr std::string_view kDigits[] = {"⁰", "¹", "²", "³", "⁴", "⁵", "⁶", "⁷", "⁸", "⁹"};
+    const std::string decimal = std::to_string(n);
+    std::string out;
+    for (char c : decimal) out += kDigits[c - '0'];
+    return out;
+}
+
+}  // namespace tessarin::ui::math

@@ -1,0 +1,100 @@
+#pragma once
+
+// Rectangles of styled text that mathematics is set in, and the operations
+// that combine them: side by side on a common baseline, stacked and centred,
+// as a fraction over a bar, between tall delimiters. Every operation fills its
+// rows with spaces to the width of the box it returns, and consumes the boxes
+// it is given.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "assist/highlight.hpp"
+
+namespace tessarin::ui::math {
+
+/// The highlighting class of a span, or none (spaces, fill, raw names).
+using SpanClass = std::optional<assist::TokenClass>;
+
+/// The stored byte of a span without class.
+inline constexpr std::uint8_t kNoClass = 255;
+
+/// One run of text of a laid-out expression.
+struct StyledSpan {
+    std::string text;
+    /// A folded one-row result may start a new line before this span.
+    bool break_before = false;
+    /// A `TokenClass` number, or `kNoClass`.
+    std::uint8_t token_class = kNoClass;
+
+    SpanClass span_class() const noexcept;
+    bool operator==(const StyledSpan&) const = default;
+};
+
+/// A span of `text` in `cls`, with no break before it.
+StyledSpan make_span(std::string text, SpanClass cls);
+
+/// A row of spans, left to right.
+using StyledLine = std::vector<StyledSpan>;
+
+/// A laid-out expression: rows from top to bottom, and the row that lines up
+/// with the text beside it (a fraction's bar, an operator sign).
+struct MathBox {
+    std::vector<StyledLine> lines;
+    std::size_t baseline = 0;
+
+    bool operator==(const MathBox&) const = default;
+};
+
+/// The display width of a row: its spans' texts in terminal columns.
+std::size_t row_width(const StyledLine& row) noexcept;
+
+/// The width of the widest row; 0 for no rows.
+std::size_t box_width(const std::vector<StyledLine>& rows) noexcept;
+
+/// One row holding one span of `text` in `cls`, baseline 0 (width 0 for "").
+MathBox text_box(std::string text, SpanClass cls);
+
+/// The boxes side by side with their baselines on one row; each box keeps its
+/// columns in every row. No boxes give one empty row.
+MathBox hcat(std::vector<MathBox> boxes);
+
+/// The boxes side by side with `separator` (", " or "; ", Punctuation)
+/// between neighbours. No boxes give one empty row.
+MathBox join_boxes(std::vector<MathBox> boxes, std::string_view separator);
+
+/// Each row centred in `width`: the spare column of an odd difference goes to
+/// the right; a row at least as wide is kept unchanged, never cut.
+std::vector<StyledLine> pad_to_width(std::vector<StyledLine> rows, std::size_t width);
+
+/// `upper` over `body` over `lower`, every row centred in the widest; the
+/// baseline stays on the body's baseline.
+MathBox vstack_centered(MathBox body, std::optional<MathBox> upper, std::optional<MathBox> lower);
+
+/// The numerator over a bar two columns wider than the wider part, over the
+/// denominator; the baseline is the bar.
+MathBox fraction(std::vector<StyledLine> numerator, std::vector<StyledLine> denominator);
+
+/// The pieces of a pair of delimiters: tall columns and the one-row forms.
+struct Delimiters {
+    std::string_view left_top, left_middle, left_bottom;
+    std::string_view right_top, right_middle, right_bottom;
+    std::string_view left, right;
+};
+
+inline constexpr Delimiters PARENTHESES{"⎛", "⎜", "⎝", "⎞", "⎟", "⎠", "(", ")"};
+inline constexpr Delimiters BRACKETS{"⎡", "⎢", "⎣", "⎤", "⎥", "⎦", "[", "]"};
+
+/// The box between the delimiters (Punctuation): the one-row forms around a
+/// box of one row, else columns as high as the box (a top and a bottom piece,
+/// middle pieces between), on the box's baseline.
+MathBox enclose(MathBox inner, const Delimiters& delimiters);
+
+/// The decimal digits of `n` as superscript digits.
+std::string superscript_number(std::uint64_t n);
+
+}  // namespace tessarin::ui::math

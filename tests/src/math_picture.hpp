@@ -1,0 +1,64 @@
+#pragma once
+
+// Laid-out expressions as text, so tests state whole pictures in one line:
+// the rows joined by "\n", and beside them one class letter per column.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "src/ui/canvas.hpp"
+#include "src/ui/math/layout.hpp"
+#include "syntax/parser.hpp"
+
+namespace tessarin::ui::math::testing {
+
+/// N Number, S String, F Function, C Call, n Name, K Constant, k Keyword,
+/// o Operator, p Punctuation, a Parameter, E Error, "." no class.
+inline char class_letter(std::uint8_t cls) {
+    constexpr std::string_view kLetters = "NSFCnKkopaE";
+    return cls < kLetters.size() ? kLetters[cls] : '.';
+}
+
+struct Picture {
+    std::string rows;     ///< joined by "\n"
+    std::string classes;  ///< one letter per column, rows joined by "\n"
+    std::size_t baseline = 0;
+    std::string breaks;   ///< the texts of spans that allow a break before them, joined by "|"
+};
+
+/// The picture of `box`; also checks that every row has the box's width and
+/// that the baseline is one of its rows.
+inline Picture picture(const MathBox& box) {
+    Picture out;
+    out.baseline = box.baseline;
+    const std::size_t width = box_width(box.lines);
+    EXPECT_FALSE(box.lines.empty());
+    EXPECT_LT(box.baseline, box.lines.size());
+    for (std::size_t r = 0; r < box.lines.size(); ++r) {
+        if (r > 0) {
+            out.rows += '\n';
+            out.classes += '\n';
+        }
+        EXPECT_EQ(row_width(box.lines[r]), width) << "row " << r;
+        for (const auto& span : box.lines[r]) {
+            out.rows += span.text;
+            out.classes.append(canvas::display_width(span.text), class_letter(span.token_class));
+            if (span.break_before) out.breaks += (out.breaks.empty() ? "" : "|") + span.text;
+        }
+    }
+    return out;
+}
+
+/// The first statement of `query` laid out as a whole statement.
+inline Picture picture_of(std::string_view query, bool stacked) {
+    auto parsed = syntax::parse_query(query);
+    if (!parsed || parsed->empty()) {
+        ADD_FAILURE() << "does not parse: " << query;
+        return {};
+    }
+    return picture(layout_node(MathContext{stacked}, parsed->front(), true));
+}
+
+}  // namespace tessarin::ui::math::testing
