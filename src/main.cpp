@@ -20,16 +20,6 @@ namespace {
 
 using namespace tessarin;
 
-/// Whether the words read as a bare query or the query command: a first word
-/// that is no option and names no other command. A wrong guess costs time,
-/// never a different outcome.
-bool looks_like_query(const std::vector<std::string>& words) {
-    if (words.empty() || words.front().empty() || words.front().starts_with('-')) return false;
-    const std::string_view query = cli::QueryArgs::cli_command.name;
-    const std::string_view alias = cli::QueryArgs::cli_command.alias;
-    return words.front() == query || words.front() == alias || !cli::names_a_command(words.front());
-}
-
 /// "errors-runtime": always plain text on stderr, whatever `--json` says; exit code 1.
 int runtime_failed(const char* error) {
     const auto line = render_text_to_string(Text::message("errors-runtime").arg("error", error)) + "\n";
