@@ -15,6 +15,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "tests/support/needs.hpp"
@@ -147,7 +148,10 @@ TEST_F(ProbeInTmux, SegmentationFaultRestoresTheTerminal) {
     start("segv");
     tmux("send-keys q");
 #if defined(__SANITIZE_ADDRESS__)
-    expect_restored("exit 1");  // the sanitizer reports the fault and exits
+    // The sanitizer reports the fault, then aborts or exits as its options say.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const bool aborts = asan != nullptr && std::string_view(asan).find("abort_on_error=1") != std::string_view::npos;
+    expect_restored(aborts ? "exit " + std::to_string(128 + SIGABRT) : "exit 1");
 #else
     expect_restored("exit " + std::to_string(128 + SIGSEGV));
 #endif
