@@ -49,7 +49,9 @@ class Arena {
   std::size_t bytes_reserved() const { return reserved_; }
 
  private:
-  static constexpr std::size_t kInlineChars = std::string().capacity();
+  // The capacity of a string that holds its characters inline (clang does not
+  // take it as a constant expression).
+  static inline const std::size_t kInlineChars = std::string().capacity();
   static constexpr std::size_t kFirstBlock = std::size_t{16} << 10;
 
   void grow(std::size_t at_least);
