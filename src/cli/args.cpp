@@ -171,24 +171,12 @@ template <std::size_t... I>
 constexpr std::array<std::string_view, sizeof...(I)> names_of(std::index_sequence<I...>) {
     return {std::variant_alternative_t<I, Commands>::cli_command.name...};
 }
-template <std::size_t... I>
-constexpr std::array<std::string_view, sizeof...(I)> aliases_of(std::index_sequence<I...>) {
-    return {std::variant_alternative_t<I, Commands>::cli_command.alias...};
-}
 
 constexpr auto kCommandNames = names_of(std::make_index_sequence<std::variant_size_v<Commands>>{});
-constexpr auto kCommandAliases = aliases_of(std::make_index_sequence<std::variant_size_v<Commands>>{});
 
 }  // namespace
 
 std::span<const std::string_view> command_names() { return kCommandNames; }
-
-bool names_a_command(std::string_view word) {
-    if (word.empty()) return false;
-    if (word == kHelpCommandName) return true;
-    return std::find(kCommandNames.begin(), kCommandNames.end(), word) != kCommandNames.end() ||
-           std::find(kCommandAliases.begin(), kCommandAliases.end(), word) != kCommandAliases.end();
-}
 
 std::expected<QueryFlags, ParseError> QueryFlags::from_parse_result(const ArgMatches& m) {
     return read_record<QueryFlags>(m);

@@ -514,8 +514,4 @@ struct Cli {
 /// The names of the 21 commands, in help order.
 std::span<const std::string_view> command_names();
 
-/// Whether `word` chooses a command of the root: a command's name or alias,
-/// or the built-in `help`.
-bool names_a_command(std::string_view word);
-
 }  // namespace tessarin::cli
