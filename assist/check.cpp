@@ -10,6 +10,7 @@
 #include "assist/names.hpp"
 #include "assist/parse_errors.hpp"
 #include "assist/tree_walk.hpp"
+#include "platform/utf8_text.hpp"
 #include "syntax/arena.hpp"
 #include "syntax/big_stack.hpp"
 #include "syntax/builtins.hpp"
@@ -291,7 +292,7 @@ void token_pass(std::span<const Token> tokens, const std::vector<std::string>& u
             continue;
         }
         if (syntax::is_reserved_name(s) || syntax::lookup_builtin(s) != nullptr || syntax::foreign_alias(s) ||
-            char_count(s) <= 1 || assigned.contains(s) || declared.contains(s) || definition_heads.contains(i + 1))
+            platform::count_chars(s) <= 1 || assigned.contains(s) || declared.contains(s) || definition_heads.contains(i + 1))
             continue;
         if (auto capitalized = lint_capitalized_name(s, name)) {
             out.push_back(std::move(*capitalized));

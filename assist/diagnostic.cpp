@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "assist/text.hpp"
+#include "platform/utf8_text.hpp"
 
 namespace tessarin::assist {
 
@@ -12,10 +13,6 @@ namespace {
 constexpr std::uint64_t kMaxOffset = std::numeric_limits<std::uint32_t>::max();
 
 std::uint32_t saturate(std::uint64_t offset) { return static_cast<std::uint32_t>(std::min(offset, kMaxOffset)); }
-
-bool is_continuation(std::string_view text, std::size_t i) {
-    return i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
-}
 
 std::string fill(const LintMessage& entry, std::string_view field, const LintArgs& args) {
     const auto text = entry.field(field);
@@ -40,11 +37,11 @@ Span saturating_span(std::uint64_t start, std::uint64_t end) { return {saturate(
 Span span_within(std::string_view text, std::uint64_t start, std::uint64_t end) {
     auto s = static_cast<std::size_t>(std::min<std::uint64_t>(start, text.size()));
     auto e = static_cast<std::size_t>(std::min<std::uint64_t>(end, text.size()));
-    while (s > 0 && is_continuation(text, s)) --s;
+    while (s > 0 && !platform::is_char_boundary(text, s)) --s;
     // An insertion point stays empty; a range covers every character it touches.
     if (end <= start) e = s;
     e = std::max(e, s);
-    while (e < text.size() && is_continuation(text, e)) ++e;
+    while (e < text.size() && !platform::is_char_boundary(text, e)) ++e;
     return saturating_span(s, e);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/utf8_text.hpp"
 #include "syntax/lexer.hpp"
 
 namespace tessarin::assist {
@@ -13,21 +14,16 @@ namespace {
 
 constexpr std::size_t kMaxErrorSpans = 100;
 
-bool is_continuation(std::string_view s, std::size_t i) {
-    return i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80;
-}
-
 /// `offset` clamped to `s` and moved back to the start of its character.
 std::size_t boundary_at_or_before(std::string_view s, std::uint64_t offset) {
     auto i = static_cast<std::size_t>(std::min<std::uint64_t>(offset, s.size()));
-    while (i > 0 && is_continuation(s, i)) --i;
+    while (i > 0 && !platform::is_char_boundary(s, i)) --i;
     return i;
 }
 
 std::size_t next_char_length(std::string_view s) {
-    if (s.empty()) return 0;
-    std::size_t n = 1;
-    while (is_continuation(s, n)) ++n;
+    std::size_t n = s.empty() ? 0 : 1;
+    while (!platform::is_char_boundary(s, n)) ++n;
     return n;
 }
 

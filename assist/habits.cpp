@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <utf8proc.h>
 
 #include "assist/names.hpp"
 #include "assist/tree_walk.hpp"
+#include "platform/utf8_text.hpp"
 #include "syntax/builtins.hpp"
 #include "syntax/usage.hpp"
 
@@ -20,46 +20,13 @@ namespace {
 
 constexpr std::size_t kExcerptBytes = 40;
 
-bool on_boundary(std::string_view s, std::uint64_t i) {
-    return i == s.size() || (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80);
-}
-
 /// The query text of `start..end`, when that is a slice on character boundaries.
 std::optional<std::string_view> source(std::string_view text, std::uint64_t start, std::uint64_t end) {
-    if (start > end || end > text.size() || !on_boundary(text, start) || !on_boundary(text, end)) return std::nullopt;
+    if (start > end || end > text.size() || !platform::is_char_boundary(text, start) || !platform::is_char_boundary(text, end)) return std::nullopt;
     return text.substr(start, end - start);
 }
 
 std::optional<std::string_view> source(std::string_view text, const Expr& e) { return source(text, e.start, e.end); }
-
-bool white_space(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
-/// The length of the white-space character at the start of `s`, or 0.
-std::size_t leading_space(std::string_view s) {
-    utf8proc_int32_t c = 0;
-    const auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data()),
-                                    static_cast<utf8proc_ssize_t>(s.size()), &c);
-    return n > 0 && white_space(static_cast<char32_t>(c)) ? static_cast<std::size_t>(n) : 0;
-}
-
-std::string_view trim_start(std::string_view s) {
-    while (const std::size_t n = leading_space(s)) s.remove_prefix(n);
-    return s;
-}
-
-std::string_view trim_end(std::string_view s) {
-    for (;;) {
-        std::size_t start = s.size();
-        while (start > 0 && !on_boundary(s, start - 1)) --start;
-        if (start == 0) return s;
-        --start;
-        if (leading_space(s.substr(start)) != s.size() - start) return s;
-        s = s.substr(0, start);
-    }
-}
 
 const Identifier* plain_symbol(const Expr& e) {
     const auto* s = e.as<node::Symbol>();
@@ -97,7 +64,7 @@ void square_bracket_call(std::string_view text, const Expr& e, const node::Index
     if (lower == base->text || syntax::lookup_builtin(lower) == nullptr) return;
     const auto rest = source(text, index.target->end, e.end);
     if (!rest) return;
-    const std::string_view brackets = trim_start(*rest);
+    const std::string_view brackets = platform::trim_white_space_start(*rest);
     if (brackets.size() < 2 || brackets.front() != '[' || brackets.back() != ']') return;
     std::string replacement = lower + "(" + std::string(brackets.substr(1, brackets.size() - 2)) + ")";
     push_habit(out, Severity::error, msg::square_bracket_call, {{"name", base->text}, {"lower", std::move(lower)}},
@@ -142,7 +109,7 @@ void integrate_bounds(std::string_view text, const Expr& e, const node::Call& ca
 
 /// `d` and one more character, that character.
 std::optional<std::string_view> single_after_d(std::string_view name) {
-    if (!name.starts_with('d') || name.size() < 2 || char_count(name.substr(1)) != 1) return std::nullopt;
+    if (!name.starts_with('d') || name.size() < 2 || platform::count_chars(name.substr(1)) != 1) return std::nullopt;
     return name.substr(1);
 }
 
@@ -201,7 +168,7 @@ WordClass classify(const Expr& e, const NameSet& names_in_use) {
     const Identifier* id = plain_symbol(e);
     if (id == nullptr || !unrecognised(id->text, names_in_use)) return WordClass::Other;
     const std::string_view name = id->text;
-    if (char_count(name) == 1) return WordClass::Letter;
+    if (platform::count_chars(name) == 1) return WordClass::Letter;
     const bool letters = std::all_of(name.begin(), name.end(), [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
     });
@@ -339,10 +306,10 @@ std::string word_excerpt(std::string_view text, std::uint64_t start, std::uint64
     if (!span) return {};
     if (span->size() <= kExcerptBytes) return std::string(*span);
     std::size_t cut = kExcerptBytes;
-    while (cut > 0 && !on_boundary(*span, cut)) --cut;
+    while (cut > 0 && !platform::is_char_boundary(*span, cut)) --cut;
     const std::size_t space = span->substr(0, cut).rfind(' ');
     if (space != std::string_view::npos && space != 0) cut = space;
-    return std::string(trim_end(span->substr(0, cut))) + " \u2026";
+    return std::string(platform::trim_white_space_end(span->substr(0, cut))) + " \u2026";
 }
 
 bool is_greek_letter_name(std::string_view name) {

@@ -4,6 +4,7 @@
 #include <utf8proc.h>
 
 #include "assist/text.hpp"
+#include "platform/utf8_text.hpp"
 
 namespace tessarin::assist {
 namespace {
@@ -15,19 +16,12 @@ constexpr std::size_t kMaxSuggestions = 3;
 std::u32string decode(std::string_view text) {
     std::u32string out;
     out.reserve(text.size());
-    const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
-    auto left = static_cast<utf8proc_ssize_t>(text.size());
-    while (left > 0) {
-        utf8proc_int32_t c = 0;
-        utf8proc_ssize_t n = utf8proc_iterate(p, left, &c);
-        if (n <= 0) {
-            out.push_back(0x110000 + static_cast<char32_t>(*p));
-            n = 1;
+    for (std::size_t pos = 0; pos < text.size();) {
+        if (const auto c = platform::decode_utf8(text, pos)) {
+            out.push_back(*c);
         } else {
-            out.push_back(static_cast<char32_t>(c));
+            out.push_back(0x110000 + static_cast<unsigned char>(text[pos++]));
         }
-        p += n;
-        left -= n;
     }
     return out;
 }
@@ -37,9 +31,7 @@ void append(std::string& out, char32_t c) {
         out += static_cast<char>(c - 0x110000);
         return;
     }
-    utf8proc_uint8_t buf[4];
-    const auto n = utf8proc_encode_char(static_cast<utf8proc_int32_t>(c), buf);
-    out.append(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(n));
+    platform::append_utf8(out, c);
 }
 
 bool cased_letter(char32_t c) {
@@ -70,10 +62,10 @@ bool one_swap(std::string_view a, std::string_view b) {
 }
 
 std::vector<std::string> rank(std::string_view name) {
-    const std::size_t chars = char_count(name);
+    const std::size_t chars = platform::count_chars(name);
     const std::size_t bound = chars == 0 ? 0 : std::min<std::size_t>(chars - 1, 2);
     const std::string q = lowercase(name);
-    const std::size_t q_chars = char_count(q);
+    const std::size_t q_chars = platform::count_chars(q);
 
     struct Candidate {
         unsigned prefix;
@@ -82,7 +74,7 @@ std::vector<std::string> rank(std::string_view name) {
     };
     std::vector<Candidate> found;
     for (const CompletionName& c : completion_names()) {
-        const std::size_t c_chars = char_count(c.lower);
+        const std::size_t c_chars = platform::count_chars(c.lower);
         if ((c_chars > q_chars ? c_chars - q_chars : q_chars - c_chars) > bound) continue;
         std::size_t d = edit_distance(q, c.lower);
         if (d > bound) continue;
@@ -126,12 +118,6 @@ std::string lowercase(std::string_view text) {
     return out;
 }
 
-std::size_t char_count(std::string_view text) {
-    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-        return text.size();
-    return decode(text).size();
-}
-
 std::size_t edit_distance(std::string_view a, std::string_view b) {
     const std::u32string ca = decode(a);
     const std::u32string cb = decode(b);
@@ -152,8 +138,8 @@ std::size_t edit_distance(std::string_view a, std::string_view b) {
 std::optional<unsigned> fuzzy_match(std::string_view candidate, std::string_view query) {
     if (candidate.starts_with(query)) return 0;
     if (contains_text(candidate, query)) return 1;
-    const std::size_t a = char_count(candidate);
-    const std::size_t b = char_count(query);
+    const std::size_t a = platform::count_chars(candidate);
+    const std::size_t b = platform::count_chars(query);
     if ((a > b ? a - b : b - a) > 2) return std::nullopt;
     const std::size_t d = edit_distance(candidate, query);
     if (d > 2) return std::nullopt;

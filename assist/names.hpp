@@ -21,10 +21,6 @@ namespace tessarin::assist {
 /// Σ becomes ς at the end of a word). Bytes that are not UTF-8 stay as they are.
 std::string lowercase(std::string_view text);
 
-/// The number of characters (Unicode scalar values) of `text`; a byte that is
-/// not UTF-8 counts as one.
-std::size_t char_count(std::string_view text);
-
 /// The Levenshtein distance over Unicode scalar values: insertion, deletion and
 /// substitution cost 1 each; a transposition costs 2.
 std::size_t edit_distance(std::string_view a, std::string_view b);

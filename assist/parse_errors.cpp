@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "assist/editor.hpp"
+#include "platform/utf8_text.hpp"
 
 namespace tessarin::assist {
 
@@ -40,19 +41,10 @@ std::optional<OpenBracket> find_unclosed_bracket(std::span<const Token> tokens) 
     return stack.back();
 }
 
-bool on_boundary(std::string_view s, std::uint64_t i) {
-    return i == s.size() || (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80);
-}
-
 /// The text of `start..end` when it is a slice of `s` on character boundaries.
 std::optional<std::string_view> slice(std::string_view s, std::uint64_t start, std::uint64_t end) {
-    if (start > end || end > s.size() || !on_boundary(s, start) || !on_boundary(s, end)) return std::nullopt;
+    if (start > end || end > s.size() || !platform::is_char_boundary(s, start) || !platform::is_char_boundary(s, end)) return std::nullopt;
     return s.substr(start, end - start);
-}
-
-std::size_t count_chars(std::string_view s) {
-    return static_cast<std::size_t>(
-        std::count_if(s.begin(), s.end(), [](char b) { return (static_cast<unsigned char>(b) & 0xC0) != 0x80; }));
 }
 
 /// The first two star tokens that touch, as one span.
@@ -93,7 +85,7 @@ Diagnostic describe_parse_diagnostic(std::string_view text, const syntax::ParseD
         args.emplace_back("detail", detail);
         args.emplace_back("open", std::string(slice(text, t.start, t.end).value_or("bracket")));
         args.emplace_back("line", std::to_string(1 + std::count(before.begin(), before.end(), '\n')));
-        args.emplace_back("column", std::to_string(1 + count_chars(before.substr(line_start))));
+        args.emplace_back("column", std::to_string(1 + platform::count_chars(before.substr(line_start))));
         args.emplace_back("close", std::string(open->close));
         if (error.start == text.size())
             fix = make_fix(msg::fix_insert, {{"text", std::string(open->close)}}, span.start, span.end,

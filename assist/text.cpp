@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "platform/utf8_text.hpp"
+
 namespace tessarin::assist {
 namespace {
 
@@ -13,45 +15,11 @@ bool is_removed(char32_t c) {
     return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
-/// Length of the well-formed UTF-8 sequence at `i`, and its code point; 0 when
-/// the bytes there are not one.
-std::size_t decode(std::string_view s, std::size_t i, char32_t& c) {
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    if (b0 < 0x80) {
-        c = b0;
-        return 1;
-    }
-    std::size_t len = 0;
-    char32_t min = 0;
-    if ((b0 & 0xE0) == 0xC0) {
-        len = 2, c = b0 & 0x1F, min = 0x80;
-    } else if ((b0 & 0xF0) == 0xE0) {
-        len = 3, c = b0 & 0x0F, min = 0x800;
-    } else if ((b0 & 0xF8) == 0xF0) {
-        len = 4, c = b0 & 0x07, min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (i + len > s.size()) return 0;
-    for (std::size_t k = 1; k < len; ++k) {
-        const auto b = static_cast<unsigned char>(s[i + k]);
-        if ((b & 0xC0) != 0x80) return 0;
-        c = (c << 6) | (b & 0x3F);
-    }
-    if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
-    return len;
-}
-
-}  // namespace
-
-namespace {
-
 /// True when the last bytes of `out` are one whole multi-byte character that
 /// ends in its last byte.
 bool ends_in_character(std::string_view out) {
     for (std::size_t len = 2; len <= 4 && len <= out.size(); ++len) {
-        char32_t c = 0;
-        if (decode(out, out.size() - len, c) == len) return true;
+        if (platform::utf8_sequence_length(out, out.size() - len) == len) return true;
     }
     return false;
 }
@@ -62,9 +30,9 @@ std::string terminal_safe(std::string_view text) {
     std::string out;
     std::size_t i = 0;
     while (i < text.size()) {
-        char32_t c = 0;
-        std::size_t len = decode(text, i, c);
-        if (len == 0) {
+        std::size_t next = i;
+        const auto c = platform::decode_utf8(text, next);
+        if (!c) {
             // Not UTF-8: kept, as it cannot form a character where it stands. Where a
             // removed character stood between it and a lone lead byte, the two would
             // join into one (a C1 control, a bidi override), so then it goes too.
@@ -73,8 +41,8 @@ std::string terminal_safe(std::string_view text) {
             ++i;
             continue;
         }
-        if (!is_removed(c)) out.append(text, i, len);
-        i += len;
+        if (!is_removed(*c)) out.append(text, i, next - i);
+        i = next;
     }
     return out;
 }
@@ -139,10 +107,10 @@ std::size_t occurrence_end(std::string_view text, std::size_t at, std::string_vi
     std::size_t i = at;
     for (std::size_t k = 0; k < secret.size(); ++k) {
         while (k > 0 && i < text.size()) {
-            char32_t c = 0;
-            const std::size_t len = decode(text, i, c);
-            if (len == 0 || !is_removed(c)) break;
-            i += len;
+            std::size_t next = i;
+            const auto c = platform::decode_utf8(text, next);
+            if (!c || !is_removed(*c)) break;
+            i = next;
         }
         if (i >= text.size() || text[i] != secret[k]) return std::string_view::npos;
         ++i;

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/atomic_write.hpp"
+#include "platform/utf8_text.hpp"
 
 namespace tessarin::platform {
 
@@ -53,33 +54,6 @@ std::uint64_t load_le(const unsigned char* p, std::size_t n) {
 
 void put_le(std::string& out, std::uint64_t v) {
   for (int i = 0; i < 8; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
-// The file name as text: bytes that are not UTF-8 become U+FFFD.
-std::string name_text(std::string_view name) {
-  std::string out;
-  for (std::size_t i = 0; i < name.size();) {
-    const auto c = static_cast<unsigned char>(name[i]);
-    std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    bool ok = len > 0 && i + len <= name.size() && !(c >= 0xC0 && c <= 0xC1) && c <= 0xF4;
-    for (std::size_t k = 1; ok && k < len; ++k) ok = (static_cast<unsigned char>(name[i + k]) >> 6) == 2;
-    if (ok && len == 3) {
-      const auto c1 = static_cast<unsigned char>(name[i + 1]);
-      ok = !(c == 0xE0 && c1 < 0xA0) && !(c == 0xED && c1 > 0x9F);
-    }
-    if (ok && len == 4) {
-      const auto c1 = static_cast<unsigned char>(name[i + 1]);
-      ok = !(c == 0xF0 && c1 < 0x90) && !(c == 0xF4 && c1 > 0x8F);
-    }
-    if (!ok) {
-      out += "\xEF\xBF\xBD";
-      ++i;
-      continue;
-    }
-    out.append(name.substr(i, len));
-    i += len;
-  }
-  return out;
 }
 
 }  // namespace
@@ -148,7 +122,7 @@ std::string lock_file_name(const fs::path& target) {
   const std::uint64_t h = lock_path_hash(stable.native());
   std::string digits(16, '0');
   for (int i = 0; i < 16; ++i) digits[15 - i] = hex[(h >> (4 * i)) & 15];
-  return name_text(stable.filename().native()) + "." + digits + ".lock";
+  return to_valid_utf8(stable.filename().native()) + "." + digits + ".lock";
 }
 
 FileLock::FileLock(FileLock&& other) noexcept : fd_(other.fd_), lock_file_(std::move(other.lock_file_)) {

@@ -3,42 +3,63 @@
 namespace tessarin::platform {
 
 std::optional<char32_t> decode_utf8(std::string_view bytes, std::size_t& pos) noexcept {
-    if (pos >= bytes.size()) return std::nullopt;
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-    const unsigned char lead = byte(pos);
-    if (lead < 0x80) {
-        ++pos;
-        return lead;
-    }
-    std::size_t length = 0;
-    char32_t c = 0;
-    char32_t min = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, c = lead & 0x1F, min = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, c = lead & 0x0F, min = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, c = lead & 0x07, min = 0x10000;
-    } else {
-        return std::nullopt;
-    }
-    if (pos + length > bytes.size()) return std::nullopt;
-    for (std::size_t i = 1; i < length; ++i) {
-        const unsigned char next = byte(pos + i);
-        if ((next & 0xC0) != 0x80) return std::nullopt;
-        c = (c << 6) | (next & 0x3F);
-    }
-    if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
+    const std::size_t length = utf8_sequence_length(bytes, pos);
+    if (length == 0) return std::nullopt;
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[pos + i]); };
+    char32_t c = length == 1 ? byte(0) : byte(0) & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i) c = (c << 6) | (byte(i) & 0x3F);
     pos += length;
     return c;
 }
 
+char32_t decode_utf8_lossy(std::string_view bytes, std::size_t& pos) noexcept {
+    if (const auto c = decode_utf8(bytes, pos)) return *c;
+    ++pos;
+    return U'\uFFFD';
+}
+
+std::u32string decode_utf8_lossy(std::string_view text) {
+    std::u32string out;
+    out.reserve(text.size());
+    for (std::size_t pos = 0; pos < text.size();) out.push_back(decode_utf8_lossy(text, pos));
+    return out;
+}
+
 bool is_valid_utf8(std::string_view bytes) noexcept {
-    std::size_t pos = 0;
-    while (pos < bytes.size()) {
-        if (!decode_utf8(bytes, pos)) return false;
+    for (std::size_t pos = 0; pos < bytes.size();) {
+        const Utf8Scan scan = utf8_scan(bytes, pos);
+        if (!scan.valid) return false;
+        pos += scan.length;
     }
     return true;
+}
+
+std::string to_valid_utf8(std::string_view bytes, Replacement replacement) {
+    std::string out;
+    out.reserve(bytes.size());
+    std::size_t run = 0;  // start of the well-formed bytes not yet copied
+    for (std::size_t pos = 0; pos < bytes.size();) {
+        const Utf8Scan scan = utf8_scan(bytes, pos);
+        if (scan.valid) {
+            pos += scan.length;
+            continue;
+        }
+        out.append(bytes.substr(run, pos - run));
+        out.append("\xEF\xBF\xBD");
+        pos += replacement == Replacement::each_byte ? 1 : scan.length;
+        run = pos;
+    }
+    out.append(bytes.substr(run));
+    return out;
+}
+
+std::size_t count_chars(std::string_view text) noexcept {
+    std::size_t n = 0;
+    for (std::size_t pos = 0; pos < text.size(); ++n) {
+        const Utf8Scan scan = utf8_scan(text, pos);
+        pos += scan.valid ? scan.length : 1;
+    }
+    return n;
 }
 
 bool is_white_space(char32_t c) noexcept {
@@ -61,7 +82,7 @@ std::size_t white_space_before(std::string_view text, std::size_t end) noexcept 
 
 }  // namespace
 
-std::string_view trim_white_space(std::string_view text) noexcept {
+std::string_view trim_white_space_start(std::string_view text) noexcept {
     std::size_t begin = 0;
     while (begin < text.size()) {
         std::size_t pos = begin;
@@ -69,31 +90,49 @@ std::string_view trim_white_space(std::string_view text) noexcept {
         if (!c || !is_white_space(*c)) break;
         begin = pos;
     }
+    return text.substr(begin);
+}
+
+std::string_view trim_white_space_end(std::string_view text) noexcept {
     std::size_t end = text.size();
-    while (end > begin) {
+    while (end > 0) {
         const std::size_t length = white_space_before(text, end);
         if (length == 0) break;
         end -= length;
     }
-    return text.substr(begin, end - begin);
+    return text.substr(0, end);
+}
+
+std::string_view trim_white_space(std::string_view text) noexcept {
+    return trim_white_space_end(trim_white_space_start(text));
+}
+
+std::size_t encode_utf8(char32_t c, char (&out)[4]) noexcept {
+    if (c < 0x80) {
+        out[0] = static_cast<char>(c);
+        return 1;
+    }
+    if (c < 0x800) {
+        out[0] = static_cast<char>(0xC0 | (c >> 6));
+        out[1] = static_cast<char>(0x80 | (c & 0x3F));
+        return 2;
+    }
+    if (c < 0x10000) {
+        out[0] = static_cast<char>(0xE0 | (c >> 12));
+        out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out[2] = static_cast<char>(0x80 | (c & 0x3F));
+        return 3;
+    }
+    out[0] = static_cast<char>(0xF0 | (c >> 18));
+    out[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out[3] = static_cast<char>(0x80 | (c & 0x3F));
+    return 4;
 }
 
 void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
+    char buf[4];
+    out.append(buf, encode_utf8(c, buf));
 }
 
 }  // namespace tessarin::platform

@@ -16,42 +16,6 @@ std::string backticked(std::string_view name) {
     return out;
 }
 
-bool valid_utf8(std::string_view s) {
-    std::size_t i = 0;
-    const std::size_t n = s.size();
-    while (i < n) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t need;
-        unsigned char lo = 0x80, hi = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) {
-            need = 1;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            need = 2;
-            if (c == 0xE0) lo = 0xA0;
-            if (c == 0xED) hi = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            need = 3;
-            if (c == 0xF0) lo = 0x90;
-            if (c == 0xF4) hi = 0x8F;
-        } else {
-            return false;
-        }
-        if (i + need >= n) return false;
-        for (std::size_t k = 1; k <= need; ++k) {
-            const auto b = static_cast<unsigned char>(s[i + k]);
-            if (b < lo || b > hi) return false;
-            lo = 0x80;
-            hi = 0xBF;
-        }
-        i += need + 1;
-    }
-    return true;
-}
-
 std::string integer_text(std::uint64_t u) { return "integer `" + std::to_string(u) + "`"; }
 std::string integer_text(std::int64_t i) { return "integer `" + std::to_string(i) + "`"; }
 std::string float_text(double f) { return "floating point `" + format_f64(f) + "`"; }
@@ -298,7 +262,7 @@ JsonResult<std::string> Codec<std::string>::from_content(Content&& c) { return c
 JsonResult<std::string> content_to_string(Content&& c) {
     if (c.is_text()) return c.take_text();
     if (c.is_bytes()) {
-        if (!valid_utf8(c.as_text())) return std::unexpected(invalid_value("byte array", "a string"));
+        if (!platform::is_valid_utf8(c.as_text())) return std::unexpected(invalid_value("byte array", "a string"));
         return c.take_text();
     }
     if (c.kind() == Content::Kind::character) {

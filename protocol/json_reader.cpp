@@ -184,31 +184,18 @@ JsonResult<void> JsonReader::scan_string(std::string* scratch, bool* escaped, bo
             return std::unexpected(error("control character (\\u0000-\\u001F) found while parsing a string"));
         }
         // A non-ASCII byte while checking UTF-8: validate one sequence.
-        std::size_t need;
-        unsigned char lo = 0x80, hi = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) {
-            need = 1;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            need = 2;
-            if (c == 0xE0) lo = 0xA0;
-            if (c == 0xED) hi = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            need = 3;
-            if (c == 0xF0) lo = 0x90;
-            if (c == 0xF4) hi = 0x8F;
-        } else {
-            ++pos_;
-            return std::unexpected(error("invalid unicode code point"));
+        const platform::Utf8Scan scan = platform::utf8_scan(input_, pos_);
+        if (scan.valid) {
+            pos_ += scan.length;
+            continue;
         }
-        ++pos_;
-        for (std::size_t k = 0; k < need; ++k) {
-            if (pos_ >= n) return std::unexpected(error("EOF while parsing a string"));
-            const auto b = static_cast<unsigned char>(data[pos_]);
-            ++pos_;
-            if (b < lo || b > hi) return std::unexpected(error("invalid unicode code point"));
-            lo = 0x80;
-            hi = 0xBF;
+        if (scan.truncated) {
+            pos_ = n;
+            return std::unexpected(error("EOF while parsing a string"));
         }
+        // The error stands just after the byte that broke the sequence.
+        pos_ += scan.length + (platform::utf8_expected_length(c) > 1 ? 1 : 0);
+        return std::unexpected(error("invalid unicode code point"));
     }
 }
 

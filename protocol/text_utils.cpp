@@ -13,30 +13,18 @@ namespace {
 // One character from the front of `text`: its code point and byte length.
 // A malformed byte is taken alone, so no input is lost or read past.
 std::pair<char32_t, std::size_t> decode(std::string_view text) {
-    const auto b0 = static_cast<unsigned char>(text[0]);
-    std::size_t len = b0 < 0x80 ? 1 : (b0 >> 5) == 0x6 ? 2 : (b0 >> 4) == 0xE ? 3 : (b0 >> 3) == 0x1E ? 4 : 1;
-    if (len > text.size()) len = 1;
-    char32_t c = len == 1 ? b0 : len == 2 ? (b0 & 0x1F) : len == 3 ? (b0 & 0x0F) : (b0 & 0x07);
-    for (std::size_t i = 1; i < len; ++i) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        if ((b & 0xC0) != 0x80) return {b0, 1};
-        c = (c << 6) | (b & 0x3F);
-    }
-    return {c, len};
+    std::size_t pos = 0;
+    const char32_t c = platform::decode_utf8_lossy(text, pos);
+    return {c, pos};
 }
 
 using platform::append_utf8;
 
 }  // namespace
 
-bool is_white_space(char32_t c) noexcept {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
 std::string take_chars(std::string_view text, std::size_t n) {
     std::size_t pos = 0;
-    for (std::size_t taken = 0; taken < n && pos < text.size(); ++taken) pos += decode(text.substr(pos)).second;
+    for (std::size_t taken = 0; taken < n && pos < text.size(); ++taken) pos += platform::utf8_char_length(text, pos);
     return std::string(text.substr(0, pos));
 }
 

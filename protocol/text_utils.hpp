@@ -10,10 +10,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/utf8_text.hpp"
+
 namespace tessarin::protocol {
 
-/// Whether a code point has the Unicode White_Space property.
-bool is_white_space(char32_t c) noexcept;
+using platform::is_white_space;
 
 /// The first `n` characters of `text`, or all of it when it has fewer.
 std::string take_chars(std::string_view text, std::size_t n);

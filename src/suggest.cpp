@@ -3,38 +3,16 @@
 #include "assist/names.hpp"
 
 #include <algorithm>
-#include <utf8proc.h>
+
+#include "platform/utf8_text.hpp"
 
 namespace tessarin::suggest {
 namespace {
 
-constexpr char32_t kReplacement = 0xFFFD;
-
-// Scalar values of `text`; a malformed byte counts as one U+FFFD.
-std::u32string decode(std::string_view text) {
-    std::u32string out;
-    out.reserve(text.size());
-    const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
-    auto left = static_cast<utf8proc_ssize_t>(text.size());
-    while (left > 0) {
-        utf8proc_int32_t cp = 0;
-        utf8proc_ssize_t n = utf8proc_iterate(p, left, &cp);
-        if (n <= 0) {
-            out.push_back(kReplacement);
-            n = 1;
-        } else {
-            out.push_back(static_cast<char32_t>(cp));
-        }
-        p += n;
-        left -= n;
-    }
-    return out;
-}
-
 template <class Name>
 std::vector<std::string> did_you_mean_impl(std::string_view word, std::span<const Name> known) {
     const std::string lower = to_lower(word);
-    const std::size_t chars = decode(lower).size();
+    const std::size_t chars = platform::count_chars(lower);
     const std::size_t allowed = std::max<std::size_t>(chars / 3, 2);
 
     struct Kept {
@@ -82,8 +60,8 @@ std::vector<std::string> did_you_mean(std::string_view word,
 }
 
 double jaro(std::string_view a, std::string_view b) {
-    const std::u32string ca = decode(a);
-    const std::u32string cb = decode(b);
+    const std::u32string ca = platform::decode_utf8_lossy(a);
+    const std::u32string cb = platform::decode_utf8_lossy(b);
     if (ca.empty() && cb.empty()) return 1.0;
     if (ca.empty() || cb.empty()) return 0.0;
     const std::size_t longer = std::max(ca.size(), cb.size());

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/utf8_text.hpp"
+
 namespace tessarin::syntax {
 namespace {
 
@@ -79,13 +81,6 @@ bool expand(std::string_view t, std::string& out, OnPlaceholder&& on_placeholder
   return true;
 }
 
-bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
-
-std::size_t count_chars(std::string_view s) {
-  return static_cast<std::size_t>(
-      std::count_if(s.begin(), s.end(), [](char b) { return !is_continuation(static_cast<unsigned char>(b)); }));
-}
-
 constexpr std::size_t kExcerptChars = 200;
 
 }  // namespace
@@ -129,12 +124,12 @@ ParseDiagnostic make_diagnostic(std::string_view source, std::uint64_t start, st
   d.end = end;
 
   std::size_t p = static_cast<std::size_t>(std::min<std::uint64_t>(start, source.size()));
-  if (p < source.size() && is_continuation(static_cast<unsigned char>(source[p]))) p = 0;
+  if (!platform::is_char_boundary(source, p)) p = 0;
   const std::string_view prefix = source.substr(0, p);
   d.line = 1 + static_cast<std::uint64_t>(std::count(prefix.begin(), prefix.end(), '\n'));
   const std::size_t last_lf = prefix.rfind('\n');
   const std::size_t line_start = last_lf == std::string_view::npos ? 0 : last_lf + 1;
-  d.column = 1 + count_chars(source.substr(line_start, p - line_start));
+  d.column = 1 + platform::count_chars(source.substr(line_start, p - line_start));
 
   std::string_view line = source.substr(line_start);
   if (const auto lf = line.find('\n'); lf != std::string_view::npos) line = line.substr(0, lf);
@@ -144,7 +139,7 @@ ParseDiagnostic make_diagnostic(std::string_view source, std::uint64_t start, st
   std::size_t chars = 0;
   std::size_t cut = line.size();
   for (std::size_t i = 0; i < line.size(); ++i) {
-    if (is_continuation(static_cast<unsigned char>(line[i]))) continue;
+    if (platform::is_continuation_byte(static_cast<unsigned char>(line[i]))) continue;
     if (chars == kExcerptChars) {
       cut = i;
       break;

@@ -4,6 +4,8 @@
 #include <fmt/format.h>
 #include <system_error>
 
+#include "platform/utf8_text.hpp"
+
 namespace tessarin::syntax {
 namespace {
 
@@ -17,32 +19,13 @@ struct Decoded {
   bool valid = true;
 };
 
-// Decodes one UTF-8 character; malformed, overlong, surrogate or truncated
-// sequences decode as one invalid byte.
+// Decodes one UTF-8 character; a byte that begins no well-formed sequence
+// decodes as one invalid byte.
 Decoded decode_at(std::string_view s, std::size_t at) {
   if (at >= s.size()) return {0, 0, true};
-  const auto b0 = static_cast<unsigned char>(s[at]);
-  if (b0 < 0x80) return {b0, 1, true};
-  std::size_t len = 0;
-  char32_t cp = 0;
-  char32_t min = 0;
-  if ((b0 & 0xE0) == 0xC0) {
-    len = 2, cp = b0 & 0x1F, min = 0x80;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    len = 3, cp = b0 & 0x0F, min = 0x800;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    len = 4, cp = b0 & 0x07, min = 0x10000;
-  } else {
-    return {kReplacement, 1, false};
-  }
-  if (at + len > s.size()) return {kReplacement, 1, false};
-  for (std::size_t k = 1; k < len; ++k) {
-    const auto b = static_cast<unsigned char>(s[at + k]);
-    if ((b & 0xC0) != 0x80) return {kReplacement, 1, false};
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {kReplacement, 1, false};
-  return {cp, len, true};
+  std::size_t pos = at;
+  if (const auto c = platform::decode_utf8(s, pos)) return {*c, pos - at, true};
+  return {kReplacement, 1, false};
 }
 
 bool is_digit(char32_t c) { return c >= '0' && c <= '9'; }
@@ -50,10 +33,7 @@ bool is_hex(char32_t c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 
 bool is_name_start(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$'; }
 bool is_name_char(char32_t c) { return is_name_start(c) || is_digit(c); }
 
-void append_utf8(std::string& out, char32_t c) {
-  char buf[4];
-  out.append(buf, encode_char(c, buf));
-}
+using platform::append_utf8;
 
 // Whether a decimal text whose parse fell out of range is too large (rather
 // than too small): the decimal magnitude of its leading digit is positive.
@@ -402,29 +382,6 @@ std::pair<std::string_view, DiagnosticArgs> unexpected_character(std::string cha
   args.emplace("character", DiagnosticArg::text(std::move(character)));
   args.emplace("code_point", DiagnosticArg::text(std::move(code_point)));
   return {"character.unexpected", std::move(args)};
-}
-
-std::size_t encode_char(char32_t c, char (&buf)[4]) {
-  if (c < 0x80) {
-    buf[0] = static_cast<char>(c);
-    return 1;
-  }
-  if (c < 0x800) {
-    buf[0] = static_cast<char>(0xC0 | (c >> 6));
-    buf[1] = static_cast<char>(0x80 | (c & 0x3F));
-    return 2;
-  }
-  if (c < 0x10000) {
-    buf[0] = static_cast<char>(0xE0 | (c >> 12));
-    buf[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    buf[2] = static_cast<char>(0x80 | (c & 0x3F));
-    return 3;
-  }
-  buf[0] = static_cast<char>(0xF0 | (c >> 18));
-  buf[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-  buf[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-  buf[3] = static_cast<char>(0x80 | (c & 0x3F));
-  return 4;
 }
 
 }  // namespace tessarin::syntax

@@ -53,7 +53,4 @@ std::size_t significant_digits(std::string_view number);
 /// The code "character.unexpected" with its `character` and `code_point` arguments.
 std::pair<std::string_view, DiagnosticArgs> unexpected_character(std::string character, std::string code_point);
 
-/// Writes `c` as UTF-8 into `buf` and returns the number of bytes written.
-std::size_t encode_char(char32_t c, char (&buf)[4]);
-
 }  // namespace tessarin::syntax

@@ -291,23 +291,6 @@ Parsed escape(std::string_view s, bool settle) {
 
 Parsed parse(std::string_view s, bool settle) { return s[0] == kEsc ? escape(s, settle) : plain(s, settle); }
 
-/// `bytes` as valid UTF-8: what is not a character becomes U+FFFD.
-std::string valid_utf8(std::string_view bytes) {
-    if (platform::is_valid_utf8(bytes)) return std::string(bytes);
-    std::string out;
-    out.reserve(bytes.size());
-    for (std::size_t pos = 0; pos < bytes.size();) {
-        const std::size_t start = pos;
-        if (const auto c = platform::decode_utf8(bytes, pos)) {
-            out.append(bytes.substr(start, pos - start));
-        } else {
-            platform::append_utf8(out, U'\uFFFD');
-            pos = start + 1;
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
 void InputDecoder::feed(std::string_view bytes, TimePoint now) {
@@ -372,7 +355,7 @@ std::optional<Event> InputDecoder::take_paste(bool finishing) {
         paste_.append(rest.substr(0, end));
         pos_ += end + kPasteEnd.size();
         in_paste_ = false;
-        return PasteEvent{valid_utf8(std::exchange(paste_, {}))};
+        return PasteEvent{platform::to_valid_utf8(std::exchange(paste_, {}))};
     }
     // Keep back what may be the start of a split end marker.
     const std::size_t keep = finishing ? 0 : kPasteEnd.size() - 1;
@@ -382,7 +365,7 @@ std::optional<Event> InputDecoder::take_paste(bool finishing) {
     }
     if (!finishing) return std::nullopt;
     in_paste_ = false;
-    return PasteEvent{valid_utf8(std::exchange(paste_, {}))};
+    return PasteEvent{platform::to_valid_utf8(std::exchange(paste_, {}))};
 }
 
 }  // namespace tessarin::term

@@ -2,6 +2,8 @@
 
 #include <utf8proc.h>
 
+#include "platform/utf8_text.hpp"
+
 #include <algorithm>
 #include <cstddef>
 #include <string>
@@ -41,24 +43,9 @@ std::string_view severity_label(Severity severity) {
     return "note";
 }
 
-// The length in bytes of the character at `pos`; a byte that starts no
-// well-formed sequence counts as a character of its own.
-std::size_t char_length(std::string_view text, std::size_t pos) {
-    utf8proc_int32_t cp = 0;
-    const auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + pos),
-                                    static_cast<utf8proc_ssize_t>(text.size() - pos), &cp);
-    return n > 0 ? static_cast<std::size_t>(n) : 1;
-}
-
-std::size_t count_chars(std::string_view text) {
-    std::size_t n = 0;
-    for (std::size_t pos = 0; pos < text.size(); pos += char_length(text, pos)) ++n;
-    return n;
-}
-
 // The byte offset `count` characters after `pos`, at most the end of `text`.
 std::size_t advance_chars(std::string_view text, std::size_t pos, std::size_t count) {
-    for (; count > 0 && pos < text.size(); --count) pos += char_length(text, pos);
+    for (; count > 0 && pos < text.size(); --count) pos += platform::utf8_char_length(text, pos);
     return std::min(pos, text.size());
 }
 
@@ -87,17 +74,12 @@ std::pair<std::size_t, std::size_t> clamp(std::string_view text, Span span) {
     return {s, std::min<std::size_t>(end, text.size())};
 }
 
-bool on_boundary(std::string_view text, std::size_t pos) {
-    if (pos == 0 || pos >= text.size()) return true;
-    return (static_cast<unsigned char>(text[pos]) & 0xC0) != 0x80;
-}
-
 // The line of the span and a caret line under it, or nothing when the span
 // cuts a character. Positions are counted in characters; the indent and the
 // carets in terminal columns, so they line up under wide and combining text.
 std::optional<std::pair<std::string, std::string>> excerpt(std::string_view text, Span span) {
     const auto [s, e] = clamp(text, span);
-    if (!on_boundary(text, s) || !on_boundary(text, e)) return std::nullopt;
+    if (!platform::is_char_boundary(text, s) || !platform::is_char_boundary(text, e)) return std::nullopt;
     const std::size_t before = s == 0 ? std::string_view::npos : text.rfind('\n', s - 1);
     const std::size_t line_start = before == std::string_view::npos ? 0 : before + 1;
     const std::size_t line_end = std::min(text.find('\n', s), text.size());
@@ -105,9 +87,9 @@ std::optional<std::pair<std::string, std::string>> excerpt(std::string_view text
     const std::size_t at = s - line_start;
     const std::size_t upto = std::min(e, line_end) - line_start;
 
-    std::size_t col = count_chars(line.substr(0, at));
-    const std::size_t width = std::max<std::size_t>(count_chars(line.substr(at, upto - at)), 1);
-    std::size_t n = count_chars(line);
+    std::size_t col = platform::count_chars(line.substr(0, at));
+    const std::size_t width = std::max<std::size_t>(platform::count_chars(line.substr(at, upto - at)), 1);
+    std::size_t n = platform::count_chars(line);
     std::size_t shown_from = 0;
     std::size_t shown_to = line.size();
     const bool cut = n > kWholeLineChars;
@@ -139,7 +121,7 @@ std::optional<std::pair<std::string, std::string>> excerpt(std::string_view text
 std::string fixed_text(std::string_view text, const Fix& fix) {
     const auto [s, e] = clamp(text, fix.span);
     std::string replacement = terminal_safe(fix.replacement);
-    if (!on_boundary(text, s) || !on_boundary(text, e)) return replacement;
+    if (!platform::is_char_boundary(text, s) || !platform::is_char_boundary(text, e)) return replacement;
     std::string out = terminal_safe(text.substr(0, s));
     out += replacement;
     out += terminal_safe(text.substr(e));

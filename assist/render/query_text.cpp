@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "assist/render/amounts.hpp"
+#include "protocol/text_utils.hpp"
 
 namespace tessarin::assist {
 namespace {
@@ -46,32 +47,6 @@ std::string partial_note(const QueryResponse& response, bool has_ceiling, std::u
             break;
     }
     return "(" + first + "; " + second + ")";
-}
-
-/// The code point at `i` and its length in bytes; a byte that does not start
-/// a well-formed sequence counts as itself.
-std::size_t decode(std::string_view s, std::size_t i, char32_t& c) {
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    std::size_t len = b0 < 0x80 ? 1 : (b0 & 0xE0) == 0xC0 ? 2 : (b0 & 0xF0) == 0xE0 ? 3 : (b0 & 0xF8) == 0xF0 ? 4 : 0;
-    if (len <= 1 || i + len > s.size()) {
-        c = len == 1 ? b0 : 0xFFFD;
-        return 1;
-    }
-    c = b0 & (0x7F >> len);
-    for (std::size_t k = 1; k < len; ++k) {
-        const auto b = static_cast<unsigned char>(s[i + k]);
-        if ((b & 0xC0) != 0x80) {
-            c = 0xFFFD;
-            return 1;
-        }
-        c = (c << 6) | (b & 0x3F);
-    }
-    return len;
-}
-
-bool is_white_space(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
 }  // namespace
@@ -136,7 +111,7 @@ std::vector<Note> render_query_notes(const QueryResponse& response, const Render
                              : "note: other methods are derived only for a verified derivation that was not cut");
     }
     if (response.result &&
-        strip_whitespace(rendered_text(*response.result)) == strip_whitespace(options.query)) {
+        protocol::remove_whitespace(rendered_text(*response.result)) == protocol::remove_whitespace(options.query)) {
         push_note(notes, "note: the result equals the input; the function may be unknown");
     }
     return notes;
@@ -149,18 +124,6 @@ std::string stepped_operations() {
         text += fmt::format("`{}`", name);
     }
     return text;
-}
-
-std::string strip_whitespace(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        char32_t c = 0;
-        const std::size_t len = decode(text, i, c);
-        if (!is_white_space(c)) out.append(text.substr(i, len));
-        i += len;
-    }
-    return out;
 }
 
 std::string render_query_text(const QueryResponse& response, const RenderOptions& options) {

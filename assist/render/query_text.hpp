@@ -99,7 +99,4 @@ void push_note(std::vector<Note>& notes, std::string line);
 /// The operations that have derivations, each in backticks, joined with ", ".
 std::string stepped_operations();
 
-/// `text` without any Unicode white-space character.
-std::string strip_whitespace(std::string_view text);
-
 }  // namespace tessarin::assist

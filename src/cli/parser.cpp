@@ -2,46 +2,13 @@
 
 #include <algorithm>
 #include <stdexcept>
-#include <utf8proc.h>
 
+#include "platform/utf8_text.hpp"
 #include "src/cli/help.hpp"
 #include "src/suggest.hpp"
 
 namespace tessarin::cli {
 namespace {
-
-bool valid_utf8(std::string_view s) {
-    const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(s.data());
-    auto left = static_cast<utf8proc_ssize_t>(s.size());
-    while (left > 0) {
-        utf8proc_int32_t cp = 0;
-        const utf8proc_ssize_t n = utf8proc_iterate(p, left, &cp);
-        if (n <= 0) return false;
-        p += n;
-        left -= n;
-    }
-    return true;
-}
-
-// The text with every malformed sequence replaced by U+FFFD.
-std::string lossy(std::string_view s) {
-    std::string out;
-    const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(s.data());
-    auto left = static_cast<utf8proc_ssize_t>(s.size());
-    while (left > 0) {
-        utf8proc_int32_t cp = 0;
-        utf8proc_ssize_t n = utf8proc_iterate(p, left, &cp);
-        if (n <= 0) {
-            out += "\xEF\xBF\xBD";
-            n = 1;
-        } else {
-            out.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(n));
-        }
-        p += n;
-        left -= n;
-    }
-    return out;
-}
 
 bool contains(const std::vector<std::string>& list, std::string_view id) {
     return std::find(list.begin(), list.end(), id) != list.end();
@@ -111,7 +78,7 @@ private:
     static ParseError unknown_argument(const Level& L, std::string_view word) {
         ParseError e;
         e.kind = ErrorKind::unknown_argument;
-        e.with(ContextKind::invalid_arg, lossy(word));
+        e.with(ContextKind::invalid_arg, platform::to_valid_utf8(word));
         bool suggested = false;
         if (word.starts_with("--")) {
             std::string_view name = word.substr(2);
@@ -127,7 +94,7 @@ private:
         }
         if (!suggested && word.starts_with('-') && L.pending_positional()) {
             const Styles& st = L.cmd.effective_styles();
-            const std::string arg = lossy(word);
+            const std::string arg = platform::to_valid_utf8(word);
             const std::string text = fill_advice(L.cmd.effective_labels().pass_as_value,
                                                  st.invalid.paint(arg), st.valid.paint("-- " + arg));
             e.with(ContextKind::suggested, std::vector<StyledStr>{StyledStr{text}});
@@ -140,7 +107,7 @@ private:
                                          const Command& usage_of) {
         ParseError e;
         e.kind = ErrorKind::invalid_subcommand;
-        e.with(ContextKind::invalid_subcommand, lossy(word));
+        e.with(ContextKind::invalid_subcommand, platform::to_valid_utf8(word));
         std::vector<std::string_view> names;
         for (const auto& s : cmd.subcommands)
             if (!s.hidden) names.push_back(s.name);
@@ -174,7 +141,7 @@ private:
                 if (a.parser.possible[i].name == word) return a.parser.from_choice(i);
             ParseError e;
             e.kind = ErrorKind::invalid_value;
-            const std::string typed = lossy(word);
+            const std::string typed = platform::to_valid_utf8(word);
             e.with(ContextKind::invalid_arg, a.display());
             e.with(ContextKind::invalid_value, typed);
             std::vector<std::string> names = possible_names(a);
@@ -184,14 +151,14 @@ private:
             e.with(ContextKind::valid_value, std::move(names));
             return std::unexpected(std::move(e));
         }
-        if (!a.parser.raw && !valid_utf8(word)) return std::unexpected(error(ErrorKind::invalid_utf8, cmd));
+        if (!a.parser.raw && !platform::is_valid_utf8(word)) return std::unexpected(error(ErrorKind::invalid_utf8, cmd));
         if (!a.parser.check) throw std::logic_error("argument '" + a.id + "' has no value parser");
         auto r = a.parser.check(word);
         if (!r) {
             ParseError e;
             e.kind = ErrorKind::value_validation;
             e.with(ContextKind::invalid_arg, a.display());
-            e.with(ContextKind::invalid_value, lossy(word));
+            e.with(ContextKind::invalid_value, platform::to_valid_utf8(word));
             e.source = r.error();
             return std::unexpected(std::move(e));
         }
@@ -271,7 +238,7 @@ private:
                 if (attached) {
                     ParseError e = error(ErrorKind::too_many_values, L.cmd, false);
                     e.with(ContextKind::invalid_arg, a.display());
-                    e.with(ContextKind::invalid_value, lossy(*attached));
+                    e.with(ContextKind::invalid_value, platform::to_valid_utf8(*attached));
                     e.with(ContextKind::usage, render_usage_with_heading(L.cmd));
                     return std::unexpected(std::move(e));
                 }
@@ -316,7 +283,7 @@ private:
                 if (i == 1 && L.pending_positional() && L.pending_positional()->allow_hyphen_values)
                     return take_positional(L, *L.pending_positional(), word);
                 std::size_t len = 1;
-                while (i + len < word.size() && (static_cast<unsigned char>(word[i + len]) & 0xC0) == 0x80) ++len;
+                while (!platform::is_char_boundary(word, i + len)) ++len;
                 return std::unexpected(unknown_argument(L, '-' + word.substr(i, len)));
             }
             const std::string_view rest = std::string_view{word}.substr(i + 1);

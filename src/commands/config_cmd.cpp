@@ -22,21 +22,6 @@ namespace tessarin::commands::config_cmd {
 namespace {
 
 /// A path as JSON text: bytes that are not UTF-8 become U+FFFD.
-std::string lossy_utf8(std::string_view bytes) {
-    std::string out;
-    std::size_t pos = 0;
-    while (pos < bytes.size()) {
-        const std::size_t start = pos;
-        if (platform::decode_utf8(bytes, pos)) {
-            out.append(bytes.substr(start, pos - start));
-        } else {
-            pos = start + 1;
-            out += "\xEF\xBF\xBD";
-        }
-    }
-    return out;
-}
-
 using Result = std::expected<void, CliError>;
 
 std::string_view origin_word_id(config::SettingOrigin origin) {
@@ -166,8 +151,8 @@ Result path(const Settings& settings) {
     auto dir = config::config_dir();
     if (!dir) return std::unexpected(std::move(dir.error()));
     protocol::JsonValue object = protocol::JsonValue::object();
-    object["config"] = lossy_utf8(file->string());
-    object["credentials"] = lossy_utf8((*dir / "credentials.toml").string());
+    object["config"] = platform::to_valid_utf8(file->string());
+    object["credentials"] = platform::to_valid_utf8((*dir / "credentials.toml").string());
     return print_json(settings.style.stdout_terminal, object);
 }
 
@@ -184,7 +169,7 @@ Result init(const Settings& settings) {
     }
     if (!settings.style.json) return {};
     protocol::JsonValue object = protocol::JsonValue::object();
-    object["path"] = lossy_utf8(shown);
+    object["path"] = platform::to_valid_utf8(shown);
     object["added"] = *added;
     return print_json(settings.style.stdout_terminal, object);
 }

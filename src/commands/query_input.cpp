@@ -25,12 +25,11 @@ constexpr std::size_t kChunk = std::size_t{1} << 20;
 std::size_t character_cut(std::string_view bytes, std::size_t limit) {
     if (bytes.size() < limit) return bytes.size();
     std::size_t lead = limit;
-    // Back over at most three continuation bytes (10xxxxxx) to the lead byte.
-    while (lead > 0 && limit - lead < 3 && (static_cast<unsigned char>(bytes[lead - 1]) & 0xC0) == 0x80) --lead;
+    // Back over at most three continuation bytes to the lead byte.
+    while (lead > 0 && limit - lead < 3 && platform::is_continuation_byte(static_cast<unsigned char>(bytes[lead - 1]))) --lead;
     if (lead == 0) return limit;
-    const auto byte = static_cast<unsigned char>(bytes[lead - 1]);
-    const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
     const std::size_t begins = lead - 1;
+    const std::size_t length = platform::utf8_expected_length(static_cast<unsigned char>(bytes[begins]));
     return begins > 0 && begins + length > limit ? begins : limit;
 }
 

@@ -5,43 +5,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/utf8_text.hpp"
 #include "src/l10n/render.hpp"
 
 namespace tessarin {
-namespace {
-
-bool is_utf8(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const auto b0 = static_cast<unsigned char>(s[i]);
-        std::size_t len = 0;
-        char32_t c = 0;
-        char32_t min = 0;
-        if (b0 < 0x80) {
-            ++i;
-            continue;
-        } else if ((b0 & 0xE0) == 0xC0) {
-            len = 2, c = b0 & 0x1F, min = 0x80;
-        } else if ((b0 & 0xF0) == 0xE0) {
-            len = 3, c = b0 & 0x0F, min = 0x800;
-        } else if ((b0 & 0xF8) == 0xF0) {
-            len = 4, c = b0 & 0x07, min = 0x10000;
-        } else {
-            return false;
-        }
-        if (i + len > s.size()) return false;
-        for (std::size_t k = 1; k < len; ++k) {
-            const auto b = static_cast<unsigned char>(s[i + k]);
-            if ((b & 0xC0) != 0x80) return false;
-            c = (c << 6) | (b & 0x3F);
-        }
-        if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
-        i += len;
-    }
-    return true;
-}
-
-}  // namespace
 
 std::pair<std::size_t, std::size_t> toml_line_column(std::string_view text, std::size_t offset) {
     offset = std::min(offset, text.size());
@@ -92,7 +59,7 @@ std::expected<std::optional<std::string>, CliError> read_toml_text(const std::fi
         text.append(buf, static_cast<std::size_t>(n));
     }
     ::close(fd);
-    if (!is_utf8(text)) {
+    if (!platform::is_valid_utf8(text)) {
         return std::unexpected(toml_unreadable_error(shown, std::make_error_code(std::errc::illegal_byte_sequence)));
     }
     return std::optional<std::string>(std::move(text));

@@ -30,9 +30,8 @@ void each_char(std::string_view text, F&& f) {
     std::size_t pos = 0;
     while (pos < text.size()) {
         const std::size_t start = pos;
-        const auto ch = platform::decode_utf8(text, pos);
-        if (!ch) ++pos;
-        f(text.substr(start, pos - start), ch.value_or(kInvalid));
+        const char32_t ch = platform::decode_utf8_lossy(text, pos);
+        f(text.substr(start, pos - start), ch);
     }
 }
 

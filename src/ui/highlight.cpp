@@ -2,17 +2,10 @@
 
 #include <algorithm>
 
+#include "platform/utf8_text.hpp"
 #include "src/ui/appearance.hpp"
 
 namespace tessarin::ui::highlight {
-
-namespace {
-
-bool on_boundary(std::string_view text, std::size_t at) {
-    return at == 0 || at >= text.size() || (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80;
-}
-
-}  // namespace
 
 std::vector<StyleRange> token_styles(std::string_view text) {
     if (text.size() > kMaxHighlightBytes) return {};
@@ -26,8 +19,8 @@ std::vector<StyleRange> token_styles(std::string_view text, std::span<const assi
     for (const auto& span : classes) {
         const std::size_t start = span.start;
         const std::size_t end = span.end;
-        if (start < kept_end || start >= end || end > text.size() || !on_boundary(text, start) ||
-            !on_boundary(text, end)) {
+        if (start < kept_end || start >= end || end > text.size() || !platform::is_char_boundary(text, start) ||
+            !platform::is_char_boundary(text, end)) {
             continue;
         }
         out.push_back({start, end, appearance::class_style(span.token_class, look)});

@@ -4,6 +4,7 @@
 
 #include "assist/render/amounts.hpp"
 #include "assist/text.hpp"
+#include "platform/utf8_text.hpp"
 #include "src/l10n/render.hpp"
 #include "src/ui/appearance.hpp"
 #include "src/ui/canvas.hpp"
@@ -14,7 +15,7 @@ namespace {
 
 // The day of a timestamp: its first ten bytes when they end on a character.
 std::string day_of(std::string stamp) {
-    if (stamp.size() > 10 && (static_cast<unsigned char>(stamp[10]) & 0xC0) != 0x80) stamp.resize(10);
+    if (stamp.size() > 10 && platform::is_char_boundary(stamp, 10)) stamp.resize(10);
     return stamp;
 }
 

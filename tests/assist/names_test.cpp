@@ -55,7 +55,6 @@ TEST(Lowercase, FullUnicodeMapping) {
     EXPECT_EQ(lowercase("\u039f\u0394\u039f\u03a3"), "\u03bf\u03b4\u03bf\u03c2");  // final sigma
     EXPECT_EQ(lowercase("\u03a3\u0391"), "\u03c3\u03b1");
     EXPECT_EQ(lowercase(std::string_view("A\xff", 2)), std::string("a\xff"));  // not UTF-8: kept
-    EXPECT_EQ(char_count("\u03c0x"), 2u);
 }
 
 TEST(CompletionNames, CatalogueNamesAndAliasesInLowerCase) {

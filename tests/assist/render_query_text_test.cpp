@@ -229,7 +229,6 @@ TEST(PushNote, BodyDropsTheLabel) {
     push_note(notes, "note: a");
     push_note(notes, "plain");
     EXPECT_EQ(notes, (std::vector<Note>{{"note: a", "a"}, {"plain", "plain"}}));
-    EXPECT_EQ(strip_whitespace(" a\u2003b\n\xe3\x80\x80" "c "), "abc");
 }
 
 }  // namespace

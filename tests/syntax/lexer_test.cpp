@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/utf8_text.hpp"
+
 namespace tessarin::syntax {
 namespace {
 
@@ -199,7 +201,7 @@ TEST(Lexer, CharacterHelpers) {
 
   char buf[4];
   for (char32_t c : {U'A', U'\u00E9', U'\u221A', U'\U0001F600'}) {
-    const std::size_t n = encode_char(c, buf);
+    const std::size_t n = platform::encode_utf8(c, buf);
     Lexer back(std::string_view(buf, n));
     EXPECT_EQ(peek_char(back, 0), c);
     EXPECT_EQ(back.source.size(), c < 0x80 ? 1u : c < 0x800 ? 2u : c < 0x10000 ? 3u : 4u);

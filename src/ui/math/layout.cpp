@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/utf8_text.hpp"
 #include "src/ui/math/notation.hpp"
 #include "src/ui/math/scripts.hpp"
 #include "src/ui/math/tables.hpp"
@@ -47,9 +48,7 @@ MathBox factor_box(const MathContext& ctx, const Expr& e, int level) {
 bool is_one_letter(const Expr& e) {
     const auto* s = e.as<node::Symbol>();
     if (!s || s->name.raw) return false;
-    std::size_t chars = 0;
-    for (unsigned char c : s->name.text) chars += (c & 0xC0) != 0x80;
-    return chars == 1;
+    return platform::count_chars(s->name.text) == 1;
 }
 
 /// A factor of the coefficient form 2xy²: a one-letter name or its power.
