@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "protocol/enum.hpp"
 
@@ -14,6 +15,8 @@ enum class CheckKind : std::uint8_t { exact_residual, pullback_identity, numeric
 template <>
 struct Enum<CheckKind> : EnumTraits<CheckKind, Enum<CheckKind>> {
     static constexpr CheckKind catch_all = CheckKind::unknown;
+    static constexpr std::string_view schema_name = "CheckKind";
+    static constexpr std::string_view description = "How strongly an answer was verified, strongest first.";
     static constexpr std::array<EnumEntry<CheckKind>, 5> names{{
         {CheckKind::exact_residual, "exact_residual", "Substituting the answer left exactly zero."},
         {CheckKind::pullback_identity, "pullback_identity", "A chain-rule identity."},

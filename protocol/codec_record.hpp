@@ -33,13 +33,15 @@
 /// `.defaults_to(fn)`), `codec::defaulted_in_object` (a default when absent
 /// from an object, but required in the array shape). `.also_named("key")`
 /// gives a field a second key; `.always_written()` keeps writers from leaving
-/// the member out at its default. Optional record members:
+/// the member out at its default. For the JSON Schema: `.described(text)`,
+/// `.showing_default()` and `.at_most(n)`. Optional record members:
 ///     static constexpr bool json_struct_variant = true;   // "struct variant R::V"
 ///     static constexpr bool json_deny_unknown_fields = true;
+///     static constexpr std::string_view json_description = "...";  // the schema's
 ///
 /// A record whose struct is declared elsewhere takes its table from a
 /// `codec::RecordTable<T>` specialisation instead (`name`, `fields()`,
-/// `struct_variant`, `deny_unknown_fields`).
+/// `struct_variant`, `deny_unknown_fields`, `description`).
 
 #include <array>
 #include <bitset>
@@ -59,6 +61,13 @@ inline constexpr Presence optional = Presence::defaulted;
 inline constexpr Presence defaulted = Presence::defaulted;
 inline constexpr Presence defaulted_in_object = Presence::defaulted_in_object;
 
+/// A bound the JSON Schema states for a number member: "maximum" or
+/// "minimum" (empty: none) and its value.
+struct SchemaLimit {
+    std::string_view keyword = {};
+    std::int64_t value = 0;
+};
+
 /// One field of a record: its key (and an optional second key), the member
 /// it fills, its presence, and the reader of its type.
 template <class Rec, class M, class Reader>
@@ -73,25 +82,31 @@ struct Field {
     std::string_view alias = {};
     M (*make_default)() = nullptr;
     bool keep_default = false;  // writers: write the member even when it holds its default
+    // What the JSON Schema shows beyond the member's type.
+    std::string_view description = {};
+    bool default_shown = false;
+    SchemaLimit limit = {};
 
-    constexpr Field also_named(std::string_view key) const {
-        Field f = *this;
-        f.alias = key;
-        return f;
-    }
-    constexpr Field defaults_to(M (*fn)()) const {
-        Field f = *this;
-        f.make_default = fn;
-        return f;
-    }
-    constexpr Field always_written() const {
-        Field f = *this;
-        f.keep_default = true;
-        return f;
-    }
+    constexpr Field also_named(std::string_view key) const { return with(&Field::alias, key); }
+    constexpr Field defaults_to(M (*fn)()) const { return with(&Field::make_default, fn); }
+    constexpr Field always_written() const { return with(&Field::keep_default, true); }
+    /// The member's description in the JSON Schema.
+    constexpr Field described(std::string_view text) const { return with(&Field::description, text); }
+    /// The schema shows the member's default (as the writers write it).
+    constexpr Field showing_default() const { return with(&Field::default_shown, true); }
+    /// The schema's "maximum", in place of the one the member's type gives.
+    constexpr Field at_most(std::int64_t value) const { return with(&Field::limit, SchemaLimit{"maximum", value}); }
     constexpr bool has_default() const noexcept { return make_default != nullptr; }
     constexpr bool matches(std::string_view key) const noexcept {
         return key == name || (!alias.empty() && key == alias);
+    }
+
+private:
+    template <class V>
+    constexpr Field with(V Field::*slot, V value) const {
+        Field f = *this;
+        f.*slot = value;
+        return f;
     }
 };
 
@@ -156,6 +171,14 @@ constexpr bool denies_unknown() {
     if constexpr (requires { T::json_deny_unknown_fields; }) return T::json_deny_unknown_fields;
     if constexpr (requires { RecordTable<T>::deny_unknown_fields; }) return RecordTable<T>::deny_unknown_fields;
     return false;
+}
+
+/// The record's description in the JSON Schema; empty when it has none.
+template <Record T>
+constexpr std::string_view record_description() {
+    if constexpr (requires { T::json_description; }) return T::json_description;
+    if constexpr (requires { RecordTable<T>::description; }) return RecordTable<T>::description;
+    return {};
 }
 
 template <Record T>

@@ -20,6 +20,11 @@ enum class Effort : std::uint8_t { quick, standard, deep, exhaustive, unknown };
 template <>
 struct Enum<Effort> : EnumTraits<Effort, Enum<Effort>> {
     static constexpr Effort catch_all = Effort::unknown;
+    static constexpr std::string_view schema_name = "Effort";
+    static constexpr std::string_view description =
+        "How far the engine's searches may go, and with [`Effort::credits`] what a question may spend.\n"
+        "The credits stay the only runtime limit; effort bounds the shape of the searches (degrees,\n"
+        "candidates, dimensions).";
     static constexpr std::array<EnumEntry<Effort>, 5> names{{
         {Effort::quick, "quick"},
         {Effort::standard, "standard"},
@@ -65,6 +70,12 @@ struct EffortChoice {
 
     /// A default-made choice holds the `unknown` level; `from_text` never makes one.
     std::variant<Level, Credits> value;
+
+    static constexpr std::string_view description =
+        "A level, or a whole number of credits: the limit, at the first level whose credits reach it.";
+    /// The least number of credits the JSON Schema names; the client's own
+    /// readers take 0 and 1 as well.
+    static constexpr std::uint32_t schema_minimum_credits = 2;
 
     /// Reads a choice from the client's own inputs (option, config, environment):
     /// "+"? digits within 32 bits give credits, anything else must be a level name.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "protocol/any_value.hpp"
 #include "protocol/enum.hpp"
@@ -43,6 +44,8 @@ enum class ErrorCode : std::uint8_t {
 template <>
 struct Enum<ErrorCode> : EnumTraits<ErrorCode, Enum<ErrorCode>> {
     static constexpr ErrorCode catch_all = ErrorCode::unknown;
+    static constexpr std::string_view schema_name = "ErrorCode";
+    static constexpr std::string_view description = "Stable machine-readable error codes.";
     static constexpr std::array<EnumEntry<ErrorCode>, 25> names{{
         {ErrorCode::syntax_error, "syntax_error",
          "`details.diagnostics` holds [`crate::Diagnostic`]s. Nothing was charged."},

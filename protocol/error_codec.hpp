@@ -34,7 +34,7 @@ struct RecordTable<ApiError> {
         return std::tuple{
             field("code", &ApiError::code),
             field("message", &ApiError::message),
-            field("hint", &ApiError::hint, optional),
+            field("hint", &ApiError::hint, optional).described("What to do next, written for a person or an agent."),
             field("details", &ApiError::details, optional),
         };
     }
@@ -43,6 +43,7 @@ struct RecordTable<ApiError> {
 template <>
 struct RecordTable<ErrorBody> {
     static constexpr std::string_view name = "ErrorBody";
+    static constexpr std::string_view description = "`{\"error\": {...}}`";
     static constexpr auto fields() { return std::tuple{field("error", &ErrorBody::error)}; }
 };
 

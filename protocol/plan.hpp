@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "protocol/enum.hpp"
 
@@ -16,6 +17,7 @@ enum class PlanId : std::uint8_t { free, lite, plus, pro, unknown };
 template <>
 struct Enum<PlanId> : EnumTraits<PlanId, Enum<PlanId>> {
     static constexpr PlanId catch_all = PlanId::unknown;
+    static constexpr std::string_view schema_name = "PlanId";
     static constexpr std::array<EnumEntry<PlanId>, 5> names{{
         {PlanId::free, "free"},
         {PlanId::lite, "lite", "Engine only, for personal use: no ask."},
@@ -30,6 +32,7 @@ enum class BillingInterval : std::uint8_t { month, year, unknown };
 template <>
 struct Enum<BillingInterval> : EnumTraits<BillingInterval, Enum<BillingInterval>> {
     static constexpr BillingInterval catch_all = BillingInterval::unknown;
+    static constexpr std::string_view schema_name = "BillingInterval";
     static constexpr std::array<EnumEntry<BillingInterval>, 3> names{{
         {BillingInterval::month, "month"},
         {BillingInterval::year, "year"},
@@ -43,6 +46,8 @@ enum class SubscriptionStatus : std::uint8_t { active, trialing, past_due, cance
 template <>
 struct Enum<SubscriptionStatus> : EnumTraits<SubscriptionStatus, Enum<SubscriptionStatus>> {
     static constexpr SubscriptionStatus catch_all = SubscriptionStatus::unknown;
+    static constexpr std::string_view schema_name = "SubscriptionStatus";
+    static constexpr std::string_view description = "Mirrors Paddle's subscription status.";
     static constexpr std::array<EnumEntry<SubscriptionStatus>, 6> names{{
         {SubscriptionStatus::active, "active"},
         {SubscriptionStatus::trialing, "trialing"},

@@ -21,6 +21,8 @@ enum class Format : std::uint8_t { input, tex };
 
 template <>
 struct Enum<Format> : EnumTraits<Format, Enum<Format>> {
+    static constexpr std::string_view schema_name = "Format";
+    static constexpr std::string_view description = "A rendering of an expression.";
     static constexpr std::array<EnumEntry<Format>, 2> names{{
         {Format::input, "input", "The engine's surface syntax; it can be sent back as a query."},
         {Format::tex, "tex", "LaTeX for display. Not accepted as input."},

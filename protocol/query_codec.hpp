@@ -42,6 +42,7 @@ struct JsonWrite<EffortChoice> : detail::ScalarWrite<EffortChoice, JsonWrite<Eff
 template <>
 struct RecordTable<Rendered> {
     static constexpr std::string_view name = "Rendered";
+    static constexpr std::string_view description = "One expression in the renderings the request asked for.";
     static constexpr auto fields() {
         return std::tuple{
             field("input", &Rendered::input, optional),
@@ -54,15 +55,41 @@ template <>
 struct RecordTable<QueryRequest> {
     static constexpr std::string_view name = "QueryRequest";
     static constexpr bool deny_unknown_fields = true;
+    static constexpr std::string_view description = "`POST /v1/query` body.";
     static constexpr auto fields() {
         return std::tuple{
-            field("query", &QueryRequest::query),
-            field("effort", &QueryRequest::effort, optional),
-            field("steps", &QueryRequest::steps, defaulted),
-            field("format", &QueryRequest::format, defaulted),  // the member starts as the default list
-            field("improve", &QueryRequest::improve, optional),
-            field("alternatives", &QueryRequest::alternatives, optional),
-            field("allow_unknown", &QueryRequest::allow_unknown, defaulted),
+            field("query", &QueryRequest::query)
+                .described("The query in Tessarin syntax, e.g. `integrate(x*exp(x), x)`."),
+            field("effort", &QueryRequest::effort, optional)
+                .described(
+                    "What the query may use: a level, for how far the engine searches and the credits it may\n"
+                    "spend ([`Effort::credits`]), or a whole number of credits, the limit, at the first level\n"
+                    "whose credits reach it. `exhaustive` starts at `quick` and escalates while a bound cut the\n"
+                    "answer. When absent, the account's setting for the surface runs, or the surface's default.\n"
+                    "The plan's ceilings apply."),
+            field("steps", &QueryRequest::steps, defaulted)
+                .described("Also return the verified derivation when the query supports it."),
+            field("format", &QueryRequest::format, defaulted)  // the member starts as the default list
+                .described("Renderings of every returned expression; `[\"input\"]` when absent."),
+            field("improve", &QueryRequest::improve, optional)
+                .described(
+                    "`false` keeps this query out of the samples Tessarin keeps to improve the engine,\n"
+                    "whatever the account's settings say. It can only refuse: `true` or absent leaves the\n"
+                    "decision to the account (signed in) or to the default (anonymous)."),
+            field("alternatives", &QueryRequest::alternatives, optional)
+                .described(
+                    "How many other methods to derive besides the main one ([`Steps::alternatives`]). 0, or leaving\n"
+                    "it out, asks for none, with or without `steps`; 1 to [`MAX_ALTERNATIVES`] need `steps`, and\n"
+                    "without it, or above the most, the request is invalid. An anonymous request that asks for\n"
+                    "any is refused (`unauthenticated`). There may be fewer: only methods that apply and whose\n"
+                    "derivation is verified are listed. They are charged like the rest of the query, the attempt\n"
+                    "at half if the fuel cut it.")
+                .at_most(MAX_ALTERNATIVES),
+            field("allow_unknown", &QueryRequest::allow_unknown, defaulted)
+                .described(
+                    "Run the query even when a function name looks like a misspelt builtin (`integrat` for\n"
+                    "`integrate`, `Sin` for `sin`), which is otherwise refused free of charge with the checker's\n"
+                    "suggestion. Only for a function of the caller's own."),
         };
     }
 };

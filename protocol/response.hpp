@@ -24,6 +24,8 @@ enum class Status : std::uint8_t { solved, cut, partial, unevaluated, error, unk
 template <>
 struct Enum<Status> : EnumTraits<Status, Enum<Status>> {
     static constexpr Status catch_all = Status::unknown;
+    static constexpr std::string_view schema_name = "Status";
+    static constexpr std::string_view description = "What happened to a query that reached the engine.";
     static constexpr std::array<EnumEntry<Status>, 6> names{{
         {Status::solved, "solved", "A result was produced: a closed form or the engine's numeric/asymptotic fallback."},
         {Status::cut, "cut", "No full answer, and an effort bound refused some search: retry at `effort.lifts_at`."},
@@ -82,9 +84,12 @@ struct QueryResponse {
     Usage usage{};
 
     static constexpr std::string_view json_name = "QueryResponse";
+    static constexpr std::string_view json_description =
+        "`POST /v1/query` response, `200` for every evaluated query whatever its status.";
     static constexpr auto json_fields() {
         return std::tuple{
-            codec::field("id", &QueryResponse::id),
+            codec::field("id", &QueryResponse::id)
+                .described("This answer's id, for support. The service keeps it nowhere: usage is kept as totals per day."),
             codec::field("status", &QueryResponse::status),
             codec::field("result", &QueryResponse::result, codec::optional),
             codec::field("methods", &QueryResponse::methods, codec::defaulted),
@@ -92,7 +97,13 @@ struct QueryResponse {
             codec::field("effort", &QueryResponse::effort),
             codec::field("steps", &QueryResponse::steps, codec::optional),
             // Written always, false included, in every written form.
-            codec::field("steps_available", &QueryResponse::steps_available, codec::defaulted).always_written(),
+            codec::field("steps_available", &QueryResponse::steps_available, codec::defaulted)
+                .always_written()
+                .described(
+                    "Whether the same query with `steps` gives a derivation: the engine narrates problems of\n"
+                    "this shape (`solve` of one equation, not yet of a system). `FunctionInfo.steps` says it for\n"
+                    "a head, this for the query. False when a payload lacks it.")
+                .showing_default(),
             codec::field("messages", &QueryResponse::messages, codec::defaulted),
             codec::field("error", &QueryResponse::error, codec::optional),
             codec::field("usage", &QueryResponse::usage),

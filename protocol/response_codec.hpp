@@ -19,12 +19,15 @@ namespace tessarin::protocol::codec {
 template <>
 struct RecordTable<MethodRef> {
     static constexpr std::string_view name = "MethodRef";
+    static constexpr std::string_view description =
+        "A method or rule that contributed to the result; ids come from\n[`crate::catalog::METHODS`].";
     static constexpr auto fields() { return std::tuple{field("id", &MethodRef::id)}; }
 };
 
 template <>
 struct RecordTable<QueryError> {
     static constexpr std::string_view name = "QueryError";
+    static constexpr std::string_view description = "Why the engine rejected a query (`status: error`).";
     static constexpr auto fields() {
         return std::tuple{field("kind", &QueryError::kind), field("message", &QueryError::message)};
     }
@@ -41,11 +44,15 @@ struct RecordTable<EngineMessage> {
 template <>
 struct RecordTable<EffortReport> {
     static constexpr std::string_view name = "EffortReport";
+    static constexpr std::string_view description =
+        "The effort an answer was computed at and whether more effort could change it.";
     static constexpr auto fields() {
         return std::tuple{
             field("level", &EffortReport::level),
-            field("cut", &EffortReport::cut),
-            field("lifts_at", &EffortReport::lifts_at, optional),
+            field("cut", &EffortReport::cut)
+                .described("A bound refused some search, so a larger effort may answer more."),
+            field("lifts_at", &EffortReport::lifts_at, optional)
+                .described("The cheapest effort at which the answer could change."),
         };
     }
 };

@@ -47,17 +47,31 @@ struct RecordTable<Check> {
 template <>
 struct RecordTable<Why> {
     static constexpr std::string_view name = "Why";
-    static constexpr auto fields() { return std::tuple{field("text", &Why::text), field("tex", &Why::tex, optional)}; }
+    static constexpr std::string_view description = "The reason for a method, in the two forms of an [`Explanation`].";
+    static constexpr auto fields() {
+        return std::tuple{
+            field("text", &Why::text).described("One plain English sentence; math is input syntax in backticks."),
+            field("tex", &Why::tex, optional)
+                .described("The same sentence with math as `$…$` (TeX). Present when TeX was requested."),
+        };
+    }
 };
 
 template <>
 struct RecordTable<Explanation> {
     static constexpr std::string_view name = "Explanation";
+    static constexpr std::string_view description =
+        "A step in words: the rule's template with the step's binds filled in.";
     static constexpr auto fields() {
         return std::tuple{
-            field("text", &Explanation::text),
-            field("tex", &Explanation::tex, optional),
-            field("why", &Explanation::why, optional),
+            field("text", &Explanation::text)
+                .described("One or two plain English sentences; math is input syntax in backticks."),
+            field("tex", &Explanation::tex, optional)
+                .described("The same sentences with math as `$…$` (TeX). Present when TeX was requested."),
+            field("why", &Explanation::why, optional)
+                .described(
+                    "Why a reader would choose this method: one sentence, rendered from the rule's `why`\n"
+                    "template. Absent on bookkeeping rules, which make no choice."),
         };
     }
 };
@@ -65,17 +79,26 @@ struct RecordTable<Explanation> {
 template <>
 struct RecordTable<Step> {
     static constexpr std::string_view name = "Step";
+    static constexpr std::string_view description =
+        "One step of a verified derivation. No prose: clients explain the step from\n`rule` and `bind`.";
     static constexpr auto fields() {
         return std::tuple{
             field("id", &Step::id),
-            field("parent", &Step::parent, optional),
-            field("rule", &Step::rule),
-            field("method", &Step::method, optional),
-            field("on", &Step::on),
-            field("to", &Step::to, optional),
-            field("state", &Step::state, optional),
-            field("bind", &Step::bind, defaulted),
-            field("explanation", &Step::explanation, optional),
+            field("parent", &Step::parent, optional).described("The step whose sub-expression this one works on."),
+            field("rule", &Step::rule)
+                .described("A rule id from the catalog, or `engine` for a step the derivation could not narrate."),
+            field("method", &Step::method, optional)
+                .described("For `engine` steps: the engine method that produced the value, when known."),
+            field("on", &Step::on).described("The expression the rule is applied to."),
+            field("to", &Step::to, optional).described("What `on` became."),
+            field("state", &Step::state, optional)
+                .described("The whole expression after this step, remaining integrals included."),
+            field("bind", &Step::bind, defaulted)
+                .described("The rule's data: `u`, `dv`, `du`, `v` for parts; `u`, `du` for substitution…"),
+            field("explanation", &Step::explanation, optional)
+                .described(
+                    "The step in words, rendered by the API from the rule's catalog template;\n"
+                    "the engine never fills it."),
         };
     }
 };
@@ -117,13 +140,24 @@ struct StepList {
 template <>
 struct RecordTable<Alternative> {
     static constexpr std::string_view name = "Alternative";
+    static constexpr std::string_view description =
+        "Another way to solve the problem of a [`Steps`]: a method and the derivation it gives. It is\n"
+        "listed only when its derivation is verified, so it has no `verified` of its own.";
     static constexpr auto fields() {
         return std::tuple{
-            field("method", &Alternative::method),
-            field<StepList<false>>("items", &Alternative::items),
-            field("answer", &Alternative::answer, optional),
+            field("method", &Alternative::method)
+                .described(
+                    "The method, as a rule id of the catalog (`integrate.substitution`): the first choice where\n"
+                    "this derivation differs from the main one. Its catalog name titles it."),
+            field<StepList<false>>("items", &Alternative::items)
+                .described("The steps of this method, numbered and linked by `parent` like the main derivation's."),
+            field("answer", &Alternative::answer, optional)
+                .described(
+                    "This method's answer. It can be written differently from the main one: two\n"
+                    "antiderivatives can differ by a constant."),
             field("check", &Alternative::check, optional),
-            field("assumptions", &Alternative::assumptions, defaulted),
+            field("assumptions", &Alternative::assumptions, defaulted)
+                .described("Conditions this derivation relies on."),
         };
     }
 };
@@ -133,17 +167,34 @@ struct RecordTable<Steps> {
     static constexpr std::string_view name = "Steps";
     static constexpr auto fields() {
         return std::tuple{
-            field("verified", &Steps::verified),
+            field("verified", &Steps::verified)
+                .described(
+                    "The derivation reproduces the engine's answer. When false, `items` is a\n"
+                    "single `engine` step carrying the answer."),
             field("check", &Steps::check, optional),
-            field("truncated", &Steps::truncated, defaulted),
+            field("truncated", &Steps::truncated, defaulted).described("Only a preview was returned (anonymous use)."),
             field<StepList<true>>("items", &Steps::items),
-            field("task", &Steps::task, optional),
-            field("answer", &Steps::answer, optional),
-            field("assumptions", &Steps::assumptions, defaulted),
-            field("cut", &Steps::cut, defaulted),
-            field("explanation_version", &Steps::explanation_version, optional),
-            field("alternatives", &Steps::alternatives, defaulted),
-            field("method", &Steps::method, optional),
+            field("task", &Steps::task, optional).described("What was asked: `diff`, `integrate.definite`, `limit`…"),
+            field("answer", &Steps::answer, optional)
+                .described("The final answer, also when it is a list, a set or a matrix."),
+            field("assumptions", &Steps::assumptions, defaulted)
+                .described("Conditions the derivation relies on: `x > 0`, `x != 2`, `a != 0`…"),
+            field("cut", &Steps::cut, defaulted)
+                .described("The narration ran out of its work budget; some sub-problems are `engine` steps."),
+            field("explanation_version", &Steps::explanation_version, optional)
+                .described(
+                    "The catalog template version (`TEMPLATE_VERSION`) the explanations were\n"
+                    "rendered with."),
+            field("alternatives", &Steps::alternatives, defaulted)
+                .described(
+                    "Other methods that solve the same problem, each with its own verified derivation, when\n"
+                    "`QueryRequest::alternatives` asked for them. Empty when none was asked for or none applies."),
+            field("method", &Steps::method, optional)
+                .described(
+                    "The method of this derivation, as a rule id of the catalog (`integrate.parts`): the\n"
+                    "technique it took at the first choice point of the problem. It titles the main derivation\n"
+                    "beside its [`alternatives`](Steps::alternatives). Absent when the problem splits before any\n"
+                    "choice (a sum), has one route, or the derivation is not verified."),
         };
     }
 };

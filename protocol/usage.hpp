@@ -21,6 +21,9 @@ enum class Surface : std::uint8_t { web, cli, agents, api, unknown };
 template <>
 struct Enum<Surface> : EnumTraits<Surface, Enum<Surface>> {
     static constexpr Surface catch_all = Surface::unknown;
+    static constexpr std::string_view schema_name = "Surface";
+    static constexpr std::string_view description =
+        "Where a request came from, taken from the credential and the route, never from a client's word.";
     static constexpr std::array<EnumEntry<Surface>, 5> names{{
         {Surface::web, "web", "A visitor or a web session."},
         {Surface::cli, "cli", "A CLI sign-in: a device token, beginning with the device-token prefix, on REST."},
@@ -38,6 +41,9 @@ enum class LimitSource : std::uint8_t { effort, plan, surface, day, key, balance
 template <>
 struct Enum<LimitSource> : EnumTraits<LimitSource, Enum<LimitSource>> {
     static constexpr LimitSource catch_all = LimitSource::unknown;
+    static constexpr std::string_view schema_name = "LimitSource";
+    static constexpr std::string_view description =
+        "What set the limit a run or a refusal met ([`Usage::limited_by`], `details.limited_by`).";
     static constexpr std::array<EnumEntry<LimitSource>, 7> names{{
         {LimitSource::effort, "effort", "The effort the request ran at: a level's credits, or the number it named."},
         {LimitSource::plan, "plan",
@@ -71,9 +77,10 @@ struct UsageNotice {
         static constexpr auto json_fields() {
             return std::tuple{
                 codec::field("below_percent", &CreditsLow::below_percent),
-                codec::field("left", &CreditsLow::left),
-                codec::field("allowance", &CreditsLow::allowance),
-                codec::field("resets_at", &CreditsLow::resets_at),
+                codec::field("left", &CreditsLow::left).described("What is left of them, in credits."),
+                codec::field("allowance", &CreditsLow::allowance).described("The month's credits."),
+                codec::field("resets_at", &CreditsLow::resets_at)
+                    .described("When they come back, as [`crate::Balances::next_reset`]."),
             };
         }
 
@@ -94,9 +101,12 @@ struct UsageNotice {
         static constexpr auto json_fields() {
             return std::tuple{
                 codec::field("below_percent", &DailyLimitLow::below_percent),
-                codec::field("left", &DailyLimitLow::left),
+                codec::field("left", &DailyLimitLow::left).described("What is left of the limit today, in credits."),
                 codec::field("limit", &DailyLimitLow::limit),
-                codec::field("resets_at", &DailyLimitLow::resets_at),
+                codec::field("resets_at", &DailyLimitLow::resets_at)
+                    .described(
+                        "The end of the UTC day, when it starts again (as `details.resets_at` of a refusal at the "
+                        "limit)."),
             };
         }
 
@@ -112,7 +122,10 @@ struct UsageNotice {
 
         static constexpr std::string_view json_name = "UsageNotice::RenewalFailed";
         static constexpr bool json_struct_variant = true;
-        static constexpr auto json_fields() { return std::tuple{codec::field("url", &RenewalFailed::url)}; }
+        static constexpr auto json_fields() {
+            return std::tuple{codec::field("url", &RenewalFailed::url)
+                                  .described("The page where the card is updated (`/account#payment-methods` on the site).")};
+        }
 
         bool operator==(const RenewalFailed&) const = default;
     };
@@ -126,6 +139,11 @@ struct UsageNotice {
 
     using Variant = std::variant<CreditsLow, DailyLimitLow, RenewalFailed, Unknown>;
     Variant value = Unknown{};
+
+    static constexpr std::string_view description =
+        "A notice of a charge ([`Usage::notice`], [`crate::AskUsage::notice`]): each client words it itself. A mark "
+        "is\ncrossed by exactly one charge of a period (charges of an account are settled one at a time), so a "
+        "client shows what\nit is given and keeps nothing to show it only once.";
 
     /// The wire tags, indexed like the alternatives of `Variant`.
     static constexpr std::array<std::string_view, 4> kind_names{
@@ -175,13 +193,21 @@ struct Usage {
     std::optional<UsageNotice> notice{};
 
     static constexpr std::string_view json_name = "Usage";
+    static constexpr std::string_view json_description = "What the query cost.";
     static constexpr auto json_fields() {
         return std::tuple{
             codec::field("credits", &Usage::credits),
-            codec::field("balance", &Usage::balance, codec::optional),
-            codec::field("limited_by", &Usage::limited_by, codec::optional),
-            codec::field("limit", &Usage::limit, codec::optional),
-            codec::field("notice", &Usage::notice, codec::optional),
+            codec::field("balance", &Usage::balance, codec::optional)
+                .described("Credits left for this channel after the charge (absent for anonymous use)."),
+            codec::field("limited_by", &Usage::limited_by, codec::optional)
+                .described("What stopped the run; absent when nothing did."),
+            codec::field("limit", &Usage::limit, codec::optional)
+                .described("How many credits that limit allowed; absent when nothing stopped the run."),
+            codec::field("notice", &Usage::notice, codec::optional)
+                .described(
+                    "Something to tell the person, carried by the one response whose charge crossed its mark; "
+                    "absent from every\nother. Only the web's and the CLI's credits (sessions and CLI sign-ins) "
+                    "have notices."),
         };
     }
 

@@ -6,6 +6,7 @@
 #include "src/commands/config_cmd.hpp"
 #include "src/commands/query.hpp"
 #include "src/commands/query_input.hpp"
+#include "src/commands/schema.hpp"
 #include "src/ui/output.hpp"
 
 namespace tessarin::commands {
@@ -59,6 +60,11 @@ asio::awaitable<Outcome> run(cli::Cli cli, const Settings& settings) {
     }
     if (auto* completions = std::get_if<cli::CompletionsArgs>(&cli.command->value)) {
         auto done = cli::write_completions(completions->shell);
+        if (!done) co_return std::unexpected(std::move(done.error()));
+        co_return exit_code::success;
+    }
+    if (auto* schema = std::get_if<cli::SchemaArgs>(&cli.command->value)) {
+        auto done = schema::run(settings, *schema);
         if (!done) co_return std::unexpected(std::move(done.error()));
         co_return exit_code::success;
     }
