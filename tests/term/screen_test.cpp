@@ -5,9 +5,12 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "platform/utf8_text.hpp"
 #include "term/memory_backend.hpp"
 #include "term/screen.hpp"
+#include "tests/term/pty.hpp"
 
 namespace tessarin::term {
 namespace {
@@ -172,6 +175,28 @@ TEST(Screen, FailuresAreErrorsAndTheNextFrameRepaints) {
             EXPECT_EQ(again, "\x1b[1;1Habc\x1b[2;1H\x1b[1mde\x1b[22m \x1b[0m\x1b[?25l") << c.what;
         }
     }
+}
+
+TEST(TerminalBackend, DrawsAtTheTerminalsSizeAndWritesOnFlush) {
+    testing::Pty pty;
+    ASSERT_TRUE(pty.ok());
+    pty.resize(4, 2);
+    Terminal terminal(pty.follower, pty.follower);
+    TerminalBackend backend(terminal);
+    Screen screen(backend);
+    ASSERT_TRUE(screen.draw([](Frame& f) { f.buffer.set_string(0, 1, "ab", {}); }));
+    ASSERT_TRUE(terminal.output().write("<mark>"));
+    EXPECT_EQ(pty.read_until("<mark>"), "\x1b[2J\x1b[1;1H    \x1b[2;1Hab  \x1b[0m\x1b[?25l");
+
+    int pipe_fds[2];
+    ASSERT_EQ(::pipe(pipe_fds), 0);
+    Terminal not_a_tty(pipe_fds[0], pipe_fds[1]);
+    TerminalBackend no_size(not_a_tty);
+    const auto failed = Screen(no_size).draw([](Frame&) {});
+    ::close(pipe_fds[0]);
+    ::close(pipe_fds[1]);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().operation, "window size");
 }
 
 /// The output without the sequences the screen writes itself.
