@@ -1,7 +1,8 @@
 #include "src/cli/help.hpp"
 
 #include <algorithm>
-#include <utf8proc.h>
+
+#include "term/width.hpp"
 
 namespace tessarin::cli {
 namespace {
@@ -304,25 +305,7 @@ constexpr std::string_view kDefaultTemplate =
 
 }  // namespace
 
-std::size_t display_width(std::string_view text) {
-    const std::string plain = strip_styles(text);
-    const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(plain.data());
-    auto left = static_cast<utf8proc_ssize_t>(plain.size());
-    std::size_t width = 0;
-    while (left > 0) {
-        utf8proc_int32_t cp = 0;
-        utf8proc_ssize_t n = utf8proc_iterate(p, left, &cp);
-        if (n <= 0) {
-            n = 1;
-            width += 1;
-        } else {
-            width += static_cast<std::size_t>(std::max(0, utf8proc_charwidth(cp)));
-        }
-        p += n;
-        left -= n;
-    }
-    return width;
-}
+std::size_t display_width(std::string_view text) { return term::display_width(strip_styles(text)); }
 
 StyledStr render_usage(const Command& cmd) {
     const Styles& st = cmd.effective_styles();

@@ -154,18 +154,6 @@ std::string print_row(const TextLine& row, bool colour) {
 
 }  // namespace
 
-std::size_t display_width(char32_t c) noexcept {
-    if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return 0;
-    if (c < 0x7F) return 1;
-    return static_cast<std::size_t>(std::max(0, utf8proc_charwidth(static_cast<utf8proc_int32_t>(c))));
-}
-
-std::size_t display_width(std::string_view text) noexcept {
-    std::size_t width = 0;
-    each_char(text, [&](std::string_view, char32_t c) { width += display_width(c); });
-    return width;
-}
-
 TextStyle label_style() { return label_style(appearance::appearance()); }
 
 TextStyle label_style(const appearance::Appearance& look) {

@@ -12,16 +12,11 @@
 
 #include "src/ui/appearance.hpp"
 #include "src/ui/style.hpp"
+#include "term/width.hpp"
 
 namespace tessarin::ui::canvas {
 
-/// Terminal columns of one character: 0 for C0 and C1 controls, 1 for the
-/// rest of ASCII, else its Unicode width (wide 2, zero-width 0, ambiguous 1).
-std::size_t display_width(char32_t c) noexcept;
-
-/// Terminal columns of a text, the sum over its characters; a byte that is
-/// not UTF-8 counts 1.
-std::size_t display_width(std::string_view text) noexcept;
+using term::display_width;
 
 /// The style of labels and label columns: the palette's muted colour, or dim
 /// when the look has no palette. `wrap_cells` recognises a label column by it.
