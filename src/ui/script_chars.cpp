@@ -1,58 +1,51 @@
 #include "src/ui/script_chars.hpp"
 
+#include <utility>
+
 namespace tessarin::ui {
 
 namespace {
 
-constexpr char32_t kSuperDigits[] = {U'⁰', U'¹', U'²', U'³', U'⁴', U'⁵', U'⁶', U'⁷', U'⁸', U'⁹'};
-constexpr char32_t kSubDigits[] = {U'₀', U'₁', U'₂', U'₃', U'₄', U'₅', U'₆', U'₇', U'₈', U'₉'};
+using ScriptForm = std::pair<char32_t, char32_t>;
+
+constexpr ScriptForm kSuperscripts[] = {
+    {U'0', U'⁰'}, {U'1', U'¹'}, {U'2', U'²'}, {U'3', U'³'}, {U'4', U'⁴'}, {U'5', U'⁵'}, {U'6', U'⁶'},
+    {U'7', U'⁷'}, {U'8', U'⁸'}, {U'9', U'⁹'}, {U'+', U'⁺'}, {U'-', U'⁻'}, {U'−', U'⁻'}, {U'=', U'⁼'},
+    {U'(', U'⁽'}, {U')', U'⁾'}, {U'i', U'ⁱ'}, {U'n', U'ⁿ'}, {U'x', U'ˣ'},
+};
+
+constexpr ScriptForm kSubscripts[] = {
+    {U'0', U'₀'}, {U'1', U'₁'}, {U'2', U'₂'}, {U'3', U'₃'}, {U'4', U'₄'}, {U'5', U'₅'}, {U'6', U'₆'},
+    {U'7', U'₇'}, {U'8', U'₈'}, {U'9', U'₉'}, {U'+', U'₊'}, {U'-', U'₋'}, {U'−', U'₋'}, {U'=', U'₌'},
+    {U'(', U'₍'}, {U')', U'₎'}, {U'a', U'ₐ'}, {U'e', U'ₑ'}, {U'h', U'ₕ'}, {U'i', U'ᵢ'}, {U'j', U'ⱼ'},
+    {U'k', U'ₖ'}, {U'l', U'ₗ'}, {U'm', U'ₘ'}, {U'n', U'ₙ'}, {U'o', U'ₒ'}, {U'p', U'ₚ'}, {U'r', U'ᵣ'},
+    {U's', U'ₛ'}, {U't', U'ₜ'}, {U'u', U'ᵤ'}, {U'v', U'ᵥ'}, {U'x', U'ₓ'},
+};
+
+template <std::size_t N>
+std::optional<char32_t> form_of(const ScriptForm (&forms)[N], char32_t c) noexcept {
+    for (const auto& [plain, script] : forms) {
+        if (plain == c) return script;
+    }
+    return std::nullopt;
+}
+
+template <std::size_t N>
+bool is_form(const ScriptForm (&forms)[N], char32_t c) noexcept {
+    for (const auto& form : forms) {
+        if (form.second == c) return true;
+    }
+    return false;
+}
 
 }  // namespace
 
-std::optional<char32_t> superscript_char(char32_t c) noexcept {
-    if (c >= U'0' && c <= U'9') return kSuperDigits[c - U'0'];
-    switch (c) {
-        case U'+': return U'⁺';
-        case U'-':
-        case U'−': return U'⁻';
-        case U'=': return U'⁼';
-        case U'(': return U'⁽';
-        case U')': return U'⁾';
-        case U'i': return U'ⁱ';
-        case U'n': return U'ⁿ';
-        case U'x': return U'ˣ';
-        default: return std::nullopt;
-    }
-}
+std::optional<char32_t> superscript_char(char32_t c) noexcept { return form_of(kSuperscripts, c); }
 
-std::optional<char32_t> subscript_char(char32_t c) noexcept {
-    if (c >= U'0' && c <= U'9') return kSubDigits[c - U'0'];
-    switch (c) {
-        case U'+': return U'₊';
-        case U'-':
-        case U'−': return U'₋';
-        case U'=': return U'₌';
-        case U'(': return U'₍';
-        case U')': return U'₎';
-        case U'a': return U'ₐ';
-        case U'e': return U'ₑ';
-        case U'h': return U'ₕ';
-        case U'i': return U'ᵢ';
-        case U'j': return U'ⱼ';
-        case U'k': return U'ₖ';
-        case U'l': return U'ₗ';
-        case U'm': return U'ₘ';
-        case U'n': return U'ₙ';
-        case U'o': return U'ₒ';
-        case U'p': return U'ₚ';
-        case U'r': return U'ᵣ';
-        case U's': return U'ₛ';
-        case U't': return U'ₜ';
-        case U'u': return U'ᵤ';
-        case U'v': return U'ᵥ';
-        case U'x': return U'ₓ';
-        default: return std::nullopt;
-    }
-}
+std::optional<char32_t> subscript_char(char32_t c) noexcept { return form_of(kSubscripts, c); }
+
+bool is_superscript_form(char32_t c) noexcept { return is_form(kSuperscripts, c); }
+
+bool is_subscript_form(char32_t c) noexcept { return is_form(kSubscripts, c); }
 
 }  // namespace tessarin::ui

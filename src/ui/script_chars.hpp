@@ -16,4 +16,10 @@ std::optional<char32_t> superscript_char(char32_t c) noexcept;
 /// for any other character.
 std::optional<char32_t> subscript_char(char32_t c) noexcept;
 
+/// Whether `c` is one of the forms that `superscript_char` gives (² is).
+bool is_superscript_form(char32_t c) noexcept;
+
+/// Whether `c` is one of the forms that `subscript_char` gives (ᵥ is).
+bool is_subscript_form(char32_t c) noexcept;
+
 }  // namespace tessarin::ui
