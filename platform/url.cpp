@@ -90,46 +90,6 @@ std::string percent_decode(std::string_view input) {
     return out;
 }
 
-// The length of the maximal ill-formed subpart at `pos`, which one U+FFFD replaces.
-std::size_t ill_formed_length(std::string_view bytes, std::size_t pos) {
-    const auto lead = static_cast<unsigned char>(bytes[pos]);
-    std::size_t expected = 0;
-    unsigned char low = 0x80, high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) expected = 2;
-    else if (lead >= 0xE0 && lead <= 0xEF) expected = 3;
-    else if (lead >= 0xF0 && lead <= 0xF4) expected = 4;
-    else return 1;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-    std::size_t length = 1;
-    while (length < expected && pos + length < bytes.size()) {
-        const auto next = static_cast<unsigned char>(bytes[pos + length]);
-        if (next < low || next > high) break;
-        low = 0x80, high = 0xBF;
-        ++length;
-    }
-    return length;
-}
-
-// Invalid UTF-8 becomes U+FFFD, the way a decoder without a byte-order mark reads it.
-std::string utf8_lossy(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    std::size_t pos = 0;
-    while (pos < bytes.size()) {
-        const std::size_t start = pos;
-        if (decode_utf8(bytes, pos)) {
-            out.append(bytes.substr(start, pos - start));
-        } else {
-            append_utf8(out, 0xFFFD);
-            pos = start + ill_formed_length(bytes, start);
-        }
-    }
-    return out;
-}
-
 bool is_forbidden_host(unsigned char b) {
     switch (b) {
         case 0x00: case 0x09: case 0x0A: case 0x0D: case ' ': case '#': case '/': case ':':

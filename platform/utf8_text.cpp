@@ -59,6 +59,29 @@ std::size_t white_space_before(std::string_view text, std::size_t end) noexcept 
     return 0;
 }
 
+// The length of the maximal ill-formed subpart at `pos`, which one U+FFFD replaces.
+std::size_t ill_formed_length(std::string_view bytes, std::size_t pos) {
+    const auto lead = static_cast<unsigned char>(bytes[pos]);
+    std::size_t expected = 0;
+    unsigned char low = 0x80, high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) expected = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF) expected = 3;
+    else if (lead >= 0xF0 && lead <= 0xF4) expected = 4;
+    else return 1;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+    std::size_t length = 1;
+    while (length < expected && pos + length < bytes.size()) {
+        const auto next = static_cast<unsigned char>(bytes[pos + length]);
+        if (next < low || next > high) break;
+        low = 0x80, high = 0xBF;
+        ++length;
+    }
+    return length;
+}
+
 }  // namespace
 
 std::string_view trim_white_space(std::string_view text) noexcept {
@@ -94,6 +117,28 @@ void append_utf8(std::string& out, char32_t c) {
         out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (c & 0x3F));
     }
+}
+
+std::string utf8_lossy(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    // Well-formed runs are copied whole; `run` is where the current one began.
+    std::size_t run = 0;
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        if (static_cast<unsigned char>(bytes[pos]) < 0x80) {
+            ++pos;
+            continue;
+        }
+        const std::size_t start = pos;
+        if (decode_utf8(bytes, pos)) continue;
+        out.append(bytes.substr(run, start - run));
+        append_utf8(out, 0xFFFD);
+        pos = start + ill_formed_length(bytes, start);
+        run = pos;
+    }
+    out.append(bytes.substr(run));
+    return out;
 }
 
 }  // namespace tessarin::platform

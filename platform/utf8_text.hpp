@@ -24,4 +24,8 @@ std::optional<char32_t> decode_utf8(std::string_view bytes, std::size_t& pos) no
 /// Appends the UTF-8 form of `c` to `out`.
 void append_utf8(std::string& out, char32_t c);
 
+/// `bytes` as text: each maximal ill-formed subsequence becomes one U+FFFD,
+/// the way a decoder without a byte-order mark reads it.
+std::string utf8_lossy(std::string_view bytes);
+
 }  // namespace tessarin::platform
