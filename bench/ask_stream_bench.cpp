@@ -52,17 +52,28 @@ std::size_t read_in_pieces(std::string_view body) {
 
 void BM_AnswerEventInPieces(benchmark::State& state) {
     const std::string& body = answer_event();
+    // Untimed first reads, so that neither side pays for the first touch of its memory.
+    if (read_whole(body) != 1 || read_in_pieces(body) != 1) state.SkipWithError("the answer event did not read");
     double whole_seconds = 0;
     double pieces_seconds = 0;
+    bool pieces_first = false;
     for (auto _ : state) {
-        const auto start = Clock::now();
-        const std::size_t at_once = read_whole(body);
-        const auto middle = Clock::now();
-        const std::size_t in_pieces = read_in_pieces(body);
-        const auto end = Clock::now();
-        if (at_once != 1 || in_pieces != 1) state.SkipWithError("the answer event did not read");
-        const double whole = std::chrono::duration<double>(middle - start).count();
-        const double pieces = std::chrono::duration<double>(end - middle).count();
+        // The two sides take turns at going first.
+        const auto timed = [](auto read, std::string_view bytes) {
+            const auto start = Clock::now();
+            benchmark::DoNotOptimize(read(bytes));
+            return std::chrono::duration<double>(Clock::now() - start).count();
+        };
+        double pieces = 0;
+        double whole = 0;
+        if (pieces_first) {
+            pieces = timed(read_in_pieces, body);
+            whole = timed(read_whole, body);
+        } else {
+            whole = timed(read_whole, body);
+            pieces = timed(read_in_pieces, body);
+        }
+        pieces_first = !pieces_first;
         whole_seconds += whole;
         pieces_seconds += pieces;
         state.SetIterationTime(pieces);
@@ -76,4 +87,4 @@ void BM_AnswerEventInPieces(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_AnswerEventInPieces)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_AnswerEventInPieces)->UseManualTime()->MinTime(2.0)->Unit(benchmark::kMillisecond)->Repetitions(5);
