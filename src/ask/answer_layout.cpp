@@ -1,0 +1,74 @@
+#include "src/ask/answer_layout.hpp"
+
+#include <cstddef>
+
+#include "platform/utf8_text.hpp"
+#include "protocol/text_utils.hpp"
+#include "src/ui/lines.hpp"
+
+namespace tessarin::ask {
+
+namespace {
+
+constexpr std::string_view kMargin = "  ";
+
+/// Scalar values; a byte that is no UTF-8 character counts as one.
+std::size_t count_chars(std::string_view s) {
+    std::size_t count = 0;
+    for (std::size_t pos = 0; pos < s.size(); ++count) {
+        if (!platform::decode_utf8(s, pos)) ++pos;
+    }
+    return count;
+}
+
+/// The byte length of the leading white space of `line`.
+std::size_t leading_white_space(std::string_view line) {
+    return static_cast<std::size_t>(platform::trim_white_space(line).data() - line.data());
+}
+
+}  // namespace
+
+std::string layout_answer_text(std::string_view text, std::uint16_t width) {
+    const std::size_t room = width > 4 ? std::size_t{width} - 4 : 0;
+    std::string out;
+    bool first_row = true;
+    const auto emit = [&](std::string_view row) {
+        if (!first_row) out += '\n';
+        first_row = false;
+        out += kMargin;
+        out += row;
+    };
+    for (const std::string_view line : ui::lines::split_lines(text)) {
+        const std::size_t indent = leading_white_space(line);
+        if (count_chars(line) <= room || line.substr(indent).starts_with("$$")) {
+            emit(line);
+            continue;
+        }
+        // One space of indent for every byte of leading white space.
+        std::string row(indent, ' ');
+        std::size_t row_chars = indent;
+        bool has_word = false;
+        protocol::WhitespaceWords words{line};
+        while (const auto word = protocol::next_whitespace_word(words)) {
+            const std::size_t word_chars = count_chars(*word);
+            if (!has_word) {
+                row += *word;
+                row_chars += word_chars;
+                has_word = true;
+            } else if (row_chars + 1 + word_chars <= room) {
+                row += ' ';
+                row += *word;
+                row_chars += 1 + word_chars;
+            } else {
+                emit(row);
+                row.assign(indent, ' ');
+                row += *word;
+                row_chars = indent + word_chars;
+            }
+        }
+        emit(row);
+    }
+    return out;
+}
+
+}  // namespace tessarin::ask

@@ -1,0 +1,51 @@
+#include "src/ask/outcome.hpp"
+
+#include <algorithm>
+#include <utility>
+
+namespace tessarin::ask {
+
+namespace {
+
+using protocol::AskEvent;
+
+/// Applies each kind of event; the event's parts are moved into the outcome.
+struct Fold {
+    AskOutcome& outcome;
+
+    /// The oldest entry announced under `id`, or none.
+    AskQuery* find(std::uint32_t id) const {
+        const auto it = std::find_if(outcome.queries.begin(), outcome.queries.end(),
+                                     [id](const AskQuery& q) { return q.id == id; });
+        return it == outcome.queries.end() ? nullptr : &*it;
+    }
+
+    void operator()(AskEvent::Status& e) const { outcome.phase = e.phase; }
+    void operator()(AskEvent::Query& e) const {
+        outcome.queries.push_back(AskQuery{e.id, std::move(e.query), AskQueryResult{}});
+    }
+    void operator()(AskEvent::Answer& e) const {
+        if (auto* q = find(e.id)) q->result.value = AskQueryResult::Answered{std::move(e.response)};
+    }
+    void operator()(AskEvent::QueryFailed& e) const {
+        if (auto* q = find(e.id)) q->result.value = AskQueryResult::Failed{std::move(e.error)};
+    }
+    void operator()(AskEvent::Text& e) const { outcome.text += e.delta; }
+    void operator()(AskEvent::Done& e) const {
+        outcome.primary = e.primary;
+        outcome.usage = std::move(e.usage);
+        outcome.finished = true;
+    }
+    void operator()(AskEvent::Error& e) const {
+        outcome.error = std::move(e.error);
+        if (e.usage) outcome.usage = std::move(e.usage);
+        outcome.finished = true;
+    }
+    void operator()(AskEvent::Unknown&) const {}
+};
+
+}  // namespace
+
+void apply_ask_event(AskOutcome& outcome, protocol::AskEvent event) { std::visit(Fold{outcome}, event.value); }
+
+}  // namespace tessarin::ask
