@@ -16,11 +16,11 @@ constexpr std::array<std::string_view, 26> kKeyNames = {
 
 constexpr std::array<std::string_view, 4> kButtonNames = {"Left", "Middle", "Right", "Other"};
 
-std::string modifier_prefix(Modifier m) {
+std::string modifier_prefix(KeyModifier m) {
     std::string out;
-    if (has(m, Modifier::control)) out += "Ctrl+";
-    if (has(m, Modifier::alt)) out += "Alt+";
-    if (has(m, Modifier::shift)) out += "Shift+";
+    if (has(m, KeyModifier::control)) out += "Ctrl+";
+    if (has(m, KeyModifier::alt)) out += "Alt+";
+    if (has(m, KeyModifier::shift)) out += "Shift+";
     return out;
 }
 

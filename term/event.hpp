@@ -38,24 +38,25 @@ enum class KeyCode : std::uint8_t {
     media,
 };
 
-/// Modifier keys held with a key or a mouse event, as a bit set.
-enum class Modifier : std::uint8_t { none = 0, shift = 1, alt = 2, control = 4 };
+/// Modifier keys held with a key or a mouse event, as a bit set (apart from the
+/// text styles' `Modifier`, which shares the namespace).
+enum class KeyModifier : std::uint8_t { none = 0, shift = 1, alt = 2, control = 4 };
 
-constexpr Modifier operator|(Modifier a, Modifier b) {
-    return static_cast<Modifier>(static_cast<std::uint8_t>(a) | static_cast<std::uint8_t>(b));
+constexpr KeyModifier operator|(KeyModifier a, KeyModifier b) {
+    return static_cast<KeyModifier>(static_cast<std::uint8_t>(a) | static_cast<std::uint8_t>(b));
 }
-constexpr Modifier operator&(Modifier a, Modifier b) {
-    return static_cast<Modifier>(static_cast<std::uint8_t>(a) & static_cast<std::uint8_t>(b));
+constexpr KeyModifier operator&(KeyModifier a, KeyModifier b) {
+    return static_cast<KeyModifier>(static_cast<std::uint8_t>(a) & static_cast<std::uint8_t>(b));
 }
-constexpr Modifier& operator|=(Modifier& a, Modifier b) { return a = a | b; }
-constexpr bool has(Modifier set, Modifier m) { return (set & m) != Modifier::none; }
+constexpr KeyModifier& operator|=(KeyModifier& a, KeyModifier b) { return a = a | b; }
+constexpr bool has(KeyModifier set, KeyModifier m) { return (set & m) != KeyModifier::none; }
 
 /// Terminals without an extended keyboard protocol report presses only.
 enum class KeyKind : std::uint8_t { press, repeat, release };
 
 struct KeyEvent {
     KeyCode code = KeyCode::null;
-    Modifier modifiers = Modifier::none;
+    KeyModifier modifiers = KeyModifier::none;
     KeyKind kind = KeyKind::press;
     char32_t ch = 0;           ///< for `KeyCode::character`
     std::uint8_t function = 0; ///< for `KeyCode::function`, 1-based
@@ -72,7 +73,7 @@ struct MouseEvent {
     MouseButton button = MouseButton::left;  ///< for press, release and drag
     std::uint16_t column = 0;                ///< 0-based
     std::uint16_t row = 0;                   ///< 0-based
-    Modifier modifiers = Modifier::none;
+    KeyModifier modifiers = KeyModifier::none;
 
     friend bool operator==(const MouseEvent&, const MouseEvent&) = default;
 };

@@ -24,29 +24,29 @@ struct Parsed {
 
 Parsed incomplete() { return {Parsed::incomplete, 0, {}}; }
 Parsed skip(std::size_t length) { return {Parsed::skip, length, {}}; }
-Parsed key(std::size_t length, KeyCode code, Modifier mods = Modifier::none) {
+Parsed key(std::size_t length, KeyCode code, KeyModifier mods = KeyModifier::none) {
     return {Parsed::event, length, KeyEvent{.code = code, .modifiers = mods}};
 }
-Parsed character(std::size_t length, char32_t ch, Modifier mods = Modifier::none) {
+Parsed character(std::size_t length, char32_t ch, KeyModifier mods = KeyModifier::none) {
     return {Parsed::event, length, KeyEvent{.code = KeyCode::character, .modifiers = mods, .ch = ch}};
 }
-Parsed function_key(std::size_t length, int number, Modifier mods = Modifier::none) {
+Parsed function_key(std::size_t length, int number, KeyModifier mods = KeyModifier::none) {
     return {Parsed::event, length,
             KeyEvent{.code = KeyCode::function, .modifiers = mods, .function = static_cast<std::uint8_t>(number)}};
 }
 
 /// The modifier parameter of xterm's sequences: 1 + a bit set of Shift (1),
 /// Alt (2), Control (4); higher bits (Meta, Super) are not told apart.
-Modifier modifier_param(std::uint32_t value) {
-    if (value < 2) return Modifier::none;
-    return static_cast<Modifier>((value - 1) & 7);
+KeyModifier modifier_param(std::uint32_t value) {
+    if (value < 2) return KeyModifier::none;
+    return static_cast<KeyModifier>((value - 1) & 7);
 }
 
 /// A single byte, or one UTF-8 character, as a key.
 Parsed plain(std::string_view s, bool settle) {
     const auto b = static_cast<unsigned char>(s[0]);
     switch (b) {
-        case 0x00: return character(1, ' ', Modifier::control);
+        case 0x00: return character(1, ' ', KeyModifier::control);
         case 0x08: return key(1, KeyCode::backspace);
         case 0x09: return key(1, KeyCode::tab);
         case 0x0D: return key(1, KeyCode::enter);
@@ -54,8 +54,8 @@ Parsed plain(std::string_view s, bool settle) {
         case 0x7F: return key(1, KeyCode::backspace);
         default: break;
     }
-    if (b < 0x1B) return character(1, U'a' + (b - 1), Modifier::control);
-    if (b < 0x20) return character(1, U"\\]^_"[b - 0x1C], Modifier::control);
+    if (b < 0x1B) return character(1, U'a' + (b - 1), KeyModifier::control);
+    if (b < 0x20) return character(1, U"\\]^_"[b - 0x1C], KeyModifier::control);
     if (b < 0x80) return character(1, b);
     std::size_t need = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
     if (need == 0) return skip(1);
@@ -78,7 +78,7 @@ Parsed plain(std::string_view s, bool settle) {
 }
 
 /// The keys of `CSI n ~` (and rxvt's `CSI n ^`, `$`, `@`).
-Parsed tilde_key(std::size_t length, std::uint32_t n, Modifier mods) {
+Parsed tilde_key(std::size_t length, std::uint32_t n, KeyModifier mods) {
     switch (n) {
         case 1: case 7: return key(length, KeyCode::home, mods);
         case 2: return key(length, KeyCode::insert, mods);
@@ -118,9 +118,9 @@ std::uint16_t coordinate(std::uint32_t one_based) {
 /// A mouse report: `b` as xterm encodes it, 1-based coordinates.
 Parsed mouse(std::size_t length, std::uint32_t b, std::uint32_t x, std::uint32_t y, bool release) {
     MouseEvent m{.column = coordinate(x), .row = coordinate(y)};
-    if (b & 4) m.modifiers |= Modifier::shift;
-    if (b & 8) m.modifiers |= Modifier::alt;
-    if (b & 16) m.modifiers |= Modifier::control;
+    if (b & 4) m.modifiers |= KeyModifier::shift;
+    if (b & 8) m.modifiers |= KeyModifier::alt;
+    if (b & 16) m.modifiers |= KeyModifier::control;
     const std::uint32_t low = b & 3;
     if (b & 64) {
         static constexpr MouseKind kWheels[] = {MouseKind::wheel_up, MouseKind::wheel_down, MouseKind::wheel_left,
@@ -169,7 +169,7 @@ Params read_params(std::string_view text) {
 
 /// ESC [ …: s[0] is ESC, s[1] '['.
 Parsed csi(std::string_view s, bool settle) {
-    if (s.size() < 3) return settle ? character(2, '[', Modifier::alt) : incomplete();
+    if (s.size() < 3) return settle ? character(2, '[', KeyModifier::alt) : incomplete();
     // The Linux console's F1-F5: ESC [ [ A … E.
     if (s[2] == '[') {
         if (s.size() < 4) return settle ? skip(3) : incomplete();
@@ -189,7 +189,7 @@ Parsed csi(std::string_view s, bool settle) {
     const char prefix = !params.empty() && params[0] >= '<' ? params[0] : '\0';
     // rxvt ends its Shift forms with '$', which is an intermediate byte elsewhere.
     if (prefix == '\0' && i < s.size() && s[i] == '$') {
-        return tilde_key(i + 1, read_params(params).at(0, 0), Modifier::shift);
+        return tilde_key(i + 1, read_params(params).at(0, 0), KeyModifier::shift);
     }
     while (i < s.size() && s[i] >= 0x20 && s[i] <= 0x2F) ++i;
     if (i == s.size()) return settle ? skip(i) : incomplete();
@@ -204,7 +204,7 @@ Parsed csi(std::string_view s, bool settle) {
         return mouse(length, p.values[0], p.values[1], p.values[2], final == 'm');
     }
     if (prefix) return skip(length);  // replies to queries we never send
-    const Modifier mods = modifier_param(p.at(1, 1));
+    const KeyModifier mods = modifier_param(p.at(1, 1));
     if (const auto code = final_key(final)) return key(length, *code, mods);
     if (const int f = final_function(final)) return function_key(length, f, mods);
     switch (final) {
@@ -213,17 +213,17 @@ Parsed csi(std::string_view s, bool settle) {
             if (n == 200) return {Parsed::paste_start, length, {}};
             return tilde_key(length, n, mods);
         }
-        case '^': return tilde_key(length, p.at(0, 0), Modifier::control);
-        case '@': return tilde_key(length, p.at(0, 0), Modifier::control | Modifier::shift);
-        case 'Z': return key(length, KeyCode::back_tab, mods | Modifier::shift);
+        case '^': return tilde_key(length, p.at(0, 0), KeyModifier::control);
+        case '@': return tilde_key(length, p.at(0, 0), KeyModifier::control | KeyModifier::shift);
+        case 'Z': return key(length, KeyCode::back_tab, mods | KeyModifier::shift);
         case 'G': return key(length, KeyCode::keypad_begin, mods);  // the Linux console's keypad 5
         case 'I': return {Parsed::event, length, FocusEvent{true}};
         case 'O': return {Parsed::event, length, FocusEvent{false}};
         // rxvt's Shift-arrows.
-        case 'a': return key(length, KeyCode::up, Modifier::shift);
-        case 'b': return key(length, KeyCode::down, Modifier::shift);
-        case 'c': return key(length, KeyCode::right, Modifier::shift);
-        case 'd': return key(length, KeyCode::left, Modifier::shift);
+        case 'a': return key(length, KeyCode::up, KeyModifier::shift);
+        case 'b': return key(length, KeyCode::down, KeyModifier::shift);
+        case 'c': return key(length, KeyCode::right, KeyModifier::shift);
+        case 'd': return key(length, KeyCode::left, KeyModifier::shift);
         default: return skip(length);
     }
 }
@@ -232,12 +232,12 @@ Parsed csi(std::string_view s, bool settle) {
 Parsed ss3(std::string_view s, bool settle) {
     std::size_t i = 2;
     while (i < s.size() && ((s[i] >= '0' && s[i] <= '9') || s[i] == ';')) ++i;
-    if (i == s.size()) return settle ? (i == 2 ? character(2, 'O', Modifier::alt) : skip(i)) : incomplete();
+    if (i == s.size()) return settle ? (i == 2 ? character(2, 'O', KeyModifier::alt) : skip(i)) : incomplete();
     const char final = s[i];
-    if (final < 0x20 || final > 0x7E) return i == 2 ? character(2, 'O', Modifier::alt) : skip(i);
+    if (final < 0x20 || final > 0x7E) return i == 2 ? character(2, 'O', KeyModifier::alt) : skip(i);
     const std::size_t length = i + 1;
     const Params p = read_params(s.substr(2, i - 2));
-    const Modifier mods = modifier_param(p.count ? p.values[p.count - 1] : 1);
+    const KeyModifier mods = modifier_param(p.count ? p.values[p.count - 1] : 1);
     if (const auto code = final_key(final)) return key(length, *code, mods);
     if (const int f = final_function(final)) return function_key(length, f, mods);
     switch (final) {
@@ -246,10 +246,10 @@ Parsed ss3(std::string_view s, bool settle) {
         case ' ': return character(length, ' ', mods);
         case 'X': return character(length, '=', mods);
         // rxvt's Ctrl-arrows.
-        case 'a': return key(length, KeyCode::up, Modifier::control);
-        case 'b': return key(length, KeyCode::down, Modifier::control);
-        case 'c': return key(length, KeyCode::right, Modifier::control);
-        case 'd': return key(length, KeyCode::left, Modifier::control);
+        case 'a': return key(length, KeyCode::up, KeyModifier::control);
+        case 'b': return key(length, KeyCode::down, KeyModifier::control);
+        case 'c': return key(length, KeyCode::right, KeyModifier::control);
+        case 'd': return key(length, KeyCode::left, KeyModifier::control);
         default: break;
     }
     // The application keypad: * + , - . / and the digits.
@@ -263,7 +263,7 @@ Parsed escape(std::string_view s, bool settle) {
     switch (s[1]) {
         case '[': return csi(s, settle);
         case 'O': return ss3(s, settle);
-        case '\t': return key(2, KeyCode::back_tab, Modifier::shift);  // the Linux console's Shift-Tab
+        case '\t': return key(2, KeyCode::back_tab, KeyModifier::shift);  // the Linux console's Shift-Tab
         default: break;
     }
     // Alt and a key: ESC in front of what the key alone sends. Only one ESC
@@ -284,7 +284,7 @@ Parsed escape(std::string_view s, bool settle) {
     if (inner.status == Parsed::incomplete) return inner;
     auto* k = std::get_if<KeyEvent>(&inner.value);
     if (inner.status != Parsed::event || k == nullptr) return key(1, KeyCode::esc);
-    k->modifiers |= Modifier::alt;
+    k->modifiers |= KeyModifier::alt;
     inner.length += 1;
     return inner;
 }

@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
         if (!*event) continue;
         log_line(describe(**event));
         const auto* key = std::get_if<KeyEvent>(&**event);
-        if (key == nullptr || key->code != KeyCode::character || key->ch != 'q' || key->modifiers != Modifier::none)
+        if (key == nullptr || key->code != KeyCode::character || key->ch != 'q' || key->modifiers != KeyModifier::none)
             continue;
         if (mode == "terminate") throw std::runtime_error("probe");
         if (mode == "segv") std::raise(SIGSEGV);
