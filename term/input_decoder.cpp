@@ -57,24 +57,12 @@ Parsed plain(std::string_view s, bool settle) {
     if (b < 0x1B) return character(1, U'a' + (b - 1), KeyModifier::control);
     if (b < 0x20) return character(1, U"\\]^_"[b - 0x1C], KeyModifier::control);
     if (b < 0x80) return character(1, b);
-    std::size_t need = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
-    if (need == 0) return skip(1);
-    const std::size_t have = std::min(need, s.size());
-    for (std::size_t i = 1; i < have; ++i) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        unsigned char low = 0x80, high = 0xBF;
-        if (i == 1) {
-            if (b == 0xE0) low = 0xA0;
-            if (b == 0xED) high = 0x9F;
-            if (b == 0xF0) low = 0x90;
-            if (b == 0xF4) high = 0x8F;
-        }
-        if (c < low || c > high) return skip(1);
-    }
-    if (have < need) return settle ? skip(have) : incomplete();
+    // A sequence cut off by the end of what has arrived may still be completed.
+    const platform::Utf8Scan scan = platform::utf8_scan(s, 0);
+    if (scan.truncated) return settle ? skip(scan.length) : incomplete();
     std::size_t pos = 0;
-    const auto ch = platform::decode_utf8(s.substr(0, need), pos);
-    return ch ? character(need, *ch) : skip(1);
+    const auto ch = scan.valid ? platform::decode_utf8(s, pos) : std::nullopt;
+    return ch ? character(pos, *ch) : skip(1);
 }
 
 /// The keys of `CSI n ~` (and rxvt's `CSI n ^`, `$`, `@`).
