@@ -247,29 +247,35 @@ JsonValue enum_schema(SchemaContext&) {
     return enumeration_schema(values, description);
 }
 
-/// A tagged record held in one object: a "oneOf" with one schema per
-/// variant, each variant a record (`A::kind` its tag value, `A::description`
-/// its text); a variant without members starts from {"type": "null"}.
+/// One variant of a tagged record: a record (`A::kind` its tag value,
+/// `A::description` its text); a variant without members starts from
+/// {"type": "null"}.
+template <codec::Tagged V, class A>
+JsonValue tagged_variant_schema(SchemaContext& context) {
+    JsonValue variant;
+    if constexpr (codec::Record<A>) {
+        variant = record_body<A>(context);
+    } else {
+        variant = JsonValue{{"type", "null"}};
+    }
+    tag_variant(variant, codec::TaggedRecord<V>::tag, A::kind);
+    set_description(variant, A::description);
+    return variant;
+}
+
+// A plain function rather than nested lambdas, which clang 16 fails to compile.
+template <codec::Tagged V, std::size_t... I>
+std::vector<JsonValue> tagged_variant_schemas(SchemaContext& context, std::index_sequence<I...>) {
+    std::vector<JsonValue> variants;
+    (variants.push_back(tagged_variant_schema<V, std::variant_alternative_t<I, V>>(context)), ...);
+    return variants;
+}
+
+/// A tagged record held in one object: a "oneOf" with one schema per variant,
+/// in the variants' order.
 template <codec::Tagged V>
 JsonValue tagged_schema(SchemaContext& context, std::string_view description) {
-    std::vector<JsonValue> variants;
-    [&]<std::size_t... I>(std::index_sequence<I...>) {
-        (
-            [&] {
-                using A = std::variant_alternative_t<I, V>;
-                JsonValue variant;
-                if constexpr (codec::Record<A>) {
-                    variant = record_body<A>(context);
-                } else {
-                    variant = JsonValue{{"type", "null"}};
-                }
-                tag_variant(variant, codec::TaggedRecord<V>::tag, A::kind);
-                set_description(variant, A::description);
-                variants.push_back(std::move(variant));
-            }(),
-            ...);
-    }(std::make_index_sequence<std::variant_size_v<V>>{});
-    JsonValue schema = one_of(std::move(variants));
+    JsonValue schema = one_of(tagged_variant_schemas<V>(context, std::make_index_sequence<std::variant_size_v<V>>{}));
     set_description(schema, description);
     return schema;
 }
