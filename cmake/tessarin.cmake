@@ -47,6 +47,9 @@ function(tessarin_register_tests target)
   endif()
 endfunction()
 
+option(TESSARIN_UNITY_TESTS "Compile each test executable's files a few at a time, as one" ON)
+set(TESSARIN_UNITY_TESTS_BATCH 6 CACHE STRING "Test files compiled together in a unity build")
+
 # tessarin_tests(LIB... [ALONE FILE...] [DEPENDS TARGET...] [DEFINITIONS DEF...]): one
 # GoogleTest executable, test_<folder>, of every *_test.cpp in the current folder, built after
 # the DEPENDS targets, with the DEFINITIONS. A file named after ALONE gets an executable of its
@@ -69,6 +72,12 @@ function(tessarin_tests)
       continue()
     endif()
     add_executable(${target} ${${target}_sources})
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ${TESSARIN_UNITY_TESTS}
+                          UNITY_BUILD_BATCH_SIZE ${TESSARIN_UNITY_TESTS_BATCH})
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      # The unity files include the tests as headers, which this warning is for.
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
     target_link_libraries(${target} PRIVATE ${arg_UNPARSED_ARGUMENTS} GTest::gmock GTest::gtest_main)
     tessarin_test_headers(${target})
     target_compile_definitions(${target} PRIVATE

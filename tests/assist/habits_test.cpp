@@ -52,13 +52,13 @@ std::string prose(std::string_view text) {
     return describe(out);
 }
 
-struct Case {
+struct HabitCase {
     std::string_view query;
     std::string_view findings;
 };
 
 TEST(Habits, SquareBracketCalls) {
-    const Case cases[] = {
+    const HabitCase cases[] = {
         {"Sin[x]", "square_bracket_call:E@0..6(lower=sin,name=Sin)->sin(x)"},
         {"Sin[x, y]", "square_bracket_call:E@0..9(lower=sin,name=Sin)->sin(x, y)"},
         {"1 + Cos[2 x]", "square_bracket_call:E@4..12(lower=cos,name=Cos)->cos(2 x)"},
@@ -78,7 +78,7 @@ TEST(Habits, SquareBracketCalls) {
 }
 
 TEST(Habits, LimitAndIntegrationBounds) {
-    const Case cases[] = {
+    const HabitCase cases[] = {
         {"limit(f, x, 0)", "limit_point:E@0..14->limit(f, x = 0)"},
         {"limit(f, x, 0, direction = left)", "limit_point:E@0..32->limit(f, x = 0, direction = left)"},
         {"limit(sin(x)/x, x, 0)", "limit_point:E@0..21->limit(sin(x)/x, x = 0)"},
@@ -99,7 +99,7 @@ TEST(Habits, LimitAndIntegrationBounds) {
 }
 
 TEST(Habits, DerivativeWrittenAsQuotient) {
-    const Case cases[] = {
+    const HabitCase cases[] = {
         {"dy/dx", "derivative_notation:W@0..5(text=dy/dx)->diff(y, x)"},
         {"d/dx(x^2)", "derivative_notation:E@0..9(text=d/dx(x^2))->diff(x^2, x)"},
         {"d/dx x^2", "derivative_notation:E@0..8(text=d/dx x^2)->diff(x^2, x)"},
@@ -147,7 +147,7 @@ TEST(CapitalizedName, OnlyBuiltInFunctions) {
 }
 
 TEST(ReadsAsWords, WordRuns) {
-    const Case cases[] = {
+    const HabitCase cases[] = {
         {"what is the value of x", "reads_as_words:E@0..22(text=what is the value of x)"},
         {"find the roots of x", "reads_as_words:E@0..8(text=find the)"},
         {"x y z", ""},
@@ -163,7 +163,7 @@ TEST(ReadsAsWords, WordRuns) {
 }
 
 TEST(ReadsAsWords, CallWrittenWithoutParentheses) {
-    const Case cases[] = {
+    const HabitCase cases[] = {
         // sin has no argument-count row, so no usage line: the name and "(...)".
         {"Sin x", "reads_as_words.call:E@0..5(call=sin(...),text=Sin x)"},
         {"lim x", "reads_as_words.call:E@0..5(call=limit(f, x = a),text=lim x)"},

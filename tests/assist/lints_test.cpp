@@ -39,17 +39,17 @@ std::string lint(std::string_view text) {
     return out;
 }
 
-struct Case {
+struct LintCase {
     std::string_view query;
     std::string_view findings;
 };
 
-void run(std::span<const Case> cases) {
+void run_lint_cases(std::span<const LintCase> cases) {
     for (const auto& c : cases) EXPECT_EQ(lint(c.query), c.findings) << c.query;
 }
 
 TEST(Lints, FunctionNamesAndConstants) {
-    const Case cases[] = {
+    const LintCase cases[] = {
         {"sqrt(1, 2)", "stop arity.one(name=sqrt)@0..10"},
         {"exp()", "stop arity.one(name=exp)@0..5"},
         {"x.sqrt()", ""},
@@ -80,11 +80,11 @@ TEST(Lints, FunctionNamesAndConstants) {
         {"f(1 if x > 0)", ""},
         {"sum(k, k = 1..n) + k", ""},
     };
-    run(cases);
+    run_lint_cases(cases);
 }
 
 TEST(Lints, KeywordsAndCases) {
-    const Case cases[] = {
+    const LintCase cases[] = {
         {"integrate(f, x = 0..1, method = risch)", ""},
         {"series(f, x, order = 5)", "stop invalid_iterator(name=order)@13..18"},
         {"series(f, x = 0, order = 5)", ""},
@@ -102,11 +102,11 @@ TEST(Lints, KeywordsAndCases) {
         {"O(x^2)", ""},
         {"O(sin^2)", "stop function_as_variable(name=sin)@2..5"},
     };
-    run(cases);
+    run_lint_cases(cases);
 }
 
 TEST(Lints, ArgumentCounts) {
-    const Case cases[] = {
+    const LintCase cases[] = {
         {"limit(f)", "pending argument_count.either.one(surface=limit,n=1,min=2,max=3)@0..8"},
         {"integrate(f)", "pending argument_count.at_least.one(surface=integrate,n=1,min=2)@0..12"},
         {"integrate(f, assuming = x > 0)", ""},
@@ -122,7 +122,7 @@ TEST(Lints, ArgumentCounts) {
         {"nan_float(1)", "stop arity.wrong(name=nan_float)@0..12"},
         {"add(1, 2, 3)", ""},
     };
-    run(cases);
+    run_lint_cases(cases);
 }
 
 TEST(Lints, UsageFormsKeyAndArguments) {
@@ -157,7 +157,7 @@ TEST(Lints, NumberRanges) {
     const std::string digits_ok = "1." + std::string(99999, '3');
     const std::string digits_over = "1." + std::string(100000, '3');
     const std::string over_span = "stop number_out_of_range@0.." + std::to_string(digits_over.size());
-    const Case cases[] = {
+    const LintCase cases[] = {
         {"1e308", ""},
         {"1e1000000@64", ""},
         {"1e1000001@64", "stop number_out_of_range@0..12"},
@@ -186,7 +186,7 @@ TEST(Lints, NumberRanges) {
         {"bigfloat(1, 2, 4294967296)", "stop number_out_of_range.bigfloat@0..26"},
         {"bigfloat(1e1000001@64, 2, 3)", "stop number_out_of_range@9..21"},
     };
-    run(cases);
+    run_lint_cases(cases);
 }
 
 TEST(Lints, DeepTreesStopInsteadOfExhaustingTheStack) {

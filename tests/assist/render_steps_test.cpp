@@ -20,7 +20,7 @@ using protocol::Why;
 using Lines = std::vector<std::string>;
 
 Rendered in(std::string input) { return Rendered{std::move(input), std::nullopt}; }
-Rendered both(std::string input, std::string tex) { return Rendered{std::move(input), std::move(tex)}; }
+Rendered rendered(std::string input, std::string tex) { return Rendered{std::move(input), std::move(tex)}; }
 
 Step step(std::uint32_t id, std::string rule, std::optional<std::uint32_t> parent = std::nullopt) {
     Step s;
@@ -97,7 +97,7 @@ TEST(Derivation, BrokenParentsAndRepeatedIds) {
 TEST(Derivation, ParagraphsWithWhyTexAndOutcome) {
     Step explained = step(1, "integrate.parts");
     explained.explanation = Explanation{"Integrate by parts.", "\\text{parts}", Why{"It is a product.", "\\pi"}};
-    explained.state = both("x = 2", "x=2");
+    explained.state = rendered("x = 2", "x=2");
     Step engine = step(2, "engine");
     engine.to = in("x <= 2");
     Step named = step(3, "engine");
@@ -126,8 +126,8 @@ TEST(Derivation, EquationsAreToldFromComparisons) {
 
 TEST(Derivation, TechnicalLinesAlignUnderTheRuleAndOrderBinds) {
     Step s = step(12, "integrate.parts");
-    s.on = both("x*exp(x)", "x e^x");
-    s.to = both("I", "I_1");
+    s.on = rendered("x*exp(x)", "x e^x");
+    s.to = rendered("I", "I_1");
     s.state = in("S");
     for (const char* name : {"zeta", "var", "v", "u", "du", "dv"}) s.bind[name] = in(std::string(name) + "0");
     s.explanation = Explanation{"t", std::nullopt, Why{"w", std::nullopt}};
@@ -135,7 +135,7 @@ TEST(Derivation, TechnicalLinesAlignUnderTheRuleAndOrderBinds) {
               (Lines{"  12   integrate.parts: x*exp(x) => I  | S  [u = u0; dv = dv0; du = du0; v = v0; var = var0; zeta = zeta0]",
                      "       tex: x e^x => I_1", "       why: w"}));
     Step unknown = step(7, "brand.new");
-    unknown.on = both("a", "b");
+    unknown.on = rendered("a", "b");
     unknown.bind["b"] = in("2");
     unknown.bind["a"] = in("1");
     EXPECT_EQ(format_step_lines(unknown, "", false), (Lines{"  7 brand.new: a  [a = 1; b = 2]", "    tex: b"}));
@@ -147,7 +147,7 @@ TEST(Derivation, HeaderAndFooter) {
     steps.check = Check{CheckKind::numeric, 3};
     steps.truncated = true;
     steps.cut = true;
-    steps.assumptions = {in("x > 0"), both("a != 0", "a\\ne 0")};
+    steps.assumptions = {in("x > 0"), rendered("a != 0", "a\\ne 0")};
     auto lines = render_derivation_lines(steps, {}, true);
     EXPECT_EQ(lines, (Lines{"\x1b[33msteps: no textbook derivation (numeric (3 points)), truncated\x1b[0m",
                             "Assumes: `x > 0`, `a != 0`.",
@@ -186,7 +186,7 @@ TEST(Derivation, AlternativesGetTitlesAndTheMainTask) {
     steps.items = {step(1, "diff.product")};
     Alternative other;
     other.method = "diff.logarithmic";
-    other.answer = both("2*x", "2x");
+    other.answer = rendered("2*x", "2x");
     other.check = Check{CheckKind::exact_residual, std::nullopt};
     other.items = {step(1, "diff.logarithmic")};
     steps.alternatives = {other};

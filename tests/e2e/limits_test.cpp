@@ -35,6 +35,7 @@
 #include "src/runtime.hpp"
 #include "tests/e2e/e2e_util.hpp"
 #include "tests/support/needs.hpp"
+#include "tests/support/test_key.hpp"
 
 namespace {
 
@@ -55,7 +56,7 @@ constexpr bool kAddressSanitizer = false;
 #endif
 
 constexpr rlim_t kStack = rlim_t{4} << 30;
-constexpr const char* kKey = "tsk_live_0123456789abcdefghijklmnopqrstuv";
+using test_support::kTestKey;
 
 struct Limited {
     Result result;
@@ -173,7 +174,7 @@ TEST_F(UnderLimits, AWorkerThatCannotStartEndsTheRunWithTheRuntimeError) {
 TEST_F(UnderLimits, ABlockingThreadThatCannotStartEndsTheQueryWithTheRuntimeError) {
     // Nothing listens on the discard port: a query that got to sending would
     // end with "cannot reach".
-    const std::vector<std::string> env{std::string("TESSARIN_API_KEY=") + kKey,
+    const std::vector<std::string> env{std::string("TESSARIN_API_KEY=") + kTestKey,
                                        "TESSARIN_API_URL=http://127.0.0.1:9"};
     auto unlimited = run_limited(box, {"integrate(x, x)"}, env, std::nullopt);
     ASSERT_EQ(unlimited.result.code, 1);

@@ -15,6 +15,7 @@
 #include "src/l10n/render.hpp"
 #include "tests/e2e/e2e_util.hpp"
 #include "tests/fake_service/service.hpp"
+#include "tests/support/test_key.hpp"
 
 namespace {
 
@@ -25,7 +26,7 @@ using tessarin_e2e::Sandbox;
 using testing::HasSubstr;
 using testing::Not;
 
-constexpr const char* kKey = "tsk_live_0123456789abcdefghijklmnopqrstuv";
+using test_support::kTestKey;
 
 /// An answer of the service with the given status.
 json answer(std::string_view status, double credits = 3) {
@@ -64,7 +65,7 @@ protected:
         return r;
     }
     Result query(const std::string& args, const std::string& env = "") {
-        return run(args, std::string("TESSARIN_API_KEY=") + kKey + " " + env);
+        return run(args, std::string("TESSARIN_API_KEY=") + kTestKey + " " + env);
     }
     void plan_query(const json& body, int status = 200) {
         service.plan("POST", "/v1/query", Answer::json(status, body.dump()));
@@ -88,7 +89,7 @@ TEST_F(QueryCommand, ASolvedAnswerPrintsItsResultAndExitsWithZero) {
     ASSERT_EQ(sent(), 1u);
     const auto request = service.requests().back();
     EXPECT_EQ(request.body, R"js({"query":"integrate(x, x)"})js");
-    EXPECT_EQ(request.header("authorization"), std::string("Bearer ") + kKey);
+    EXPECT_EQ(request.header("authorization"), std::string("Bearer ") + kTestKey);
     EXPECT_EQ(account_reads(), 0u);
 
     r = query("query '  integrate(x, x) '");
@@ -171,10 +172,10 @@ TEST_F(QueryCommand, ACutAnswerNotesAnEffortAboveTheChannelsCeiling) {
         bool noted;
         std::size_t account_reads;
     };
-    for (const Case& c : std::vector<Case>{{"deep", kKey, false, true, 1},
-                                           {"standard", kKey, false, false, 1},
-                                           {"galactic", kKey, false, false, 0},
-                                           {"deep", kKey, true, false, 0},
+    for (const Case& c : std::vector<Case>{{"deep", kTestKey, false, true, 1},
+                                           {"standard", kTestKey, false, false, 1},
+                                           {"galactic", kTestKey, false, false, 0},
+                                           {"deep", kTestKey, true, false, 0},
                                            // A sign-in token spends the interactive channel's limits.
                                            {"deep", "tdv_signin_0123456789", false, false, 1}}) {
         service.reset();
@@ -208,13 +209,13 @@ TEST_F(QueryCommand, JsonPrintsTheBodyAsItCameAndTheNoticesStillGoToStderr) {
 
 TEST_F(QueryCommand, JsonIsIndentedAtATerminal) {
     plan_query(answer("solved"));
-    auto r = run("--json 'integrate(x, x)'", std::string("TESSARIN_API_KEY=") + kKey, std::nullopt, true);
+    auto r = run("--json 'integrate(x, x)'", std::string("TESSARIN_API_KEY=") + kTestKey, std::nullopt, true);
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_THAT(r.out, testing::StartsWith("{\r\n  \"id\": \"q_1\",\r\n  \"status\": \"solved\",\r\n"));
 }
 
 TEST_F(QueryCommand, APersonsColourTerminalGetsTheStyledAnswer) {
-    const std::string env = std::string("TESSARIN_API_KEY=") + kKey + " TERM=xterm-256color";
+    const std::string env = std::string("TESSARIN_API_KEY=") + kTestKey + " TERM=xterm-256color";
     auto r = run("'integrate(x, x)'", env, std::nullopt, true);
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_THAT(r.out, HasSubstr("\x1b["));
@@ -244,11 +245,11 @@ TEST_F(QueryCommand, AMistypedCommandWordIsRefusedWithNearNamesAndNothingSent) {
 }
 
 TEST_F(QueryCommand, StdinIsReadForADash) {
-    auto r = run("query -", std::string("TESSARIN_API_KEY=") + kKey, "  x^2 \n");
+    auto r = run("query -", std::string("TESSARIN_API_KEY=") + kTestKey, "  x^2 \n");
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(last_body(), json({{"query", "x^2"}}));
 
-    r = run("-", std::string("TESSARIN_API_KEY=") + kKey, "x^2\n\nx^3\n");
+    r = run("-", std::string("TESSARIN_API_KEY=") + kTestKey, "x^2\n\nx^3\n");
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.err,
               "warning: stdin is one program of 2 statements, not 2 queries; use `tessarin batch` for one "
@@ -256,11 +257,11 @@ TEST_F(QueryCommand, StdinIsReadForADash) {
     EXPECT_EQ(last_body(), json({{"query", "x^2\n\nx^3"}}));
     EXPECT_EQ(sent(), 2u);
 
-    r = run("--quiet -", std::string("TESSARIN_API_KEY=") + kKey, "a = 2\nb = a + 1\n");
+    r = run("--quiet -", std::string("TESSARIN_API_KEY=") + kTestKey, "a = 2\nb = a + 1\n");
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.err, "");
 
-    r = run("query -", std::string("TESSARIN_API_KEY=") + kKey, " \n\t\n");
+    r = run("query -", std::string("TESSARIN_API_KEY=") + kTestKey, " \n\t\n");
     EXPECT_EQ(r.code, 2);
     EXPECT_EQ(r.err, "error: the query is empty\n");
     EXPECT_EQ(sent(), 3u);
@@ -434,15 +435,15 @@ TEST_F(QueryCommand, AnOversizedQueryIsRefusedBeforeTheLocalCheck) {
     const std::string refusal =
         "error: the query is 61441 bytes; the API accepts at most 61440\n"
         "hint: send a shorter query, or split it into several\n";
-    for (const std::string& env : {std::string("TESSARIN_API_KEY=") + kKey, std::string()}) {
+    for (const std::string& env : {std::string("TESSARIN_API_KEY=") + kTestKey, std::string()}) {
         auto r = run("query -", env, over);
         EXPECT_EQ(r.code, 2);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, refusal);
     }
-    EXPECT_EQ(run("--no-check -", std::string("TESSARIN_API_KEY=") + kKey, over).err, refusal);
+    EXPECT_EQ(run("--no-check -", std::string("TESSARIN_API_KEY=") + kTestKey, over).err, refusal);
     // At the limit the check still speaks first.
-    auto r = run("query -", std::string("TESSARIN_API_KEY=") + kKey, std::string(61440, '('));
+    auto r = run("query -", std::string("TESSARIN_API_KEY=") + kTestKey, std::string(61440, '('));
     EXPECT_EQ(r.code, 2);
     EXPECT_THAT(r.err, Not(HasSubstr("61440")));
     EXPECT_EQ(sent(), 0u);
@@ -508,7 +509,7 @@ TEST_F(QueryCommand, VerboseLogsEachExchangeOnStderrWithoutTheToken) {
         ASSERT_EQ(lines.size(), 2u) << r.err;
         EXPECT_EQ(lines[0], "DEBUG POST " + url);
         EXPECT_TRUE(std::regex_match(lines[1], answered)) << lines[1];
-        EXPECT_THAT(r.err, Not(HasSubstr(kKey)));
+        EXPECT_THAT(r.err, Not(HasSubstr(kTestKey)));
         EXPECT_THAT(r.err, Not(HasSubstr("Bearer")));
     }
 
@@ -519,7 +520,7 @@ TEST_F(QueryCommand, VerboseLogsEachExchangeOnStderrWithoutTheToken) {
     ASSERT_EQ(lines.size(), 2u) << r.err;
     EXPECT_EQ(lines[0], "DEBUG POST " + url);
     EXPECT_TRUE(std::regex_match(lines[1], answered)) << lines[1];
-    EXPECT_THAT(r.err, Not(HasSubstr(kKey)));
+    EXPECT_THAT(r.err, Not(HasSubstr(kTestKey)));
     r = query("-v 'integrate(x, x)'", "TESSARIN_LOG=tessarin::api=warn");
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.err, "");
@@ -546,7 +547,7 @@ TEST_F(QueryCommand, VerboseLogsEveryAttemptAndEveryFailedExchange) {
                                               "DEBUG GET " + me, "DEBUG GET " + me + " -> 503 Service Unavailable"}))
         << r.err;
     EXPECT_EQ(service.count("GET", "/v1/me"), 3u);
-    EXPECT_THAT(r.err, Not(HasSubstr(kKey)));
+    EXPECT_THAT(r.err, Not(HasSubstr(kTestKey)));
 
     // Nothing listens on the discard port: the exchange fails and says why.
     r = query("-v 'integrate(x, x)'", "TESSARIN_API_URL=http://127.0.0.1:9");
@@ -556,7 +557,7 @@ TEST_F(QueryCommand, VerboseLogsEveryAttemptAndEveryFailedExchange) {
     EXPECT_EQ(lines[0], "DEBUG POST http://127.0.0.1:9/v1/query");
     EXPECT_THAT(lines[1], testing::StartsWith("DEBUG POST http://127.0.0.1:9/v1/query failed: ")) << lines[1];
     EXPECT_THAT(r.err, HasSubstr("error: cannot reach http://127.0.0.1:9"));
-    EXPECT_THAT(r.err, Not(HasSubstr(kKey)));
+    EXPECT_THAT(r.err, Not(HasSubstr(kTestKey)));
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "src/ui/canvas.hpp"
 #include "tests/e2e/e2e_util.hpp"
 #include "tests/support/needs.hpp"
+#include "tests/support/test_key.hpp"
 
 extern char** environ;
 
@@ -37,7 +38,7 @@ using tessarin_e2e::Sandbox;
 using tessarin_e2e::slurp;
 
 constexpr int kColumns = 40;
-constexpr const char* kKey = "tsk_live_0123456789abcdefghijklmnopqrstuv";
+using test_support::kTestKey;
 constexpr const char* kEnd = "__styled_end__";
 
 /// A partial answer whose status line is far wider than the terminal.
@@ -188,7 +189,7 @@ protected:
     std::string environment() const {
         return "env -i PATH=\"$PATH\" HOME=" + quoted(box_.root.string()) +
                " TESSARIN_CONFIG_DIR=" + quoted(box_.config.string()) + " TESSARIN_API_URL=" + service_->url() +
-               " TESSARIN_ALLOW_HTTP=1 TESSARIN_API_KEY=" + kKey +
+               " TESSARIN_ALLOW_HTTP=1 TESSARIN_API_KEY=" + kTestKey +
                " TESSARIN_UPDATE=off TERM=xterm-256color COLORTERM=truecolor LANG=C.UTF-8 " +
                quoted(TESSARIN_BIN) + " 'integrate(x, x)'";
     }

@@ -180,13 +180,13 @@ struct Wrapper {
 
 // ---- one table, the form as a column ---------------------------------------
 
-enum Form { value, text, str, content };
+enum RecordForm { value, text, str, content };
 constexpr const char* form_name[] = {"value", "text", "str", "content"};
 
 // The outcome of reading `json` in one form: "ok", or the error as shown.
 // The value and content forms are fed what the text parses to.
 template <class T>
-std::string outcome(Form form, const std::string& json) {
+std::string outcome(RecordForm form, const std::string& json) {
     JsonResult<T> r = std::unexpected(JsonError::data("not run"));
     switch (form) {
         case value: {
@@ -218,7 +218,7 @@ struct Row {
 template <class T>
 void check_rows(const std::vector<Row>& rows) {
     for (const auto& row : rows) {
-        const std::pair<Form, const std::string*> expected[] = {
+        const std::pair<RecordForm, const std::string*> expected[] = {
             {value, &row.by_value}, {text, &row.by_text}, {str, &row.by_text}, {content, &row.by_content}};
         for (const auto& [form, want] : expected) {
             if (want->empty()) continue;
@@ -558,7 +558,7 @@ struct Order {
 
 TEST(CodecRecord, FieldsWithReadersOfTheirOwn) {
     for (const char* json : {R"({"budget":"deep"})", R"({"budget":300})", "{}", "[]"}) {
-        for (Form form : {value, text, str, content}) EXPECT_EQ(outcome<Order>(form, json), ok) << json;
+        for (RecordForm form : {value, text, str, content}) EXPECT_EQ(outcome<Order>(form, json), ok) << json;
     }
     check_rows<Order>({{R"({"budget":null})", "invalid type: null, expected u32",
                         "invalid type: null, expected u32 at line 1 column 14", "invalid type: null, expected u32"}});

@@ -30,16 +30,16 @@ namespace {
 
 std::string usd() { return "usd"; }
 
-struct Rendered {
+struct RenderedRecord {
     std::optional<std::string> input;
     std::optional<std::string> tex;
 
     static constexpr std::string_view json_name = "Rendered";
     static constexpr auto json_fields() {
-        return std::tuple{codec::field("input", &Rendered::input, codec::optional),
-                          codec::field("tex", &Rendered::tex, codec::optional)};
+        return std::tuple{codec::field("input", &RenderedRecord::input, codec::optional),
+                          codec::field("tex", &RenderedRecord::tex, codec::optional)};
     }
-    friend bool operator==(const Rendered&, const Rendered&) = default;
+    friend bool operator==(const RenderedRecord&, const RenderedRecord&) = default;
 };
 
 struct Entry {
@@ -49,8 +49,8 @@ struct Entry {
     bool cut = false;
     double cost = 0;
     std::string currency = "usd";
-    std::vector<Rendered> steps;
-    std::map<std::string, Rendered> bind;
+    std::vector<RenderedRecord> steps;
+    std::map<std::string, RenderedRecord> bind;
     std::optional<std::string> note;
 
     static constexpr std::string_view json_name = "Entry";
@@ -116,8 +116,8 @@ TEST(CodecWriter, LeavesOutDefaultsAndReadsBackEqual) {
     full.cut = true;
     full.cost = std::numeric_limits<double>::infinity();
     full.currency = "";
-    full.steps = {Rendered{"x", std::nullopt}, Rendered{}};
-    full.bind = {{"v", Rendered{std::nullopt, "\\alpha"}}, {"u", Rendered{"a\"b", std::nullopt}}};
+    full.steps = {RenderedRecord{"x", std::nullopt}, RenderedRecord{}};
+    full.bind = {{"v", RenderedRecord{std::nullopt, "\\alpha"}}, {"u", RenderedRecord{"a\"b", std::nullopt}}};
     full.note = "n";
     const std::string text = codec::write_to_text(full);
     EXPECT_EQ(text,
@@ -144,8 +144,8 @@ TEST(CodecWriter, RecordsWithoutEquality) {
 TEST(CodecWriter, IndentedLayout) {
     Entry e;
     e.id = 1;
-    e.steps = {Rendered{"x", "y"}};
-    e.bind = {{"k", Rendered{}}};
+    e.steps = {RenderedRecord{"x", "y"}};
+    e.bind = {{"k", RenderedRecord{}}};
     EXPECT_EQ(codec::write_to_pretty_text(e),
               "{\n"
               "  \"id\": 1,\n"

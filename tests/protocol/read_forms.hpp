@@ -4,6 +4,9 @@
 // state per form what a record reader gives.
 
 #include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
 #include <string_view>
 
 #include "protocol/codec.hpp"
@@ -52,5 +55,24 @@ std::string outcome(const JsonResult<T>& r) {
 }
 
 inline constexpr Form all_forms[] = {Form::value, Form::text, Form::content};
+
+/// A JSON text and the message that reading it gives in each form ("ok" when it reads).
+struct Bad {
+    std::string json;
+    std::string value, text, content;
+};
+
+/// The same message in every form.
+inline Bad all(std::string json, std::string message) { return {json, message, message, message}; }
+
+/// Each case read as a `T` in each form gives its message.
+template <class T>
+void expect_outcomes(const std::vector<Bad>& cases) {
+    for (const auto& c : cases) {
+        EXPECT_EQ(outcome(read<T>(Form::value, c.json)), c.value) << "value " << c.json;
+        EXPECT_EQ(outcome(read<T>(Form::text, c.json)), c.text) << "text " << c.json;
+        EXPECT_EQ(outcome(read<T>(Form::content, c.json)), c.content) << "content " << c.json;
+    }
+}
 
 }  // namespace read_forms

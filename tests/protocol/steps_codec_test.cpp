@@ -7,25 +7,12 @@
 #include "tests/protocol/read_forms.hpp"
 
 using namespace tessarin::protocol;
+using read_forms::Bad;
 using read_forms::Form;
+using read_forms::all;
+using read_forms::expect_outcomes;
 
 namespace {
-
-struct Bad {
-    std::string json;
-    std::string value, text, content;  // the message in each form, or "ok"
-};
-
-template <class T>
-void expect_outcomes(const std::vector<Bad>& cases) {
-    for (const auto& c : cases) {
-        EXPECT_EQ(read_forms::outcome(read_forms::read<T>(Form::value, c.json)), c.value) << "value " << c.json;
-        EXPECT_EQ(read_forms::outcome(read_forms::read<T>(Form::text, c.json)), c.text) << "text " << c.json;
-        EXPECT_EQ(read_forms::outcome(read_forms::read<T>(Form::content, c.json)), c.content) << "content " << c.json;
-    }
-}
-
-Bad all(std::string json, std::string message) { return {json, message, message, message}; }
 
 TEST(StepCodec, OutcomesByForm) {
     expect_outcomes<Step>({

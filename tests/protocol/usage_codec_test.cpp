@@ -7,6 +7,7 @@
 #include "tests/protocol/read_forms.hpp"
 
 using namespace tessarin::protocol;
+using read_forms::Bad;
 using read_forms::Form;
 
 namespace {
@@ -55,11 +56,6 @@ TEST(UsageCodec, ReadsTheSameRecordInEveryForm) {
         }
     }
 }
-
-struct Bad {
-    std::string json;
-    std::string value, text, content;  // the message in each form, or "ok"
-};
 
 TEST(UsageCodec, RefusesWithTheTextOfEachForm) {
     const std::string notice = R"({"credits":1,"notice":)";

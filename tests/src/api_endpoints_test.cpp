@@ -14,6 +14,7 @@
 #include "src/api/endpoints.hpp"
 #include "src/runtime.hpp"
 #include "tests/fake_service/service.hpp"
+#include "tests/support/test_key.hpp"
 
 namespace tessarin::api {
 namespace {
@@ -24,7 +25,7 @@ using protocol::ErrorCode;
 using protocol::JsonValue;
 using ::testing::HasSubstr;
 
-constexpr const char* kToken = "tsk_live_0123456789abcdefghijklmnopqrstuv";
+using test_support::kTestKey;
 constexpr const char* kOlderCli = "this CLI may be older than the API; try `tessarin update`";
 
 /// Pauses that take no time, so retries run at once.
@@ -51,7 +52,7 @@ class EndpointsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         service.reset();
-        auto made = http_client(service.base_url(), Secret(kToken));
+        auto made = http_client(service.base_url(), Secret(kTestKey));
         ASSERT_TRUE(made.has_value()) << made.error().message();
         client = std::move(*made);
         client.source = CredentialSource::env;

@@ -14,6 +14,7 @@
 #include "src/runtime.hpp"
 #include "tests/fake_service/service.hpp"
 #include "tests/fake_service/test_cert.hpp"
+#include "tests/support/test_key.hpp"
 
 namespace tessarin::api {
 namespace {
@@ -23,7 +24,7 @@ using fake::FakeService;
 using protocol::ErrorCode;
 using ::testing::HasSubstr;
 
-constexpr const char* kToken = "tsk_live_0123456789abcdefghijklmnopqrstuv";
+using test_support::kTestKey;
 
 /// Pauses cost nothing here.
 struct NoSleeper final : Sleeper {
@@ -70,7 +71,7 @@ protected:
     }
 
     ApiClient client(std::string base = "", std::optional<CredentialSource> source = CredentialSource::env,
-                     std::string token = kToken) {
+                     std::string token = kTestKey) {
         ApiClient c;
         c.base_url = base.empty() ? service->base_url() : base;
         c.http = transport;
@@ -259,7 +260,7 @@ TEST_F(ErrorAnswersTest, EchoedTokensAreMaskedWhateverTheirLength) {
         std::string token;
         std::string mask;
     };
-    const std::vector<Case> cases = {{kToken, "tsk_live\u2026"}, {"abc123", "\u2026"}, {"abcdefgh", "abcdefgh\u2026"}};
+    const std::vector<Case> cases = {{kTestKey, "tsk_live\u2026"}, {"abc123", "\u2026"}, {"abcdefgh", "abcdefgh\u2026"}};
     for (const auto& c : cases) {
         std::string body = replace_all(body_of, "TOKEN", c.token);
         service->plan("GET", "/v1/me", Answer::json(400, body));
@@ -336,13 +337,13 @@ TEST_F(ErrorAnswersTest, ATokenSplitByAControlCharacterIsMaskedInEveryTextOfTheE
 
 TEST_F(ErrorAnswersTest, AnAnswerOfAnotherShapeDoesNotQuoteTheToken) {
     // A 2xx answer that does not read may be quoted in the error.
-    service->plan("GET", "/v1/me", Answer::json(200, std::string(R"({"id":")") + kToken + R"(","limits":")" +
-                                                         kToken + R"("})"));
+    service->plan("GET", "/v1/me", Answer::json(200, std::string(R"({"id":")") + kTestKey + R"(","limits":")" +
+                                                         kTestKey + R"("})"));
     auto me_answer = runtime.block_on(me(client()));
     ASSERT_FALSE(me_answer.has_value());
     const auto& error = me_answer.error();
-    EXPECT_THAT(leaked_pieces(error.message(), kToken), ::testing::IsEmpty()) << error.message();
-    EXPECT_THAT(leaked_pieces(error.hint().value_or(""), kToken), ::testing::IsEmpty());
+    EXPECT_THAT(leaked_pieces(error.message(), kTestKey), ::testing::IsEmpty()) << error.message();
+    EXPECT_THAT(leaked_pieces(error.hint().value_or(""), kTestKey), ::testing::IsEmpty());
     EXPECT_THAT(error.message(), HasSubstr("\"tsk_live\u2026\""));
 }
 

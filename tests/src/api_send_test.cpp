@@ -14,6 +14,7 @@
 #include "src/runtime.hpp"
 #include "tests/fake_service/service.hpp"
 #include "tests/fake_service/test_cert.hpp"
+#include "tests/support/test_key.hpp"
 
 namespace tessarin::api {
 namespace {
@@ -24,7 +25,7 @@ using protocol::ErrorCode;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-constexpr const char* kToken = "tsk_live_0123456789abcdefghijklmnopqrstuv";
+using test_support::kTestKey;
 
 /// Pauses without waiting: records them and moves the manual clock.
 struct RecordingSleeper final : Sleeper {
@@ -76,7 +77,7 @@ protected:
     }
     void TearDown() override { set_debug_sink(nullptr); }
 
-    ApiClient client(std::string base = "", std::optional<std::string> token = kToken) {
+    ApiClient client(std::string base = "", std::optional<std::string> token = kTestKey) {
         ApiClient c;
         c.base_url = base.empty() ? service->base_url() : base;
         c.http = transport;
@@ -125,14 +126,14 @@ TEST_F(SendTest, SendsTheClientHeadersAndReturnsTheBody) {
     EXPECT_TRUE(answer->is_json);
     EXPECT_THAT(answer->body, HasSubstr("u_fixture"));
     const auto got = service->requests().at(0);
-    EXPECT_EQ(got.header("authorization"), std::string("Bearer ") + kToken);
+    EXPECT_EQ(got.header("authorization"), std::string("Bearer ") + kTestKey);
     EXPECT_EQ(got.header("x-tessarin-client"), "tessarin-cli/0.1.1");
     EXPECT_EQ(got.header("user-agent"), "tessarin-cli/0.1.1");
 
     const std::string base = service->base_url();
     EXPECT_EQ(log.at(0), "GET " + base + "/v1/me");
     EXPECT_EQ(log.at(1), "GET " + base + "/v1/me -> 200 OK in 0ns");
-    EXPECT_THAT(all_log(), Not(HasSubstr(kToken)));
+    EXPECT_THAT(all_log(), Not(HasSubstr(kTestKey)));
 }
 
 TEST_F(SendTest, AnonymousRequestsCarryNoCredential) {
@@ -499,20 +500,20 @@ TEST_F(SendTest, ErrorAnswersMapToCodesAndExitCodes) {
 TEST_F(SendTest, AnEchoedTokenIsMaskedEverywhere) {
     nlohmann::ordered_json doc;
     doc["error"] = {{"code", "forbidden"},
-                    {"message", std::string("key ") + kToken + " is revoked"},
-                    {"hint", std::string("create a new one instead of ") + kToken},
-                    {"details", {{"key", kToken}, {"list", {kToken}}}}};
+                    {"message", std::string("key ") + kTestKey + " is revoked"},
+                    {"hint", std::string("create a new one instead of ") + kTestKey},
+                    {"details", {{"key", kTestKey}, {"list", {kTestKey}}}}};
     service->plan("GET", "/v1/me", Answer::json(403, doc.dump()));
     auto answer = run(client(), Method::get, "/v1/me", true);
     ASSERT_FALSE(answer.has_value());
-    const std::string mask = std::string(kToken).substr(0, 8) + "\u2026";
+    const std::string mask = std::string(kTestKey).substr(0, 8) + "\u2026";
     EXPECT_EQ(answer.error().message(), "key " + mask + " is revoked");
     EXPECT_EQ(answer.error().hint(), "create a new one instead of " + mask);
     const std::string details = answer.error().api().details->dump();
-    EXPECT_THAT(details, Not(HasSubstr(kToken)));
+    EXPECT_THAT(details, Not(HasSubstr(kTestKey)));
     EXPECT_THAT(details, HasSubstr("tsk_live"));
-    EXPECT_THAT(all_log(), Not(HasSubstr(kToken)));
-    EXPECT_THAT(answer.error().shown_message(), Not(HasSubstr(kToken)));
+    EXPECT_THAT(all_log(), Not(HasSubstr(kTestKey)));
+    EXPECT_THAT(answer.error().shown_message(), Not(HasSubstr(kTestKey)));
 }
 
 TEST_F(SendTest, UntrustedCertificatesAreRefused) {

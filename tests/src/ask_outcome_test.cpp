@@ -30,7 +30,7 @@ AskEvent error(std::string message, std::optional<AskUsage> usage) {
     return {std::move(e)};
 }
 AskEvent done(std::optional<std::uint32_t> primary, AskUsage usage) { return {AskEvent::Done{primary, usage}}; }
-AskEvent text(std::string delta) { return {AskEvent::Text{std::move(delta)}}; }
+AskEvent text_event(std::string delta) { return {AskEvent::Text{std::move(delta)}}; }
 AskEvent status(AskPhase phase) { return {AskEvent::Status{phase}}; }
 
 AskQuery pending(std::uint32_t id, std::string text) { return {id, std::move(text), {}}; }
@@ -68,7 +68,7 @@ TEST(AskOutcome, FoldsEventsInOrder) {
         {"nothing", {}, {}},
         {"unknown", {AskEvent{AskEvent::Unknown{}}}, {}},
         {"last phase", {status(AskPhase::solving), status(AskPhase::unknown)}, {.phase = AskPhase::unknown}},
-        {"deltas joined as they are", {text("a"), text(""), text("b")}, {.text = "ab"}},
+        {"deltas joined as they are", {text_event("a"), text_event(""), text_event("b")}, {.text = "ab"}},
         {"answer and failure by id",
          {query(1, "p"), query(2, "q"), failed(2, "m"), answer(1, "r")},
          {.queries = {answered(1, "p", "r"), refused(2, "q", "m")}}},
@@ -87,7 +87,7 @@ TEST(AskOutcome, FoldsEventsInOrder) {
         {"an error with usage replaces it, and the last error wins",
          {done(4, first), error("m", second), error("n", std::nullopt)},
          {.usage = second, .error = api_error("n"), .primary = 4, .finished = true}},
-        {"events after the end still apply", {error("m", std::nullopt), text("x"), query(1, "p"), status(AskPhase::writing)},
+        {"events after the end still apply", {error("m", std::nullopt), text_event("x"), query(1, "p"), status(AskPhase::writing)},
          {.text = "x", .queries = {pending(1, "p")}, .error = api_error("m"), .finished = true, .phase = AskPhase::writing}},
     };
     for (const auto& c : cases) EXPECT_TRUE(fold(c.events) == c.expected) << c.name;

@@ -28,7 +28,7 @@ bool have(const char* program) {
     return std::system(cmd.c_str()) == 0;
 }
 
-std::string run(const std::string& cmd) {
+std::string run_shell(const std::string& cmd) {
     std::string out;
     FILE* p = ::popen(cmd.c_str(), "r");
     if (!p) return out;
@@ -95,7 +95,7 @@ TEST(CliCompletions, BashCompletesCommandsOptionsAndValues) {
         const std::string line = "bash --norc --noprofile -c 'source " + script.path() + " && COMP_WORDS=(tessarin" +
                                  shell_words + ") && COMP_CWORD=" + std::to_string(c.words.size()) +
                                  " && _tessarin && printf \"%s\\n\" \"${COMPREPLY[@]}\"' 2>&1";
-        const std::string out = run(line);
+        const std::string out = run_shell(line);
         for (const auto& e : c.expected) EXPECT_TRUE(has_line(out, e)) << e << " in\n" << out;
         for (const auto& e : c.not_expected) EXPECT_FALSE(has_line(out, e)) << e << " in\n" << out;
     }
@@ -116,7 +116,7 @@ TEST(CliCompletions, ZshCompletesWithDescriptions) {
         for (const auto& w : c.words) shell_words += " \"" + w + "\"";
         const std::string line = "zsh -f -c '" + stubs + "source " + script.path() + "; words=(tessarin" + shell_words +
                                  "); CURRENT=" + std::to_string(c.words.size() + 1) + "; _tessarin' 2>&1";
-        const std::string out = run(line);
+        const std::string out = run_shell(line);
         std::string names;
         for (std::size_t at = 0; at < out.size();) {
             const auto nl = out.find('\n', at);
@@ -127,7 +127,7 @@ TEST(CliCompletions, ZshCompletesWithDescriptions) {
         for (const auto& e : c.expected) EXPECT_TRUE(has_line(names, e)) << e << " in\n" << out;
         for (const auto& e : c.not_expected) EXPECT_FALSE(has_line(names, e)) << e << " in\n" << out;
     }
-    const std::string out = run("zsh -f -c '" + stubs + "source " + script.path() +
+    const std::string out = run_shell("zsh -f -c '" + stubs + "source " + script.path() +
                                 "; words=(tessarin comp); CURRENT=2; _tessarin' 2>&1");
     EXPECT_TRUE(has_line(out, "completions:Print a shell completion script")) << out;
 }
@@ -139,7 +139,7 @@ TEST(CliCompletions, FishCompletesWithDescriptions) {
         SCOPED_TRACE(quoted_words(c));
         std::string line_words = "tessarin";
         for (const auto& w : c.words) line_words += " " + w;
-        const std::string out = run("fish --no-config -c 'source " + script.path() + "; complete -C \"" + line_words +
+        const std::string out = run_shell("fish --no-config -c 'source " + script.path() + "; complete -C \"" + line_words +
                                     "\"' 2>&1");
         std::string names;
         for (std::size_t at = 0; at < out.size();) {
@@ -151,7 +151,7 @@ TEST(CliCompletions, FishCompletesWithDescriptions) {
         for (const auto& e : c.expected) EXPECT_TRUE(has_line(names, e)) << e << " in\n" << out;
         for (const auto& e : c.not_expected) EXPECT_FALSE(has_line(names, e)) << e << " in\n" << out;
     }
-    const std::string out = run("fish --no-config -c 'source " + script.path() + "; complete -C \"tessarin comp\"' 2>&1");
+    const std::string out = run_shell("fish --no-config -c 'source " + script.path() + "; complete -C \"tessarin comp\"' 2>&1");
     EXPECT_TRUE(has_line(out, "completions\tPrint a shell completion script")) << out;
 }
 

@@ -10,19 +10,13 @@
 #include "protocol/error.hpp"
 #include "src/cli/parse_failure.hpp"
 #include "src/cli/value_parsers.hpp"
+#include "tests/src/cli_toy_tree.hpp"
 
 namespace tessarin::cli {
 namespace {
 
-using Env = std::map<std::string, std::string, std::less<>>;
-
-EnvLookup lookup(Env env) {
-    return [env = std::move(env)](std::string_view name) -> std::optional<std::string> {
-        auto it = env.find(name);
-        if (it == env.end()) return std::nullopt;
-        return it->second;
-    };
-}
+using testing::Env;
+using testing::env_lookup;
 
 ParseError make(ErrorKind kind, std::vector<std::pair<ContextKind, ContextValue>> context = {}) {
     ParseError e;
@@ -154,10 +148,10 @@ std::vector<std::string> split(const std::string& s) {
 }
 
 ParseFailureOutput fail(const std::vector<std::string>& words, const Env& env = {}) {
-    auto r = parse_args(words, lookup(env));
+    auto r = parse_args(words, env_lookup(env));
     EXPECT_FALSE(r.has_value());
     if (r) return {};
-    return parse_failure_output(r.error(), words, lookup(env));
+    return parse_failure_output(r.error(), words, env_lookup(env));
 }
 
 TEST(CliLocalize, MistypedFlagBlock) {
@@ -225,7 +219,7 @@ TEST(CliLocalize, JsonModeDetection) {
         {{"--bogus"}, {{"TESSARIN_OUTPUT", "JSON"}}, false},
         {{"--bogus"}, {}, false},
     };
-    for (const auto& c : cases) EXPECT_EQ(parse_error_json_mode(c.words, lookup(c.env)), c.json) << c.words.back();
+    for (const auto& c : cases) EXPECT_EQ(parse_error_json_mode(c.words, env_lookup(c.env)), c.json) << c.words.back();
 }
 
 TEST(CliLocalize, JsonForm) {
@@ -249,10 +243,10 @@ TEST(CliLocalize, JsonForm) {
     EXPECT_EQ(missing.json->message, "the following required arguments were not provided:");
 
     // The root help for a run without arguments has no localisable context.
-    auto bare = parse_args(std::vector<std::string>{}, lookup({}));
+    auto bare = parse_args(std::vector<std::string>{}, env_lookup({}));
     ASSERT_FALSE(bare);
     const std::vector<std::string> json_words{"--json"};
-    const auto bare_json = parse_failure_output(bare.error(), json_words, lookup({}));
+    const auto bare_json = parse_failure_output(bare.error(), json_words, env_lookup({}));
     ASSERT_TRUE(bare_json.json);
     EXPECT_EQ(bare_json.json->message, "unknown cause");
 }
@@ -282,10 +276,10 @@ TEST(CliLocalize, RequestsAndReadyMadeMessages) {
 
     const ParseError own = ParseError::with_message(ErrorKind::missing_required_argument,
                                                     "the following required argument was not provided: steps");
-    const auto text = parse_failure_output(own, {}, lookup({}));
+    const auto text = parse_failure_output(own, {}, env_lookup({}));
     EXPECT_EQ(text.block->plain(), "error: the following required argument was not provided: steps\n");
     const std::vector<std::string> json_words{"--json"};
-    const auto json = parse_failure_output(own, json_words, lookup({}));
+    const auto json = parse_failure_output(own, json_words, env_lookup({}));
     EXPECT_EQ(json.json->message, "one or more required arguments were not provided");
 }
 

@@ -10,24 +10,17 @@
 #include "src/cli/definition.hpp"
 #include "src/cli/parse_failure.hpp"
 #include "src/cli/value_parsers.hpp"
+#include "tests/src/cli_toy_tree.hpp"
 
 namespace tessarin::cli {
 namespace {
 
-using Env = std::map<std::string, std::string, std::less<>>;
+using testing::Env;
+using testing::env_lookup;
 using protocol::EffortChoice;
-using protocol::Format;
 
-EnvLookup lookup(const Env& env) {
-    return [env](std::string_view name) -> std::optional<std::string> {
-        auto it = env.find(name);
-        if (it == env.end()) return std::nullopt;
-        return it->second;
-    };
-}
-
-std::expected<Cli, ParseError> run(const std::vector<std::string>& words, const Env& env = {}) {
-    return parse_args(words, lookup(env));
+std::expected<Cli, ParseError> parse_line(const std::vector<std::string>& words, const Env& env = {}) {
+    return parse_args(words, env_lookup(env));
 }
 
 template <class T>
@@ -36,7 +29,7 @@ const T& command_as(const Cli& cli) {
     return std::get<T>(cli.command->value);
 }
 
-struct Accepted {
+struct AcceptedLine {
     std::vector<std::string> words;
     Env env;
     std::function<void(const Cli&)> check;
@@ -46,7 +39,7 @@ EffortChoice level(protocol::Effort e) { return EffortChoice{EffortChoice::Level
 EffortChoice credits(std::uint32_t n) { return EffortChoice{EffortChoice::Credits{n}}; }
 
 TEST(CliRecords, AcceptedCommandLines) {
-    const std::vector<Accepted> cases = {
+    const std::vector<AcceptedLine> cases = {
         {{"integrate(x, x)"}, {}, [](const Cli& c) {
              EXPECT_EQ(c.query, "integrate(x, x)");
              EXPECT_FALSE(c.command);
@@ -106,17 +99,17 @@ TEST(CliRecords, AcceptedCommandLines) {
              EXPECT_FALSE(c.command);
          }},
         {{"x", "--format", "input,tex"}, {}, [](const Cli& c) {
-             EXPECT_EQ(c.flags.format, (std::vector{Format::input, Format::tex}));
+             EXPECT_EQ(c.flags.format, (std::vector{protocol::Format::input, protocol::Format::tex}));
          }},
         {{"x", "--format", "input", "--format", "tex"}, {}, [](const Cli& c) {
-             EXPECT_EQ(c.flags.format, (std::vector{Format::input, Format::tex}));
+             EXPECT_EQ(c.flags.format, (std::vector{protocol::Format::input, protocol::Format::tex}));
          }},
         {{"x", "--format", "tex,input"}, {}, [](const Cli& c) {
-             EXPECT_EQ(c.flags.format, (std::vector{Format::tex, Format::input}));
+             EXPECT_EQ(c.flags.format, (std::vector{protocol::Format::tex, protocol::Format::input}));
          }},
-        {{"x", "--format", "latex"}, {}, [](const Cli& c) { EXPECT_EQ(c.flags.format, (std::vector{Format::tex})); }},
+        {{"x", "--format", "latex"}, {}, [](const Cli& c) { EXPECT_EQ(c.flags.format, (std::vector{protocol::Format::tex})); }},
         {{"x", "--format", "input,input"}, {}, [](const Cli& c) {
-             EXPECT_EQ(c.flags.format, (std::vector{Format::input, Format::input}));
+             EXPECT_EQ(c.flags.format, (std::vector{protocol::Format::input, protocol::Format::input}));
          }},
         {{"x", "--show", "result,cost", "--show", "steps"}, {}, [](const Cli& c) {
              EXPECT_EQ(c.flags.show, (std::vector{ShowPart::result, ShowPart::cost, ShowPart::steps}));
@@ -242,13 +235,13 @@ TEST(CliRecords, AcceptedCommandLines) {
         std::string line;
         for (const auto& w : tc.words) line += w + ' ';
         SCOPED_TRACE(line);
-        auto cli = run(tc.words, tc.env);
+        auto cli = parse_line(tc.words, tc.env);
         ASSERT_TRUE(cli.has_value()) << localize_parse_error(cli.error(), nullptr);
         tc.check(*cli);
     }
 }
 
-struct Refused {
+struct RefusedLine {
     std::vector<std::string> words;
     Env env;
     ErrorKind kind;
@@ -258,7 +251,7 @@ struct Refused {
 
 TEST(CliRecords, RefusedCommandLines) {
     const std::string seconds_of = "is not a number of seconds above 0";
-    const std::vector<Refused> cases = {
+    const std::vector<RefusedLine> cases = {
         {{"x^2", "y"}, {}, ErrorKind::unknown_argument, "unexpected argument 'y' found"},
         {{"-x"}, {}, ErrorKind::unknown_argument, "unexpected argument '-x' found"},
         {{"query", "-V"}, {}, ErrorKind::unknown_argument, "'-V'"},
@@ -340,7 +333,7 @@ TEST(CliRecords, RefusedCommandLines) {
         std::string line;
         for (const auto& w : tc.words) line += w + ' ';
         SCOPED_TRACE(line);
-        auto cli = run(tc.words, tc.env);
+        auto cli = parse_line(tc.words, tc.env);
         ASSERT_FALSE(cli.has_value());
         EXPECT_EQ(cli.error().kind, tc.kind);
         EXPECT_NE(localize_parse_error(cli.error(), nullptr).find(tc.message), std::string::npos)
@@ -351,11 +344,11 @@ TEST(CliRecords, RefusedCommandLines) {
 TEST(CliRecords, HelpAndVersionAreRequests) {
     for (const auto& words : std::vector<std::vector<std::string>>{{"--help"}, {"-h"}, {"help"}, {"help", "query"},
                                                                    {"keys", "--help"}, {"--json", "--help"}}) {
-        auto cli = run(words);
+        auto cli = parse_line(words);
         ASSERT_FALSE(cli.has_value());
         EXPECT_EQ(cli.error().kind, ErrorKind::display_help);
     }
-    auto version = run({"--version"});
+    auto version = parse_line({"--version"});
     ASSERT_FALSE(version.has_value());
     EXPECT_EQ(version.error().kind, ErrorKind::display_version);
     EXPECT_EQ(version.error().message->plain(), "tessarin " + version_text() + "\n");
@@ -363,7 +356,7 @@ TEST(CliRecords, HelpAndVersionAreRequests) {
     EXPECT_TRUE(version_text().ends_with(", x86_64-unknown-linux-gnu)"));
 
     for (const auto& words : std::vector<std::vector<std::string>>{{}, {"keys"}, {"config"}}) {
-        auto cli = run(words);
+        auto cli = parse_line(words);
         ASSERT_FALSE(cli.has_value());
         EXPECT_EQ(cli.error().kind, ErrorKind::display_help_on_missing_argument_or_subcommand);
     }

@@ -14,6 +14,15 @@ namespace tessarin::cli::testing {
 
 using Env = std::map<std::string, std::string, std::less<>>;
 
+/// The environment `env` as the parser reads it.
+inline EnvLookup env_lookup(Env env) {
+    return [env = std::move(env)](std::string_view name) -> std::optional<std::string> {
+        auto it = env.find(name);
+        if (it == env.end()) return std::nullopt;
+        return it->second;
+    };
+}
+
 /// Seconds above zero, refused with a reason of its own.
 struct NotSeconds final : SourceError {
     std::string text;
@@ -81,12 +90,7 @@ inline Command toy_tree(const Env& env = {}, Labels labels = {}) {
                         .arg(Arg::option("image").with_long("image").with_value_name("FILE")
                                  .with_parser(ValueParser::os_string()))
                         .arg(Arg::option("mode").with_long("mode").demand_equals()));
-    auto lookup = [env](std::string_view name) -> std::optional<std::string> {
-        auto it = env.find(name);
-        if (it == env.end()) return std::nullopt;
-        return it->second;
-    };
-    finish(root, lookup);
+    finish(root, env_lookup(env));
     return root;
 }
 

@@ -10,7 +10,7 @@ namespace {
 
 using testing::show;
 
-Expr sym(std::string name, std::uint64_t at = 0) {
+Expr symbol_at(std::string name, std::uint64_t at = 0) {
   return Expr(node::Symbol{Identifier{name, at, at + name.size(), false}}, at, at + name.size());
 }
 Expr integer(std::string text) { return Expr(node::Integer{std::move(text)}, 0, 1); }
@@ -26,13 +26,13 @@ TEST(Expr, ChildrenInSourceOrder) {
   ExprList args;
   args.push_back(integer("1"));
   args.push_back(integer("2"));
-  const Expr method(node::MethodCall{box(sym("x")), Identifier{"f", 2, 3, false}, std::move(args)}, 0, 9);
+  const Expr method(node::MethodCall{box(symbol_at("x")), Identifier{"f", 2, 3, false}, std::move(args)}, 0, 9);
   EXPECT_EQ(child_texts(method), (V{"x", "1", "2"}));
 
   std::vector<ComparisonLink> links;
-  links.push_back({ComparisonOp::Less, sym("b")});
-  links.push_back({ComparisonOp::LessEqual, sym("c")});
-  const Expr chain(node::Comparison{box(sym("a")), std::move(links)}, 0, 9);
+  links.push_back({ComparisonOp::Less, symbol_at("b")});
+  links.push_back({ComparisonOp::LessEqual, symbol_at("c")});
+  const Expr chain(node::Comparison{box(symbol_at("a")), std::move(links)}, 0, 9);
   EXPECT_EQ(child_texts(chain), (V{"a", "b", "c"}));
 
   std::vector<RecordEntry> entries;
@@ -45,23 +45,23 @@ TEST(Expr, ChildrenInSourceOrder) {
   const Expr called(node::PrimedCall{1, ExprList{}, Identifier{"f", 0, 1, false}}, 0, 4);
   EXPECT_TRUE(expr_children(called).empty());
 
-  const Expr lambda(node::Lambda{box(sym("x")), {Identifier{"x", 0, 1, false}}}, 0, 6);
+  const Expr lambda(node::Lambda{box(symbol_at("x")), {Identifier{"x", 0, 1, false}}}, 0, 6);
   EXPECT_EQ(child_texts(lambda), (V{"x"}));
-  EXPECT_TRUE(expr_children(sym("x")).empty());
+  EXPECT_TRUE(expr_children(symbol_at("x")).empty());
 }
 
 TEST(Expr, MoveKeepsTheTreeAndAssignmentReleasesTheOldOne) {
-  Expr a(node::Negate{box(sym("x"))}, 0, 2);
+  Expr a(node::Negate{box(symbol_at("x"))}, 0, 2);
   Expr b = std::move(a);
   EXPECT_EQ(show(b), "(neg x)");
-  b = Expr(node::Not{box(sym("y"))}, 0, 5);
+  b = Expr(node::Not{box(symbol_at("y"))}, 0, 5);
   EXPECT_EQ(show(b), "(not y)");
   EXPECT_EQ(b.kind(), ExprKind::Not);
 }
 
 // A chain of `depth` nodes alternating boxed and listed children.
 Expr deep_chain(std::size_t depth) {
-  Expr e = sym("x");
+  Expr e = symbol_at("x");
   for (std::size_t k = 0; k < depth; ++k) {
     if (k % 3 == 0) {
       e = Expr(node::Negate{box(std::move(e))}, 0, 1);

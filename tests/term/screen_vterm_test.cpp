@@ -134,9 +134,9 @@ std::vector<std::string> differences(const Buffer& buffer, const Emulator& vt) {
     return out;
 }
 
-TextStyle fg(TermColor c) { return TextStyle{c, {}, {}, {}, {}}; }
+TextStyle foreground(TermColor c) { return TextStyle{c, {}, {}, {}, {}}; }
 TextStyle bg(TermColor c) { return TextStyle{{}, c, {}, {}, {}}; }
-TextStyle with(Modifiers add, Modifiers sub = {}) { return TextStyle{{}, {}, {}, add, sub}; }
+TextStyle styled_with(Modifiers add, Modifiers sub = {}) { return TextStyle{{}, {}, {}, add, sub}; }
 
 struct Step {
     const char* what;
@@ -148,10 +148,10 @@ struct Step {
 void base(Frame& f) {
     Buffer& b = f.buffer;
     b.set_string(0, 0, "plain text", {});
-    b.set_string(12, 0, "end\u4e2d", fg(TermColor::named(K::red)));  // the wide one in the last two columns
+    b.set_string(12, 0, "end\u4e2d", foreground(TermColor::named(K::red)));  // the wide one in the last two columns
     b.set_string(0, 1, "ab\u4e2dcd", {});
-    b.set_string(0, 2, "bold", with(Modifier::bold));
-    b.set_string(5, 2, "dim+bold", with(Modifier::bold | Modifier::dim));
+    b.set_string(0, 2, "bold", styled_with(Modifier::bold));
+    b.set_string(5, 2, "dim+bold", styled_with(Modifier::bold | Modifier::dim));
 }
 
 TEST(ScreenOracle, EmulatorShowsEveryFrameAsTheBufferHoldsIt) {
@@ -185,23 +185,23 @@ TEST(ScreenOracle, EmulatorShowsEveryFrameAsTheBufferHoldsIt) {
         {"style and colour changes", big,
          [](Frame& f) {
              Buffer& b = f.buffer;
-             b.set_string(0, 0, "dim", with(Modifier::dim));
-             b.set_string(3, 0, "bold", with(Modifier::bold));  // bold after dim: the dim goes, bold comes
-             b.set_string(7, 0, "both", with(Modifier::bold | Modifier::dim));
-             b.set_string(11, 0, "bo", with(Modifier::bold));   // dim goes, bold stays
-             b.set_string(13, 0, "dim", with(Modifier::dim));  // bold goes, dim stays
-             b.set_string(0, 1, "it", with(Modifier::italic | Modifier::underlined));
-             b.set_string(2, 1, "rev", with(Modifier::reversed | Modifier::crossed_out));
-             b.set_string(5, 1, "blink", with(Modifier::slow_blink));
-             b.set_string(10, 1, "fast", with(Modifier::rapid_blink));
-             b.set_string(0, 2, "red", fg(TermColor::named(K::red)));
-             b.set_string(3, 2, "lb", fg(TermColor::named(K::lightblue)));
-             b.set_string(5, 2, "i200", fg(TermColor::from_index(200)));
-             b.set_string(9, 2, "rgb", fg(TermColor::from_rgb(12, 34, 56)));
+             b.set_string(0, 0, "dim", styled_with(Modifier::dim));
+             b.set_string(3, 0, "bold", styled_with(Modifier::bold));  // bold after dim: the dim goes, bold comes
+             b.set_string(7, 0, "both", styled_with(Modifier::bold | Modifier::dim));
+             b.set_string(11, 0, "bo", styled_with(Modifier::bold));   // dim goes, bold stays
+             b.set_string(13, 0, "dim", styled_with(Modifier::dim));  // bold goes, dim stays
+             b.set_string(0, 1, "it", styled_with(Modifier::italic | Modifier::underlined));
+             b.set_string(2, 1, "rev", styled_with(Modifier::reversed | Modifier::crossed_out));
+             b.set_string(5, 1, "blink", styled_with(Modifier::slow_blink));
+             b.set_string(10, 1, "fast", styled_with(Modifier::rapid_blink));
+             b.set_string(0, 2, "red", foreground(TermColor::named(K::red)));
+             b.set_string(3, 2, "lb", foreground(TermColor::named(K::lightblue)));
+             b.set_string(5, 2, "i200", foreground(TermColor::from_index(200)));
+             b.set_string(9, 2, "rgb", foreground(TermColor::from_rgb(12, 34, 56)));
              b.set_string(0, 3, "on", bg(TermColor::named(K::green)));
              b.set_string(2, 3, "grey", bg(TermColor::from_rgb(80, 80, 80)));
              b.set_string(6, 3, "cube", bg(TermColor::from_index(17)));
-             TextStyle under = with(Modifier::underlined);
+             TextStyle under = styled_with(Modifier::underlined);
              under.underline_color = TermColor::from_rgb(255, 0, 0);
              b.set_string(0, 4, "curly", under);
              under.underline_color = TermColor::from_index(3);
@@ -212,9 +212,9 @@ TEST(ScreenOracle, EmulatorShowsEveryFrameAsTheBufferHoldsIt) {
          [](Frame& f) {
              Buffer& b = f.buffer;
              b.set_string(0, 0, "dim", {});
-             b.set_string(3, 0, "bold", with(Modifier::bold));
-             b.set_string(0, 1, "it", with(Modifier::italic));
-             b.set_string(5, 1, "blink", with(Modifier::rapid_blink));
+             b.set_string(3, 0, "bold", styled_with(Modifier::bold));
+             b.set_string(0, 1, "it", styled_with(Modifier::italic));
+             b.set_string(5, 1, "blink", styled_with(Modifier::rapid_blink));
          }},
         {"changes on two rows, the second one column right of the end of the first", big,
          [](Frame& f) {
@@ -236,7 +236,7 @@ TEST(ScreenOracle, EmulatorShowsEveryFrameAsTheBufferHoldsIt) {
         {"a resize repaints every cell", small,
          [](Frame& f) {
              base(f);
-             f.buffer.set_string(0, 3, "after", with(Modifier::reversed));
+             f.buffer.set_string(0, 3, "after", styled_with(Modifier::reversed));
          }},
     };
 
@@ -262,7 +262,7 @@ TEST(ScreenOracle, CursorIsMovedWhereTheFrameSetsIt) {
     Screen screen(backend);
     Emulator vt({10, 4});
     ASSERT_TRUE(screen.draw([](Frame& f) {
-        f.buffer.set_string(0, 0, "abc", with(Modifier::bold));
+        f.buffer.set_string(0, 0, "abc", styled_with(Modifier::bold));
         f.set_cursor({7, 3});
     }));
     const std::string bytes = backend.take_bytes();
