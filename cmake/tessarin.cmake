@@ -47,6 +47,9 @@ function(tessarin_register_tests target)
   endif()
 endfunction()
 
+# Test files are compiled a few at a time as one unit: they share their heavy headers and
+# template instances, which costs a third less to compile. File-local names in the test files of
+# one folder must therefore differ (shared helpers go into the folder's headers).
 option(TESSARIN_UNITY_TESTS "Compile each test executable's files a few at a time, as one" ON)
 set(TESSARIN_UNITY_TESTS_BATCH 6 CACHE STRING "Test files compiled together in a unity build")
 
@@ -75,7 +78,8 @@ function(tessarin_tests)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ${TESSARIN_UNITY_TESTS}
                           UNITY_BUILD_BATCH_SIZE ${TESSARIN_UNITY_TESTS_BATCH})
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-      # The unity files include the tests as headers, which this warning is for.
+      # A unity file includes each test file, which GCC then checks as a header: types
+      # without linkage in it (test fixtures in unnamed namespaces) would be reported.
       target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
     endif()
     target_link_libraries(${target} PRIVATE ${arg_UNPARSED_ARGUMENTS} GTest::gmock GTest::gtest_main)
