@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include <spawn.h>
-#include <sys/wait.h>
-
+#include "platform/process.hpp"
 #include "platform/utf8_text.hpp"
 #include "src/config/commented.hpp"
 #include "src/config/dirs.hpp"
@@ -14,8 +12,6 @@
 #include "src/errors/print.hpp"
 #include "src/l10n/render.hpp"
 #include "src/ui/output.hpp"
-
-extern char** environ;
 
 namespace tessarin::commands::config_cmd {
 
@@ -224,20 +220,10 @@ std::expected<void, std::string> run_editor(const std::vector<std::string>& word
     if (words.empty()) return std::unexpected(std::string(std::strerror(ENOENT)));
     std::vector<std::string> args = words;
     args.push_back(path.string());
-    std::vector<char*> argv;
-    for (auto& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int started = ::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
-    if (started != 0) return std::unexpected(std::string(std::strerror(started)));
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return std::unexpected(std::string(std::strerror(errno)));
-    }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
-    if (WIFEXITED(status)) return std::unexpected("exit status: " + std::to_string(WEXITSTATUS(status)));
-    if (WIFSIGNALED(status)) return std::unexpected("signal: " + std::to_string(WTERMSIG(status)));
-    return std::unexpected("exit status: " + std::to_string(status));
+    auto ran = platform::run_process(args);
+    if (!ran) return std::unexpected(std::move(ran.error()));
+    if (!ran->success()) return std::unexpected(ran->describe());
+    return {};
 }
 
 CliError edit_error(const std::filesystem::path& path, std::string_view error) {
