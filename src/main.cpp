@@ -9,12 +9,12 @@
 #include "src/cli/definition.hpp"
 #include "src/cli/parse_failure.hpp"
 #include "src/cli/parser.hpp"
-#include "src/crash.hpp"
-#include "src/errors/print.hpp"
+#include "src/base/crash.hpp"
+#include "src/base/error_output.hpp"
 #include "src/l10n/render.hpp"
 #include "src/logging.hpp"
 #include "src/run.hpp"
-#include "src/runtime.hpp"
+#include "src/base/runtime.hpp"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "platform/env.hpp"
 #include "src/cli/args.hpp"
-#include "src/error.hpp"
-#include "src/settings.hpp"
+#include "src/base/error.hpp"
+#include "src/session/settings.hpp"
 #include "src/ui/appearance.hpp"
 
 namespace tessarin {

@@ -5,8 +5,8 @@
 #include <asio/awaitable.hpp>
 
 #include "src/cli/args.hpp"
-#include "src/error.hpp"
-#include "src/settings.hpp"
+#include "src/base/error.hpp"
+#include "src/session/settings.hpp"
 
 /// The updater's three places in a run: the background check started before
 /// the command, the too-old client's error after it, and the wait for the

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,12 +11,8 @@
 #include "platform/clock.hpp"
 #include "src/api/secret.hpp"
 #include "src/api/transport.hpp"
-#include "src/error.hpp"
-#include "src/runtime.hpp"
-
-namespace tessarin {
-struct Settings;
-}
+#include "src/base/error.hpp"
+#include "src/base/runtime.hpp"
 
 namespace tessarin::api {
 
@@ -42,7 +39,9 @@ struct ApiClient {
     std::optional<std::chrono::seconds> timeout;
     /// The budget for rate-limit waits; zero means never wait.
     std::chrono::seconds wait{15};
-    bool quiet = false;
+    /// Given the line that tells of each rate-limit wait before it starts;
+    /// none waits silently. The client itself never prints.
+    std::function<void(std::string_view line)> on_wait;
 
     /// Seams for the time of answers and the pauses between attempts.
     platform::Clock* clock = &platform::real_clock();
@@ -58,24 +57,12 @@ struct ApiClient {
 /// its hint when it cannot be made.
 std::expected<std::shared_ptr<Transport>, CliError> http_transport(Runtime::Executor blocking);
 
-/// The base URL in force: the `api_url` setting checked and normalised. A
-/// refused value is named with where it came from; an unreadable config.toml
-/// fails whatever the origin, since the URL it may hold is unknown.
-std::expected<std::string, CliError> base_url(const Settings& settings);
-
 /// A client for `base` (checked again) with a new HTTP client on the current
-/// runtime, the token, no source, no time-out, a 15 s wait budget and quiet
-/// off. The token is wiped on failure.
+/// runtime, the token, no source, no time-out, a 15 s wait budget and silent
+/// waits. The token is wiped on failure.
 std::expected<ApiClient, CliError> http_client(std::string_view base, std::optional<Secret> token);
 
-/// The client of a command that talks to the service: the base URL, then the
-/// credential in force (none is no error: requests that need one fail later),
-/// then the HTTP client, with the settings' time-out, wait budget and quiet flag.
-std::expected<ApiClient, CliError> client(const Settings& settings);
-
-/// The same with a token the caller holds (a login that has just been
-/// made); the token is wiped on failure.
-std::expected<ApiClient, CliError> client_with_token(const Settings& settings, Secret token,
-                                                     std::optional<CredentialSource> source);
+/// The same for a base URL that `config::check_api_url` has already given.
+std::expected<ApiClient, CliError> client_for_checked_url(std::string base, std::optional<Secret> token);
 
 }  // namespace tessarin::api

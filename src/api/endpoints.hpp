@@ -20,7 +20,7 @@
 #include "protocol/response.hpp"
 #include "protocol/step_index.hpp"
 #include "src/api/client.hpp"
-#include "src/error.hpp"
+#include "src/base/error.hpp"
 
 namespace tessarin::api {
 

@@ -11,7 +11,7 @@
 #include "src/api/client.hpp"
 #include "src/api/response.hpp"
 #include "src/api/transport.hpp"
-#include "src/error.hpp"
+#include "src/base/error.hpp"
 
 namespace tessarin::api {
 

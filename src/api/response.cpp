@@ -6,7 +6,6 @@
 
 #include <fmt/format.h>
 
-#include "src/ui/output.hpp"
 
 namespace tessarin::api {
 
@@ -155,10 +154,6 @@ CliError too_large_error(std::string_view base) {
 CliError head_too_large_error(std::string_view base) {
     return CliError::internal(Text::message("errors-headers-too-large").arg("base", std::string(base)))
         .with_hint(Text::message("errors-too-large-hint"));
-}
-
-void print_status_line(bool quiet, std::string_view line) {
-    if (!quiet) ui::print_err_line(line);
 }
 
 std::string_view reason_phrase(std::uint16_t status) noexcept {

@@ -7,7 +7,7 @@
 
 #include "platform/clock.hpp"
 #include "src/api/transport.hpp"
-#include "src/error.hpp"
+#include "src/base/error.hpp"
 
 namespace tessarin::api {
 
@@ -70,8 +70,6 @@ CliError too_large_error(std::string_view base);
 /// `internal`, exit code 1.
 CliError head_too_large_error(std::string_view base);
 
-/// Writes `line` to stderr under its lock unless `quiet`; failures dropped.
-void print_status_line(bool quiet, std::string_view line);
 
 /// The standard reason phrase of a status, or "<unknown status code>".
 std::string_view reason_phrase(std::uint16_t status) noexcept;

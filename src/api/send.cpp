@@ -128,9 +128,9 @@ asio::awaitable<std::expected<UntypedAnswer, CliError>> send(const ApiClient& cl
             const auto budget = static_cast<std::uint64_t>(std::max<std::int64_t>(0, client.wait.count()));
             const std::uint64_t total = waited > UINT64_MAX - wait ? UINT64_MAX : waited + wait;
             if (budget != 0 && total <= budget) {
-                print_status_line(client.quiet, render_text_to_string(Text::message("errors-waiting")
-                                                                          .arg("seconds", wait)
-                                                                          .arg("reason", wait_reason(error.code()))));
+                if (client.on_wait)
+                    client.on_wait(render_text_to_string(
+                        Text::message("errors-waiting").arg("seconds", wait).arg("reason", wait_reason(error.code()))));
                 co_await client.sleeper->sleep(std::chrono::seconds(static_cast<std::int64_t>(wait)));
                 waited = total;
                 ++waits;

@@ -9,7 +9,7 @@
 #include "protocol/json_value.hpp"
 #include "src/api/client.hpp"
 #include "src/api/transport.hpp"
-#include "src/error.hpp"
+#include "src/base/error.hpp"
 
 namespace tessarin::api {
 

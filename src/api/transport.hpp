@@ -12,7 +12,7 @@
 
 #include <asio/awaitable.hpp>
 
-#include "src/runtime.hpp"
+#include "src/base/runtime.hpp"
 
 namespace tessarin::api {
 

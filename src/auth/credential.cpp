@@ -15,7 +15,7 @@
 #include "src/api/log.hpp"
 #include "src/config/dirs.hpp"
 #include "src/config/lock.hpp"
-#include "src/errors/toml_file.hpp"
+#include "src/config/toml_file.hpp"
 
 namespace tessarin::auth {
 

@@ -11,7 +11,7 @@
 #include "platform/keychain.hpp"
 #include "src/api/client.hpp"
 #include "src/api/secret.hpp"
-#include "src/error.hpp"
+#include "src/base/error.hpp"
 
 namespace tessarin::auth {
 

@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "src/cli/definition.hpp"
-#include "src/ui/output.hpp"
+#include "src/base/output.hpp"
 
 namespace tessarin::cli {
 
@@ -18,11 +18,11 @@ std::expected<void, CliError> write_completions(CompletionShell shell) {
     }
     std::error_code error;
     {
-        const std::lock_guard lock(ui::stdout_mutex());
-        error = ui::write_all(STDOUT_FILENO, script);
+        const std::lock_guard lock(stdout_mutex());
+        error = write_all(STDOUT_FILENO, script);
     }
     if (!error || error == std::errc::broken_pipe) return {};
-    return std::unexpected(ui::stdout_failure(error));
+    return std::unexpected(stdout_failure(error));
 }
 
 }  // namespace tessarin::cli

@@ -4,7 +4,7 @@
 
 #include "src/cli/args.hpp"
 #include "src/cli/completion_script.hpp"
-#include "src/error.hpp"
+#include "src/base/error.hpp"
 
 /// The `completions` command.
 namespace tessarin::cli {

@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "src/cli/record.hpp"
-#include "src/error.hpp"
+#include "src/base/error.hpp"
 #include "src/l10n/render.hpp"
 
 namespace tessarin::cli {

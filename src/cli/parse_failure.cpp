@@ -8,9 +8,9 @@
 #include "src/cli/definition.hpp"
 #include "src/cli/localize.hpp"
 #include "src/cli/value_parsers.hpp"
-#include "src/errors/print.hpp"
+#include "src/base/error_output.hpp"
 #include "src/l10n/render.hpp"
-#include "src/ui/output.hpp"
+#include "src/base/output.hpp"
 
 namespace tessarin::cli {
 namespace {
@@ -353,15 +353,15 @@ void exit_on_parse_error(ParseError error, std::span<const std::string> words) {
     const ParseFailureOutput out = parse_failure_output(error, words, env);
     if (out.stdout_text) {
         const bool color = color_enabled(ColorChoice::automatic, ::isatty(STDOUT_FILENO) == 1, env);
-        const std::lock_guard lock(ui::stdout_mutex());
-        (void)ui::write_all(STDOUT_FILENO, for_output(*out.stdout_text, color));
+        const std::lock_guard lock(stdout_mutex());
+        (void)write_all(STDOUT_FILENO, for_output(*out.stdout_text, color));
     } else if (out.json) {
         print_json_error(*out.json, out.json_line);
     } else {
         const bool color = color_enabled(ColorChoice::automatic, ::isatty(STDERR_FILENO) == 1, env);
-        const std::lock_guard lock(ui::stderr_mutex());
-        if (out.block) (void)ui::write_all(STDERR_FILENO, for_output(*out.block, color));
-        if (out.hint_line) (void)ui::write_all(STDERR_FILENO, *out.hint_line);
+        const std::lock_guard lock(stderr_mutex());
+        if (out.block) (void)write_all(STDERR_FILENO, for_output(*out.block, color));
+        if (out.hint_line) (void)write_all(STDERR_FILENO, *out.hint_line);
     }
     std::exit(out.exit_code);
 }

@@ -5,7 +5,7 @@
 
 #include "platform/utf8_text.hpp"
 #include "src/cli/help.hpp"
-#include "src/suggest.hpp"
+#include "src/base/suggest.hpp"
 
 namespace tessarin::cli {
 namespace {

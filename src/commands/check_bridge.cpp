@@ -10,7 +10,7 @@
 #include "protocol/codec.hpp"
 #include "protocol/error.hpp"
 #include "src/api/errors.hpp"
-#include "src/crash.hpp"
+#include "src/base/crash.hpp"
 #include "src/l10n/render.hpp"
 #include "syntax/big_stack.hpp"
 

@@ -9,7 +9,7 @@
 
 #include "assist/check.hpp"
 #include "assist/diagnostic.hpp"
-#include "src/error.hpp"
+#include "src/base/error.hpp"
 
 namespace tessarin::assist {
 

@@ -9,9 +9,9 @@
 #include "src/config/dirs.hpp"
 #include "src/config/edit.hpp"
 #include "src/config/settings.hpp"
-#include "src/errors/print.hpp"
+#include "src/base/error_output.hpp"
 #include "src/l10n/render.hpp"
-#include "src/ui/output.hpp"
+#include "src/base/output.hpp"
 
 namespace tessarin::commands::config_cmd {
 
@@ -54,7 +54,7 @@ protocol::JsonValue setting_json(const config::SettingValue& value) {
 }
 
 void note(const Settings& settings, const Text& text) {
-    if (!settings.style.quiet) ui::print_err_line(render_text_to_string(text));
+    if (!settings.style.quiet) print_err_line(render_text_to_string(text));
 }
 
 std::expected<std::filesystem::path, CliError> config_path() {
@@ -68,7 +68,7 @@ Result get(const Settings& settings, std::string_view name) {
     if (!key) return std::unexpected(std::move(key.error()));
     const auto value = shown_value(settings, **key);
     if (settings.style.json) return print_json(settings.style.stdout_terminal, setting_json(value));
-    if (auto printed = ui::print_line(value.text); !printed) return printed;
+    if (auto printed = print_line(value.text); !printed) return printed;
     if (value.origin == config::SettingOrigin::flag || value.origin == config::SettingOrigin::env) {
         note(settings, Text::message("output-config-from").arg("from", config::origin_text(value.origin, **key)));
     }
@@ -137,13 +137,13 @@ Result list(const Settings& settings) {
                 .arg("value", value.text)
                 .arg("source", Text::message(l10n::StaticStr::from_static(origin_word_id(value.origin)))));
     }
-    return ui::print_line(lines);
+    return print_line(lines);
 }
 
 Result path(const Settings& settings) {
     auto file = config_path();
     if (!file) return std::unexpected(std::move(file.error()));
-    if (!settings.style.json) return ui::print_line(file->string());
+    if (!settings.style.json) return print_line(file->string());
     auto dir = config::config_dir();
     if (!dir) return std::unexpected(std::move(dir.error()));
     protocol::JsonValue object = protocol::JsonValue::object();

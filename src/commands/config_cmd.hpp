@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "src/cli/args.hpp"
-#include "src/error.hpp"
-#include "src/settings.hpp"
+#include "src/base/error.hpp"
+#include "src/session/settings.hpp"
 
 namespace tessarin::commands::config_cmd {
 

@@ -7,7 +7,7 @@
 #include "src/commands/query.hpp"
 #include "src/commands/query_input.hpp"
 #include "src/commands/schema.hpp"
-#include "src/ui/output.hpp"
+#include "src/base/output.hpp"
 
 namespace tessarin::commands {
 
@@ -19,7 +19,7 @@ CliError missing_query(const Settings& settings) {
     if (!settings.style.json) {
         std::string help = cli::render_help(cli::definition(cli::program_environment()), cli::HelpMode::brief).plain();
         while (!help.empty() && help.back() == '\n') help.pop_back();
-        ui::print_err_line(help);
+        print_err_line(help);
     }
     const bool terminal = platform::environment().is_terminal(platform::StdStream::in);
     auto hint = terminal ? Text::message("errors-missing-query-hint-terminal")

@@ -6,8 +6,8 @@
 #include <asio/awaitable.hpp>
 
 #include "src/cli/args.hpp"
-#include "src/error.hpp"
-#include "src/settings.hpp"
+#include "src/base/error.hpp"
+#include "src/session/settings.hpp"
 
 namespace tessarin::commands {
 

@@ -12,14 +12,15 @@
 #include "src/api/client.hpp"
 #include "src/api/endpoints.hpp"
 #include "src/commands/check_bridge.hpp"
+#include "src/commands/connect.hpp"
 #include "src/commands/mod.hpp"
 #include "src/commands/query_input.hpp"
-#include "src/errors/print.hpp"
+#include "src/base/error_output.hpp"
 #include "src/l10n/render.hpp"
 #include "src/ui/appearance.hpp"
 #include "src/ui/lines.hpp"
 #include "src/ui/notices.hpp"
-#include "src/ui/output.hpp"
+#include "src/base/output.hpp"
 
 namespace tessarin::commands::query {
 namespace {
@@ -54,8 +55,8 @@ std::expected<void, CliError> print_answer_json(api::QueryAnswer& answer, bool p
     protocol::JsonStringMap mask;
     if (!secret.empty()) mask = [secret](std::string_view text) { return assist::mask_secret_text(text, secret); };
     if (answer.steps && protocol::json_names_kept(answer.steps->text, mask)) {
-        ui::StdoutPieces out;
-        protocol::copy_json_text(answer.steps->text, pretty, mask, out.buffer(), ui::StdoutPieces::piece,
+        StdoutPieces out;
+        protocol::copy_json_text(answer.steps->text, pretty, mask, out.buffer(), StdoutPieces::piece,
                                  [&out](std::string&) { return out.flush(); });
         return out.finish();
     }
@@ -163,7 +164,7 @@ asio::awaitable<std::expected<std::uint8_t, CliError>> run(const Settings& setti
         auto findings = assist::diagnostics(*text, flags.allow_unknown);
         if (!findings) co_return std::unexpected(std::move(findings.error()));
         if (!findings->empty() && !style.quiet) {
-            ui::print_err_line(assist::render_check_report(*text, *findings, false));
+            print_err_line(assist::render_check_report(*text, *findings, false));
         }
     }
     // Rich and Markdown answers are not in this build: refuse before spending.
@@ -172,7 +173,7 @@ asio::awaitable<std::expected<std::uint8_t, CliError>> run(const Settings& setti
     }
 
     const auto request = build_query_request(*text, flags);
-    auto client = api::client(settings);
+    auto client = api_client(settings);
     if (!client) co_return std::unexpected(std::move(client.error()));
     // Text output needs only the record; JSON output prints the value as it came.
     auto answer = co_await api::query_answer(*client, request, style.json ? api::KeepJson::yes : api::KeepJson::no);
@@ -216,13 +217,13 @@ asio::awaitable<std::expected<std::uint8_t, CliError>> run(const Settings& setti
                 shown += line;
             });
             shown = styled_compact_text(shown, response.result.has_value() && options.result);
-            if (auto printed = ui::print_line(shown); !printed) {
+            if (auto printed = print_line(shown); !printed) {
                 co_return std::unexpected(std::move(printed.error()));
             }
         } else {
             // Written as it is made: the text of a large derivation is never
             // held whole.
-            ui::StdoutPieces out;
+            StdoutPieces out;
             bool first = true;
             assist::write_query_text(response, options, sources, [&](std::string_view line) {
                 if (!first) out.append("\n");
@@ -234,14 +235,14 @@ asio::awaitable<std::expected<std::uint8_t, CliError>> run(const Settings& setti
     }
 
     if (style.quiet && response.status != Status::solved && response.usage.credits > 0.0) {
-        ui::print_err_line(assist::format_cost(response.usage.credits, std::nullopt));
+        print_err_line(assist::format_cost(response.usage.credits, std::nullopt));
     }
     ui::show_usage_notices(settings, response.usage.notice, secret);
 
     const auto& lifts_at = response.effort.lifts_at;
     if (response.status == Status::cut && !style.quiet && lifts_at && *lifts_at != Effort::unknown) {
         if (auto me = co_await account(*client)) {
-            if (auto note = effort_note(*lifts_at, effort_ceiling(*me, api_key))) ui::print_err_line(*note);
+            if (auto note = effort_note(*lifts_at, effort_ceiling(*me, api_key))) print_err_line(*note);
         }
     }
     co_return exit_code_for(response.status);

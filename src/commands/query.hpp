@@ -15,8 +15,8 @@
 #include "protocol/effort.hpp"
 #include "protocol/response.hpp"
 #include "src/cli/args.hpp"
-#include "src/error.hpp"
-#include "src/settings.hpp"
+#include "src/base/error.hpp"
+#include "src/session/settings.hpp"
 
 namespace tessarin::commands::query {
 

@@ -10,8 +10,8 @@
 #include "src/cli/definition.hpp"
 #include "src/config/values.hpp"
 #include "src/l10n/render.hpp"
-#include "src/suggest.hpp"
-#include "src/ui/output.hpp"
+#include "src/base/suggest.hpp"
+#include "src/base/output.hpp"
 
 namespace tessarin::commands {
 namespace {
@@ -171,7 +171,7 @@ std::expected<std::string, CliError> warn_stdin_statements(bool quiet, std::stri
     if (!text) return std::unexpected(std::move(text.error()));
     const std::size_t count = count_statements(*text);
     if (count >= 2 && !quiet) {
-        ui::print_err_line(render_text_to_string(Text::message("errors-stdin-statements").arg("count", count)));
+        print_err_line(render_text_to_string(Text::message("errors-stdin-statements").arg("count", count)));
     }
     return std::move(*text);
 }

@@ -14,7 +14,7 @@
 #include "protocol/effort.hpp"
 #include "protocol/query.hpp"
 #include "src/cli/args.hpp"
-#include "src/error.hpp"
+#include "src/base/error.hpp"
 
 namespace tessarin::commands {
 

@@ -4,7 +4,7 @@
 
 #include "protocol/json_value.hpp"
 #include "protocol/schema.hpp"
-#include "src/errors/print.hpp"
+#include "src/base/error_output.hpp"
 
 namespace tessarin::commands::schema {
 

@@ -5,8 +5,8 @@
 
 #include "protocol/error_fwd.hpp"
 #include "src/cli/args.hpp"
-#include "src/error.hpp"
-#include "src/settings.hpp"
+#include "src/base/error.hpp"
+#include "src/session/settings.hpp"
 
 namespace tessarin::commands::schema {
 

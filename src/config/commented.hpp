@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/toml_document.hpp"
-#include "src/error.hpp"
+#include "src/base/error.hpp"
 
 namespace tessarin::config {
 

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "platform/toml_document.hpp"
-#include "src/error.hpp"
+#include "src/base/error.hpp"
 
 namespace tessarin::config {
 

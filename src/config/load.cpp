@@ -5,11 +5,11 @@
 #include "assist/text.hpp"
 #include "src/config/dirs.hpp"
 #include "src/config/settings.hpp"
-#include "src/errors/print.hpp"
-#include "src/errors/toml_file.hpp"
+#include "src/base/error_output.hpp"
+#include "src/config/toml_file.hpp"
 #include "src/l10n/render.hpp"
-#include "src/suggest.hpp"
-#include "src/ui/output.hpp"
+#include "src/base/suggest.hpp"
+#include "src/base/output.hpp"
 
 namespace tessarin::config {
 
@@ -177,7 +177,7 @@ void print_warnings(const std::vector<std::string>& warnings, bool quiet) {
     const std::size_t indent = text_columns(render_text_to_string(Text::message("errors-warning").arg("warning", "")));
     for (const auto& warning : warnings) {
         const auto shown = indent_continuation_lines(assist::terminal_safe(warning), indent);
-        ui::print_err_line(render_text_to_string(Text::message("errors-warning").arg("warning", shown)));
+        print_err_line(render_text_to_string(Text::message("errors-warning").arg("warning", shown)));
     }
 }
 

@@ -9,7 +9,7 @@
 #include "platform/env.hpp"
 #include "platform/toml_document.hpp"
 #include "src/config/values.hpp"
-#include "src/error.hpp"
+#include "src/base/error.hpp"
 #include "src/l10n/text.hpp"
 
 namespace tessarin::config {

@@ -7,7 +7,7 @@
 #include "platform/atomic_write.hpp"
 #include "platform/env.hpp"
 #include "platform/file_lock.hpp"
-#include "src/error.hpp"
+#include "src/base/error.hpp"
 
 namespace tessarin::config {
 

@@ -5,7 +5,7 @@
 
 #include "protocol/effort.hpp"
 #include "src/config/dirs.hpp"
-#include "src/ui/color.hpp"
+#include "src/config/color.hpp"
 
 namespace tessarin::config {
 
@@ -223,7 +223,7 @@ std::expected<void, CliError> validate_value(ConfigKey key, std::string_view val
         return std::unexpected(range_error(value, key, "errors-config-expected-count", "1", "365"));
     }
     if (name.starts_with("colors.")) {
-        if (ui::parse_color(value)) return {};
+        if (parse_color(value)) return {};
         return std::unexpected(invalid_value_error(value, key, Text::message("errors-config-expected-color")));
     }
     for (const sv allowed : key->allowed) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "src/error.hpp"
+#include "src/base/error.hpp"
 #include "src/l10n/builtin_defaults.hpp"
 #include "src/l10n/text.hpp"
 

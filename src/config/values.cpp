@@ -124,16 +124,16 @@ std::expected<std::optional<protocol::EffortChoice>, CliError> effort_from_env(
     return effort;
 }
 
-ui::TermColor palette_colour(const SettingLookup& lookup, std::string_view theme,
+TermColor palette_colour(const SettingLookup& lookup, std::string_view theme,
                              std::span<const std::string_view> defaults, std::size_t role) {
     if (role < PALETTE_ROLES.size()) {
         const std::string key = "colors." + std::string(theme) + "." + std::string(PALETTE_ROLES[role]);
-        if (auto colour = ui::parse_color(lookup(key))) return *colour;
+        if (auto colour = parse_color(lookup(key))) return *colour;
     }
     if (role < defaults.size()) {
-        if (auto colour = ui::parse_color(defaults[role])) return *colour;
+        if (auto colour = parse_color(defaults[role])) return *colour;
     }
-    return ui::TermColor::named(ui::TermColor::Kind::reset);
+    return TermColor::named(TermColor::Kind::reset);
 }
 
 Switch env_switch(const SettingLookup& lookup, std::string_view key) {

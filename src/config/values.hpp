@@ -12,9 +12,9 @@
 #include "platform/env.hpp"
 #include "protocol/effort.hpp"
 #include "src/config/settings.hpp"
-#include "src/error.hpp"
+#include "src/base/error.hpp"
 #include "src/l10n/text.hpp"
-#include "src/ui/color.hpp"
+#include "src/config/color.hpp"
 
 namespace tessarin::config {
 
@@ -84,7 +84,7 @@ std::expected<std::optional<protocol::EffortChoice>, CliError> effort_from_env(
 
 /// The colour of one palette role: the setting when it is a colour, else the
 /// palette's default for the role, else the terminal's default colour.
-ui::TermColor palette_colour(const SettingLookup& lookup, std::string_view theme,
+TermColor palette_colour(const SettingLookup& lookup, std::string_view theme,
                              std::span<const std::string_view> defaults, std::size_t role);
 
 /// A setting read as a switch: trimmed, then the switch words; "auto" and

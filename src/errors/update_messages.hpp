@@ -1,7 +1,7 @@
 #pragma once
 
 #include "pavek/update_error.hpp"
-#include "src/error.hpp"
+#include "src/base/error.hpp"
 
 namespace tessarin {
 

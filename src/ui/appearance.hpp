@@ -12,7 +12,7 @@
 
 #include "assist/highlight.hpp"
 #include "platform/env.hpp"
-#include "src/ui/color.hpp"
+#include "src/ui/style.hpp"
 #include "src/ui/style.hpp"
 
 /// The look of everything the program prints for a person: palette, colour

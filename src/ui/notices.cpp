@@ -8,7 +8,7 @@
 #include "src/l10n/render.hpp"
 #include "src/ui/appearance.hpp"
 #include "src/ui/canvas.hpp"
-#include "src/ui/output.hpp"
+#include "src/base/output.hpp"
 
 namespace tessarin::ui {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "protocol/ask_event.hpp"
 #include "protocol/usage.hpp"
-#include "src/settings.hpp"
+#include "src/session/settings.hpp"
 #include "src/ui/style.hpp"
 
 namespace tessarin::ui {

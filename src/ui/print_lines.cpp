@@ -2,7 +2,7 @@
 
 #include "src/ui/canvas.hpp"
 #include "src/ui/lines.hpp"
-#include "src/ui/output.hpp"
+#include "src/base/output.hpp"
 
 namespace tessarin::ui {
 

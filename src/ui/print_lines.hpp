@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "src/error.hpp"
+#include "src/base/error.hpp"
 #include "src/ui/appearance.hpp"
 
 namespace tessarin::ui {

@@ -3,7 +3,7 @@
 // The text types live in the terminal toolkit, which the styled output and the
 // workbench share; these names keep the presentation code's spelling.
 
-#include "src/ui/color.hpp"
+#include "term/color.hpp"
 #include "term/style.hpp"
 
 namespace tessarin::ui {
@@ -14,5 +14,6 @@ using term::Modifiers;
 using term::TextLine;
 using term::TextRun;
 using term::TextStyle;
+using term::TermColor;
 
 }  // namespace tessarin::ui

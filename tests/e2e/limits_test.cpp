@@ -32,7 +32,7 @@
 #include <thread>
 #include <vector>
 
-#include "src/runtime.hpp"
+#include "src/base/runtime.hpp"
 #include "tests/e2e/e2e_util.hpp"
 #include "tests/support/needs.hpp"
 #include "tests/support/test_key.hpp"

@@ -21,7 +21,7 @@
 #include "protocol/json_value.hpp"
 #include "src/api/errors.hpp"
 #include "src/api/response.hpp"
-#include "src/errors/print.hpp"
+#include "src/base/error_output.hpp"
 #include "tests/fuzz/fuzz_checks.hpp"
 
 using namespace tessarin;

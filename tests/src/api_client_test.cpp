@@ -11,10 +11,11 @@
 #include "protocol/error.hpp"
 #include "src/api/client.hpp"
 #include "src/api/endpoints.hpp"
+#include "src/commands/connect.hpp"
 #include "src/config/settings.hpp"
 #include "src/config/values.hpp"
-#include "src/runtime.hpp"
-#include "src/settings.hpp"
+#include "src/base/runtime.hpp"
+#include "src/session/settings.hpp"
 #include "tests/fake_service/service.hpp"
 
 namespace tessarin::api {
@@ -70,7 +71,7 @@ TEST_F(ClientTest, RefusedBaseUrlsNameWhereTheyCameFrom) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.from);
-        auto base = base_url(settings_with("ftp://api.example.test", c.origin));
+        auto base = commands::api_base_url(settings_with("ftp://api.example.test", c.origin));
         ASSERT_FALSE(base.has_value());
         EXPECT_EQ(base.error().message(),
                   "invalid api_url `ftp://api.example.test` (from " + c.from + "): expected an http(s) URL");
@@ -80,7 +81,7 @@ TEST_F(ClientTest, RefusedBaseUrlsNameWhereTheyCameFrom) {
         EXPECT_EQ(base.error().code(), ErrorCode::invalid_request);
         EXPECT_FALSE(base.error().show_code);
         // The commands' constructors refuse the same way, before any credential is read.
-        auto made = client(settings_with("ftp://api.example.test", c.origin));
+        auto made = commands::api_client(settings_with("ftp://api.example.test", c.origin));
         ASSERT_FALSE(made.has_value());
         EXPECT_EQ(made.error().message(), base.error().message());
     }
@@ -102,7 +103,7 @@ TEST_F(ClientTest, BaseUrlsAreCheckedAndNormalised) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.given);
-        auto base = base_url(settings_with(c.given));
+        auto base = commands::api_base_url(settings_with(c.given));
         if (*c.result) {
             ASSERT_TRUE(base.has_value()) << base.error().message();
             EXPECT_EQ(*base, c.result);
@@ -113,27 +114,27 @@ TEST_F(ClientTest, BaseUrlsAreCheckedAndNormalised) {
         EXPECT_THAT(base.error().message(), HasSubstr(c.reason));
         EXPECT_THAT(base.error().message(), Not(HasSubstr("hunter2")));
     }
-    auto redacted = base_url(settings_with("https://someone:hunter2@api.example.test"));
+    auto redacted = commands::api_base_url(settings_with("https://someone:hunter2@api.example.test"));
     EXPECT_THAT(redacted.error().message(), StartsWith("invalid api_url `https://***@api.example.test"));
 }
 
 TEST_F(ClientTest, AnUnreadableConfigFileFailsWhateverTheOrigin) {
     Settings settings = settings_with("https://api.example.test");
     settings.config_error = Text::plain("config.toml is broken at line 3");
-    auto made = client(settings);
+    auto made = commands::api_client(settings);
     ASSERT_FALSE(made.has_value());
     EXPECT_EQ(made.error().message(), "config.toml is broken at line 3");
     EXPECT_EQ(made.error().hint(),
               "fix " + (dir / "config.toml").string() + " or delete it; refusing to guess the API URL");
     EXPECT_EQ(made.error().exit_code, 2);
     EXPECT_EQ(made.error().code(), ErrorCode::invalid_request);
-    auto with_token = client_with_token(settings, Secret("tsk_pasted_token"), std::nullopt);
+    auto with_token = commands::api_client_with_token(settings, Secret("tsk_pasted_token"), std::nullopt);
     ASSERT_FALSE(with_token.has_value());
     EXPECT_EQ(with_token.error().message(), "config.toml is broken at line 3");
 
     // Without a configuration directory the hint names the file alone.
     env.unset("TESSARIN_CONFIG_DIR");
-    auto nowhere = base_url(settings);
+    auto nowhere = commands::api_base_url(settings);
     ASSERT_FALSE(nowhere.has_value());
     EXPECT_EQ(nowhere.error().hint(), "fix config.toml or delete it; refusing to guess the API URL");
 }
@@ -153,7 +154,7 @@ TEST_F(ClientTest, TheHttpClientChecksItsBaseUrlAgain) {
     EXPECT_FALSE(fresh->source.has_value());
     EXPECT_FALSE(fresh->timeout.has_value());
     EXPECT_EQ(fresh->wait, std::chrono::seconds(15));
-    EXPECT_FALSE(fresh->quiet);
+    EXPECT_FALSE(fresh->on_wait);
 }
 
 TEST_F(ClientTest, TheCredentialInForceAndTheSettingsGoIntoTheClient) {
@@ -163,38 +164,38 @@ TEST_F(ClientTest, TheCredentialInForceAndTheSettingsGoIntoTheClient) {
     settings.quiet = true;
 
     // Nobody logged in is no error here; requests that need a token fail later.
-    auto none = client(settings);
+    auto none = commands::api_client(settings);
     ASSERT_TRUE(none.has_value()) << none.error().message();
     EXPECT_FALSE(none->token.has_value());
     EXPECT_FALSE(none->source.has_value());
     EXPECT_EQ(none->wait, std::chrono::seconds(0));
     EXPECT_EQ(none->timeout, std::chrono::seconds(7));
-    EXPECT_TRUE(none->quiet);
+    EXPECT_FALSE(none->on_wait);  // quiet
 
     // The login is looked up under the normalised base URL.
     write_credentials("[\"https://api.example.test\"]\ntoken = \"tsk_from_file\"\n");
-    auto stored = client(settings);
+    auto stored = commands::api_client(settings);
     ASSERT_TRUE(stored.has_value()) << stored.error().message();
     EXPECT_EQ(stored->token->view(), "tsk_from_file");
     EXPECT_EQ(stored->source, CredentialSource::file);
 
     env.set("TESSARIN_API_KEY", "  tsk_from_env\n");
-    auto from_env = client(settings);
+    auto from_env = commands::api_client(settings);
     ASSERT_TRUE(from_env.has_value());
     EXPECT_EQ(from_env->token->view(), "tsk_from_env");
     EXPECT_EQ(from_env->source, CredentialSource::env);
 
-    auto given = client_with_token(settings, Secret("tsk_just_made"), CredentialSource::keychain);
+    auto given = commands::api_client_with_token(settings, Secret("tsk_just_made"), CredentialSource::keychain);
     ASSERT_TRUE(given.has_value()) << given.error().message();
     EXPECT_EQ(given->token->view(), "tsk_just_made");
     EXPECT_EQ(given->source, CredentialSource::keychain);
     EXPECT_EQ(given->timeout, std::chrono::seconds(7));
-    EXPECT_TRUE(given->quiet);
+    EXPECT_FALSE(given->on_wait);
 }
 
 TEST_F(ClientTest, ACorruptCredentialsFileFailsTheConstruction) {
     write_credentials("[\"https://api.example.test\"\ntoken = \n");
-    auto made = client(settings_with("https://api.example.test"));
+    auto made = commands::api_client(settings_with("https://api.example.test"));
     ASSERT_FALSE(made.has_value());
     EXPECT_THAT(made.error().message(), HasSubstr("credentials.toml"));
 }
@@ -202,7 +203,7 @@ TEST_F(ClientTest, ACorruptCredentialsFileFailsTheConstruction) {
 TEST_F(ClientTest, RequestsIdentifyTheClientAndRedirectsAreNotFollowed) {
     FakeService service;
     env.set("TESSARIN_API_KEY", "tsk_live_0123456789abcdef");
-    auto made = client(settings_with(service.base_url()));
+    auto made = commands::api_client(settings_with(service.base_url()));
     ASSERT_TRUE(made.has_value()) << made.error().message();
 
     auto me_answer = runtime.block_on(me(*made));

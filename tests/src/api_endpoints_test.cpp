@@ -12,7 +12,7 @@
 #include "protocol/query_codec.hpp"
 #include "src/api/client.hpp"
 #include "src/api/endpoints.hpp"
-#include "src/runtime.hpp"
+#include "src/base/runtime.hpp"
 #include "tests/fake_service/service.hpp"
 #include "tests/support/test_key.hpp"
 
@@ -56,7 +56,6 @@ protected:
         ASSERT_TRUE(made.has_value()) << made.error().message();
         client = std::move(*made);
         client.source = CredentialSource::env;
-        client.quiet = true;
         client.sleeper = &no_sleep;
     }
 

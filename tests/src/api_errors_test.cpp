@@ -11,7 +11,7 @@
 #include "src/api/errors.hpp"
 #include "src/api/request.hpp"
 #include "src/api/send.hpp"
-#include "src/runtime.hpp"
+#include "src/base/runtime.hpp"
 #include "tests/fake_service/service.hpp"
 #include "tests/fake_service/test_cert.hpp"
 #include "tests/support/test_key.hpp"
@@ -77,7 +77,6 @@ protected:
         c.http = transport;
         c.token.emplace(std::move(token));
         c.source = source;
-        c.quiet = true;
         c.wait = std::chrono::seconds(0);
         c.sleeper = &sleeper;
         c.wall_clock = [] { return std::int64_t{1'800'000'000}; };

@@ -11,7 +11,8 @@
 #include "src/api/log.hpp"
 #include "src/api/request.hpp"
 #include "src/api/send.hpp"
-#include "src/runtime.hpp"
+#include "src/base/output.hpp"
+#include "src/base/runtime.hpp"
 #include "tests/fake_service/service.hpp"
 #include "tests/fake_service/test_cert.hpp"
 #include "tests/support/test_key.hpp"
@@ -83,7 +84,6 @@ protected:
         c.http = transport;
         if (token) c.token.emplace(*token);
         c.source = CredentialSource::env;
-        c.quiet = true;
         c.clock = &clock;
         c.sleeper = &sleeper;
         return c;
@@ -289,7 +289,7 @@ TEST_F(SendTest, WaitsOutRateLimitsWithinTheBudget) {
     service->plan("POST", "/v1/query", Answer::error(429, "rate_limited", "slow down"));
     service->plan("POST", "/v1/query", Answer::error(429, "rate_limited", "still"));
     ApiClient c = client();
-    c.quiet = false;
+    c.on_wait = print_err_line;
     ::testing::internal::CaptureStderr();
     auto answer = run(c, Method::post, "/v1/query");
     const std::string err = ::testing::internal::GetCapturedStderr();
@@ -323,7 +323,7 @@ TEST_F(SendTest, RateLimitWaitsNeedRoomInTheBudget) {
         service->plan("GET", "/v1/me", Answer::error(500, "internal", "after the wait"));
         ApiClient cl = client();
         cl.wait = c.budget;
-        cl.quiet = false;
+        cl.on_wait = print_err_line;
         ::testing::internal::CaptureStderr();
         auto answer = run(cl, Method::get, "/v1/me", true);
         const std::string err = ::testing::internal::GetCapturedStderr();
@@ -337,7 +337,7 @@ TEST_F(SendTest, WaitReasonsFollowTheCodeAndQuietKeepsTheWaits) {
     service->plan("GET", "/v1/me", Answer::error(429, "overloaded", "busy"));
     service->plan("GET", "/v1/me", Answer::error(429, "concurrency_limited", "busy"));
     ApiClient c = client();
-    c.quiet = false;
+    c.on_wait = print_err_line;
     ::testing::internal::CaptureStderr();
     EXPECT_TRUE(run(c, Method::get, "/v1/me").has_value());
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
@@ -348,7 +348,7 @@ TEST_F(SendTest, WaitReasonsFollowTheCodeAndQuietKeepsTheWaits) {
     service->plan("GET", "/v1/me", page);
     sleeper.pauses.clear();
     ::testing::internal::CaptureStderr();
-    EXPECT_TRUE(run(client(), Method::get, "/v1/me").has_value());  // quiet
+    EXPECT_TRUE(run(client(), Method::get, "/v1/me").has_value());  // no one told
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(sleeper.pauses, std::vector<milliseconds>{milliseconds(2000)});
 }

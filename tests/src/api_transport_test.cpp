@@ -6,7 +6,7 @@
 
 #include "src/api/request.hpp"
 #include "src/api/transport.hpp"
-#include "src/runtime.hpp"
+#include "src/base/runtime.hpp"
 #include "tests/fake_service/service.hpp"
 #include "tests/fake_service/test_cert.hpp"
 

@@ -34,7 +34,7 @@ const SettingLookup kNothing = lookup_of({});
 
 Palette parsed(std::span<const std::string_view> texts) {
     Palette p;
-    for (std::size_t i = 0; i < ROLE_COUNT; ++i) p.colors[i] = tessarin::ui::parse_color(texts[i]);
+    for (std::size_t i = 0; i < ROLE_COUNT; ++i) p.colors[i] = tessarin::config::parse_color(texts[i]);
     return p;
 }
 

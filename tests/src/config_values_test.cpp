@@ -11,7 +11,6 @@ using namespace tessarin::config;
 using tessarin::platform::FakeEnvironment;
 using tessarin::protocol::Effort;
 using tessarin::protocol::EffortChoice;
-using tessarin::ui::TermColor;
 using tessarin::render_text_to_string;
 
 const SettingSpec& row(std::string_view name) { return *parse_key(name).value(); }

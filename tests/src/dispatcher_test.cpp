@@ -11,7 +11,7 @@
 #include "src/commands/mod.hpp"
 #include "src/config/commented.hpp"
 #include "src/run.hpp"
-#include "src/runtime.hpp"
+#include "src/base/runtime.hpp"
 #include "tests/src/stream_capture.hpp"
 
 namespace tessarin {

@@ -12,9 +12,9 @@
 #include "platform/env.hpp"
 #include "protocol/error.hpp"
 #include "protocol/json_error.hpp"
-#include "src/crash.hpp"
-#include "src/errors/print.hpp"
-#include "src/ui/output.hpp"
+#include "src/base/crash.hpp"
+#include "src/base/error_output.hpp"
+#include "src/base/output.hpp"
 #include "term/terminal.hpp"
 #include "tests/src/stream_capture.hpp"
 #include "tests/support/needs.hpp"
@@ -172,7 +172,7 @@ TEST(ErrorOutput, JsonErrorsToStderrOnlyForTheExactWord) {
 TEST(ErrorOutput, QuietErrorPrintsNothingAndEndsWithZero) {
     platform::FakeEnvironment env;
     for (const bool json : {false, true}) {
-        const auto printed = print(ui::write_error(), json, true, env);
+        const auto printed = print(write_error(), json, true, env);
         EXPECT_EQ(printed.out, "");
         EXPECT_EQ(printed.err, "");
         EXPECT_EQ(printed.exit, 0);
@@ -181,8 +181,8 @@ TEST(ErrorOutput, QuietErrorPrintsNothingAndEndsWithZero) {
 
 TEST(Writers, PrintLineAndPrintJson) {
     Capture out(STDOUT_FILENO);
-    ASSERT_TRUE(ui::print_line(""));
-    ASSERT_TRUE(ui::print_line("a line"));
+    ASSERT_TRUE(print_line(""));
+    ASSERT_TRUE(print_line("a line"));
     const auto value = protocol::JsonValue::parse(R"({"a":[1,{"b":{}}],"c":[]})");
     ASSERT_TRUE(print_json(false, value));
     ASSERT_TRUE(print_json(true, value));
@@ -199,7 +199,7 @@ TEST(Writers, ClosedPipeIsQuietAndOtherFailuresAreErrors) {
         std::fflush(nullptr);
         const int saved = ::dup(STDOUT_FILENO);
         ::dup2(fds[1], STDOUT_FILENO);
-        auto result = ui::print_line("nobody reads this");
+        auto result = print_line("nobody reads this");
         ::dup2(saved, STDOUT_FILENO);
         ::close(saved);
         ASSERT_FALSE(result);
@@ -213,7 +213,7 @@ TEST(Writers, ClosedPipeIsQuietAndOtherFailuresAreErrors) {
     std::fflush(nullptr);
     const int saved = ::dup(STDOUT_FILENO);
     ::dup2(full, STDOUT_FILENO);
-    auto result = ui::print_line("x");
+    auto result = print_line("x");
     ::dup2(saved, STDOUT_FILENO);
     ::close(saved);
     ::close(full);

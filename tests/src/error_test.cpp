@@ -7,10 +7,10 @@
 
 #include <unistd.h>
 
-#include "src/error.hpp"
+#include "src/base/error.hpp"
 #include "protocol/error.hpp"
 #include "protocol/json_error.hpp"
-#include "src/errors/toml_file.hpp"
+#include "src/config/toml_file.hpp"
 #include "src/errors/update_messages.hpp"
 #include "src/l10n/render.hpp"
 

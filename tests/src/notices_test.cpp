@@ -10,7 +10,7 @@
 #include "src/l10n/render.hpp"
 #include "src/ui/appearance.hpp"
 #include "src/ui/notices.hpp"
-#include "src/ui/output.hpp"
+#include "src/base/output.hpp"
 #include "tests/src/stream_capture.hpp"
 
 namespace tessarin::ui {

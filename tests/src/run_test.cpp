@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "src/run.hpp"
-#include "src/runtime.hpp"
+#include "src/base/runtime.hpp"
 #include "src/update_hooks.hpp"
 
 namespace tessarin {

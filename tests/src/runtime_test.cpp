@@ -10,7 +10,7 @@
 #include <asio/steady_timer.hpp>
 #include <asio/this_coro.hpp>
 
-#include "src/runtime.hpp"
+#include "src/base/runtime.hpp"
 
 namespace tessarin {
 namespace {

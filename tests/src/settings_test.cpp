@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "src/config/settings.hpp"
-#include "src/settings.hpp"
+#include "src/session/settings.hpp"
 
 namespace tessarin {
 namespace {

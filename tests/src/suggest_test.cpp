@@ -1,4 +1,4 @@
-#include "src/suggest.hpp"
+#include "src/base/suggest.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "src/error.hpp"
+#include "src/base/error.hpp"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "src/errors/toml_file.hpp"
+#include "src/config/toml_file.hpp"
 
 #include <cerrno>
 

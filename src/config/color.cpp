@@ -1,4 +1,4 @@
-#include "src/ui/color.hpp"
+#include "src/config/color.hpp"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,7 @@
 
 #include "platform/utf8_text.hpp"
 
-namespace tessarin::ui {
+namespace tessarin::config {
 
 namespace {
 
@@ -86,4 +86,4 @@ std::optional<TermColor> parse_color(std::string_view text) {
     return parse_index(folded);
 }
 
-}  // namespace tessarin::ui
+}  // namespace tessarin::config

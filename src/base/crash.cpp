@@ -1,4 +1,4 @@
-#include "src/crash.hpp"
+#include "src/base/crash.hpp"
 
 #include <atomic>
 #include <cstdio>
@@ -8,9 +8,9 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
-#include "src/error.hpp"
+#include "src/base/error.hpp"
 #include "src/l10n/render.hpp"
-#include "src/ui/output.hpp"
+#include "src/base/output.hpp"
 #include "term/terminal.hpp"
 
 namespace tessarin::crash {
@@ -66,7 +66,7 @@ const std::string* read(const Recorded& r) {
 void install_panic_hook(std::string version) {
     record(recorded_version(), version);
     std::set_terminate(on_terminate);
-    ui::ignore_sigpipe();
+    ignore_sigpipe();
 }
 
 void record_command(std::string_view name) { record(recorded_command(), name); }
@@ -107,8 +107,8 @@ void panic_hook(const FaultInfo& info) {
     term::restore_after_crash();
     try {
         const auto report = report_text(info);
-        std::lock_guard lock(ui::stderr_mutex());
-        (void)ui::write_all(STDERR_FILENO, report);
+        std::lock_guard lock(stderr_mutex());
+        (void)write_all(STDERR_FILENO, report);
     } catch (...) {
         // The report is best effort; the fault goes on either way.
     }

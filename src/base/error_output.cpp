@@ -1,4 +1,4 @@
-#include "src/errors/print.hpp"
+#include "src/base/error_output.hpp"
 
 #include <algorithm>
 #include <optional>
@@ -10,7 +10,7 @@
 #include "protocol/error.hpp"
 #include "protocol/json_writer.hpp"
 #include "src/l10n/render.hpp"
-#include "src/ui/output.hpp"
+#include "src/base/output.hpp"
 
 namespace tessarin {
 namespace {
@@ -92,11 +92,11 @@ std::string error_line(const CliError& error) {
 void print_json_error(const protocol::ApiError& error, std::string_view line) {
     const auto doc = json_error_document(error);
     if (json_errors_to_stderr()) {
-        ui::print_err_line(doc);
+        print_err_line(doc);
         return;
     }
-    (void)ui::print_line(doc);
-    ui::print_err_line(line);
+    (void)print_line(doc);
+    print_err_line(line);
 }
 
 namespace {
@@ -137,15 +137,15 @@ std::uint8_t print_error(const CliError& error, bool json_output, bool color) {
         const protocol::ApiError copy = error.api();
         print_json_error(copy, error_line(error));
     } else {
-        ui::print_err_line(first_line(error, color));
-        if (auto second = second_line(error, color)) ui::print_err_line(*second);
+        print_err_line(first_line(error, color));
+        if (auto second = second_line(error, color)) print_err_line(*second);
     }
     return error.exit_code;
 }
 
 std::expected<void, CliError> print_json(bool pretty, const protocol::JsonValue& value) {
     const auto text = pretty ? protocol::to_json_pretty_text(value) : protocol::to_json_text(value);
-    return ui::print_line(text);
+    return print_line(text);
 }
 
 }  // namespace tessarin

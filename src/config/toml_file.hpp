@@ -8,7 +8,7 @@
 #include <string_view>
 #include <utility>
 
-#include "src/error.hpp"
+#include "src/base/error.hpp"
 
 namespace tessarin {
 

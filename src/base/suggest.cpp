@@ -1,4 +1,4 @@
-#include "src/suggest.hpp"
+#include "src/base/suggest.hpp"
 
 #include "assist/names.hpp"
 

@@ -7,7 +7,7 @@
 
 #include "protocol/error.hpp"
 #include "protocol/json_value.hpp"
-#include "src/error.hpp"
+#include "src/base/error.hpp"
 
 namespace tessarin {
 

@@ -1,4 +1,4 @@
-#include "src/ui/output.hpp"
+#include "src/base/output.hpp"
 
 #include <cerrno>
 #include <csignal>
@@ -6,7 +6,7 @@
 
 #include <unistd.h>
 
-namespace tessarin::ui {
+namespace tessarin {
 
 std::recursive_mutex& stdout_mutex() {
     static std::recursive_mutex m;
@@ -92,4 +92,4 @@ void print_err_line(std::string_view text) {
     (void)write_all(STDERR_FILENO, line);
 }
 
-}  // namespace tessarin::ui
+}  // namespace tessarin

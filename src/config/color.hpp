@@ -5,7 +5,7 @@
 
 #include "term/color.hpp"
 
-namespace tessarin::ui {
+namespace tessarin::config {
 
 using term::TermColor;
 
@@ -14,4 +14,4 @@ using term::TermColor;
 /// from 0 to 255. None for any other text, the blank text included.
 std::optional<TermColor> parse_color(std::string_view text);
 
-}  // namespace tessarin::ui
+}  // namespace tessarin::config

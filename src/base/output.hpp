@@ -6,9 +6,9 @@
 #include <string_view>
 #include <system_error>
 
-#include "src/error.hpp"
+#include "src/base/error.hpp"
 
-namespace tessarin::ui {
+namespace tessarin {
 
 /// The process-wide locks of the standard streams. Re-entrant, so that a
 /// writer called while the same thread holds the lock does not wait on itself.
@@ -66,4 +66,4 @@ std::error_code write_all(int fd, std::string_view bytes);
 /// Ignores SIGPIPE for the process; done once, on the first write.
 void ignore_sigpipe();
 
-}  // namespace tessarin::ui
+}  // namespace tessarin

@@ -1,4 +1,4 @@
-#include "src/settings.hpp"
+#include "src/session/settings.hpp"
 
 #include "src/config/detect.hpp"
 #include "src/config/settings.hpp"

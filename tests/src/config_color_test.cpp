@@ -1,4 +1,4 @@
-#include "src/ui/color.hpp"
+#include "src/config/color.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 
 namespace {
 
-using tessarin::ui::parse_color;
-using tessarin::ui::TermColor;
+using tessarin::config::parse_color;
+using tessarin::config::TermColor;
 using K = TermColor::Kind;
 
 TEST(ParseColor, ReadsHexNamesAndIndexes) {
