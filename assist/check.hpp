@@ -10,7 +10,7 @@
 #include <system_error>
 #include <vector>
 
-#include "assist/diagnostic.hpp"
+#include "assist/lint_diagnostic.hpp"
 #include "assist/habits.hpp"
 #include "syntax/expr.hpp"
 

@@ -15,7 +15,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "assist/diagnostic.hpp"
+#include "assist/lint_diagnostic.hpp"
 #include "syntax/expr.hpp"
 #include "syntax/token.hpp"
 

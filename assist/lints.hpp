@@ -14,7 +14,7 @@
 #include <variant>
 #include <vector>
 
-#include "assist/diagnostic.hpp"
+#include "assist/lint_diagnostic.hpp"
 #include "syntax/builtins.hpp"
 #include "syntax/expr.hpp"
 

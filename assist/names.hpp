@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "assist/catalog.hpp"
-#include "assist/diagnostic.hpp"
+#include "assist/lint_diagnostic.hpp"
 #include "syntax/token.hpp"
 
 namespace tessarin::assist {

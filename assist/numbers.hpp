@@ -9,7 +9,7 @@
 
 #include <boost/multiprecision/cpp_int.hpp>
 
-#include "assist/diagnostic.hpp"
+#include "assist/lint_diagnostic.hpp"
 #include "syntax/expr.hpp"
 
 namespace tessarin::assist {

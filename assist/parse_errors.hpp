@@ -7,8 +7,8 @@
 #include <span>
 #include <string_view>
 
-#include "assist/diagnostic.hpp"
-#include "syntax/diagnostic.hpp"
+#include "assist/lint_diagnostic.hpp"
+#include "syntax/syntax_diagnostic.hpp"
 #include "syntax/token.hpp"
 
 namespace tessarin::assist {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <tuple>
 
-#include "protocol/diagnostic.hpp"
+#include "protocol/wire_diagnostic.hpp"
 #include "protocol/query.hpp"
 #include "protocol/response_codec.hpp"
 #include "protocol/usage.hpp"

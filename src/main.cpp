@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "src/cli/definition.hpp"
-#include "src/cli/parse_failure.hpp"
+#include "src/cli/error_report.hpp"
 #include "src/cli/parser.hpp"
 #include "src/base/crash.hpp"
 #include "src/base/error_output.hpp"

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "syntax/diagnostic.hpp"
+#include "syntax/syntax_diagnostic.hpp"
 #include "syntax/token.hpp"
 
 namespace tessarin::syntax {

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "syntax/diagnostic.hpp"
+#include "syntax/syntax_diagnostic.hpp"
 #include "syntax/expr.hpp"
 #include "syntax/token.hpp"
 

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "assist/check.hpp"
-#include "assist/diagnostic.hpp"
+#include "assist/lint_diagnostic.hpp"
 #include "protocol/effort.hpp"
 #include "protocol/step_check.hpp"
 

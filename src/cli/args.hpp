@@ -69,7 +69,7 @@ template <> ValueParser list_parser<GuideLevel>();
 template <> ValueParser list_parser<SchemaTarget>();
 template <> ValueParser list_parser<CompletionShell>();
 
-// ---- value checks that fields name (value_parsers.cpp) ----------------------
+// ---- value checks that fields name (option_values.cpp) ----------------------
 
 ValueParser effort_parser();
 ValueParser alternatives_parser();

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "assist/check.hpp"
-#include "assist/diagnostic.hpp"
+#include "assist/lint_diagnostic.hpp"
 #include "src/base/error.hpp"
 
 namespace tessarin::assist {

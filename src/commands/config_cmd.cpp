@@ -8,7 +8,7 @@
 #include "src/config/commented.hpp"
 #include "src/config/dirs.hpp"
 #include "src/config/edit.hpp"
-#include "src/config/settings.hpp"
+#include "src/config/setting_table.hpp"
 #include "src/base/error_output.hpp"
 #include "src/l10n/render.hpp"
 #include "src/base/output.hpp"

@@ -3,7 +3,7 @@
 #include "src/auth/credential.hpp"
 #include "src/base/output.hpp"
 #include "src/config/dirs.hpp"
-#include "src/config/settings.hpp"
+#include "src/config/setting_table.hpp"
 #include "src/config/values.hpp"
 #include "src/session/settings.hpp"
 

@@ -1,6 +1,6 @@
 #include "src/commands/mod.hpp"
 
-#include "src/cli/completions.hpp"
+#include "src/commands/completions.hpp"
 #include "src/cli/definition.hpp"
 #include "src/cli/help.hpp"
 #include "src/commands/config_cmd.hpp"
@@ -59,7 +59,7 @@ asio::awaitable<Outcome> run(cli::Cli cli, const Settings& settings) {
         co_return exit_code::success;
     }
     if (auto* completions = std::get_if<cli::CompletionsArgs>(&cli.command->value)) {
-        auto done = cli::write_completions(completions->shell);
+        auto done = write_completions(completions->shell);
         if (!done) co_return std::unexpected(std::move(done.error()));
         co_return exit_code::success;
     }

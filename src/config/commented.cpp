@@ -2,7 +2,7 @@
 
 #include "src/config/dirs.hpp"
 #include "src/config/edit.hpp"
-#include "src/config/settings.hpp"
+#include "src/config/setting_table.hpp"
 
 namespace tessarin::config {
 

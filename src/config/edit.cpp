@@ -5,7 +5,7 @@
 #include "platform/atomic_write.hpp"
 #include "src/config/load.hpp"
 #include "src/config/lock.hpp"
-#include "src/config/settings.hpp"
+#include "src/config/setting_table.hpp"
 
 namespace tessarin::config {
 

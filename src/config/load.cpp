@@ -4,7 +4,7 @@
 
 #include "assist/text.hpp"
 #include "src/config/dirs.hpp"
-#include "src/config/settings.hpp"
+#include "src/config/setting_table.hpp"
 #include "src/base/error_output.hpp"
 #include "src/config/toml_file.hpp"
 #include "src/l10n/render.hpp"

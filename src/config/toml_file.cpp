@@ -1,10 +1,6 @@
 #include "src/config/toml_file.hpp"
 
-#include <cerrno>
-
-#include <fcntl.h>
-#include <unistd.h>
-
+#include "platform/read_file.hpp"
 #include "platform/utf8_text.hpp"
 #include "src/l10n/render.hpp"
 
@@ -39,30 +35,16 @@ CliError toml_unreadable_error(std::string_view path, const std::error_code& err
 }
 
 std::expected<std::optional<std::string>, CliError> read_toml_text(const std::filesystem::path& path) {
-    const auto shown = path.string();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) return std::optional<std::string>{};
-        return std::unexpected(toml_unreadable_error(shown, {errno, std::generic_category()}));
+    auto text = platform::read_file(path);
+    if (!text) {
+        if (text.error() == std::errc::no_such_file_or_directory) return std::optional<std::string>{};
+        return std::unexpected(toml_unreadable_error(path.string(), text.error()));
     }
-    std::string text;
-    char buf[8192];
-    for (;;) {
-        const auto n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const std::error_code error(errno, std::generic_category());
-            ::close(fd);
-            return std::unexpected(toml_unreadable_error(shown, error));
-        }
-        if (n == 0) break;
-        text.append(buf, static_cast<std::size_t>(n));
+    if (!platform::is_valid_utf8(*text)) {
+        return std::unexpected(
+            toml_unreadable_error(path.string(), std::make_error_code(std::errc::illegal_byte_sequence)));
     }
-    ::close(fd);
-    if (!platform::is_valid_utf8(text)) {
-        return std::unexpected(toml_unreadable_error(shown, std::make_error_code(std::errc::illegal_byte_sequence)));
-    }
-    return std::optional<std::string>(std::move(text));
+    return std::optional<std::string>(std::move(*text));
 }
 
 }  // namespace tessarin

@@ -11,7 +11,7 @@
 
 #include "platform/env.hpp"
 #include "protocol/effort.hpp"
-#include "src/config/settings.hpp"
+#include "src/config/setting_table.hpp"
 #include "src/base/error.hpp"
 #include "src/l10n/text.hpp"
 #include "src/config/color.hpp"

@@ -1,7 +1,7 @@
 #include "src/session/settings.hpp"
 
 #include "src/config/detect.hpp"
-#include "src/config/settings.hpp"
+#include "src/config/setting_table.hpp"
 
 namespace tessarin {
 

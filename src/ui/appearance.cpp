@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "platform/utf8_text.hpp"
-#include "src/config/settings.hpp"
+#include "src/config/setting_table.hpp"
 #include "src/config/values.hpp"
 
 namespace tessarin::ui::appearance {

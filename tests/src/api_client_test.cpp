@@ -12,7 +12,7 @@
 #include "src/api/client.hpp"
 #include "src/api/endpoints.hpp"
 #include "src/commands/connect.hpp"
-#include "src/config/settings.hpp"
+#include "src/config/setting_table.hpp"
 #include "src/config/values.hpp"
 #include "src/base/runtime.hpp"
 #include "src/session/settings.hpp"

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "src/cli/completions.hpp"
+#include "src/commands/completions.hpp"
 #include "src/cli/definition.hpp"
 #include "tests/support/needs.hpp"
 

@@ -8,8 +8,8 @@
 
 #include "src/cli/definition.hpp"
 #include "protocol/error.hpp"
-#include "src/cli/parse_failure.hpp"
-#include "src/cli/value_parsers.hpp"
+#include "src/cli/error_report.hpp"
+#include "src/cli/option_values.hpp"
 #include "tests/src/cli_toy_tree.hpp"
 
 namespace tessarin::cli {

@@ -1,13 +1,14 @@
-#include "src/cli/parse_failure.hpp"
+#include "src/cli/error_report.hpp"
 
 #include <cstdlib>
 #include <mutex>
 #include <unistd.h>
 
+#include "platform/env.hpp"
 #include "protocol/error.hpp"
 #include "src/cli/definition.hpp"
 #include "src/cli/localize.hpp"
-#include "src/cli/value_parsers.hpp"
+#include "src/cli/option_values.hpp"
 #include "src/base/error_output.hpp"
 #include "src/l10n/render.hpp"
 #include "src/base/output.hpp"
@@ -352,13 +353,13 @@ void exit_on_parse_error(ParseError error, std::span<const std::string> words) {
     const EnvLookup env = program_environment();
     const ParseFailureOutput out = parse_failure_output(error, words, env);
     if (out.stdout_text) {
-        const bool color = color_enabled(ColorChoice::automatic, ::isatty(STDOUT_FILENO) == 1, env);
+        const bool color = color_enabled(ColorChoice::automatic, platform::environment().is_terminal(platform::StdStream::out), env);
         const std::lock_guard lock(stdout_mutex());
         (void)write_all(STDOUT_FILENO, for_output(*out.stdout_text, color));
     } else if (out.json) {
         print_json_error(*out.json, out.json_line);
     } else {
-        const bool color = color_enabled(ColorChoice::automatic, ::isatty(STDERR_FILENO) == 1, env);
+        const bool color = color_enabled(ColorChoice::automatic, platform::environment().is_terminal(platform::StdStream::err), env);
         const std::lock_guard lock(stderr_mutex());
         if (out.block) (void)write_all(STDERR_FILENO, for_output(*out.block, color));
         if (out.hint_line) (void)write_all(STDERR_FILENO, *out.hint_line);

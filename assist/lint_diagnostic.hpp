@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "protocol/diagnostic.hpp"
+#include "protocol/wire_diagnostic.hpp"
 
 namespace tessarin::assist {
 

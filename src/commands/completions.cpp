@@ -1,4 +1,4 @@
-#include "src/cli/completions.hpp"
+#include "src/commands/completions.hpp"
 
 #include <cerrno>
 #include <mutex>
@@ -7,14 +7,14 @@
 #include "src/cli/definition.hpp"
 #include "src/base/output.hpp"
 
-namespace tessarin::cli {
+namespace tessarin::commands {
 
-std::expected<void, CliError> write_completions(CompletionShell shell) {
+std::expected<void, CliError> write_completions(cli::CompletionShell shell) {
     std::string script;
     {
-        Command root = command();
-        root.display_name = std::string{Cli::cli_command.name};
-        script = completion_script(root, shell);
+        cli::Command root = cli::command();
+        root.display_name = std::string{cli::Cli::cli_command.name};
+        script = cli::completion_script(root, shell);
     }
     std::error_code error;
     {
@@ -25,4 +25,4 @@ std::expected<void, CliError> write_completions(CompletionShell shell) {
     return std::unexpected(stdout_failure(error));
 }
 
-}  // namespace tessarin::cli
+}  // namespace tessarin::commands

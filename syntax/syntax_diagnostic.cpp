@@ -1,4 +1,4 @@
-#include "syntax/diagnostic.hpp"
+#include "syntax/syntax_diagnostic.hpp"
 
 #include <algorithm>
 #include <array>

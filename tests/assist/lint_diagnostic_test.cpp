@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "assist/diagnostic.hpp"
+#include "assist/lint_diagnostic.hpp"
 
 namespace tessarin::assist {
 namespace {

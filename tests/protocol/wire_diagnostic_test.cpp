@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "protocol/diagnostic.hpp"
+#include "protocol/wire_diagnostic.hpp"
 #include "tests/protocol/read_forms.hpp"
 
 using namespace tessarin::protocol;

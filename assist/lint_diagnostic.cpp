@@ -1,4 +1,4 @@
-#include "assist/diagnostic.hpp"
+#include "assist/lint_diagnostic.hpp"
 
 #include <algorithm>
 #include <limits>

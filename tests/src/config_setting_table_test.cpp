@@ -1,4 +1,4 @@
-#include "src/config/settings.hpp"
+#include "src/config/setting_table.hpp"
 
 #include <gtest/gtest.h>
 

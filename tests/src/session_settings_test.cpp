@@ -1,7 +1,7 @@
 // The output style and the settings of a run.
 #include <gtest/gtest.h>
 
-#include "src/config/settings.hpp"
+#include "src/config/setting_table.hpp"
 #include "src/session/settings.hpp"
 
 namespace tessarin {

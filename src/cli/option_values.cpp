@@ -1,4 +1,4 @@
-#include "src/cli/value_parsers.hpp"
+#include "src/cli/option_values.hpp"
 
 #include "src/cli/args.hpp"
 
