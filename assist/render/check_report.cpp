@@ -1,7 +1,5 @@
 #include "assist/render/check_report.hpp"
 
-#include <utf8proc.h>
-
 #include "platform/utf8_text.hpp"
 
 #include <algorithm>
@@ -13,6 +11,7 @@
 #include "assist/render/amounts.hpp"
 #include "assist/render/methods.hpp"
 #include "assist/text.hpp"
+#include "term/width.hpp"
 
 namespace tessarin::assist {
 namespace {
@@ -50,22 +49,7 @@ std::size_t advance_chars(std::string_view text, std::size_t pos, std::size_t co
 }
 
 // Terminal columns: wide characters take two, combining marks none.
-std::size_t columns(std::string_view text) {
-    std::size_t width = 0;
-    for (std::size_t pos = 0; pos < text.size();) {
-        utf8proc_int32_t cp = 0;
-        const auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + pos),
-                                        static_cast<utf8proc_ssize_t>(text.size() - pos), &cp);
-        if (n <= 0) {
-            width += 1;
-            pos += 1;
-        } else {
-            width += static_cast<std::size_t>(std::max(0, utf8proc_charwidth(cp)));
-            pos += static_cast<std::size_t>(n);
-        }
-    }
-    return width;
-}
+std::size_t columns(std::string_view text) { return term::display_width(text); }
 
 // The span brought inside the text; an end before the start becomes the start.
 std::pair<std::size_t, std::size_t> clamp(std::string_view text, Span span) {

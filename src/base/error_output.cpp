@@ -3,14 +3,13 @@
 #include <algorithm>
 #include <optional>
 
-#include <utf8proc.h>
-
 #include "assist/text.hpp"
 #include "platform/env.hpp"
 #include "protocol/error.hpp"
 #include "protocol/json_writer.hpp"
 #include "src/l10n/render.hpp"
 #include "src/base/output.hpp"
+#include "term/width.hpp"
 
 namespace tessarin {
 namespace {
@@ -43,22 +42,7 @@ std::size_t error_indent() { return label_columns(render_text_to_string(Text::me
 
 }  // namespace
 
-std::size_t text_columns(std::string_view text) {
-    std::size_t width = 0;
-    for (std::size_t pos = 0; pos < text.size();) {
-        utf8proc_int32_t cp = 0;
-        const auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + pos),
-                                        static_cast<utf8proc_ssize_t>(text.size() - pos), &cp);
-        if (n <= 0) {
-            ++width;
-            ++pos;
-            continue;
-        }
-        width += static_cast<std::size_t>(std::max(0, utf8proc_charwidth(cp)));
-        pos += static_cast<std::size_t>(n);
-    }
-    return width;
-}
+std::size_t text_columns(std::string_view text) { return term::display_width(text); }
 
 std::string indent_continuation_lines(std::string_view text, std::size_t columns) {
     std::string out;
