@@ -136,6 +136,24 @@ std::string join(const std::vector<std::string>& v) {
     return out;
 }
 
+// The case arms of the bash and zsh scripts that walk the words typed so far
+// from one command to the next.
+std::string walk_cases(const std::vector<Node>& nodes) {
+    std::string s;
+    for (const auto& n : nodes)
+        for (const auto& [word, target] : n.transitions)
+            s += "            " + sh_single(key_of(n.path, "__") + "," + word) + ") cmd=" + sh_single(target) + " ;;\n";
+    return s;
+}
+
+// The case pattern that matches an option's long or short spelling.
+std::string case_pattern(const Opt& o) {
+    std::string pat;
+    if (o.long_name) pat += "--" + *o.long_name;
+    if (o.short_name) pat += (pat.empty() ? "" : "|") + std::string{'-', *o.short_name};
+    return pat;
+}
+
 std::string bash(const std::vector<Node>& nodes) {
     std::string s = "_tessarin() {\n"
                     "    local i cur prev opts cmd\n"
@@ -145,9 +163,7 @@ std::string bash(const std::vector<Node>& nodes) {
                     "    cmd=\"tessarin\"\n"
                     "    for ((i = 1; i < COMP_CWORD; i++)); do\n"
                     "        case \"${cmd},${COMP_WORDS[i]}\" in\n";
-    for (const auto& n : nodes)
-        for (const auto& [word, target] : n.transitions)
-            s += "            " + sh_single(key_of(n.path, "__") + "," + word) + ") cmd=" + sh_single(target) + " ;;\n";
+    s += walk_cases(nodes);
     s += "        esac\n"
          "    done\n"
          "    case \"${cmd}\" in\n";
@@ -157,9 +173,7 @@ std::string bash(const std::vector<Node>& nodes) {
         s += "            case \"${prev}\" in\n";
         for (const auto& o : n.options) {
             if (!o.takes_value) continue;
-            std::string pat;
-            if (o.long_name) pat += "--" + *o.long_name;
-            if (o.short_name) pat += (pat.empty() ? "" : "|") + std::string{'-', *o.short_name};
+            const std::string pat = case_pattern(o);
             if (o.values.empty())
                 s += "                " + pat + ") COMPREPLY=($(compgen -f -- \"${cur}\")); return 0 ;;\n";
             else
@@ -186,9 +200,7 @@ std::string zsh(const std::vector<Node>& nodes) {
                     "    local cmd=tessarin i prev\n"
                     "    for ((i = 2; i < CURRENT; i++)); do\n"
                     "        case \"${cmd},${words[i]}\" in\n";
-    for (const auto& n : nodes)
-        for (const auto& [word, target] : n.transitions)
-            s += "            " + sh_single(key_of(n.path, "__") + "," + word) + ") cmd=" + sh_single(target) + " ;;\n";
+    s += walk_cases(nodes);
     s += "        esac\n"
          "    done\n"
          "    prev=\"${words[CURRENT-1]}\"\n"
@@ -199,9 +211,7 @@ std::string zsh(const std::vector<Node>& nodes) {
         s += "            case \"${prev}\" in\n";
         for (const auto& o : n.options) {
             if (!o.takes_value) continue;
-            std::string pat;
-            if (o.long_name) pat += "--" + *o.long_name;
-            if (o.short_name) pat += (pat.empty() ? "" : "|") + std::string{'-', *o.short_name};
+            const std::string pat = case_pattern(o);
             if (o.values.empty()) {
                 s += "                " + pat + ") _files; return ;;\n";
             } else {
