@@ -21,16 +21,16 @@ namespace tessarin::assist {
 
 /// One function of the catalogue (fields in the order the catalogue JSON writes them).
 struct FunctionInfo {
-  std::string name;                  ///< the canonical name
-  std::vector<std::string> aliases;  ///< the other built-in names filed under it, in table order
-  std::string category;              ///< the English name of its category, also in translated entries
-  std::vector<std::string> signatures;  ///< the label of every form, in form order
-  std::string summary;                  ///< may be empty
-  std::vector<std::string> examples;    ///< the examples of all forms, each text once
-  bool steps = false;
-  Visibility visibility = Visibility::Advanced;
-  bool described = false;  ///< the record has a summary of its own
-  std::vector<VariantInfo> variants;
+    std::string name;                     ///< the canonical name
+    std::vector<std::string> aliases;     ///< the other built-in names filed under it, in table order
+    std::string category;                 ///< the English name of its category, also in translated entries
+    std::vector<std::string> signatures;  ///< the label of every form, in form order
+    std::string summary;                  ///< may be empty
+    std::vector<std::string> examples;    ///< the examples of all forms, each text once
+    bool steps = false;
+    Visibility visibility = Visibility::Advanced;
+    bool described = false;  ///< the record has a summary of its own
+    std::vector<VariantInfo> variants;
 };
 
 /// The shared English catalogue, sorted by name in byte order; built on first
@@ -47,17 +47,17 @@ FunctionInfo document_function(std::size_t category, const FunctionDoc& doc, con
 /// A catalogue entry handed to a caller: the shared English entry, or a
 /// translated entry that the caller owns.
 class CatalogEntry {
- public:
-  explicit CatalogEntry(const FunctionInfo* shared) : entry_(shared) {}
-  explicit CatalogEntry(FunctionInfo owned) : entry_(std::move(owned)) {}
+public:
+    explicit CatalogEntry(const FunctionInfo* shared) : entry_(shared) {}
+    explicit CatalogEntry(FunctionInfo owned) : entry_(std::move(owned)) {}
 
-  const FunctionInfo& operator*() const { return entry_.index() == 0 ? *std::get<0>(entry_) : std::get<1>(entry_); }
-  const FunctionInfo* operator->() const { return &**this; }
-  /// True when this is the entry of the shared English catalogue.
-  bool is_shared() const { return entry_.index() == 0; }
+    const FunctionInfo& operator*() const { return entry_.index() == 0 ? *std::get<0>(entry_) : std::get<1>(entry_); }
+    const FunctionInfo* operator->() const { return &**this; }
+    /// True when this is the entry of the shared English catalogue.
+    bool is_shared() const { return entry_.index() == 0; }
 
- private:
-  std::variant<const FunctionInfo*, FunctionInfo> entry_;
+private:
+    std::variant<const FunctionInfo*, FunctionInfo> entry_;
 };
 
 /// The entry of a built-in or catalogue name ("ln" gives the entry of "log") in

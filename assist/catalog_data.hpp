@@ -10,8 +10,8 @@ namespace tessarin::assist {
 
 /// One embedded file: its path below assist/ ("docs/calculus.json") and its bytes.
 struct EmbeddedFile {
-  std::string_view path;
-  std::string_view bytes;
+    std::string_view path;
+    std::string_view bytes;
 };
 
 /// Every embedded file, sorted by path.

@@ -32,10 +32,10 @@ namespace tessarin::assist {
 
 /// How prominently a function is listed; search leaves `Internal` ones out.
 enum class Visibility : std::uint8_t {
-  Core = 0,
-  Advanced = 1,
-  Internal = 2,
-  Unclassified = 3,
+    Core = 0,
+    Advanced = 1,
+    Internal = 2,
+    Unclassified = 3,
 };
 
 /// "core", "advanced", "internal" or "unknown".
@@ -59,29 +59,29 @@ std::string_view category_key(std::size_t category);
 
 /// One documented argument of a form.
 struct ParamDoc {
-  std::string name;  ///< the label as written in the form: "f", "x", "equations"
-  std::vector<Shape> shapes;
-  std::string about;
+    std::string name;  ///< the label as written in the form: "f", "x", "equations"
+    std::vector<Shape> shapes;
+    std::string about;
 };
 
 /// One documented form of a function.
 struct VariantDoc {
-  std::string name;  ///< the built-in name it is written with: the function's own, or an alias
-  std::vector<ParamDoc> params;
-  std::string about;
-  std::vector<std::string> examples;
-  bool rest = false;  ///< further optional arguments follow
+    std::string name;  ///< the built-in name it is written with: the function's own, or an alias
+    std::vector<ParamDoc> params;
+    std::string about;
+    std::vector<std::string> examples;
+    bool rest = false;  ///< further optional arguments follow
 };
 
 /// The documentation record of one canonical built-in name.
 struct FunctionDoc {
-  std::string name;
-  /// Used only when the argument-count table has no range for the name.
-  std::optional<syntax::ArityRange> arity_override;
-  std::vector<VariantDoc> variants;
-  std::optional<std::string> summary;
-  bool steps = false;  ///< a query headed by it can get a step-by-step derivation
-  Visibility visibility = Visibility::Advanced;
+    std::string name;
+    /// Used only when the argument-count table has no range for the name.
+    std::optional<syntax::ArityRange> arity_override;
+    std::vector<VariantDoc> variants;
+    std::optional<std::string> summary;
+    bool steps = false;  ///< a query headed by it can get a step-by-step derivation
+    Visibility visibility = Visibility::Advanced;
 };
 
 /// Reads the records of one category file; the error names the record and

@@ -101,8 +101,8 @@ std::optional<Diagnostic> assignment_equals(std::string_view text, const Expr& s
     }
     if (!plain) return std::nullopt;
     // Tokens are in text order: the first one at or after the left side, found by halving.
-    const auto eq = std::partition_point(tokens.begin(), tokens.end(),
-                                         [&](const Token& t) { return t.start < left.end; });
+    const auto eq =
+        std::partition_point(tokens.begin(), tokens.end(), [&](const Token& t) { return t.start < left.end; });
     if (eq == tokens.end() || eq->kind != TokenKind::Equals) return std::nullopt;
 
     std::string quoted = "a = b";
@@ -197,7 +197,7 @@ void walk_tree(const Expr& root, Visit&& visit) {
 
 /// What one walk over the statements gathers for the findings after the lints.
 struct TreeFacts {
-    std::vector<Diagnostic> habits;                            ///< habit findings, in walk order
+    std::vector<Diagnostic> habits;                          ///< habit findings, in walk order
     std::vector<const node::Juxtaposition*> juxtapositions;  ///< in walk order
     NameSet in_use;
     bool plain = true;  ///< no node of the first statement spoils argument counts
@@ -257,8 +257,7 @@ bool skipped_before_space(std::string_view name) {
 
 /// The token pass: calls written with a space before the parenthesis, and calls of
 /// names the language does not know.
-void token_pass(std::span<const Token> tokens, const std::vector<std::string>& unknowns,
-                std::vector<Diagnostic>& out) {
+void token_pass(std::span<const Token> tokens, const std::vector<std::string>& unknowns, std::vector<Diagnostic>& out) {
     NameSet assigned;
     for (std::size_t i = 0; i + 1 < tokens.size(); ++i)
         if (tokens[i].kind == TokenKind::Name && tokens[i + 1].kind == TokenKind::ColonEquals)
@@ -271,7 +270,8 @@ void token_pass(std::span<const Token> tokens, const std::vector<std::string>& u
         if (tokens[i].kind == TokenKind::LeftParen) {
             open.push_back(i);
         } else if (tokens[i].kind == TokenKind::RightParen && !open.empty()) {
-            if (i + 1 < tokens.size() && tokens[i + 1].kind == TokenKind::ColonEquals) definition_heads.insert(open.back());
+            if (i + 1 < tokens.size() && tokens[i + 1].kind == TokenKind::ColonEquals)
+                definition_heads.insert(open.back());
             open.pop_back();
         }
     }
@@ -292,7 +292,8 @@ void token_pass(std::span<const Token> tokens, const std::vector<std::string>& u
             continue;
         }
         if (syntax::is_reserved_name(s) || syntax::lookup_builtin(s) != nullptr || syntax::foreign_alias(s) ||
-            platform::count_chars(s) <= 1 || assigned.contains(s) || declared.contains(s) || definition_heads.contains(i + 1))
+            platform::count_chars(s) <= 1 || assigned.contains(s) || declared.contains(s) ||
+            definition_heads.contains(i + 1))
             continue;
         if (auto capitalized = lint_capitalized_name(s, name)) {
             out.push_back(std::move(*capitalized));

@@ -22,7 +22,9 @@ constexpr std::size_t kExcerptBytes = 40;
 
 /// The query text of `start..end`, when that is a slice on character boundaries.
 std::optional<std::string_view> source(std::string_view text, std::uint64_t start, std::uint64_t end) {
-    if (start > end || end > text.size() || !platform::is_char_boundary(text, start) || !platform::is_char_boundary(text, end)) return std::nullopt;
+    if (start > end || end > text.size() || !platform::is_char_boundary(text, start) ||
+        !platform::is_char_boundary(text, end))
+        return std::nullopt;
     return text.substr(start, end - start);
 }
 
@@ -55,8 +57,7 @@ void push_habit(std::vector<Diagnostic>& out, Severity severity, const LintMessa
     out.push_back(habit_diagnostic(severity, key, std::move(args), span.start, span.end, std::move(replacement)));
 }
 
-void square_bracket_call(std::string_view text, const Expr& e, const node::Index& index,
-                         std::vector<Diagnostic>& out) {
+void square_bracket_call(std::string_view text, const Expr& e, const node::Index& index, std::vector<Diagnostic>& out) {
     const Identifier* base = plain_symbol(*index.target);
     if (base == nullptr || index.indices.empty()) return;
     std::string lower = lowercase(base->text);
@@ -76,8 +77,7 @@ void limit_point(std::string_view text, const Expr& e, const node::Call& call, s
     if (args.size() < 3) return;
     const Identifier* variable = free_symbol(args[1]);
     if (variable == nullptr || is_bound_form(args[2])) return;
-    if (!std::all_of(args.begin() + 3, args.end(),
-                     [](const Expr& a) { return a.kind() == ExprKind::KeywordArgument; }))
+    if (!std::all_of(args.begin() + 3, args.end(), [](const Expr& a) { return a.kind() == ExprKind::KeywordArgument; }))
         return;
     const auto f = source(text, args[0]);
     const auto a = source(text, args[2]);
@@ -157,9 +157,8 @@ void derivative_notation(std::string_view text, const node::Product& product, st
 }
 
 bool unrecognised(std::string_view name, const NameSet& names_in_use) {
-    return !syntax::is_reserved_name(name) && syntax::lookup_builtin(name) == nullptr &&
-           !syntax::foreign_alias(name) && !syntax::option_keyword(name) && !is_greek_letter_name(name) &&
-           !names_in_use.contains(name);
+    return !syntax::is_reserved_name(name) && syntax::lookup_builtin(name) == nullptr && !syntax::foreign_alias(name) &&
+           !syntax::option_keyword(name) && !is_greek_letter_name(name) && !names_in_use.contains(name);
 }
 
 enum class WordClass { Word, Letter, Other };
@@ -169,9 +168,8 @@ WordClass classify(const Expr& e, const NameSet& names_in_use) {
     if (id == nullptr || !unrecognised(id->text, names_in_use)) return WordClass::Other;
     const std::string_view name = id->text;
     if (platform::count_chars(name) == 1) return WordClass::Letter;
-    const bool letters = std::all_of(name.begin(), name.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    });
+    const bool letters =
+        std::all_of(name.begin(), name.end(), [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); });
     return letters ? WordClass::Word : WordClass::Other;
 }
 
@@ -212,8 +210,8 @@ void lint_reads_as_words_at(std::string_view text, const node::Juxtaposition& j,
         for (; end < elements.size() && classes[end] != WordClass::Other; ++end)
             if (classes[end] == WordClass::Word) ++words;
         if (words >= 2) {
-            std::fill(covered.begin() + static_cast<std::ptrdiff_t>(i), covered.begin() + static_cast<std::ptrdiff_t>(end),
-                      true);
+            std::fill(covered.begin() + static_cast<std::ptrdiff_t>(i),
+                      covered.begin() + static_cast<std::ptrdiff_t>(end), true);
             const Span span = saturating_span(elements[i].start, elements[end - 1].end);
             out.push_back(lint_diagnostic(Severity::error, msg::reads_as_words,
                                           {{"text", word_excerpt(text, elements[i].start, elements[end - 1].end)}},
@@ -228,22 +226,21 @@ void lint_reads_as_words_at(std::string_view text, const node::Juxtaposition& j,
         auto call = call_text(id->text);
         if (!call) continue;
         const Span span = saturating_span(elements[i].start, elements.back().end);
-        out.push_back(lint_diagnostic(Severity::error, msg::reads_as_words_call,
-                                      {{"text", word_excerpt(text, elements[i].start, elements.back().end)},
-                                       {"call", std::move(*call)}},
-                                      span.start, span.end));
+        out.push_back(lint_diagnostic(
+            Severity::error, msg::reads_as_words_call,
+            {{"text", word_excerpt(text, elements[i].start, elements.back().end)}, {"call", std::move(*call)}},
+            span.start, span.end));
     }
 }
 
 namespace {
 
 constexpr std::array<std::string_view, 54> kGreekLetterNames = {
-    "alpha",   "beta",    "gamma",   "delta",  "epsilon", "varepsilon", "zeta",    "eta",     "theta",
-    "vartheta", "iota",   "kappa",   "lambda", "mu",      "nu",         "xi",      "omicron", "pi",
-    "varpi",   "rho",     "varrho",  "sigma",  "varsigma", "tau",       "upsilon", "phi",     "varphi",
-    "chi",     "psi",     "omega",   "Alpha",  "Beta",    "Gamma",      "Delta",   "Epsilon", "Zeta",
-    "Eta",     "Theta",   "Iota",    "Kappa",  "Lambda",  "Mu",         "Nu",      "Xi",      "Omicron",
-    "Pi",      "Rho",     "Sigma",   "Tau",    "Upsilon", "Phi",        "Chi",     "Psi",     "Omega",
+    "alpha",    "beta",    "gamma",   "delta", "epsilon", "varepsilon", "zeta",  "eta",    "theta", "vartheta", "iota",
+    "kappa",    "lambda",  "mu",      "nu",    "xi",      "omicron",    "pi",    "varpi",  "rho",   "varrho",   "sigma",
+    "varsigma", "tau",     "upsilon", "phi",   "varphi",  "chi",        "psi",   "omega",  "Alpha", "Beta",     "Gamma",
+    "Delta",    "Epsilon", "Zeta",    "Eta",   "Theta",   "Iota",       "Kappa", "Lambda", "Mu",    "Nu",       "Xi",
+    "Omicron",  "Pi",      "Rho",     "Sigma", "Tau",     "Upsilon",    "Phi",   "Chi",    "Psi",   "Omega",
 };
 
 }  // namespace

@@ -64,8 +64,7 @@ Diagnostic lint_diagnostic(Severity severity, const LintMessage& entry, LintArgs
     return d;
 }
 
-Fix make_fix(const LintMessage& entry, LintArgs args, std::uint32_t start, std::uint32_t end,
-             std::string replacement) {
+Fix make_fix(const LintMessage& entry, LintArgs args, std::uint32_t start, std::uint32_t end, std::string replacement) {
     Fix f;
     f.title = fill(entry, "title", args);
     f.span = {start, end};
@@ -78,15 +77,15 @@ Fix make_fix(const LintMessage& entry, LintArgs args, std::uint32_t start, std::
 
 namespace msg {
 
-#define TESSARIN_LINT2(var, key, message, hint)                                                    \
-    namespace fields {                                                                             \
-    constexpr LintField var[] = {{"message", message}, {"hint", hint}};                           \
-    }                                                                                              \
+#define TESSARIN_LINT2(var, key, message, hint)                         \
+    namespace fields {                                                  \
+    constexpr LintField var[] = {{"message", message}, {"hint", hint}}; \
+    }                                                                   \
     const LintMessage var{key, fields::var};
-#define TESSARIN_LINT1(var, key, field_name, text)                                                 \
-    namespace fields {                                                                             \
-    constexpr LintField var[] = {{field_name, text}};                                              \
-    }                                                                                              \
+#define TESSARIN_LINT1(var, key, field_name, text)    \
+    namespace fields {                                \
+    constexpr LintField var[] = {{field_name, text}}; \
+    }                                                 \
     const LintMessage var{key, fields::var};
 
 namespace {
@@ -98,8 +97,7 @@ constexpr std::string_view kAsVariableHint =
     "Call the function with no space before (, or quote a literal variable name with backticks.";
 constexpr std::string_view kIntegrateHint = "Write integrate(f, x = a..b) for a definite integral.";
 constexpr std::string_view kRangeHint = "Reduce the exponent or precision of the literal.";
-constexpr std::string_view kKeywordHint =
-    "Use the keyword names shown in signature help, or parenthesise an equation.";
+constexpr std::string_view kKeywordHint = "Use the keyword names shown in signature help, or parenthesise an equation.";
 constexpr std::string_view kReadsAsWords = "`{{text}}` reads as words, not as mathematics.";
 constexpr std::string_view kUnknownFunction = "`{{name}}` is not a builtin function.";
 }  // namespace
@@ -159,8 +157,7 @@ TESSARIN_LINT2(invalid_group, "invalid_group",
                "Use [a, b] for a list or (x, y) => body for a lambda.")
 TESSARIN_LINT2(invalid_iterator, "invalid_iterator", "`{{name}}` goes with an iterator written `x = a`",
                "Use x = a with order = n; omit order for a complete positional iterator list.")
-TESSARIN_LINT2(invalid_otherwise, "invalid_otherwise", "`otherwise` only ends a case of piecewise(...)",
-               kPiecewiseHint)
+TESSARIN_LINT2(invalid_otherwise, "invalid_otherwise", "`otherwise` only ends a case of piecewise(...)", kPiecewiseHint)
 TESSARIN_LINT2(invalid_power, "invalid_power", "{{detail}}", "Powers use ^; write x^2 instead of x**2.")
 TESSARIN_LINT2(limit_point, "limit_point", "limit takes its point as a bound after the function: `x = a`, not `x, a`.",
                "Write limit(f, x = a), with direction = left or right for a one-sided limit.")
@@ -190,7 +187,8 @@ TESSARIN_LINT2(space_before_call, "space_before_call",
 TESSARIN_LINT2(square_bracket_call, "square_bracket_call",
                "`{{name}}[...]` indexes a name; a call is written `{{lower}}(...)`.",
                "Functions are lowercase and take their arguments in parentheses.")
-TESSARIN_LINT2(syntax_error, "syntax_error", "{{detail}}", "Check the highlighted token and the function's argument list.")
+TESSARIN_LINT2(syntax_error, "syntax_error", "{{detail}}",
+               "Check the highlighted token and the function's argument list.")
 TESSARIN_LINT2(unclosed_bracket, "unclosed_bracket", "{{detail}}",
                "Close `{{open}}` opened at line {{line}}, column {{column}} with `{{close}}`.")
 TESSARIN_LINT2(unknown_function, "unknown_function", kUnknownFunction,
@@ -229,21 +227,72 @@ TESSARIN_LINT1(constant_catalan, "constant.catalan", "docs", "Catalan's constant
 std::span<const LintMessage* const> lint_messages() {
     using namespace msg;
     static const LintMessage* const all[] = {
-        &adjacent_numbers, &adjacent_numbers_call, &argument_count_at_least_many, &argument_count_at_least_one,
-        &argument_count_either_many, &argument_count_either_one, &argument_count_exactly_many,
-        &argument_count_exactly_one, &argument_count_range_many, &argument_count_range_one, &arity_one,
-        &arity_primed, &arity_wrong, &assignment_equals, &capitalized_function, &derivative_notation,
-        &duplicate_default, &duplicate_default_any, &duplicate_keyword, &empty_input, &function_as_variable,
-        &function_as_variable_structural, &integer_argument, &integrate_bounds, &integrate_bounds_names,
-        &invalid_binder, &invalid_group, &invalid_iterator, &invalid_otherwise, &invalid_power, &limit_point,
-        &missing_argument, &missing_comma, &nesting_limit, &not_callable, &not_callable_constant,
-        &number_out_of_range, &number_out_of_range_bigfloat, &number_out_of_range_syntax, &piecewise_order,
-        &reads_as_words, &reads_as_words_call, &space_before_call, &square_bracket_call, &syntax_error,
-        &unclosed_bracket, &unknown_function, &unknown_function_suggest, &unknown_keyword,
-        &unknown_keyword_foreign, &unterminated_literal,
-        &fix_assign, &fix_insert, &fix_remove_space, &fix_use, &fix_use_power,
-        &constant_pi, &constant_e, &constant_i, &constant_inf, &constant_infinity, &constant_neg_inf,
-        &constant_complex_inf, &constant_undefined, &constant_euler_gamma, &constant_golden_ratio,
+        &adjacent_numbers,
+        &adjacent_numbers_call,
+        &argument_count_at_least_many,
+        &argument_count_at_least_one,
+        &argument_count_either_many,
+        &argument_count_either_one,
+        &argument_count_exactly_many,
+        &argument_count_exactly_one,
+        &argument_count_range_many,
+        &argument_count_range_one,
+        &arity_one,
+        &arity_primed,
+        &arity_wrong,
+        &assignment_equals,
+        &capitalized_function,
+        &derivative_notation,
+        &duplicate_default,
+        &duplicate_default_any,
+        &duplicate_keyword,
+        &empty_input,
+        &function_as_variable,
+        &function_as_variable_structural,
+        &integer_argument,
+        &integrate_bounds,
+        &integrate_bounds_names,
+        &invalid_binder,
+        &invalid_group,
+        &invalid_iterator,
+        &invalid_otherwise,
+        &invalid_power,
+        &limit_point,
+        &missing_argument,
+        &missing_comma,
+        &nesting_limit,
+        &not_callable,
+        &not_callable_constant,
+        &number_out_of_range,
+        &number_out_of_range_bigfloat,
+        &number_out_of_range_syntax,
+        &piecewise_order,
+        &reads_as_words,
+        &reads_as_words_call,
+        &space_before_call,
+        &square_bracket_call,
+        &syntax_error,
+        &unclosed_bracket,
+        &unknown_function,
+        &unknown_function_suggest,
+        &unknown_keyword,
+        &unknown_keyword_foreign,
+        &unterminated_literal,
+        &fix_assign,
+        &fix_insert,
+        &fix_remove_space,
+        &fix_use,
+        &fix_use_power,
+        &constant_pi,
+        &constant_e,
+        &constant_i,
+        &constant_inf,
+        &constant_infinity,
+        &constant_neg_inf,
+        &constant_complex_inf,
+        &constant_undefined,
+        &constant_euler_gamma,
+        &constant_golden_ratio,
         &constant_catalan,
     };
     return all;

@@ -59,23 +59,21 @@ Diagnostic lint_diagnostic(Severity severity, const LintMessage& entry, LintArgs
                            std::uint32_t end);
 
 /// Builds one fix; the caller appends it to a finding.
-Fix make_fix(const LintMessage& entry, LintArgs args, std::uint32_t start, std::uint32_t end,
-             std::string replacement);
+Fix make_fix(const LintMessage& entry, LintArgs args, std::uint32_t start, std::uint32_t end, std::string replacement);
 
 /// The English texts of every key the checker raises, the fix titles and the
 /// constant descriptions that completion shows.
 namespace msg {
 extern const LintMessage adjacent_numbers, adjacent_numbers_call, argument_count_at_least_many,
-    argument_count_at_least_one, argument_count_either_many, argument_count_either_one,
-    argument_count_exactly_many, argument_count_exactly_one, argument_count_range_many, argument_count_range_one,
-    arity_one, arity_primed, arity_wrong, assignment_equals, capitalized_function, derivative_notation,
-    duplicate_default, duplicate_default_any, duplicate_keyword, empty_input, function_as_variable,
-    function_as_variable_structural, integer_argument, integrate_bounds, integrate_bounds_names, invalid_binder,
-    invalid_group, invalid_iterator, invalid_otherwise, invalid_power, limit_point, missing_argument, missing_comma,
-    nesting_limit, not_callable, not_callable_constant, number_out_of_range, number_out_of_range_bigfloat,
-    number_out_of_range_syntax, piecewise_order, reads_as_words, reads_as_words_call, space_before_call,
-    square_bracket_call, syntax_error, unclosed_bracket, unknown_function, unknown_function_suggest,
-    unknown_keyword, unknown_keyword_foreign, unterminated_literal;
+    argument_count_at_least_one, argument_count_either_many, argument_count_either_one, argument_count_exactly_many,
+    argument_count_exactly_one, argument_count_range_many, argument_count_range_one, arity_one, arity_primed,
+    arity_wrong, assignment_equals, capitalized_function, derivative_notation, duplicate_default, duplicate_default_any,
+    duplicate_keyword, empty_input, function_as_variable, function_as_variable_structural, integer_argument,
+    integrate_bounds, integrate_bounds_names, invalid_binder, invalid_group, invalid_iterator, invalid_otherwise,
+    invalid_power, limit_point, missing_argument, missing_comma, nesting_limit, not_callable, not_callable_constant,
+    number_out_of_range, number_out_of_range_bigfloat, number_out_of_range_syntax, piecewise_order, reads_as_words,
+    reads_as_words_call, space_before_call, square_bracket_call, syntax_error, unclosed_bracket, unknown_function,
+    unknown_function_suggest, unknown_keyword, unknown_keyword_foreign, unterminated_literal;
 extern const LintMessage fix_assign, fix_insert, fix_remove_space, fix_use, fix_use_power;
 extern const LintMessage constant_pi, constant_e, constant_i, constant_inf, constant_infinity, constant_neg_inf,
     constant_complex_inf, constant_undefined, constant_euler_gamma, constant_golden_ratio, constant_catalan;

@@ -51,17 +51,15 @@ struct ScopeGuard {
     ScopeGuard& operator=(const ScopeGuard&) = delete;
 };
 
-PendingLint too_deep(const Expr& e) {
-    return stop(msg::nesting_limit, {{"max", "1000"}}, e.start, e.end);
-}
+PendingLint too_deep(const Expr& e) { return stop(msg::nesting_limit, {{"max", "1000"}}, e.start, e.end); }
 
 bool in_scope(const LintContext& cx, std::string_view name) {
     return std::find(cx.scope.begin(), cx.scope.end(), name) != cx.scope.end();
 }
 
 bool is_structural(std::string_view s) {
-    return s == "add" || s == "mul" || s == "bigfloat" || s == "nan_float" || s == "inf_float" ||
-           s == "conjunction" || s == "disjunction" || s == "neg_inf_float";
+    return s == "add" || s == "mul" || s == "bigfloat" || s == "nan_float" || s == "inf_float" || s == "conjunction" ||
+           s == "disjunction" || s == "neg_inf_float";
 }
 
 /// Walks each node with the same permission; the first stop ends it.
@@ -160,8 +158,8 @@ LintOutcome piecewise_cases(LintContext& cx, const std::vector<const Expr*>& cas
 [[gnu::noinline]] LintOutcome definition_node(LintContext& cx, const Expr& e) {
     const auto* d = e.as<Definition>();
     if (const auto* head = d->lhs->as<Call>();
-        head != nullptr && std::all_of(head->args.begin(), head->args.end(),
-                                       [](const Expr& a) { return a.kind() == ExprKind::Symbol; })) {
+        head != nullptr &&
+        std::all_of(head->args.begin(), head->args.end(), [](const Expr& a) { return a.kind() == ExprKind::Symbol; })) {
         ScopeGuard scope(cx);
         for (const Expr& a : head->args) cx.scope.push_back(a.as<Symbol>()->name.text);
         if (auto r = lint_expression(cx, *d->rhs, true); stopped(r)) return r;
@@ -350,8 +348,7 @@ LintOutcome lint_node(LintContext& cx, const syntax::Identifier& callee, Args ar
     return lint_call(cx, *b, args, start, end);
 }
 
-LintOutcome lint_call(LintContext& cx, const BuiltinFunction& b, Args args, std::uint64_t start,
-                      std::uint64_t end) {
+LintOutcome lint_call(LintContext& cx, const BuiltinFunction& b, Args args, std::uint64_t start, std::uint64_t end) {
     std::vector<const Expr*> positional;
     std::vector<const KeywordArgument*> keywords;
     for (const Expr* a : args) {
@@ -365,9 +362,8 @@ LintOutcome lint_call(LintContext& cx, const BuiltinFunction& b, Args args, std:
     }
 
     if (b.family == syntax::family::kPiecewise && !positional.empty() &&
-        std::any_of(positional.begin(), positional.end(), [](const Expr* a) {
-            return a->kind() == ExprKind::If || a->kind() == ExprKind::Otherwise;
-        }))
+        std::any_of(positional.begin(), positional.end(),
+                    [](const Expr* a) { return a->kind() == ExprKind::If || a->kind() == ExprKind::Otherwise; }))
         return piecewise_cases(cx, positional);
 
     ScopeGuard scope(cx);

@@ -43,7 +43,7 @@ using LintOutcome = std::variant<ArgShape, PendingLint>;
 
 /// The walk's state, shared by every statement of one query.
 struct LintContext {
-    std::vector<std::string> scope;  ///< names bound here; never taken for built-ins
+    std::vector<std::string> scope;    ///< names bound here; never taken for built-ins
     std::vector<PendingLint> pending;  ///< argument-count findings, in the order found
     std::span<const syntax::Expr> statements;
     /// Which of pi, e and i the query calls as its own function; filled on first need.
@@ -73,8 +73,8 @@ LintOutcome lint_call(LintContext& cx, const syntax::BuiltinFunction& builtin,
 
 /// The literal and structural constructors (add, mul, bigfloat, ...); the
 /// arguments are already walked.
-LintOutcome lint_literal_call(std::string_view name, std::span<const syntax::Expr* const> args,
-                              std::uint64_t start, std::uint64_t end);
+LintOutcome lint_literal_call(std::string_view name, std::span<const syntax::Expr* const> args, std::uint64_t start,
+                              std::uint64_t end);
 
 /// The argument-count finding's key and arguments.
 std::pair<const LintMessage*, LintArgs> usage_forms(std::string_view surface, std::string_view canonical,

@@ -180,7 +180,8 @@ Diagnostic suggest_names(SuggestionMemo& memo, std::string_view name, const synt
     }
     Diagnostic d = lint_diagnostic(Severity::warning, msg::unknown_function_suggest,
                                    {{"name", std::string(name)}, {"names", std::move(joined)}}, span.start, span.end);
-    for (const std::string& n : names) d.fixes.push_back(make_fix(msg::fix_use, {{"text", n}}, span.start, span.end, n));
+    for (const std::string& n : names)
+        d.fixes.push_back(make_fix(msg::fix_use, {{"text", n}}, span.start, span.end, n));
     return d;
 }
 

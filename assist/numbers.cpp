@@ -89,8 +89,9 @@ std::optional<std::int64_t> read_i64(std::string_view s) {
         if (mag > (limit - digit) / 10) return std::nullopt;
         mag = mag * 10 + digit;
     }
-    if (negative) return mag == (std::uint64_t{1} << 63) ? std::numeric_limits<std::int64_t>::min()
-                                                        : -static_cast<std::int64_t>(mag);
+    if (negative)
+        return mag == (std::uint64_t{1} << 63) ? std::numeric_limits<std::int64_t>::min()
+                                               : -static_cast<std::int64_t>(mag);
     return static_cast<std::int64_t>(mag);
 }
 

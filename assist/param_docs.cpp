@@ -10,9 +10,9 @@ namespace tessarin::assist {
 namespace {
 
 struct ShapeRow {
-  std::string_view key;
-  std::string_view text;
-  std::string_view example;
+    std::string_view key;
+    std::string_view text;
+    std::string_view example;
 };
 
 constexpr std::array<ShapeRow, kShapeCount> kShapes{{
@@ -42,11 +42,11 @@ constexpr std::array<ShapeRow, kShapeCount> kShapes{{
 // A common argument word: a label equal to one of `names` takes its shapes,
 // example and description when the form gives none.
 struct WordRow {
-  std::array<std::string_view, 2> names;  // the second may be empty
-  std::array<Shape, 2> shapes;
-  std::size_t shape_count;
-  std::string_view example;  // may be empty
-  std::string_view about;
+    std::array<std::string_view, 2> names;  // the second may be empty
+    std::array<Shape, 2> shapes;
+    std::size_t shape_count;
+    std::string_view example;  // may be empty
+    std::string_view about;
 };
 
 using S = Shape;
@@ -64,7 +64,10 @@ constexpr std::array<WordRow, 30> kWords{{
     {{"unknown"}, {S::Variable}, 1, "y", "The unknown to solve for, such as y."},
     {{"variables"}, {S::Variable, S::VariableList}, 2, "", "A variable, or a list of variables such as [x, y]."},
     {{"unknowns"}, {S::VariableList}, 1, "", "The unknowns to solve for, as a list such as [x, y]."},
-    {{"dependent_variables"}, {S::VariableList}, 1, "[u, v]",
+    {{"dependent_variables"},
+     {S::VariableList},
+     1,
+     "[u, v]",
      "The variables that depend on the independent one, as a list."},
     {{"equation", "equality"}, {S::Equation}, 1, "", "An equation: the two sides joined by =."},
     {{"equations", "equalities"}, {S::Equation, S::EquationList}, 2, "", "One equation, or a list of equations."},
@@ -87,11 +90,11 @@ constexpr std::array<WordRow, 30> kWords{{
 // A documented keyword: it accepts either one shape with `example`, or the
 // listed words, each shown as "name = word".
 struct KeywordRow {
-  std::string_view name;
-  std::string_view about;
-  std::optional<Shape> shape;
-  std::array<std::string_view, 2> words;
-  std::string_view example;
+    std::string_view name;
+    std::string_view about;
+    std::optional<Shape> shape;
+    std::array<std::string_view, 2> words;
+    std::string_view example;
 };
 
 constexpr std::array<KeywordRow, 7> kKeywords{{
@@ -113,142 +116,155 @@ constexpr std::string_view kRest = "Optional further arguments, as many as neede
 // The text of `field` in entry `key` when the table has it, else `english`.
 std::string translated_or(const TranslationTable* table, std::string_view key, std::string_view field,
                           std::string_view english) {
-  if (table != nullptr) {
-    if (auto text = translated_text(table, key, field)) return std::string(*text);
-  }
-  return std::string(english);
+    if (table != nullptr) {
+        if (auto text = translated_text(table, key, field)) return std::string(*text);
+    }
+    return std::string(english);
 }
 
 std::string joined(std::string_view a, std::string_view b) {
-  std::string out;
-  out.reserve(a.size() + b.size());
-  out.append(a).append(b);
-  return out;
+    std::string out;
+    out.reserve(a.size() + b.size());
+    out.append(a).append(b);
+    return out;
 }
 
 const WordRow* find_word(std::string_view label) {
-  for (const WordRow& row : kWords) {
-    if (row.names[0] == label || (!row.names[1].empty() && row.names[1] == label)) return &row;
-  }
-  return nullptr;
+    for (const WordRow& row : kWords) {
+        if (row.names[0] == label || (!row.names[1].empty() && row.names[1] == label)) return &row;
+    }
+    return nullptr;
 }
 
 const KeywordRow* find_keyword(std::string_view name) {
-  for (const KeywordRow& row : kKeywords) {
-    if (row.name == name) return &row;
-  }
-  return nullptr;
+    for (const KeywordRow& row : kKeywords) {
+        if (row.name == name) return &row;
+    }
+    return nullptr;
 }
 
 bool has_shape(std::span<const Shape> shapes, Shape s) {
-  return std::find(shapes.begin(), shapes.end(), s) != shapes.end();
+    return std::find(shapes.begin(), shapes.end(), s) != shapes.end();
 }
 
 std::string shown_label(const ParamSpec& p) {
-  const bool has_equals = p.label.find('=') != std::string::npos;
-  switch (p.style) {
-    case ParamStyle::Plain:
-      return syntax::option_keyword(p.label) ? syntax::keyword_value_hint(p.label) : p.label;
-    case ParamStyle::Keyword:
-      return syntax::keyword_value_hint(p.keyword);
-    case ParamStyle::Iterator:
-      if (has_equals) return p.label;
-      if (p.shapes.empty() || has_shape(p.shapes, Shape::Range)) return p.label + " = a..b";
-      if (has_shape(p.shapes, Shape::Bound) && !has_shape(p.shapes, Shape::Variable)) return p.label + " = a";
-      return p.label;
-    case ParamStyle::Bound:
-      return has_equals ? p.label : p.label + " = a";
-    case ParamStyle::Locals:
-      return "[x, ...]";
-    case ParamStyle::Variables:
-    case ParamStyle::VariableOrCount:
-      break;
-  }
-  return p.label;
+    const bool has_equals = p.label.find('=') != std::string::npos;
+    switch (p.style) {
+        case ParamStyle::Plain:
+            return syntax::option_keyword(p.label) ? syntax::keyword_value_hint(p.label) : p.label;
+        case ParamStyle::Keyword:
+            return syntax::keyword_value_hint(p.keyword);
+        case ParamStyle::Iterator:
+            if (has_equals) return p.label;
+            if (p.shapes.empty() || has_shape(p.shapes, Shape::Range)) return p.label + " = a..b";
+            if (has_shape(p.shapes, Shape::Bound) && !has_shape(p.shapes, Shape::Variable)) return p.label + " = a";
+            return p.label;
+        case ParamStyle::Bound:
+            return has_equals ? p.label : p.label + " = a";
+        case ParamStyle::Locals:
+            return "[x, ...]";
+        case ParamStyle::Variables:
+        case ParamStyle::VariableOrCount:
+            break;
+    }
+    return p.label;
 }
 
 std::span<const Shape> style_shapes(ParamStyle style, const WordRow* word) {
-  static constexpr std::array<Shape, 3> kIterator{S::Variable, S::Range, S::Bound};
-  static constexpr std::array<Shape, 1> kBound{S::Bound};
-  static constexpr std::array<Shape, 2> kVariables{S::Variable, S::VariableList};
-  static constexpr std::array<Shape, 1> kLocals{S::Locals};
-  static constexpr std::array<Shape, 2> kVariableOrCount{S::Variable, S::Integer};
-  switch (style) {
-    case ParamStyle::Iterator: return kIterator;
-    case ParamStyle::Bound: return kBound;
-    case ParamStyle::Variables: return kVariables;
-    case ParamStyle::Locals: return kLocals;
-    case ParamStyle::VariableOrCount: return kVariableOrCount;
-    case ParamStyle::Plain:
-    case ParamStyle::Keyword: break;
-  }
-  if (word != nullptr) return std::span<const Shape>(word->shapes.data(), word->shape_count);
-  return {};
+    static constexpr std::array<Shape, 3> kIterator{S::Variable, S::Range, S::Bound};
+    static constexpr std::array<Shape, 1> kBound{S::Bound};
+    static constexpr std::array<Shape, 2> kVariables{S::Variable, S::VariableList};
+    static constexpr std::array<Shape, 1> kLocals{S::Locals};
+    static constexpr std::array<Shape, 2> kVariableOrCount{S::Variable, S::Integer};
+    switch (style) {
+        case ParamStyle::Iterator:
+            return kIterator;
+        case ParamStyle::Bound:
+            return kBound;
+        case ParamStyle::Variables:
+            return kVariables;
+        case ParamStyle::Locals:
+            return kLocals;
+        case ParamStyle::VariableOrCount:
+            return kVariableOrCount;
+        case ParamStyle::Plain:
+        case ParamStyle::Keyword:
+            break;
+    }
+    if (word != nullptr) return std::span<const Shape>(word->shapes.data(), word->shape_count);
+    return {};
 }
 
 std::vector<AcceptedValue> keyword_accepts(std::string_view keyword, const TranslationTable* table) {
-  std::vector<AcceptedValue> out;
-  const KeywordRow* row = find_keyword(keyword);
-  if (row == nullptr) return out;
-  if (row->shape) {
-    out.push_back({shape_text(*row->shape, table), std::string(row->example)});
+    std::vector<AcceptedValue> out;
+    const KeywordRow* row = find_keyword(keyword);
+    if (row == nullptr) return out;
+    if (row->shape) {
+        out.push_back({shape_text(*row->shape, table), std::string(row->example)});
+        return out;
+    }
+    for (std::string_view word : row->words) {
+        std::string example;
+        example.append(keyword).append(" = ").append(word);
+        out.push_back({std::string(word), std::move(example)});
+    }
     return out;
-  }
-  for (std::string_view word : row->words) {
-    std::string example;
-    example.append(keyword).append(" = ").append(word);
-    out.push_back({std::string(word), std::move(example)});
-  }
-  return out;
 }
 
 ParamInfo resolve_param(const ParamSpec& p, const TranslationTable* table) {
-  ParamInfo info;
-  info.label = shown_label(p);
+    ParamInfo info;
+    info.label = shown_label(p);
 
-  std::optional<std::string_view> keyword;
-  if (p.style == ParamStyle::Keyword) {
-    keyword = p.keyword;
-  } else if (p.style == ParamStyle::Plain && syntax::option_keyword(p.label)) {
-    keyword = p.label;
-  }
-  const WordRow* word = find_word(p.label);
+    std::optional<std::string_view> keyword;
+    if (p.style == ParamStyle::Keyword) {
+        keyword = p.keyword;
+    } else if (p.style == ParamStyle::Plain && syntax::option_keyword(p.label)) {
+        keyword = p.label;
+    }
+    const WordRow* word = find_word(p.label);
 
-  if (!p.about.empty()) {
-    info.about = p.about;
-  } else if (keyword) {
-    if (const KeywordRow* row = find_keyword(*keyword)) {
-      info.about = translated_or(table, joined("keyword.", row->name), "about", row->about);
+    if (!p.about.empty()) {
+        info.about = p.about;
+    } else if (keyword) {
+        if (const KeywordRow* row = find_keyword(*keyword)) {
+            info.about = translated_or(table, joined("keyword.", row->name), "about", row->about);
+        } else {
+            info.about = translated_or(table, "keyword.default", "about", kKeywordDefault);
+        }
     } else {
-      info.about = translated_or(table, "keyword.default", "about", kKeywordDefault);
+        switch (p.style) {
+            case ParamStyle::Iterator:
+                info.about = translated_or(table, "slot.iter", "about", kSlotIter);
+                break;
+            case ParamStyle::Bound:
+                info.about = translated_or(table, "slot.bound", "about", kSlotBound);
+                break;
+            case ParamStyle::Locals:
+                info.about = translated_or(table, "slot.locals", "about", kSlotLocals);
+                break;
+            case ParamStyle::Plain:
+            case ParamStyle::Keyword:
+            case ParamStyle::Variables:
+            case ParamStyle::VariableOrCount:
+                if (word != nullptr)
+                    info.about = translated_or(table, joined("word.", word->names[0]), "about", word->about);
+                break;
+        }
     }
-  } else {
-    switch (p.style) {
-      case ParamStyle::Iterator: info.about = translated_or(table, "slot.iter", "about", kSlotIter); break;
-      case ParamStyle::Bound: info.about = translated_or(table, "slot.bound", "about", kSlotBound); break;
-      case ParamStyle::Locals: info.about = translated_or(table, "slot.locals", "about", kSlotLocals); break;
-      case ParamStyle::Plain:
-      case ParamStyle::Keyword:
-      case ParamStyle::Variables:
-      case ParamStyle::VariableOrCount:
-        if (word != nullptr) info.about = translated_or(table, joined("word.", word->names[0]), "about", word->about);
-        break;
-    }
-  }
 
-  if (keyword) {
-    info.accepts = keyword_accepts(*keyword, table);
-  } else {
-    const bool own = !p.shapes.empty();
-    const std::span<const Shape> shapes = own ? std::span<const Shape>(p.shapes) : style_shapes(p.style, word);
-    info.accepts.reserve(shapes.size());
-    for (std::size_t i = 0; i < shapes.size(); ++i) {
-      const bool word_example = i == 0 && !own && word != nullptr && !word->example.empty();
-      info.accepts.push_back(
-          {shape_text(shapes[i], table), std::string(word_example ? word->example : shape_example(shapes[i]))});
+    if (keyword) {
+        info.accepts = keyword_accepts(*keyword, table);
+    } else {
+        const bool own = !p.shapes.empty();
+        const std::span<const Shape> shapes = own ? std::span<const Shape>(p.shapes) : style_shapes(p.style, word);
+        info.accepts.reserve(shapes.size());
+        for (std::size_t i = 0; i < shapes.size(); ++i) {
+            const bool word_example = i == 0 && !own && word != nullptr && !word->example.empty();
+            info.accepts.push_back(
+                {shape_text(shapes[i], table), std::string(word_example ? word->example : shape_example(shapes[i]))});
+        }
     }
-  }
-  return info;
+    return info;
 }
 
 }  // namespace
@@ -256,38 +272,35 @@ ParamInfo resolve_param(const ParamSpec& p, const TranslationTable* table) {
 std::string_view shape_key(Shape shape) { return kShapes[static_cast<std::size_t>(shape) % kShapeCount].key; }
 
 std::optional<Shape> shape_from_key(std::string_view key) {
-  for (std::size_t i = 0; i < kShapes.size(); ++i) {
-    if (kShapes[i].key == key) return static_cast<Shape>(i);
-  }
-  return std::nullopt;
+    for (std::size_t i = 0; i < kShapes.size(); ++i) {
+        if (kShapes[i].key == key) return static_cast<Shape>(i);
+    }
+    return std::nullopt;
 }
 
-std::string_view shape_example(Shape shape) {
-  return kShapes[static_cast<std::size_t>(shape) % kShapeCount].example;
-}
+std::string_view shape_example(Shape shape) { return kShapes[static_cast<std::size_t>(shape) % kShapeCount].example; }
 
 std::string shape_text(Shape shape, const TranslationTable* table) {
-  const ShapeRow& row = kShapes[static_cast<std::size_t>(shape) % kShapeCount];
-  return translated_or(table, joined("shape.", row.key), "text", row.text);
+    const ShapeRow& row = kShapes[static_cast<std::size_t>(shape) % kShapeCount];
+    return translated_or(table, joined("shape.", row.key), "text", row.text);
 }
 
-VariantInfo resolve_slot_docs(std::string_view name, std::span<const ParamSpec> params, bool rest,
-                              std::string about, std::vector<std::string> examples,
-                              const TranslationTable* table) {
-  VariantInfo out;
-  out.params.reserve(params.size() + (rest ? 1 : 0));
-  for (const ParamSpec& p : params) out.params.push_back(resolve_param(p, table));
-  if (rest) out.params.push_back({"...", translated_or(table, "rest", "about", kRest), {}});
+VariantInfo resolve_slot_docs(std::string_view name, std::span<const ParamSpec> params, bool rest, std::string about,
+                              std::vector<std::string> examples, const TranslationTable* table) {
+    VariantInfo out;
+    out.params.reserve(params.size() + (rest ? 1 : 0));
+    for (const ParamSpec& p : params) out.params.push_back(resolve_param(p, table));
+    if (rest) out.params.push_back({"...", translated_or(table, "rest", "about", kRest), {}});
 
-  out.label.append(name).push_back('(');
-  for (std::size_t i = 0; i < out.params.size(); ++i) {
-    if (i > 0) out.label.append(", ");
-    out.label.append(out.params[i].label);
-  }
-  out.label.push_back(')');
-  out.about = std::move(about);
-  out.examples = std::move(examples);
-  return out;
+    out.label.append(name).push_back('(');
+    for (std::size_t i = 0; i < out.params.size(); ++i) {
+        if (i > 0) out.label.append(", ");
+        out.label.append(out.params[i].label);
+    }
+    out.label.push_back(')');
+    out.about = std::move(about);
+    out.examples = std::move(examples);
+    return out;
 }
 
 }  // namespace tessarin::assist

@@ -19,38 +19,38 @@ namespace tessarin::assist {
 
 /// How an argument is written in a documented form.
 enum class ParamStyle : std::uint8_t {
-  Plain = 0,            ///< an ordinary value
-  Keyword = 1,          ///< name = value
-  Iterator = 2,         ///< a variable with its range, x = a..b
-  Bound = 3,            ///< a variable set to a point, x = a
-  Variables = 4,        ///< a variable or a list of variables
-  Locals = 5,           ///< a list of local variables
-  VariableOrCount = 6,  ///< a variable or a whole number
+    Plain = 0,            ///< an ordinary value
+    Keyword = 1,          ///< name = value
+    Iterator = 2,         ///< a variable with its range, x = a..b
+    Bound = 3,            ///< a variable set to a point, x = a
+    Variables = 4,        ///< a variable or a list of variables
+    Locals = 5,           ///< a list of local variables
+    VariableOrCount = 6,  ///< a variable or a whole number
 };
 
 /// The kind of value an argument accepts.
 enum class Shape : std::uint8_t {
-  Expr = 0,
-  Number = 1,
-  Integer = 2,
-  Equation = 3,
-  EquationList = 4,
-  Condition = 5,
-  Function = 6,
-  List = 7,
-  Matrix = 8,
-  Polynomial = 9,
-  Rule = 10,
-  RuleList = 11,
-  Text = 12,
-  Word = 13,
-  Case = 14,
-  Variable = 15,
-  VariableList = 16,
-  Range = 17,
-  Bound = 18,
-  Keyword = 19,
-  Locals = 20,
+    Expr = 0,
+    Number = 1,
+    Integer = 2,
+    Equation = 3,
+    EquationList = 4,
+    Condition = 5,
+    Function = 6,
+    List = 7,
+    Matrix = 8,
+    Polynomial = 9,
+    Rule = 10,
+    RuleList = 11,
+    Text = 12,
+    Word = 13,
+    Case = 14,
+    Variable = 15,
+    VariableList = 16,
+    Range = 17,
+    Bound = 18,
+    Keyword = 19,
+    Locals = 20,
 };
 
 inline constexpr std::size_t kShapeCount = 21;
@@ -70,43 +70,42 @@ std::string shape_text(Shape shape, const TranslationTable* table = nullptr);
 
 /// How one argument of a form is written, as input to `resolve_slot_docs`.
 struct ParamSpec {
-  ParamStyle style = ParamStyle::Plain;
-  std::string keyword;  ///< the keyword name of a `Keyword` argument, else empty
-  std::string label;    ///< the argument as written: "f", "x", "[x, ...]"
-  std::vector<Shape> shapes;
-  std::string about;
+    ParamStyle style = ParamStyle::Plain;
+    std::string keyword;  ///< the keyword name of a `Keyword` argument, else empty
+    std::string label;    ///< the argument as written: "f", "x", "[x, ...]"
+    std::vector<Shape> shapes;
+    std::string about;
 };
 
 /// One kind of value an argument accepts, with an example.
 struct AcceptedValue {
-  std::string text;
-  std::string example;
-  bool operator==(const AcceptedValue&) const = default;
+    std::string text;
+    std::string example;
+    bool operator==(const AcceptedValue&) const = default;
 };
 
 /// One argument as presented.
 struct ParamInfo {
-  std::string label;  ///< the argument as shown in the signature line
-  std::string about;  ///< may be empty
-  std::vector<AcceptedValue> accepts;
-  bool operator==(const ParamInfo&) const = default;
+    std::string label;  ///< the argument as shown in the signature line
+    std::string about;  ///< may be empty
+    std::vector<AcceptedValue> accepts;
+    bool operator==(const ParamInfo&) const = default;
 };
 
 /// One form as presented.
 struct VariantInfo {
-  std::string label;  ///< the signature line, "diff(f, x)"
-  std::string about;
-  std::vector<ParamInfo> params;
-  std::vector<std::string> examples;
-  bool operator==(const VariantInfo&) const = default;
+    std::string label;  ///< the signature line, "diff(f, x)"
+    std::string about;
+    std::vector<ParamInfo> params;
+    std::vector<std::string> examples;
+    bool operator==(const VariantInfo&) const = default;
 };
 
 /// The presentation of form `name` with arguments `params`: labels, descriptions
 /// and accepted values, completed from the word and keyword tables, then a
 /// last "..." argument when `rest` is set. `about` and `examples` are passed
 /// through. Texts are translated where `table` has them.
-VariantInfo resolve_slot_docs(std::string_view name, std::span<const ParamSpec> params, bool rest,
-                              std::string about, std::vector<std::string> examples,
-                              const TranslationTable* table = nullptr);
+VariantInfo resolve_slot_docs(std::string_view name, std::span<const ParamSpec> params, bool rest, std::string about,
+                              std::vector<std::string> examples, const TranslationTable* table = nullptr);
 
 }  // namespace tessarin::assist

@@ -25,13 +25,26 @@ std::optional<OpenBracket> find_unclosed_bracket(std::span<const Token> tokens) 
     for (const Token& t : tokens) {
         std::string_view close;
         switch (t.kind) {
-            case TokenKind::LeftParen: stack.push_back({&t, ")"}); continue;
-            case TokenKind::LeftBracket: stack.push_back({&t, "]"}); continue;
-            case TokenKind::LeftBrace: stack.push_back({&t, "}"}); continue;
-            case TokenKind::RightParen: close = ")"; break;
-            case TokenKind::RightBracket: close = "]"; break;
-            case TokenKind::RightBrace: close = "}"; break;
-            default: continue;
+            case TokenKind::LeftParen:
+                stack.push_back({&t, ")"});
+                continue;
+            case TokenKind::LeftBracket:
+                stack.push_back({&t, "]"});
+                continue;
+            case TokenKind::LeftBrace:
+                stack.push_back({&t, "}"});
+                continue;
+            case TokenKind::RightParen:
+                close = ")";
+                break;
+            case TokenKind::RightBracket:
+                close = "]";
+                break;
+            case TokenKind::RightBrace:
+                close = "}";
+                break;
+            default:
+                continue;
         }
         if (stack.empty()) continue;
         if (stack.back().close != close) return stack.back();
@@ -43,7 +56,8 @@ std::optional<OpenBracket> find_unclosed_bracket(std::span<const Token> tokens) 
 
 /// The text of `start..end` when it is a slice of `s` on character boundaries.
 std::optional<std::string_view> slice(std::string_view s, std::uint64_t start, std::uint64_t end) {
-    if (start > end || end > s.size() || !platform::is_char_boundary(s, start) || !platform::is_char_boundary(s, end)) return std::nullopt;
+    if (start > end || end > s.size() || !platform::is_char_boundary(s, start) || !platform::is_char_boundary(s, end))
+        return std::nullopt;
     return s.substr(start, end - start);
 }
 

@@ -18,61 +18,61 @@ using protocol::JsonReader;
 // syntax error or when `member` refuses.
 template <class F>
 bool read_object(JsonReader& r, F&& member) {
-  if (r.peek_ws() != '{' || !r.enter()) return false;
-  r.bump();
-  std::string scratch;
-  int c = r.peek_ws();
-  if (c != '}') {
-    for (;;) {
-      if (c != '"') return false;
-      auto key = r.read_string(scratch);
-      if (!key) return false;
-      std::string name(*key);
-      if (!r.read_colon()) return false;
-      if (!member(std::move(name), r)) return false;
-      c = r.peek_ws();
-      if (c == '}') break;
-      if (c != ',') return false;
-      r.bump();
-      c = r.peek_ws();
+    if (r.peek_ws() != '{' || !r.enter()) return false;
+    r.bump();
+    std::string scratch;
+    int c = r.peek_ws();
+    if (c != '}') {
+        for (;;) {
+            if (c != '"') return false;
+            auto key = r.read_string(scratch);
+            if (!key) return false;
+            std::string name(*key);
+            if (!r.read_colon()) return false;
+            if (!member(std::move(name), r)) return false;
+            c = r.peek_ws();
+            if (c == '}') break;
+            if (c != ',') return false;
+            r.bump();
+            c = r.peek_ws();
+        }
     }
-  }
-  r.bump();
-  r.leave();
-  return true;
+    r.bump();
+    r.leave();
+    return true;
 }
 
 bool read_text(JsonReader& r, std::string& out) {
-  if (r.peek_ws() != '"') return false;
-  std::string scratch;
-  auto text = r.read_string(scratch);
-  if (!text) return false;
-  out.assign(*text);
-  return true;
+    if (r.peek_ws() != '"') return false;
+    std::string scratch;
+    auto text = r.read_string(scratch);
+    if (!text) return false;
+    out.assign(*text);
+    return true;
 }
 
 bool read_entry(JsonReader& r, TranslationEntry& entry) {
-  bool has_source = false;
-  const bool ok = read_object(r, [&](std::string key, JsonReader& in) {
-    if (key == "source") {
-      if (has_source) return false;
-      has_source = true;
-      return read_text(in, entry.source);
-    }
-    std::string text;
-    if (!read_text(in, text)) return false;
-    entry.texts.insert_or_assign(std::move(key), std::move(text));
-    return true;
-  });
-  return ok && has_source;
+    bool has_source = false;
+    const bool ok = read_object(r, [&](std::string key, JsonReader& in) {
+        if (key == "source") {
+            if (has_source) return false;
+            has_source = true;
+            return read_text(in, entry.source);
+        }
+        std::string text;
+        if (!read_text(in, text)) return false;
+        entry.texts.insert_or_assign(std::move(key), std::move(text));
+        return true;
+    });
+    return ok && has_source;
 }
 
 constexpr std::size_t kLanguages = 3;  // the translated ones: Spanish, Japanese, Chinese
 
 struct Slot {
-  std::once_flag once;
-  std::atomic<bool> loaded{false};
-  TranslationTable table;
+    std::once_flag once;
+    std::atomic<bool> loaded{false};
+    TranslationTable table;
 };
 
 constexpr std::array<std::array<std::string_view, kLanguages>, 2> kTablePaths{{
@@ -81,73 +81,73 @@ constexpr std::array<std::array<std::string_view, kLanguages>, 2> kTablePaths{{
 }};
 
 std::array<std::array<Slot, kLanguages>, 2>& slots() {
-  static std::array<std::array<Slot, kLanguages>, 2> all;
-  return all;
+    static std::array<std::array<Slot, kLanguages>, 2> all;
+    return all;
 }
 
 // The slot index of a translated language, or none for English and values
 // outside the enumeration.
 std::optional<std::size_t> slot_index(Language language) {
-  const auto v = static_cast<std::uint8_t>(language);
-  if (v < 1 || v > kLanguages) return std::nullopt;
-  return v - 1;
+    const auto v = static_cast<std::uint8_t>(language);
+    if (v < 1 || v > kLanguages) return std::nullopt;
+    return v - 1;
 }
 
 const TranslationTable* loaded_table(TranslationFamily family, Language language) {
-  const auto index = slot_index(language);
-  if (!index) return nullptr;
-  const auto f = static_cast<std::size_t>(family);
-  Slot& slot = slots()[f][*index];
-  std::call_once(slot.once, [&] {
-    slot.table = load_translations(embedded_file(kTablePaths[f][*index]));
-    slot.loaded.store(true, std::memory_order_release);
-  });
-  return &slot.table;
+    const auto index = slot_index(language);
+    if (!index) return nullptr;
+    const auto f = static_cast<std::size_t>(family);
+    Slot& slot = slots()[f][*index];
+    std::call_once(slot.once, [&] {
+        slot.table = load_translations(embedded_file(kTablePaths[f][*index]));
+        slot.loaded.store(true, std::memory_order_release);
+    });
+    return &slot.table;
 }
 
 }  // namespace
 
 TranslationTable load_translations(std::string_view json) {
-  TranslationTable table;
-  JsonReader r = JsonReader::from_bytes(json);
-  const bool ok = read_object(r, [&](std::string key, JsonReader& in) {
-    TranslationEntry entry;
-    if (!read_entry(in, entry)) return false;
-    table.insert_or_assign(std::move(key), std::move(entry));
-    return true;
-  });
-  if (!ok || !r.end()) return {};
-  return table;
+    TranslationTable table;
+    JsonReader r = JsonReader::from_bytes(json);
+    const bool ok = read_object(r, [&](std::string key, JsonReader& in) {
+        TranslationEntry entry;
+        if (!read_entry(in, entry)) return false;
+        table.insert_or_assign(std::move(key), std::move(entry));
+        return true;
+    });
+    if (!ok || !r.end()) return {};
+    return table;
 }
 
 const TranslationEntry* find_translation(const TranslationTable* table, std::string_view key) {
-  if (table == nullptr || table->empty()) return nullptr;
-  const auto it = table->find(key);
-  return it == table->end() ? nullptr : &it->second;
+    if (table == nullptr || table->empty()) return nullptr;
+    const auto it = table->find(key);
+    return it == table->end() ? nullptr : &it->second;
 }
 
 std::optional<std::string_view> translated_text(const TranslationTable* table, std::string_view key,
                                                 std::string_view field) {
-  const TranslationEntry* entry = find_translation(table, key);
-  if (entry == nullptr) return std::nullopt;
-  const auto it = entry->texts.find(field);
-  if (it == entry->texts.end()) return std::nullopt;
-  return std::string_view(it->second);
+    const TranslationEntry* entry = find_translation(table, key);
+    if (entry == nullptr) return std::nullopt;
+    const auto it = entry->texts.find(field);
+    if (it == entry->texts.end()) return std::nullopt;
+    return std::string_view(it->second);
 }
 
 std::optional<std::string_view> lint_text(Language language, std::string_view key, std::string_view field) {
-  return translated_text(loaded_table(TranslationFamily::Lint, language), key, field);
+    return translated_text(loaded_table(TranslationFamily::Lint, language), key, field);
 }
 
 const TranslationTable* translation_table(Language language) {
-  const TranslationTable* table = loaded_table(TranslationFamily::Catalog, language);
-  return table != nullptr && !table->empty() ? table : nullptr;
+    const TranslationTable* table = loaded_table(TranslationFamily::Catalog, language);
+    return table != nullptr && !table->empty() ? table : nullptr;
 }
 
 bool translation_table_loaded(TranslationFamily family, Language language) {
-  const auto index = slot_index(language);
-  if (!index) return false;
-  return slots()[static_cast<std::size_t>(family)][*index].loaded.load(std::memory_order_acquire);
+    const auto index = slot_index(language);
+    if (!index) return false;
+    return slots()[static_cast<std::size_t>(family)][*index].loaded.load(std::memory_order_acquire);
 }
 
 }  // namespace tessarin::assist

@@ -19,23 +19,23 @@ namespace tessarin::assist {
 /// The language of editor and catalogue texts. The program passes `English`
 /// everywhere; the others are looked up in the embedded tables.
 enum class Language : std::uint8_t {
-  English = 0,
-  Spanish = 1,
-  Japanese = 2,
-  Chinese = 3,
+    English = 0,
+    Spanish = 1,
+    Japanese = 2,
+    Chinese = 3,
 };
 
 /// The translated fields of one key. `source` is a fingerprint of the English
 /// texts the entry was made from; it is kept but never consulted.
 struct TranslationEntry {
-  std::string source;
-  std::map<std::string, std::string, std::less<>> texts;
+    std::string source;
+    std::map<std::string, std::string, std::less<>> texts;
 };
 
 /// Hashes text keys so that look-ups by `std::string_view` need no copy.
 struct TranslationKeyHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view key) const noexcept { return std::hash<std::string_view>{}(key); }
+    using is_transparent = void;
+    std::size_t operator()(std::string_view key) const noexcept { return std::hash<std::string_view>{}(key); }
 };
 
 /// The entries of one table by exact key.

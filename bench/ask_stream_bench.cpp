@@ -26,7 +26,8 @@ const std::string& answer_event() {
         const std::string tail = R"(]},"steps_available":true,"usage":{"credits":12.5}}})";
         for (int i = 1; s.size() + tail.size() + 2 < kEventBytes; ++i) {
             if (i > 1) s += ',';
-            s += R"~({"id":)~" + std::to_string(i) + R"~(,"rule":"integrate.by_parts","on":{"input":"integrate(x*exp(x), x)",)~"
+            s += R"~({"id":)~" + std::to_string(i) +
+                 R"~(,"rule":"integrate.by_parts","on":{"input":"integrate(x*exp(x), x)",)~"
                  R"~("tex":"\\int x e^{x}\\,\\mathrm{d}x"},"to":{"input":"x*exp(x) - integrate(exp(x), x)"},)~"
                  R"~("explanation":{"text":"Choose u = x and dv = e\u02e3 dx, so du = dx."}})~";
         }

@@ -14,17 +14,19 @@ namespace {
 // (escapes), bindings, explanations and numbers, grown to about 16 MiB.
 const std::string& large_response() {
     static const std::string body = [] {
-        std::string s = R"~({"id":"q_01HZX3","status":"solved","result":{"input":"x*exp(x) - exp(x) + C","tex":"x e^{x} - e^{x} + C"},)~"
-                        R"~("methods":[{"id":"integration_by_parts"}],"check":{"kind":"exact_residual","points":12},)~"
-                        R"~("effort":{"level":"standard","cut":false,"lifts_at":null},"steps":{"verified":true,"truncated":false,"items":[)~";
+        std::string s =
+            R"~({"id":"q_01HZX3","status":"solved","result":{"input":"x*exp(x) - exp(x) + C","tex":"x e^{x} - e^{x} + C"},)~"
+            R"~("methods":[{"id":"integration_by_parts"}],"check":{"kind":"exact_residual","points":12},)~"
+            R"~("effort":{"level":"standard","cut":false,"lifts_at":null},"steps":{"verified":true,"truncated":false,"items":[)~";
         for (int i = 0; s.size() < (std::size_t{16} << 20); ++i) {
             if (i) s += ',';
-            s += R"~({"id":)~" + std::to_string(i) + R"~(,"parent":)~" + std::to_string(i / 3) +
-                 R"~(,"rule":"integration_by_parts","method":"ibp","on":{"input":"integrate(x*exp(x), x)",)~"
-                 R"~("tex":"\\int x e^{x}\\,\\mathrm{d}x"},"to":{"input":"x*exp(x) - integrate(exp(x), x)",)~"
-                 R"~("tex":"x e^{x} - \\int e^{x}\\,\\mathrm{d}x"},"bind":{"u":{"input":"x"},"dv":{"input":"exp(x)"}},)~"
-                 R"~("explanation":{"text":"Choose u = x and dv = e\u02e3 dx, so du = dx.","why":{"text":"LIATE order"}},)~"
-                 R"~("weights":[0.5,1.25e-3,-7,12345678901],"ok":true,"note":null})~";
+            s +=
+                R"~({"id":)~" + std::to_string(i) + R"~(,"parent":)~" + std::to_string(i / 3) +
+                R"~(,"rule":"integration_by_parts","method":"ibp","on":{"input":"integrate(x*exp(x), x)",)~"
+                R"~("tex":"\\int x e^{x}\\,\\mathrm{d}x"},"to":{"input":"x*exp(x) - integrate(exp(x), x)",)~"
+                R"~("tex":"x e^{x} - \\int e^{x}\\,\\mathrm{d}x"},"bind":{"u":{"input":"x"},"dv":{"input":"exp(x)"}},)~"
+                R"~("explanation":{"text":"Choose u = x and dv = e\u02e3 dx, so du = dx.","why":{"text":"LIATE order"}},)~"
+                R"~("weights":[0.5,1.25e-3,-7,12345678901],"ok":true,"note":null})~";
         }
         s += R"~(]},"steps_available":true,"messages":[],"error":null,"usage":{"credits":12.5,"balance":987.25}})~";
         return s;
@@ -38,8 +40,9 @@ const std::string& small_records() {
         std::string s = R"~({"rows":[)~";
         for (int i = 0; i < 30000; ++i) {
             if (i) s += ',';
-            s += R"~({"day":"2026-11-)~" + std::to_string(10 + i % 20) + R"~(","channel":")~" + (i % 2 ? "api" : "interactive") +
-                 R"~(","kind":"query","credits":)~" + std::to_string(i % 97) + ".5" + R"~(,"count":)~" + std::to_string(i % 13) + "}";
+            s += R"~({"day":"2026-11-)~" + std::to_string(10 + i % 20) + R"~(","channel":")~" +
+                 (i % 2 ? "api" : "interactive") + R"~(","kind":"query","credits":)~" + std::to_string(i % 97) + ".5" +
+                 R"~(,"count":)~" + std::to_string(i % 13) + "}";
         }
         s += "]}";
         return s;

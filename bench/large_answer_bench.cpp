@@ -64,7 +64,9 @@ BENCHMARK(BM_LargeAnswerText)->Arg(250)->Arg(1000)->Arg(4000)->Unit(benchmark::k
 
 void BM_LargeAnswerJson(benchmark::State& state) {
     const std::string body = wordy_body(static_cast<int>(state.range(0)));
-    const protocol::JsonStringMap mask = [](std::string_view text) { return assist::mask_secret_text(text, "tsk_secret"); };
+    const protocol::JsonStringMap mask = [](std::string_view text) {
+        return assist::mask_secret_text(text, "tsk_secret");
+    };
     for (auto _ : state) {
         std::string text = body;
         auto indexed = protocol::read_indexed_answer(text, false);

@@ -52,7 +52,8 @@ BENCHMARK(BM_RenderQueryText)->Arg(100)->Arg(10000);
 
 void BM_DeepChain(benchmark::State& state) {
     const protocol::Steps steps = derivation(100000, true);
-    const assist::DerivationOptions options{.verbose = true, .why = false, .flat = false, .detail = assist::Detail::standard};
+    const assist::DerivationOptions options{
+        .verbose = true, .why = false, .flat = false, .detail = assist::Detail::standard};
     for (auto _ : state) benchmark::DoNotOptimize(assist::render_derivation_lines(steps, options, false));
 }
 BENCHMARK(BM_DeepChain)->Unit(benchmark::kMillisecond);

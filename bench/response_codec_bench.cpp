@@ -35,7 +35,8 @@ std::string steps_json(int count, int first_id) {
 }
 
 std::string large_answer(int steps) {
-    std::string s = R"~({"id":"q_bench","status":"solved","result":{"input":"x*exp(x) - exp(x)","tex":"x e^{x} - e^{x}"},)~";
+    std::string s =
+        R"~({"id":"q_bench","status":"solved","result":{"input":"x*exp(x) - exp(x)","tex":"x e^{x} - e^{x}"},)~";
     s += R"~("methods":[{"id":"parts"},{"id":"table"}],"check":{"kind":"exact_residual"},)~";
     s += R"~("effort":{"level":"deep","cut":false},"steps":{"verified":true,"check":{"kind":"numeric","points":64},)~";
     s += R"~("items":)~" + steps_json(steps, 1);

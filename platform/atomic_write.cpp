@@ -21,16 +21,16 @@ std::error_code last_error() { return std::error_code(errno, std::system_categor
 
 // `"<path>"` with backslashes and double quotes escaped.
 std::string quoted(const fs::path& path) {
-  std::string out = "\"";
-  for (char c : path.string()) {
-    if (c == '\\' || c == '"') out += '\\';
-    out += c;
-  }
-  return out + '"';
+    std::string out = "\"";
+    for (char c : path.string()) {
+        if (c == '\\' || c == '"') out += '\\';
+        out += c;
+    }
+    return out + '"';
 }
 
 IoError at_path(std::error_code code, std::string text, const fs::path& path) {
-  return IoError{code, std::move(text) + " at path " + quoted(path)};
+    return IoError{code, std::move(text) + " at path " + quoted(path)};
 }
 
 IoError plain(std::error_code code) { return IoError{code, code.message()}; }
@@ -38,62 +38,62 @@ IoError plain(std::error_code code) { return IoError{code, code.message()}; }
 // A small generator per thread for temporary names; they only need to be
 // unlikely to collide.
 struct NameGenerator {
-  std::uint64_t state = 0;
+    std::uint64_t state = 0;
 
-  void seed() {
-    std::uint64_t s = 0;
-    if (getrandom(&s, sizeof s, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof s)) {
-      s ^= static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-      s ^= std::hash<std::thread::id>{}(std::this_thread::get_id());
+    void seed() {
+        std::uint64_t s = 0;
+        if (getrandom(&s, sizeof s, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof s)) {
+            s ^= static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+            s ^= std::hash<std::thread::id>{}(std::this_thread::get_id());
+        }
+        state = s;
     }
-    state = s;
-  }
 
-  std::uint64_t next() {  // splitmix64
-    std::uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-    return z ^ (z >> 31);
-  }
-
-  char letter() {
-    static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    // Rejection keeps the draw uniform over the 62 characters.
-    while (true) {
-      const std::uint64_t r = next() >> 58;  // 0..63
-      if (r < 62) return alphabet[r];
+    std::uint64_t next() {  // splitmix64
+        std::uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+        return z ^ (z >> 31);
     }
-  }
+
+    char letter() {
+        static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+        // Rejection keeps the draw uniform over the 62 characters.
+        while (true) {
+            const std::uint64_t r = next() >> 58;  // 0..63
+            if (r < 62) return alphabet[r];
+        }
+    }
 };
 
 thread_local NameGenerator t_names;
 thread_local bool t_seeded = false;
 
 unsigned current_umask() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("Umask:", 0) == 0) return static_cast<unsigned>(std::stoul(line.substr(6), nullptr, 8));
-  }
-  return 022;
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Umask:", 0) == 0) return static_cast<unsigned>(std::stoul(line.substr(6), nullptr, 8));
+    }
+    return 022;
 }
 
 bool write_all(int fd, std::string_view content, std::error_code& error, bool& short_write) {
-  while (!content.empty()) {
-    const ssize_t n = ::write(fd, content.data(), content.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error = last_error();
-      return false;
+    while (!content.empty()) {
+        const ssize_t n = ::write(fd, content.data(), content.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            error = last_error();
+            return false;
+        }
+        if (n == 0) {
+            short_write = true;
+            error = std::make_error_code(std::errc::io_error);
+            return false;
+        }
+        content.remove_prefix(static_cast<std::size_t>(n));
     }
-    if (n == 0) {
-      short_write = true;
-      error = std::make_error_code(std::errc::io_error);
-      return false;
-    }
-    content.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
+    return true;
 }
 
 // The temporary siblings of `target` that `write_file_atomically` names:
@@ -104,159 +104,160 @@ constexpr std::string_view kTempSuffix = ".tmp";
 std::string temp_prefix(const fs::path& target) { return "." + target.filename().string() + "."; }
 
 bool is_temp_sibling(std::string_view name, std::string_view prefix) {
-  if (name.size() != prefix.size() + kRandomLength + kTempSuffix.size()) return false;
-  if (!name.starts_with(prefix) || !name.ends_with(kTempSuffix)) return false;
-  for (char c : name.substr(prefix.size(), kRandomLength)) {
-    const bool alnum = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-    if (!alnum) return false;
-  }
-  return true;
+    if (name.size() != prefix.size() + kRandomLength + kTempSuffix.size()) return false;
+    if (!name.starts_with(prefix) || !name.ends_with(kTempSuffix)) return false;
+    for (char c : name.substr(prefix.size(), kRandomLength)) {
+        const bool alnum = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        if (!alnum) return false;
+    }
+    return true;
 }
 
 // Best effort: a sibling that cannot be looked at or removed stays.
 void remove_stale_temporaries(const fs::path& folder, const fs::path& target, fs::file_time_type before) {
-  const std::string prefix = temp_prefix(target);
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    if (!is_temp_sibling(it->path().filename().string(), prefix)) continue;
-    std::error_code entry_ec;
-    // Never through a link: only files this function made.
-    if (!it->is_regular_file(entry_ec) || it->is_symlink(entry_ec)) continue;
-    const auto modified = fs::last_write_time(it->path(), entry_ec);
-    if (!entry_ec && modified < before) fs::remove(it->path(), entry_ec);
-  }
+    const std::string prefix = temp_prefix(target);
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!is_temp_sibling(it->path().filename().string(), prefix)) continue;
+        std::error_code entry_ec;
+        // Never through a link: only files this function made.
+        if (!it->is_regular_file(entry_ec) || it->is_symlink(entry_ec)) continue;
+        const auto modified = fs::last_write_time(it->path(), entry_ec);
+        if (!entry_ec && modified < before) fs::remove(it->path(), entry_ec);
+    }
 }
 
 }  // namespace
 
 TempFile::TempFile(TempFile&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) {
-  other.fd_ = -1;
-  other.path_.clear();
+    other.fd_ = -1;
+    other.path_.clear();
 }
 
 TempFile& TempFile::operator=(TempFile&& other) noexcept {
-  if (this != &other) {
-    drop();
-    fd_ = other.fd_;
-    path_ = std::move(other.path_);
-    other.fd_ = -1;
-    other.path_.clear();
-  }
-  return *this;
+    if (this != &other) {
+        drop();
+        fd_ = other.fd_;
+        path_ = std::move(other.path_);
+        other.fd_ = -1;
+        other.path_.clear();
+    }
+    return *this;
 }
 
 TempFile::~TempFile() { drop(); }
 
 void TempFile::drop() {
-  if (fd_ >= 0) ::close(fd_);
-  if (!path_.empty()) ::unlink(path_.c_str());
-  fd_ = -1;
-  path_.clear();
+    if (fd_ >= 0) ::close(fd_);
+    if (!path_.empty()) ::unlink(path_.c_str());
+    fd_ = -1;
+    path_.clear();
 }
 
 void TempFile::release() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-  path_.clear();
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    path_.clear();
 }
 
 std::expected<TempFile, IoError> create_temp_file(const TempFileSpec& spec, const fs::path& folder) {
-  fs::path dir = folder;
-  if (dir.is_relative()) {
-    std::error_code ec;
-    fs::path cwd = fs::current_path(ec);
-    if (ec) return std::unexpected(plain(ec));
-    dir = cwd / dir;
-  }
-  if (!t_seeded) {
-    t_names.seed();
-    t_seeded = true;
-  }
-  const int flags = O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | (spec.append ? O_APPEND : 0);
-  const std::size_t attempts = spec.random_len == 0 ? 1 : 65536;
-  for (std::size_t attempt = 0; attempt < attempts; ++attempt) {
-    if (attempt == 3) t_names.seed();
-    std::string name = spec.prefix;
-    for (std::size_t i = 0; i < spec.random_len; ++i) name += t_names.letter();
-    name += spec.suffix;
-    const fs::path path = dir / name;
-    const int fd = ::open(path.c_str(), flags, 0600);
-    if (fd >= 0) return TempFile(fd, path);
-    if (errno == EEXIST || errno == EADDRINUSE) continue;
-    const std::error_code ec = last_error();
-    return std::unexpected(at_path(ec, ec.message(), path));
-  }
-  return std::unexpected(
-      at_path(std::make_error_code(std::errc::file_exists), "too many temporary files exist", dir));
+    fs::path dir = folder;
+    if (dir.is_relative()) {
+        std::error_code ec;
+        fs::path cwd = fs::current_path(ec);
+        if (ec) return std::unexpected(plain(ec));
+        dir = cwd / dir;
+    }
+    if (!t_seeded) {
+        t_names.seed();
+        t_seeded = true;
+    }
+    const int flags = O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | (spec.append ? O_APPEND : 0);
+    const std::size_t attempts = spec.random_len == 0 ? 1 : 65536;
+    for (std::size_t attempt = 0; attempt < attempts; ++attempt) {
+        if (attempt == 3) t_names.seed();
+        std::string name = spec.prefix;
+        for (std::size_t i = 0; i < spec.random_len; ++i) name += t_names.letter();
+        name += spec.suffix;
+        const fs::path path = dir / name;
+        const int fd = ::open(path.c_str(), flags, 0600);
+        if (fd >= 0) return TempFile(fd, path);
+        if (errno == EEXIST || errno == EADDRINUSE) continue;
+        const std::error_code ec = last_error();
+        return std::unexpected(at_path(ec, ec.message(), path));
+    }
+    return std::unexpected(
+        at_path(std::make_error_code(std::errc::file_exists), "too many temporary files exist", dir));
 }
 
 std::expected<void, IoError> create_folders(const fs::path& folder, unsigned mode) {
-  if (folder.empty()) return {};
-  struct stat st;
-  if (::stat(folder.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return {};
-    return std::unexpected(plain(std::make_error_code(std::errc::not_a_directory)));
-  }
-  const fs::path parent = folder.parent_path();
-  if (!parent.empty() && parent != folder) {
-    if (auto made = create_folders(parent, mode); !made) return made;
-  }
-  if (::mkdir(folder.c_str(), static_cast<mode_t>(mode)) != 0 && errno != EEXIST)
-    return std::unexpected(plain(last_error()));
-  return {};
+    if (folder.empty()) return {};
+    struct stat st;
+    if (::stat(folder.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return {};
+        return std::unexpected(plain(std::make_error_code(std::errc::not_a_directory)));
+    }
+    const fs::path parent = folder.parent_path();
+    if (!parent.empty() && parent != folder) {
+        if (auto made = create_folders(parent, mode); !made) return made;
+    }
+    if (::mkdir(folder.c_str(), static_cast<mode_t>(mode)) != 0 && errno != EEXIST)
+        return std::unexpected(plain(last_error()));
+    return {};
 }
 
 std::expected<void, IoError> write_file_atomically(const fs::path& target_in, std::string_view content,
                                                    const AtomicWriteOptions& options) {
-  // A link stays a link: the file it leads to is the one replaced.
-  fs::path target = target_in;
-  struct stat st;
-  if (::lstat(target_in.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    // A link stays a link: the file it leads to is the one replaced.
+    fs::path target = target_in;
+    struct stat st;
+    if (::lstat(target_in.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        std::error_code ec;
+        fs::path resolved = fs::canonical(target_in, ec);
+        if (!ec) target = resolved;
+    }
+    fs::path folder = target.parent_path();
+    if (folder.empty()) folder = ".";
+    if (auto made = create_folders(folder, options.folder_mode); !made) return std::unexpected(made.error());
+
+    unsigned mode;
+    if (options.mode) {
+        mode = *options.mode & 07777;
+    } else if (::stat(target.c_str(), &st) == 0) {
+        mode = st.st_mode & 07777;
+    } else {
+        mode = 0666 & ~current_umask();
+    }
+
+    if (options.remove_temporaries_before) remove_stale_temporaries(folder, target, *options.remove_temporaries_before);
+    auto temp =
+        create_temp_file(TempFileSpec{temp_prefix(target), std::string(kTempSuffix), kRandomLength, false}, folder);
+    if (!temp) return std::unexpected(temp.error());
+
     std::error_code ec;
-    fs::path resolved = fs::canonical(target_in, ec);
-    if (!ec) target = resolved;
-  }
-  fs::path folder = target.parent_path();
-  if (folder.empty()) folder = ".";
-  if (auto made = create_folders(folder, options.folder_mode); !made) return std::unexpected(made.error());
-
-  unsigned mode;
-  if (options.mode) {
-    mode = *options.mode & 07777;
-  } else if (::stat(target.c_str(), &st) == 0) {
-    mode = st.st_mode & 07777;
-  } else {
-    mode = 0666 & ~current_umask();
-  }
-
-  if (options.remove_temporaries_before) remove_stale_temporaries(folder, target, *options.remove_temporaries_before);
-  auto temp = create_temp_file(TempFileSpec{temp_prefix(target), std::string(kTempSuffix), kRandomLength, false}, folder);
-  if (!temp) return std::unexpected(temp.error());
-
-  std::error_code ec;
-  bool short_write = false;
-  if (!write_all(temp->fd(), content, ec, short_write))
-    return std::unexpected(at_path(ec, short_write ? "failed to write whole buffer" : ec.message(), temp->path()));
-  // Only now may the bits widen: the content was never open to others before.
-  if (mode != 0600 && ::fchmod(temp->fd(), static_cast<mode_t>(mode)) != 0) {
-    ec = last_error();
-    return std::unexpected(at_path(ec, ec.message(), temp->path()));
-  }
-  if (::fsync(temp->fd()) != 0) {
-    ec = last_error();
-    return std::unexpected(at_path(ec, ec.message(), temp->path()));
-  }
-  if (options.before_rename) options.before_rename(temp->path());
-  if (::rename(temp->path().c_str(), target.c_str()) != 0) return std::unexpected(plain(last_error()));
-  temp->release();
-  // The rename itself reaches the disk with the folder; a folder that cannot
-  // be synced (some file systems refuse) leaves the new file in place all the same.
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  return {};
+    bool short_write = false;
+    if (!write_all(temp->fd(), content, ec, short_write))
+        return std::unexpected(at_path(ec, short_write ? "failed to write whole buffer" : ec.message(), temp->path()));
+    // Only now may the bits widen: the content was never open to others before.
+    if (mode != 0600 && ::fchmod(temp->fd(), static_cast<mode_t>(mode)) != 0) {
+        ec = last_error();
+        return std::unexpected(at_path(ec, ec.message(), temp->path()));
+    }
+    if (::fsync(temp->fd()) != 0) {
+        ec = last_error();
+        return std::unexpected(at_path(ec, ec.message(), temp->path()));
+    }
+    if (options.before_rename) options.before_rename(temp->path());
+    if (::rename(temp->path().c_str(), target.c_str()) != 0) return std::unexpected(plain(last_error()));
+    temp->release();
+    // The rename itself reaches the disk with the folder; a folder that cannot
+    // be synced (some file systems refuse) leaves the new file in place all the same.
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return {};
 }
 
 }  // namespace tessarin::platform

@@ -16,39 +16,39 @@ namespace tessarin::platform {
 /// An I/O failure: the system's error and the text to show for it. For a
 /// failure on a temporary file the text ends with ` at path "<path>"`.
 struct IoError {
-  std::error_code code;
-  std::string text;
+    std::error_code code;
+    std::string text;
 };
 
 /// What `create_temp_file` is asked for: `prefix`, `random_len` characters
 /// from [A-Za-z0-9], then `suffix`.
 struct TempFileSpec {
-  std::string prefix;
-  std::string suffix;
-  std::size_t random_len = 6;
-  bool append = false;
+    std::string prefix;
+    std::string suffix;
+    std::size_t random_len = 6;
+    bool append = false;
 };
 
 /// A new file made by `create_temp_file` (mode 0600, open for reading and
 /// writing). It is deleted when dropped, unless `release` was called.
 class TempFile {
- public:
-  TempFile(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}
-  TempFile(TempFile&& other) noexcept;
-  TempFile& operator=(TempFile&& other) noexcept;
-  TempFile(const TempFile&) = delete;
-  TempFile& operator=(const TempFile&) = delete;
-  ~TempFile();
+public:
+    TempFile(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}
+    TempFile(TempFile&& other) noexcept;
+    TempFile& operator=(TempFile&& other) noexcept;
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+    ~TempFile();
 
-  int fd() const { return fd_; }
-  const std::filesystem::path& path() const { return path_; }
-  /// Closes the file and keeps it (it was renamed away, or is wanted).
-  void release();
+    int fd() const { return fd_; }
+    const std::filesystem::path& path() const { return path_; }
+    /// Closes the file and keeps it (it was renamed away, or is wanted).
+    void release();
 
- private:
-  void drop();
-  int fd_ = -1;
-  std::filesystem::path path_;
+private:
+    void drop();
+    int fd_ = -1;
+    std::filesystem::path path_;
 };
 
 /// Creates a new, uniquely named file in `folder` (relative to the current
@@ -57,21 +57,21 @@ class TempFile {
 std::expected<TempFile, IoError> create_temp_file(const TempFileSpec& spec, const std::filesystem::path& folder);
 
 struct AtomicWriteOptions {
-  /// Permission bits of the written file. Unset: an existing target keeps its
-  /// bits, a new file gets 0666 less the umask. The content is never readable
-  /// by anyone else before these bits are set: the temporary file starts 0600.
-  std::optional<unsigned> mode;
-  /// Permission bits (less the umask) of folders that have to be created.
-  unsigned folder_mode = 0777;
-  /// Runs once the temporary file is complete and on the disk, just before the
-  /// rename (tests use it to stand for a crash at that point).
-  std::function<void(const std::filesystem::path& temporary)> before_rename;
-  /// Temporary siblings that earlier writes of the same file left behind (a
-  /// process killed between its write and its rename) and that were last
-  /// modified before this time are removed first. Only for a caller that
-  /// holds the file's lock: then no write of it is in progress, and such a
-  /// sibling has no owner left.
-  std::optional<std::filesystem::file_time_type> remove_temporaries_before;
+    /// Permission bits of the written file. Unset: an existing target keeps its
+    /// bits, a new file gets 0666 less the umask. The content is never readable
+    /// by anyone else before these bits are set: the temporary file starts 0600.
+    std::optional<unsigned> mode;
+    /// Permission bits (less the umask) of folders that have to be created.
+    unsigned folder_mode = 0777;
+    /// Runs once the temporary file is complete and on the disk, just before the
+    /// rename (tests use it to stand for a crash at that point).
+    std::function<void(const std::filesystem::path& temporary)> before_rename;
+    /// Temporary siblings that earlier writes of the same file left behind (a
+    /// process killed between its write and its rename) and that were last
+    /// modified before this time are removed first. Only for a caller that
+    /// holds the file's lock: then no write of it is in progress, and such a
+    /// sibling has no owner left.
+    std::optional<std::filesystem::file_time_type> remove_temporaries_before;
 };
 
 /// Replaces `target` with `content` in one rename. A symbolic link at the

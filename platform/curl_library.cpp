@@ -59,12 +59,12 @@ struct Curl {
             out.missing = std::move(library.error());
             return out;
         }
-#define TESSARIN_CURL_RESOLVE(name)                                            \
-    out.name = library->function<decltype(&::name)>(#name);                    \
-    if (out.name == nullptr) {                                                 \
-        Curl none;                                                             \
-        none.missing = std::string(soname) + ": no " #name;                    \
-        return none;                                                           \
+#define TESSARIN_CURL_RESOLVE(name)                         \
+    out.name = library->function<decltype(&::name)>(#name); \
+    if (out.name == nullptr) {                              \
+        Curl none;                                          \
+        none.missing = std::string(soname) + ": no " #name; \
+        return none;                                        \
     }
         TESSARIN_CURL_FUNCTIONS(TESSARIN_CURL_RESOLVE)
 #undef TESSARIN_CURL_RESOLVE
@@ -169,15 +169,20 @@ CURLSHcode curl_share_setopt(CURLSH* share, CURLSHoption option, ...) {
     CURLSHcode code = CURLSHE_BAD_OPTION;
     switch (option) {
         case CURLSHOPT_SHARE:
-        case CURLSHOPT_UNSHARE: code = c.curl_share_setopt(share, option, va_arg(args, int)); break;
+        case CURLSHOPT_UNSHARE:
+            code = c.curl_share_setopt(share, option, va_arg(args, int));
+            break;
         case CURLSHOPT_LOCKFUNC:
             code = c.curl_share_setopt(share, option, va_arg(args, curl_lock_function));
             break;
         case CURLSHOPT_UNLOCKFUNC:
             code = c.curl_share_setopt(share, option, va_arg(args, curl_unlock_function));
             break;
-        case CURLSHOPT_USERDATA: code = c.curl_share_setopt(share, option, va_arg(args, void*)); break;
-        default: break;
+        case CURLSHOPT_USERDATA:
+            code = c.curl_share_setopt(share, option, va_arg(args, void*));
+            break;
+        default:
+            break;
     }
     va_end(args);
     return code;

@@ -35,9 +35,12 @@ std::optional<std::string> RealEnvironment::get(std::string_view name) const {
 
 bool RealEnvironment::is_terminal(StdStream stream) const {
     switch (stream) {
-        case StdStream::in: return ::isatty(STDIN_FILENO) == 1;
-        case StdStream::out: return ::isatty(STDOUT_FILENO) == 1;
-        case StdStream::err: return ::isatty(STDERR_FILENO) == 1;
+        case StdStream::in:
+            return ::isatty(STDIN_FILENO) == 1;
+        case StdStream::out:
+            return ::isatty(STDOUT_FILENO) == 1;
+        case StdStream::err:
+            return ::isatty(STDERR_FILENO) == 1;
     }
     return false;
 }
@@ -79,9 +82,12 @@ std::optional<std::string> FakeEnvironment::get(std::string_view name) const {
 
 bool FakeEnvironment::is_terminal(StdStream stream) const {
     switch (stream) {
-        case StdStream::in: return stdin_terminal;
-        case StdStream::out: return stdout_terminal;
-        case StdStream::err: return stderr_terminal;
+        case StdStream::in:
+            return stdin_terminal;
+        case StdStream::out:
+            return stdout_terminal;
+        case StdStream::err:
+            return stderr_terminal;
     }
     return false;
 }

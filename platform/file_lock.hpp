@@ -16,43 +16,43 @@
 namespace tessarin::platform {
 
 struct FileLockOptions {
-  /// Pause between two tries while another holder has the lock.
-  std::chrono::milliseconds retry_interval{20};
-  /// How long to keep trying before giving up with `Locked`.
-  std::chrono::milliseconds give_up_after{5000};
-  /// The monotonic clock and sleeper of the waits; the real one when unset.
-  Clock* clock = nullptr;
+    /// Pause between two tries while another holder has the lock.
+    std::chrono::milliseconds retry_interval{20};
+    /// How long to keep trying before giving up with `Locked`.
+    std::chrono::milliseconds give_up_after{5000};
+    /// The monotonic clock and sleeper of the waits; the real one when unset.
+    Clock* clock = nullptr;
 };
 
 struct FileLockError {
-  enum class Kind {
-    CreateFolder,  // the lock folder could not be created; `path` is the folder
-    OpenLockFile,  // the lock file could not be opened or created; `path` is the lock file
-    LockCall,      // locking failed other than by another holder; `path` is the lock file
-    Locked,        // another holder kept it past the give-up time; `path` is the protected file as given
-  };
-  Kind kind;
-  std::filesystem::path path;
-  std::error_code error;  // the system's error; empty for `Locked`
+    enum class Kind {
+        CreateFolder,  // the lock folder could not be created; `path` is the folder
+        OpenLockFile,  // the lock file could not be opened or created; `path` is the lock file
+        LockCall,      // locking failed other than by another holder; `path` is the lock file
+        Locked,        // another holder kept it past the give-up time; `path` is the protected file as given
+    };
+    Kind kind;
+    std::filesystem::path path;
+    std::error_code error;  // the system's error; empty for `Locked`
 };
 
 /// A held lock. Dropping it unlocks and closes the lock file, which stays in
 /// its folder (empty) for the next holder.
 class FileLock {
- public:
-  FileLock(int fd, std::filesystem::path lock_file) : fd_(fd), lock_file_(std::move(lock_file)) {}
-  FileLock(FileLock&& other) noexcept;
-  FileLock& operator=(FileLock&& other) noexcept;
-  FileLock(const FileLock&) = delete;
-  FileLock& operator=(const FileLock&) = delete;
-  ~FileLock();
+public:
+    FileLock(int fd, std::filesystem::path lock_file) : fd_(fd), lock_file_(std::move(lock_file)) {}
+    FileLock(FileLock&& other) noexcept;
+    FileLock& operator=(FileLock&& other) noexcept;
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    ~FileLock();
 
-  const std::filesystem::path& lock_file() const { return lock_file_; }
+    const std::filesystem::path& lock_file() const { return lock_file_; }
 
- private:
-  void release();
-  int fd_ = -1;
-  std::filesystem::path lock_file_;
+private:
+    void release();
+    int fd_ = -1;
+    std::filesystem::path lock_file_;
 };
 
 /// Takes the lock of `target` in `lock_folder` (created, 0700, with missing

@@ -63,6 +63,7 @@ public:
 /// bus socket in XDG_RUNTIME_DIR) it is unavailable at once; otherwise each
 /// call is cancelled after `wait`, and a locked collection is never unlocked
 /// (that would show a prompt): its entries count as unavailable.
-std::unique_ptr<Keychain> make_secret_service_keychain(std::chrono::milliseconds wait = std::chrono::milliseconds(3000));
+std::unique_ptr<Keychain> make_secret_service_keychain(
+    std::chrono::milliseconds wait = std::chrono::milliseconds(3000));
 
 }  // namespace tessarin::platform

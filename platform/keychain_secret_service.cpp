@@ -104,7 +104,14 @@ const SecretSchema* schema() {
             {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
             {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
         },
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+        0,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
     };
     return &value;
 }
@@ -247,8 +254,7 @@ public:
         GHashTable* attributes = attributes_of(api, service_name, account);
         Deadline deadline(api, wait_);
         GError* raw = nullptr;
-        const gboolean removed =
-            api.service_clear_sync(session->service, schema(), attributes, deadline.get(), &raw);
+        const gboolean removed = api.service_clear_sync(session->service, schema(), attributes, deadline.get(), &raw);
         api.hash_table_unref(attributes);
         const GPtr<GError> error(raw, api.error_free);
         if (error.ptr != nullptr) return std::unexpected(error_of(api, error.ptr, wait_));
@@ -265,8 +271,7 @@ private:
         if (!address || address->empty()) {
             const auto runtime = env.get("XDG_RUNTIME_DIR");
             std::error_code ec;
-            if (!runtime || runtime->empty() ||
-                !std::filesystem::exists(std::filesystem::path(*runtime) / "bus", ec))
+            if (!runtime || runtime->empty() || !std::filesystem::exists(std::filesystem::path(*runtime) / "bus", ec))
                 return std::unexpected(unavailable("no session bus"));
         }
         const auto& loaded = secret_api();

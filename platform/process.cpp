@@ -34,9 +34,7 @@ struct SpawnSetup {
 
 }  // namespace
 
-std::string ProcessExit::describe() const {
-    return (signaled ? "signal: " : "exit status: ") + std::to_string(code);
-}
+std::string ProcessExit::describe() const { return (signaled ? "signal: " : "exit status: ") + std::to_string(code); }
 
 std::expected<pid_t, std::string> start_process(std::span<const std::string> argv, const ProcessOptions& options) {
     if (argv.empty() || argv.front().empty()) return std::unexpected(system_text(ENOENT));

@@ -13,14 +13,22 @@ namespace tessarin::platform {
 
 std::string_view url_error_message(UrlError error) noexcept {
     switch (error) {
-        case UrlError::empty_host: return "empty host";
-        case UrlError::invalid_idna: return "invalid international domain name";
-        case UrlError::invalid_port: return "invalid port number";
-        case UrlError::invalid_ipv4: return "invalid IPv4 address";
-        case UrlError::invalid_ipv6: return "invalid IPv6 address";
-        case UrlError::invalid_domain_character: return "invalid domain character";
-        case UrlError::relative_without_base: return "relative URL without a base";
-        case UrlError::overflow: return "URLs more than 4 GB are not supported";
+        case UrlError::empty_host:
+            return "empty host";
+        case UrlError::invalid_idna:
+            return "invalid international domain name";
+        case UrlError::invalid_port:
+            return "invalid port number";
+        case UrlError::invalid_ipv4:
+            return "invalid IPv4 address";
+        case UrlError::invalid_ipv6:
+            return "invalid IPv6 address";
+        case UrlError::invalid_domain_character:
+            return "invalid domain character";
+        case UrlError::relative_without_base:
+            return "relative URL without a base";
+        case UrlError::overflow:
+            return "URLs more than 4 GB are not supported";
     }
     return "invalid URL";
 }
@@ -49,16 +57,14 @@ bool in_c0_set(unsigned char b) { return b < 0x20 || b > 0x7E; }
 bool in_fragment_set(unsigned char b) {
     return in_c0_set(b) || b == ' ' || b == '"' || b == '<' || b == '>' || b == '`';
 }
-bool in_query_set(unsigned char b) {
-    return in_c0_set(b) || b == ' ' || b == '"' || b == '#' || b == '<' || b == '>';
-}
+bool in_query_set(unsigned char b) { return in_c0_set(b) || b == ' ' || b == '"' || b == '#' || b == '<' || b == '>'; }
 bool in_special_query_set(unsigned char b) { return in_query_set(b) || b == '\''; }
 bool in_path_set(unsigned char b) {
     return in_query_set(b) || b == '?' || b == '^' || b == '`' || b == '{' || b == '}';
 }
 bool in_userinfo_set(unsigned char b) {
-    return in_path_set(b) || b == '/' || b == ':' || b == ';' || b == '=' || b == '@' ||
-           (b >= '[' && b <= '^') || b == '|';
+    return in_path_set(b) || b == '/' || b == ':' || b == ';' || b == '=' || b == '@' || (b >= '[' && b <= '^') ||
+           b == '|';
 }
 
 template <typename Set>
@@ -92,15 +98,29 @@ std::string percent_decode(std::string_view input) {
 
 bool is_forbidden_host(unsigned char b) {
     switch (b) {
-        case 0x00: case 0x09: case 0x0A: case 0x0D: case ' ': case '#': case '/': case ':':
-        case '<': case '>': case '?': case '@': case '[': case '\\': case ']': case '^': case '|':
+        case 0x00:
+        case 0x09:
+        case 0x0A:
+        case 0x0D:
+        case ' ':
+        case '#':
+        case '/':
+        case ':':
+        case '<':
+        case '>':
+        case '?':
+        case '@':
+        case '[':
+        case '\\':
+        case ']':
+        case '^':
+        case '|':
             return true;
-        default: return false;
+        default:
+            return false;
     }
 }
-bool is_forbidden_domain(unsigned char b) {
-    return is_forbidden_host(b) || b <= 0x1F || b == '%' || b == 0x7F;
-}
+bool is_forbidden_domain(unsigned char b) { return is_forbidden_host(b) || b <= 0x1F || b == '%' || b == 0x7F; }
 
 // ---- IPv4 -------------------------------------------------------------------
 
@@ -151,8 +171,7 @@ bool ends_in_a_number(std::string_view domain) {
         parts.pop_back();
     }
     const std::string_view last = parts.back();
-    if (!last.empty() && std::all_of(last.begin(), last.end(), [](char c) { return is_digit(c); }))
-        return true;
+    if (!last.empty() && std::all_of(last.begin(), last.end(), [](char c) { return is_digit(c); })) return true;
     return parse_ipv4_number(last).has_value();
 }
 
@@ -340,8 +359,8 @@ std::optional<std::string> idna_lookup(const std::string& domain, int flags) {
 }
 
 std::expected<std::string, UrlError> domain_to_ascii(const std::string& domain) {
-    const bool ascii = std::all_of(domain.begin(), domain.end(),
-                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const bool ascii =
+        std::all_of(domain.begin(), domain.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     if (ascii && !has_ace_label(domain)) return ascii_lower(domain);
     if (domain.find('\0') != std::string::npos) return std::unexpected(UrlError::invalid_domain_character);
     // libidn2 follows IDNA2008, which refuses symbols (emoji, dingbats) that the
@@ -405,8 +424,8 @@ std::optional<std::uint16_t> default_port(std::string_view scheme) {
 }
 
 bool is_special_scheme(std::string_view scheme) {
-    return scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss" ||
-           scheme == "ftp" || scheme == "file";
+    return scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss" || scheme == "ftp" ||
+           scheme == "file";
 }
 
 bool is_single_dot(std::string_view s) { return s == "." || ascii_lower(s) == "%2e"; }
@@ -414,15 +433,26 @@ bool is_double_dot(std::string_view s) {
     const std::string l = ascii_lower(s);
     return l == ".." || l == ".%2e" || l == "%2e." || l == "%2e%2e";
 }
-bool is_drive_letter(std::string_view s) {
-    return s.size() == 2 && is_alpha(s[0]) && (s[1] == ':' || s[1] == '|');
-}
+bool is_drive_letter(std::string_view s) { return s.size() == 2 && is_alpha(s[0]) && (s[1] == ':' || s[1] == '|'); }
 bool is_normalized_drive_letter(std::string_view s) { return is_drive_letter(s) && s[1] == ':'; }
 
 enum class State {
-    scheme_start, scheme, special_authority_slashes, special_authority_ignore_slashes,
-    path_or_authority, authority, host, port, file, file_slash, file_host, path_start, path,
-    opaque_path, query, fragment,
+    scheme_start,
+    scheme,
+    special_authority_slashes,
+    special_authority_ignore_slashes,
+    path_or_authority,
+    authority,
+    host,
+    port,
+    file,
+    file_slash,
+    file_host,
+    path_start,
+    path,
+    opaque_path,
+    query,
+    fragment,
 };
 
 class Parser {
@@ -703,12 +733,15 @@ bool is_c0_or_space(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 std::string Host::serialize() const {
     switch (kind) {
         case Kind::domain:
-        case Kind::opaque: return name;
+        case Kind::opaque:
+            return name;
         case Kind::ipv4:
             return std::to_string(ipv4 >> 24) + '.' + std::to_string((ipv4 >> 16) & 0xFF) + '.' +
                    std::to_string((ipv4 >> 8) & 0xFF) + '.' + std::to_string(ipv4 & 0xFF);
-        case Kind::ipv6: return serialize_ipv6(ipv6);
-        case Kind::empty: break;
+        case Kind::ipv6:
+            return serialize_ipv6(ipv6);
+        case Kind::empty:
+            break;
     }
     return {};
 }

@@ -30,9 +30,9 @@ struct Host {
     enum class Kind : std::uint8_t { domain, ipv4, ipv6, opaque, empty };
 
     Kind kind = Kind::empty;
-    std::string name{};                        ///< domain (ASCII) or opaque host
-    std::uint32_t ipv4 = 0;                    ///< the address as one number
-    std::array<std::uint16_t, 8> ipv6{};      ///< the eight pieces
+    std::string name{};                   ///< domain (ASCII) or opaque host
+    std::uint32_t ipv4 = 0;               ///< the address as one number
+    std::array<std::uint16_t, 8> ipv6{};  ///< the eight pieces
 
     /// The host as a URL writes it: IPv6 in brackets, IPv4 dotted decimal.
     std::string serialize() const;

@@ -132,15 +132,13 @@ struct RecordTable<Balances> {
             field("interactive", &Balances::interactive),
             field("api", &Balances::api),
             field("next_reset", &Balances::next_reset, optional)
-                .described(
-                    "When the plan's credits come back: the end of the subscription's month where there is one, "
-                    "else of the month's\nfree credits."),
+                .described("When the plan's credits come back: the end of the subscription's month where there is one, "
+                           "else of the month's\nfree credits."),
             field("granted", &Balances::granted, optional)
-                .described(
-                    "What the plan's month and the month's free credits granted, spent or not: `interactive` is "
-                    "what is left of them\n(with any other credits the web and the CLI spend). After a plan "
-                    "changed within the month it is less than a\nmonth of the new plan. `None` for a payload "
-                    "that lacks it."),
+                .described("What the plan's month and the month's free credits granted, spent or not: `interactive` is "
+                           "what is left of them\n(with any other credits the web and the CLI spend). After a plan "
+                           "changed within the month it is less than a\nmonth of the new plan. `None` for a payload "
+                           "that lacks it."),
             field("free_claimed_elsewhere", &Balances::free_claimed_elsewhere, defaulted)
                 .described(
                     "This month's free credits went to another account at the same mailbox (one account a mailbox "
@@ -148,9 +146,8 @@ struct RecordTable<Balances> {
                     "stays 0 until `next_reset`.")
                 .showing_default(),
             field("packs", &Balances::packs, defaulted)
-                .described(
-                    "The prepaid packs with credits left, the first to end first: `prepaid` is theirs, and each "
-                    "ends on its own date.\nAbsent when there are none."),
+                .described("The prepaid packs with credits left, the first to end first: `prepaid` is theirs, and each "
+                           "ends on its own date.\nAbsent when there are none."),
         };
     }
 };
@@ -177,7 +174,8 @@ struct RecordTable<CallerLimits> {
         return std::tuple{
             field("surface", &CallerLimits::surface),
             field("effort", &CallerLimits::effort).described("The highest level a request may name."),
-            field("max_credits", &CallerLimits::max_credits).described("The most a question may spend, in whole credits."),
+            field("max_credits", &CallerLimits::max_credits)
+                .described("The most a question may spend, in whole credits."),
             field("today", &CallerLimits::today, optional)
                 .described("What it spent today, for a credential with a day to count."),
         };
@@ -215,9 +213,8 @@ struct RecordTable<LegacyPrice> {
                     "for the\nbuyer's country is in euros). A server that did not send it meant US dollars.")
                 .showing_default(),
             field("amount_cents", &LegacyPrice::amount_cents)
-                .described(
-                    "What it bills each interval, tax included, in the minor unit of `currency` (cents; yen for "
-                    "`jpy`)."),
+                .described("What it bills each interval, tax included, in the minor unit of `currency` (cents; yen for "
+                           "`jpy`)."),
         };
     }
 };
@@ -264,7 +261,8 @@ struct RecordTable<Allowed> {
                     "An MCP client signs in with this account and runs queries (the `/mcp` route, with the tokens "
                     "of an OAuth client, which begin with the device-token prefix)."),
             field("cli_queries", &Allowed::cli_queries)
-                .described("A CLI sign-in (`tessarin login`) runs queries and step checks, not only reads the account."),
+                .described(
+                    "A CLI sign-in (`tessarin login`) runs queries and step checks, not only reads the account."),
             field("api_keys", &Allowed::api_keys)
                 .described("The account can make API keys now: it holds prepaid credits."),
         };

@@ -130,7 +130,8 @@ struct AskEvent {
         static constexpr std::string_view json_name = "AskEvent::Error";
         static constexpr bool json_struct_variant = true;
         static constexpr auto json_fields() {
-            return std::tuple{codec::field("error", &Error::error), codec::field("usage", &Error::usage, codec::optional)};
+            return std::tuple{codec::field("error", &Error::error),
+                              codec::field("usage", &Error::usage, codec::optional)};
         }
         bool operator==(const Error&) const = default;
     };

@@ -71,17 +71,21 @@ std::string elements_in_sequence(std::size_t n) {
 std::string describe_content(const Content& c) {
     using K = Content::Kind;
     switch (c.kind()) {
-        case K::boolean: return c.as_bool() ? "boolean `true`" : "boolean `false`";
+        case K::boolean:
+            return c.as_bool() ? "boolean `true`" : "boolean `false`";
         case K::u8:
         case K::u16:
         case K::u32:
-        case K::u64: return integer_text(c.as_unsigned());
+        case K::u64:
+            return integer_text(c.as_unsigned());
         case K::i8:
         case K::i16:
         case K::i32:
-        case K::i64: return integer_text(c.as_signed());
+        case K::i64:
+            return integer_text(c.as_signed());
         case K::f32:
-        case K::f64: return float_text(c.as_float());
+        case K::f64:
+            return float_text(c.as_float());
         case K::character: {
             std::string out = "character `";
             append_utf8(out, c.as_char());
@@ -95,13 +99,19 @@ std::string describe_content(const Content& c) {
             return out;
         }
         case K::byte_buf:
-        case K::bytes: return "byte array";
+        case K::bytes:
+            return "byte array";
         case K::none:
-        case K::some: return "Option value";
-        case K::unit: return "null";
-        case K::newtype: return "newtype struct";
-        case K::seq: return "sequence";
-        case K::map: return "map";
+        case K::some:
+            return "Option value";
+        case K::unit:
+            return "null";
+        case K::newtype:
+            return "newtype struct";
+        case K::seq:
+            return "sequence";
+        case K::map:
+            return "map";
     }
     return "null";
 }
@@ -139,7 +149,8 @@ JsonResult<std::uint64_t> unsigned_from_text(JsonReader& r, std::uint64_t max, s
             return n->u;
         case JsonNumber::Kind::i64:
             return std::unexpected(r.data_error(invalid_value(integer_text(n->i), word).message));
-        case JsonNumber::Kind::f64: break;
+        case JsonNumber::Kind::f64:
+            break;
     }
     return std::unexpected(r.data_error(invalid_type(float_text(n->f), word).message));
 }
@@ -177,10 +188,13 @@ JsonResult<std::int64_t> Codec<std::int64_t>::from_text(JsonReader& r) {
     if (!n) return std::unexpected(std::move(n.error()));
     switch (n->kind) {
         case JsonNumber::Kind::u64:
-            if (n->u > i64_max) return std::unexpected(r.data_error(invalid_value(integer_text(n->u), i64_word).message));
+            if (n->u > i64_max)
+                return std::unexpected(r.data_error(invalid_value(integer_text(n->u), i64_word).message));
             return static_cast<std::int64_t>(n->u);
-        case JsonNumber::Kind::i64: return n->i;
-        case JsonNumber::Kind::f64: break;
+        case JsonNumber::Kind::i64:
+            return n->i;
+        case JsonNumber::Kind::f64:
+            break;
     }
     return std::unexpected(r.data_error(invalid_type(float_text(n->f), i64_word).message));
 }
@@ -229,9 +243,12 @@ JsonResult<double> Codec<double>::from_text(JsonReader& r) {
     auto n = r.read_number();
     if (!n) return std::unexpected(std::move(n.error()));
     switch (n->kind) {
-        case JsonNumber::Kind::u64: return static_cast<double>(n->u);
-        case JsonNumber::Kind::i64: return static_cast<double>(n->i);
-        case JsonNumber::Kind::f64: break;
+        case JsonNumber::Kind::u64:
+            return static_cast<double>(n->u);
+        case JsonNumber::Kind::i64:
+            return static_cast<double>(n->i);
+        case JsonNumber::Kind::f64:
+            break;
     }
     return n->f;
 }
@@ -284,21 +301,28 @@ JsonResult<Content> Codec<Content>::from_text(JsonReader& r) { return content_fr
 Content content_from_value(JsonValue&& v) {
     using T = JsonValue::value_t;
     switch (v.type()) {
-        case T::boolean: return Content::boolean(v.get<bool>());
-        case T::number_unsigned: return Content::u64(v.get<std::uint64_t>());
+        case T::boolean:
+            return Content::boolean(v.get<bool>());
+        case T::number_unsigned:
+            return Content::u64(v.get<std::uint64_t>());
         case T::number_integer: {
             const auto i = v.get<std::int64_t>();
             return i < 0 ? Content::i64(i) : Content::u64(static_cast<std::uint64_t>(i));
         }
-        case T::number_float: return Content::f64(v.get<double>());
-        case T::string: return Content::string(std::move(v.get_ref<std::string&>()));
-        case T::array: return list_from_value(std::move(v));
-        case T::object: return content_from_value_object(std::move(v));
+        case T::number_float:
+            return Content::f64(v.get<double>());
+        case T::string:
+            return Content::string(std::move(v.get_ref<std::string&>()));
+        case T::array:
+            return list_from_value(std::move(v));
+        case T::object:
+            return content_from_value_object(std::move(v));
         case T::binary: {
             const auto& b = v.get_binary();
             return Content::byte_buf(std::string(b.begin(), b.end()));
         }
-        default: return Content::unit();
+        default:
+            return Content::unit();
     }
 }
 
@@ -333,7 +357,8 @@ public:
     JsonResult<Content> value() {
         const int c = r_.peek_ws();
         switch (c) {
-            case '"': return string();
+            case '"':
+                return string();
             case '[': {
                 if (auto e = r_.enter(); !e) return std::unexpected(std::move(e.error()));
                 r_.bump();
@@ -351,7 +376,8 @@ public:
                 r_.leave();
                 return Content::seq(std::move(items));
             }
-            case '{': return object();
+            case '{':
+                return object();
             case 't':
             case 'f':
             case 'n': {
@@ -360,15 +386,19 @@ public:
                 if (auto e = r_.read_ident(rest_of); !e) return std::unexpected(std::move(e.error()));
                 return c == 'n' ? Content::unit() : Content::boolean(c == 't');
             }
-            case -1: return std::unexpected(r_.peek_error("EOF while parsing a value"));
+            case -1:
+                return std::unexpected(r_.peek_error("EOF while parsing a value"));
             default:
                 if (c == '-' || (c >= '0' && c <= '9')) {
                     auto n = r_.read_number();
                     if (!n) return std::unexpected(std::move(n.error()));
                     switch (n->kind) {
-                        case JsonNumber::Kind::u64: return Content::u64(n->u);
-                        case JsonNumber::Kind::i64: return Content::i64(n->i);
-                        case JsonNumber::Kind::f64: return Content::f64(n->f);
+                        case JsonNumber::Kind::u64:
+                            return Content::u64(n->u);
+                        case JsonNumber::Kind::i64:
+                            return Content::i64(n->i);
+                        case JsonNumber::Kind::f64:
+                            return Content::f64(n->f);
                     }
                 }
                 return std::unexpected(r_.peek_error("expected value"));
@@ -456,11 +486,13 @@ JsonResult<Content::Seq> content_list_from_content(Content&& c) {
 JsonResult<JsonValue> value_from_content(Content&& c) {
     using K = Content::Kind;
     switch (c.kind()) {
-        case K::boolean: return JsonValue(c.as_bool());
+        case K::boolean:
+            return JsonValue(c.as_bool());
         case K::u8:
         case K::u16:
         case K::u32:
-        case K::u64: return JsonValue(c.as_unsigned());
+        case K::u64:
+            return JsonValue(c.as_unsigned());
         case K::i8:
         case K::i16:
         case K::i32:
@@ -481,13 +513,17 @@ JsonResult<JsonValue> value_from_content(Content&& c) {
             return JsonValue(std::move(s));
         }
         case K::string:
-        case K::str: return JsonValue(c.take_text());
+        case K::str:
+            return JsonValue(c.take_text());
         case K::byte_buf:
-        case K::bytes: return std::unexpected(invalid_type("byte array", "any valid JSON value"));
+        case K::bytes:
+            return std::unexpected(invalid_type("byte array", "any valid JSON value"));
         case K::none:
-        case K::unit: return JsonValue(nullptr);
+        case K::unit:
+            return JsonValue(nullptr);
         case K::some:
-        case K::newtype: return value_from_content(std::move(c.inner()));
+        case K::newtype:
+            return value_from_content(std::move(c.inner()));
         case K::seq: {
             JsonValue out = JsonValue::array();
             auto& items = out.get_ref<JsonValue::array_t&>();

@@ -335,12 +335,16 @@ inline JsonResult<double> read_f64_from_text(JsonReader& r) { return Codec<doubl
 inline JsonResult<std::optional<double>> read_optional_f64_from_text(JsonReader& r) {
     return Codec<std::optional<double>>::from_text(r);
 }
-inline JsonResult<std::uint32_t> read_u32_from_value(JsonValue&& v) { return Codec<std::uint32_t>::from_value(std::move(v)); }
+inline JsonResult<std::uint32_t> read_u32_from_value(JsonValue&& v) {
+    return Codec<std::uint32_t>::from_value(std::move(v));
+}
 inline JsonResult<std::uint32_t> read_u32_from_text(JsonReader& r) { return Codec<std::uint32_t>::from_text(r); }
 inline JsonResult<std::uint32_t> read_u32_from_content(Content&& c) {
     return Codec<std::uint32_t>::from_content(std::move(c));
 }
-inline JsonResult<std::uint8_t> read_u8_from_content(Content&& c) { return Codec<std::uint8_t>::from_content(std::move(c)); }
+inline JsonResult<std::uint8_t> read_u8_from_content(Content&& c) {
+    return Codec<std::uint8_t>::from_content(std::move(c));
+}
 inline JsonResult<std::optional<std::uint32_t>> read_optional_u32_from_text(JsonReader& r) {
     return Codec<std::optional<std::uint32_t>>::from_text(r);
 }

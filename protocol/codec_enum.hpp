@@ -26,7 +26,10 @@ namespace codec {
 namespace detail {
 template <class Entry>
 constexpr auto entry_value(const Entry& e) {
-    if constexpr (requires { e.value; e.name; }) {
+    if constexpr (requires {
+                      e.value;
+                      e.name;
+                  }) {
         return e.value;
     } else {
         const auto& [value, name] = e;
@@ -35,7 +38,10 @@ constexpr auto entry_value(const Entry& e) {
 }
 template <class Entry>
 constexpr std::string_view entry_name(const Entry& e) {
-    if constexpr (requires { e.value; e.name; }) {
+    if constexpr (requires {
+                      e.value;
+                      e.name;
+                  }) {
         return e.name;
     } else {
         const auto& [value, name] = e;
@@ -148,7 +154,9 @@ JsonResult<E> read_enum_from_content(Content&& c, const Names& names, std::optio
 
 /// An enumeration whose `Enum<E>` traits give `names`.
 template <class E>
-concept NamedEnum = std::is_enum_v<E> && requires { std::ranges::begin(Enum<E>::names); };
+concept NamedEnum = std::is_enum_v<E> && requires {
+    std::ranges::begin(Enum<E>::names);
+};
 
 template <NamedEnum E>
 struct Codec<E> {

@@ -191,14 +191,16 @@ template <Record T>
 constexpr std::array<std::string_view, field_count<T>> field_names() {
     return [&]<std::size_t... I>(std::index_sequence<I...>) {
         return std::array<std::string_view, field_count<T>>{std::get<I>(fields_of<T>).name...};
-    }(std::make_index_sequence<field_count<T>>{});
+    }
+    (std::make_index_sequence<field_count<T>>{});
 }
 
 template <Record T>
 constexpr std::array<Presence, field_count<T>> field_presence() {
     return [&]<std::size_t... I>(std::index_sequence<I...>) {
         return std::array<Presence, field_count<T>>{std::get<I>(fields_of<T>).presence...};
-    }(std::make_index_sequence<field_count<T>>{});
+    }
+    (std::make_index_sequence<field_count<T>>{});
 }
 
 template <Record T>
@@ -222,7 +224,8 @@ constexpr std::size_t match_field(std::string_view key) noexcept {
     std::size_t idx = field_count<T>;
     [&]<std::size_t... I>(std::index_sequence<I...>) {
         (void)((std::get<I>(fields_of<T>).matches(key) ? (idx = I, true) : false) || ...);
-    }(std::make_index_sequence<field_count<T>>{});
+    }
+    (std::make_index_sequence<field_count<T>>{});
     return idx;
 }
 
@@ -254,7 +257,8 @@ JsonResult<void> read_field_at(std::size_t idx, T& out, Src&& src) {
     JsonResult<void> result;
     [&]<std::size_t... I>(std::index_sequence<I...>) {
         (void)((idx == I ? (result = read_field<T, I>(out, std::forward<Src>(src)), true) : false) || ...);
-    }(std::make_index_sequence<field_count<T>>{});
+    }
+    (std::make_index_sequence<field_count<T>>{});
     return result;
 }
 
@@ -268,7 +272,8 @@ template <Record T>
 void apply_default(std::size_t idx, T& out) {
     [&]<std::size_t... I>(std::index_sequence<I...>) {
         (void)((idx == I ? (apply_default_at<T, I>(out), true) : false) || ...);
-    }(std::make_index_sequence<field_count<T>>{});
+    }
+    (std::make_index_sequence<field_count<T>>{});
 }
 
 template <Record T>
@@ -291,7 +296,8 @@ JsonResult<void> finish_object(T& out, const Seen<T>& seen) {
 // The array ended before field `i`: a default, or the invalid-length error.
 template <Record T>
 JsonResult<void> element_missing(std::size_t i, T& out) {
-    if (presence_of<T>[i] != Presence::defaulted) return std::unexpected(invalid_length_error(i, expecting_elements<T>()));
+    if (presence_of<T>[i] != Presence::defaulted)
+        return std::unexpected(invalid_length_error(i, expecting_elements<T>()));
     apply_default(i, out);
     return {};
 }
@@ -330,7 +336,8 @@ JsonResult<T> read_record_from_value(JsonValue&& v) {
             // A field with two keys can still be given twice.
             if (seen[idx]) return std::unexpected(duplicate_field_error(names_of<T>[idx]));
             seen.set(idx);
-            if (auto r = read_field_at(idx, out, std::move(member.second)); !r) return std::unexpected(std::move(r.error()));
+            if (auto r = read_field_at(idx, out, std::move(member.second)); !r)
+                return std::unexpected(std::move(r.error()));
         }
         if (auto r = finish_object(out, seen); !r) return std::unexpected(std::move(r.error()));
         return out;
@@ -360,7 +367,9 @@ JsonResult<T> read_record_from_content(Content&& c) {
             auto idx = match_content_key<T>(key);
             if (!idx) return std::unexpected(std::move(idx.error()));
             if (*idx == n) {
-                if constexpr (denies_unknown<T>()) return std::unexpected(unknown_field<T>(key.is_unsigned() ? std::to_string(key.as_unsigned()) : std::string(key.as_text())));
+                if constexpr (denies_unknown<T>())
+                    return std::unexpected(unknown_field<T>(key.is_unsigned() ? std::to_string(key.as_unsigned())
+                                                                              : std::string(key.as_text())));
                 continue;
             }
             if (seen[*idx]) return std::unexpected(duplicate_field_error(names_of<T>[*idx]));
@@ -412,7 +421,8 @@ JsonResult<T> read_record_from_text(JsonReader& r) {
                     if (seen[idx]) return std::unexpected(r.fix_position(duplicate_field_error(names_of<T>[idx])));
                     if (auto e = r.read_colon(); !e) return std::unexpected(std::move(e.error()));
                     seen.set(idx);
-                    if (auto e = read_field_at(idx, out, r); !e) return std::unexpected(r.fix_position(std::move(e.error())));
+                    if (auto e = read_field_at(idx, out, r); !e)
+                        return std::unexpected(r.fix_position(std::move(e.error())));
                 }
                 auto more = r.after_element('}');
                 if (!more) return std::unexpected(std::move(more.error()));
@@ -476,7 +486,7 @@ struct Codec<T> {
 /// A type with readers of its own (a record with rules no table states):
 /// usable as a field type like any other.
 template <class T>
-concept OwnReaders = !Record<T> && requires(JsonValue&& v, JsonReader& r, Content&& c) {
+concept OwnReaders = !Record<T> && requires(JsonValue && v, JsonReader& r, Content&& c) {
     { T::read_from_value(std::move(v)) } -> std::same_as<JsonResult<T>>;
     { T::read_from_text(r) } -> std::same_as<JsonResult<T>>;
     { T::read_from_content(std::move(c)) } -> std::same_as<JsonResult<T>>;

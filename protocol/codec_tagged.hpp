@@ -81,7 +81,8 @@ template <Tagged V, std::size_t I>
 JsonResult<V> read_alternative(Content&& rest) {
     using A = std::variant_alternative_t<I, V>;
     if constexpr (I == named_count<V>) {
-        if (auto e = read_unit_variant_from_content(std::move(rest), TaggedRecord<V>::record, catch_all_name<V>()); !e) {
+        if (auto e = read_unit_variant_from_content(std::move(rest), TaggedRecord<V>::record, catch_all_name<V>());
+            !e) {
             return std::unexpected(std::move(e.error()));
         }
         return JsonResult<V>(std::in_place, std::in_place_index<I>);

@@ -139,8 +139,8 @@ struct JsonWrite<bool> : detail::ScalarWrite<bool, JsonWrite<bool>> {
 };
 
 template <class U>
-    requires(std::is_same_v<U, std::uint8_t> || std::is_same_v<U, std::uint32_t> || std::is_same_v<U, std::uint64_t>)
-struct JsonWrite<U> : detail::ScalarWrite<U, JsonWrite<U>> {
+requires(std::is_same_v<U, std::uint8_t> || std::is_same_v<U, std::uint32_t> ||
+         std::is_same_v<U, std::uint64_t>) struct JsonWrite<U> : detail::ScalarWrite<U, JsonWrite<U>> {
     static void to_text(std::string& out, U v) { write_u64(out, v); }
     static JsonValue to_value(U v) { return JsonValue(static_cast<std::uint64_t>(v)); }
 };
@@ -185,12 +185,17 @@ struct JsonWrite<JsonValue> {
 template <class T>
 struct JsonWrite<std::optional<T>> {
     static void to_text(std::string& out, const std::optional<T>& v) {
-        if (v) JsonWrite<T>::to_text(out, *v);
-        else out.append("null");
+        if (v)
+            JsonWrite<T>::to_text(out, *v);
+        else
+            out.append("null");
     }
-    static void to_pretty_text(std::string& out, const std::optional<T>& v, std::size_t level, std::string_view indent) {
-        if (v) JsonWrite<T>::to_pretty_text(out, *v, level, indent);
-        else out.append("null");
+    static void to_pretty_text(std::string& out, const std::optional<T>& v, std::size_t level,
+                               std::string_view indent) {
+        if (v)
+            JsonWrite<T>::to_pretty_text(out, *v, level, indent);
+        else
+            out.append("null");
     }
     static JsonValue to_value(const std::optional<T>& v) { return v ? JsonWrite<T>::to_value(*v) : JsonValue(nullptr); }
 };
@@ -227,7 +232,8 @@ struct JsonWrite<std::map<std::string, T>> {
     static void to_pretty_text(std::string& out, const std::map<std::string, T>& m, std::size_t level,
                                std::string_view indent) {
         PrettyObject object(out, level, indent);
-        for (const auto& [key, value] : m) JsonWrite<T>::to_pretty_text(object.key(key), value, object.inner_level(), indent);
+        for (const auto& [key, value] : m)
+            JsonWrite<T>::to_pretty_text(object.key(key), value, object.inner_level(), indent);
         object.end();
     }
     static JsonValue to_value(const std::map<std::string, T>& m) {
@@ -295,7 +301,8 @@ void for_written_fields(const T& rec, Visit&& visit) {
                 if (!holds_default<T, I>(rec)) visit(f.name, rec.*(f.member));
             }(),
             ...);
-    }(std::make_index_sequence<field_count<T>>{});
+    }
+    (std::make_index_sequence<field_count<T>>{});
 }
 
 }  // namespace detail
@@ -311,7 +318,7 @@ struct JsonWrite<T> {
     static void write_members(PrettyObject& object, const T& rec) {
         detail::for_written_fields(rec, [&](std::string_view name, const auto& v) {
             JsonWrite<std::remove_cvref_t<decltype(v)>>::to_pretty_text(object.key(name), v, object.inner_level(),
-                                                                       object.indent());
+                                                                        object.indent());
         });
     }
     static void write_members(JsonValue& object, const T& rec) {
@@ -394,14 +401,17 @@ JsonValue write_to_value(const T& v) {
 
 // ---- member writers -----------------------------------------------------------
 
-inline void write_bool_field_to_text(TextObject& o, std::string_view key, bool v) { JsonWrite<bool>::to_text(o.key(key), v); }
+inline void write_bool_field_to_text(TextObject& o, std::string_view key, bool v) {
+    JsonWrite<bool>::to_text(o.key(key), v);
+}
 inline void write_u32_field_to_text(TextObject& o, std::string_view key, std::uint32_t v) { write_u64(o.key(key), v); }
 inline void write_u64_field_to_text(TextObject& o, std::string_view key, std::uint64_t v) { write_u64(o.key(key), v); }
 inline void write_f64_field_to_text(TextObject& o, std::string_view key, double v) { write_f64(o.key(key), v); }
 inline void write_string_field_to_text(TextObject& o, std::string_view key, std::string_view v) {
     write_escaped_str(o.key(key), v);
 }
-inline void write_optional_string_field_to_text(TextObject& o, std::string_view key, const std::optional<std::string>& v) {
+inline void write_optional_string_field_to_text(TextObject& o, std::string_view key,
+                                                const std::optional<std::string>& v) {
     JsonWrite<std::optional<std::string>>::to_text(o.key(key), v);
 }
 
@@ -411,7 +421,9 @@ inline void write_bool_field_to_pretty_text(PrettyObject& o, std::string_view ke
 inline void write_u32_field_to_pretty_text(PrettyObject& o, std::string_view key, std::uint32_t v) {
     write_u64(o.key(key), v);
 }
-inline void write_f64_field_to_pretty_text(PrettyObject& o, std::string_view key, double v) { write_f64(o.key(key), v); }
+inline void write_f64_field_to_pretty_text(PrettyObject& o, std::string_view key, double v) {
+    write_f64(o.key(key), v);
+}
 inline void write_string_field_to_pretty_text(PrettyObject& o, std::string_view key, std::string_view v) {
     write_escaped_str(o.key(key), v);
 }
@@ -423,7 +435,8 @@ inline void write_optional_string_field_to_pretty_text(PrettyObject& o, std::str
 inline void write_string_field_to_value(JsonValue& object, std::string_view key, std::string_view v) {
     object[std::string(key)] = std::string(v);
 }
-inline void write_optional_string_field_to_value(JsonValue& object, std::string_view key, const std::optional<std::string>& v) {
+inline void write_optional_string_field_to_value(JsonValue& object, std::string_view key,
+                                                 const std::optional<std::string>& v) {
     object[std::string(key)] = v ? JsonValue(*v) : JsonValue(nullptr);
 }
 inline void write_f64_field_to_value(JsonValue& object, std::string_view key, double v) {

@@ -15,7 +15,8 @@ std::string Content::take_text() {
 Content Content::clone() const {
     switch (kind_) {
         case Kind::some:
-        case Kind::newtype: return Content(kind_, std::make_unique<Content>(inner().clone()));
+        case Kind::newtype:
+            return Content(kind_, std::make_unique<Content>(inner().clone()));
         case Kind::seq: {
             Seq items;
             items.reserve(as_seq().size());
@@ -28,7 +29,8 @@ Content Content::clone() const {
             for (const auto& [k, v] : as_map()) pairs.emplace_back(k.clone(), v.clone());
             return map(std::move(pairs));
         }
-        default: break;
+        default:
+            break;
     }
     Content out;
     out.kind_ = kind_;
@@ -49,14 +51,19 @@ bool operator==(const Content& a, const Content& b) {
     using K = Content::Kind;
     switch (a.kind_) {
         case K::some:
-        case K::newtype: return a.inner() == b.inner();
-        case K::seq: return a.as_seq() == b.as_seq();
-        case K::map: return a.as_map() == b.as_map();
+        case K::newtype:
+            return a.inner() == b.inner();
+        case K::seq:
+            return a.as_seq() == b.as_seq();
+        case K::map:
+            return a.as_map() == b.as_map();
         case K::string:
         case K::str:
         case K::byte_buf:
-        case K::bytes: return a.as_text() == b.as_text();
-        default: return a.v_ == b.v_;
+        case K::bytes:
+            return a.as_text() == b.as_text();
+        default:
+            return a.v_ == b.v_;
     }
 }
 

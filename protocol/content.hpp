@@ -24,8 +24,28 @@ namespace tessarin::protocol {
 class Content {
 public:
     enum class Kind : std::uint8_t {
-        boolean, u8, u16, u32, u64, i8, i16, i32, i64, f32, f64, character,
-        string, str, byte_buf, bytes, none, some, unit, newtype, seq, map,
+        boolean,
+        u8,
+        u16,
+        u32,
+        u64,
+        i8,
+        i16,
+        i32,
+        i64,
+        f32,
+        f64,
+        character,
+        string,
+        str,
+        byte_buf,
+        bytes,
+        none,
+        some,
+        unit,
+        newtype,
+        seq,
+        map,
     };
     using Seq = std::vector<Content>;
     using Map = std::vector<std::pair<Content, Content>>;

@@ -38,11 +38,16 @@ struct Enum<Effort> : EnumTraits<Effort, Enum<Effort>> {
     /// The most a question at this level may spend; none for `unknown`.
     static constexpr std::optional<std::uint32_t> credits(Effort level) noexcept {
         switch (level) {
-            case Effort::quick: return 30;
-            case Effort::standard: return 300;
-            case Effort::deep: return 1000;
-            case Effort::exhaustive: return 5000;
-            case Effort::unknown: break;
+            case Effort::quick:
+                return 30;
+            case Effort::standard:
+                return 300;
+            case Effort::deep:
+                return 1000;
+            case Effort::exhaustive:
+                return 5000;
+            case Effort::unknown:
+                break;
         }
         return std::nullopt;
     }

@@ -8,7 +8,8 @@ JsonResult<ErrorCode> Codec<ErrorCode>::from_content(Content&& c) {
     if (c.kind() == Content::Kind::map && c.as_map().size() == 1 && c.as_map().front().first.is_unsigned()) {
         auto& [key, value] = c.as_map().front();
         const std::uint64_t index = key.as_unsigned();
-        const ErrorCode code = index < Enum<ErrorCode>::names.size() - 1 ? static_cast<ErrorCode>(index) : ErrorCode::unknown;
+        const ErrorCode code =
+            index < Enum<ErrorCode>::names.size() - 1 ? static_cast<ErrorCode>(index) : ErrorCode::unknown;
         if (auto unit = unit_from_content(&value); !unit) return std::unexpected(std::move(unit.error()));
         return code;
     }

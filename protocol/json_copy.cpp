@@ -28,13 +28,23 @@ private:
     bool value() {
         const int c = r_.peek_ws();
         switch (c) {
-            case '"': return r_.read_string(scratch_).has_value();
-            case '{': return object();
-            case '[': return array();
-            case 't': r_.bump(); return r_.read_ident("rue").has_value();
-            case 'f': r_.bump(); return r_.read_ident("alse").has_value();
-            case 'n': r_.bump(); return r_.read_ident("ull").has_value();
-            default: return (c == '-' || is_digit(c)) && r_.read_number().has_value();
+            case '"':
+                return r_.read_string(scratch_).has_value();
+            case '{':
+                return object();
+            case '[':
+                return array();
+            case 't':
+                r_.bump();
+                return r_.read_ident("rue").has_value();
+            case 'f':
+                r_.bump();
+                return r_.read_ident("alse").has_value();
+            case 'n':
+                r_.bump();
+                return r_.read_ident("ull").has_value();
+            default:
+                return (c == '-' || is_digit(c)) && r_.read_number().has_value();
         }
     }
 
@@ -120,13 +130,27 @@ private:
         if (stopped_ || !names_kept_) return;
         const int c = r_.peek_ws();
         switch (c) {
-            case '"': string(false); break;
-            case '{': object(level); return;
-            case '[': array(level); return;
-            case 't': literal("true"); break;
-            case 'f': literal("false"); break;
-            case 'n': literal("null"); break;
-            default: number(); break;
+            case '"':
+                string(false);
+                break;
+            case '{':
+                object(level);
+                return;
+            case '[':
+                array(level);
+                return;
+            case 't':
+                literal("true");
+                break;
+            case 'f':
+                literal("false");
+                break;
+            case 'n':
+                literal("null");
+                break;
+            default:
+                number();
+                break;
         }
         if (out_ != nullptr && out_->size() >= piece_ && !(*flush_)(*out_)) stopped_ = true;
     }
@@ -141,9 +165,15 @@ private:
         const auto n = r_.read_number();
         if (out_ == nullptr || !n) return;
         switch (n->kind) {
-            case JsonNumber::Kind::u64: write_u64(*out_, n->u); break;
-            case JsonNumber::Kind::i64: write_i64(*out_, n->i); break;
-            case JsonNumber::Kind::f64: write_f64(*out_, n->f); break;
+            case JsonNumber::Kind::u64:
+                write_u64(*out_, n->u);
+                break;
+            case JsonNumber::Kind::i64:
+                write_i64(*out_, n->i);
+                break;
+            case JsonNumber::Kind::f64:
+                write_f64(*out_, n->f);
+                break;
         }
     }
 
@@ -232,8 +262,8 @@ private:
 
 bool json_text_is_plain(std::string_view bytes) { return PlainCheck(bytes).document(); }
 
-bool copy_json_text(std::string_view bytes, bool pretty, const JsonStringMap& map, std::string& out,
-                    std::size_t piece, const std::function<bool(std::string&)>& flush) {
+bool copy_json_text(std::string_view bytes, bool pretty, const JsonStringMap& map, std::string& out, std::size_t piece,
+                    const std::function<bool(std::string&)>& flush) {
     return Copier(bytes, pretty, map, &out, piece, &flush).run();
 }
 

@@ -24,8 +24,8 @@ using JsonStringMap = std::function<std::string(std::string_view)>;
 /// whenever it holds `piece` bytes or more, `flush(out)` is called, which
 /// takes what it wants and may empty it; it returns false to stop the copy.
 /// False when a flush stopped it.
-bool copy_json_text(std::string_view bytes, bool pretty, const JsonStringMap& map, std::string& out,
-                    std::size_t piece, const std::function<bool(std::string&)>& flush);
+bool copy_json_text(std::string_view bytes, bool pretty, const JsonStringMap& map, std::string& out, std::size_t piece,
+                    const std::function<bool(std::string&)>& flush);
 
 /// Whether every member name of such a document stays as it is under `map`.
 bool json_names_kept(std::string_view bytes, const JsonStringMap& map);

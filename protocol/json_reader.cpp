@@ -53,9 +53,12 @@ double strtod_c(std::string_view text) {
 
 std::string describe_number(const JsonNumber& n) {
     switch (n.kind) {
-        case JsonNumber::Kind::u64: return "integer `" + std::to_string(n.u) + "`";
-        case JsonNumber::Kind::i64: return "integer `" + std::to_string(n.i) + "`";
-        case JsonNumber::Kind::f64: break;
+        case JsonNumber::Kind::u64:
+            return "integer `" + std::to_string(n.u) + "`";
+        case JsonNumber::Kind::i64:
+            return "integer `" + std::to_string(n.i) + "`";
+        case JsonNumber::Kind::f64:
+            break;
     }
     return "floating point `" + format_f64(n.f) + "`";
 }
@@ -119,16 +122,34 @@ JsonResult<void> JsonReader::read_escape(std::string* scratch) {
     const char c = input_[pos_++];
     char simple = 0;
     switch (c) {
-        case '"': simple = '"'; break;
-        case '\\': simple = '\\'; break;
-        case '/': simple = '/'; break;
-        case 'b': simple = '\b'; break;
-        case 'f': simple = '\f'; break;
-        case 'n': simple = '\n'; break;
-        case 'r': simple = '\r'; break;
-        case 't': simple = '\t'; break;
-        case 'u': break;
-        default: return std::unexpected(error("invalid escape"));
+        case '"':
+            simple = '"';
+            break;
+        case '\\':
+            simple = '\\';
+            break;
+        case '/':
+            simple = '/';
+            break;
+        case 'b':
+            simple = '\b';
+            break;
+        case 'f':
+            simple = '\f';
+            break;
+        case 'n':
+            simple = '\n';
+            break;
+        case 'r':
+            simple = '\r';
+            break;
+        case 't':
+            simple = '\t';
+            break;
+        case 'u':
+            break;
+        default:
+            return std::unexpected(error("invalid escape"));
     }
     if (simple != 0) {
         if (scratch) scratch->push_back(simple);
@@ -305,7 +326,8 @@ JsonResult<void> JsonReader::skip_value() {
         // A value is due here.
         const int c = peek_ws();
         switch (c) {
-            case -1: return std::unexpected(peek_error("EOF while parsing a value"));
+            case -1:
+                return std::unexpected(peek_error("EOF while parsing a value"));
             case '"':
                 if (auto r = scan_string(nullptr, &escaped, false); !r) return r;
                 break;
@@ -399,7 +421,8 @@ JsonResult<void> JsonReader::skip_value() {
 JsonResult<bool> JsonReader::after_element(char close) {
     int c = peek_ws();
     if (c == close) return false;
-    if (c < 0) return std::unexpected(peek_error(close == ']' ? "EOF while parsing a list" : "EOF while parsing an object"));
+    if (c < 0)
+        return std::unexpected(peek_error(close == ']' ? "EOF while parsing a list" : "EOF while parsing an object"));
     if (c != ',') return std::unexpected(peek_error(close == ']' ? "expected `,` or `]`" : "expected `,` or `}`"));
     bump();
     c = peek_ws();
@@ -436,9 +459,12 @@ JsonResult<std::string> JsonReader::describe_next() {
             write_escaped_str(found, *s);
             return found;
         }
-        case '[': return std::string("sequence");
-        case '{': return std::string("map");
-        case -1: return std::unexpected(peek_error("EOF while parsing a value"));
+        case '[':
+            return std::string("sequence");
+        case '{':
+            return std::string("map");
+        case -1:
+            return std::unexpected(peek_error("EOF while parsing a value"));
         default:
             if (c == '-' || is_digit(c)) {
                 auto number = read_number();

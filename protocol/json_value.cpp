@@ -29,8 +29,10 @@ public:
                 if (!s) return std::unexpected(s.error());
                 return JsonValue(std::string(*s));
             }
-            case '{': return object();
-            case '[': return array();
+            case '{':
+                return object();
+            case '[':
+                return array();
             case 't':
                 r_.bump();
                 if (auto e = r_.read_ident("rue"); !e) return std::unexpected(e.error());
@@ -43,15 +45,19 @@ public:
                 r_.bump();
                 if (auto e = r_.read_ident("ull"); !e) return std::unexpected(e.error());
                 return JsonValue(nullptr);
-            case -1: return std::unexpected(r_.peek_error("EOF while parsing a value"));
+            case -1:
+                return std::unexpected(r_.peek_error("EOF while parsing a value"));
             default:
                 if (c == '-' || (c >= '0' && c <= '9')) {
                     auto n = r_.read_number();
                     if (!n) return std::unexpected(n.error());
                     switch (n->kind) {
-                        case JsonNumber::Kind::u64: return JsonValue(n->u);
-                        case JsonNumber::Kind::i64: return JsonValue(n->i);
-                        case JsonNumber::Kind::f64: return JsonValue(n->f);
+                        case JsonNumber::Kind::u64:
+                            return JsonValue(n->u);
+                        case JsonNumber::Kind::i64:
+                            return JsonValue(n->i);
+                        case JsonNumber::Kind::f64:
+                            return JsonValue(n->f);
                     }
                 }
                 return std::unexpected(r_.peek_error("expected value"));
@@ -174,19 +180,27 @@ JsonResult<JsonValue> parse_json_str(std::string_view text) { return parse_docum
 std::string describe_value(const JsonValue& value) {
     using T = JsonValue::value_t;
     switch (value.type()) {
-        case T::boolean: return value.get<bool>() ? "boolean `true`" : "boolean `false`";
-        case T::number_unsigned: return describe_number(JsonNumber::unsigned_(value.get<std::uint64_t>()));
-        case T::number_integer: return describe_number(JsonNumber::signed_(value.get<std::int64_t>()));
-        case T::number_float: return describe_number(JsonNumber::float_(value.get<double>()));
+        case T::boolean:
+            return value.get<bool>() ? "boolean `true`" : "boolean `false`";
+        case T::number_unsigned:
+            return describe_number(JsonNumber::unsigned_(value.get<std::uint64_t>()));
+        case T::number_integer:
+            return describe_number(JsonNumber::signed_(value.get<std::int64_t>()));
+        case T::number_float:
+            return describe_number(JsonNumber::float_(value.get<double>()));
         case T::string: {
             std::string found = "string ";
             write_escaped_str(found, value.get_ref<const std::string&>());
             return found;
         }
-        case T::array: return "sequence";
-        case T::object: return "map";
-        case T::binary: return "byte array";
-        default: return "null";
+        case T::array:
+            return "sequence";
+        case T::object:
+            return "map";
+        case T::binary:
+            return "byte array";
+        default:
+            return "null";
     }
 }
 

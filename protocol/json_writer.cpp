@@ -58,13 +58,27 @@ void write_escaped_str(std::string& out, std::string_view text) {
         out.append(text.data() + run, i - run);
         run = i + 1;
         switch (c) {
-            case '"': out.append("\\\""); break;
-            case '\\': out.append("\\\\"); break;
-            case 0x08: out.append("\\b"); break;
-            case 0x09: out.append("\\t"); break;
-            case 0x0A: out.append("\\n"); break;
-            case 0x0C: out.append("\\f"); break;
-            case 0x0D: out.append("\\r"); break;
+            case '"':
+                out.append("\\\"");
+                break;
+            case '\\':
+                out.append("\\\\");
+                break;
+            case 0x08:
+                out.append("\\b");
+                break;
+            case 0x09:
+                out.append("\\t");
+                break;
+            case 0x0A:
+                out.append("\\n");
+                break;
+            case 0x0C:
+                out.append("\\f");
+                break;
+            case 0x0D:
+                out.append("\\r");
+                break;
             default:
                 out.append("\\u00");
                 out.push_back(hex[c >> 4]);
@@ -161,12 +175,24 @@ namespace {
 void write_scalar(std::string& out, const JsonValue& v) {
     using T = JsonValue::value_t;
     switch (v.type()) {
-        case T::boolean: out.append(v.get_ref<const JsonValue::boolean_t&>() ? "true" : "false"); break;
-        case T::number_unsigned: write_u64(out, v.get_ref<const JsonValue::number_unsigned_t&>()); break;
-        case T::number_integer: write_i64(out, v.get_ref<const JsonValue::number_integer_t&>()); break;
-        case T::number_float: write_f64(out, v.get_ref<const JsonValue::number_float_t&>()); break;
-        case T::string: write_escaped_str(out, v.get_ref<const JsonValue::string_t&>()); break;
-        default: out.append("null"); break;  // null, and kinds our reader never builds
+        case T::boolean:
+            out.append(v.get_ref<const JsonValue::boolean_t&>() ? "true" : "false");
+            break;
+        case T::number_unsigned:
+            write_u64(out, v.get_ref<const JsonValue::number_unsigned_t&>());
+            break;
+        case T::number_integer:
+            write_i64(out, v.get_ref<const JsonValue::number_integer_t&>());
+            break;
+        case T::number_float:
+            write_f64(out, v.get_ref<const JsonValue::number_float_t&>());
+            break;
+        case T::string:
+            write_escaped_str(out, v.get_ref<const JsonValue::string_t&>());
+            break;
+        default:
+            out.append("null");
+            break;  // null, and kinds our reader never builds
     }
 }
 

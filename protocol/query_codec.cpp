@@ -30,9 +30,7 @@ JsonResult<std::size_t> query_request_match_field_name(std::string_view key) {
 
 namespace codec {
 
-JsonError unknown_field_error(std::string_view key) {
-    return unknown_field_error(key, detail::names_of<QueryRequest>);
-}
+JsonError unknown_field_error(std::string_view key) { return unknown_field_error(key, detail::names_of<QueryRequest>); }
 
 JsonResult<EffortChoice> Codec<EffortChoice>::level_from_name(std::string_view name) {
     if (auto level = Enum<Effort>::from_name(name)) return EffortChoice{EffortChoice::Level{*level}};
@@ -65,13 +63,15 @@ JsonResult<EffortChoice> Codec<EffortChoice>::from_text(JsonReader& r) {
     if (c == '-' || (c >= '0' && c <= '9')) {
         auto number = r.read_number();
         if (!number) return std::unexpected(std::move(number.error()));
-        auto choice = number->kind == JsonNumber::Kind::u64   ? from_credits(number->u)
-                      : number->kind == JsonNumber::Kind::i64 ? JsonResult<EffortChoice>(std::unexpected(negative_error()))
-                                                              : JsonResult<EffortChoice>(std::unexpected(whole_number_error()));
+        auto choice = number->kind == JsonNumber::Kind::u64 ? from_credits(number->u)
+                      : number->kind == JsonNumber::Kind::i64
+                          ? JsonResult<EffortChoice>(std::unexpected(negative_error()))
+                          : JsonResult<EffortChoice>(std::unexpected(whole_number_error()));
         if (!choice) return std::unexpected(r.fix_position(std::move(choice.error())));
         return choice;
     }
-    if (c == '[' || c == '{' || c == 't' || c == 'f' || c == 'n') return std::unexpected(r.invalid_type(expected_choice()));
+    if (c == '[' || c == '{' || c == 't' || c == 'f' || c == 'n')
+        return std::unexpected(r.invalid_type(expected_choice()));
     return std::unexpected(r.peek_error("expected value"));
 }
 

@@ -72,10 +72,9 @@ struct RecordTable<QueryRequest> {
             field("format", &QueryRequest::format, defaulted)  // the member starts as the default list
                 .described("Renderings of every returned expression; `[\"input\"]` when absent."),
             field("improve", &QueryRequest::improve, optional)
-                .described(
-                    "`false` keeps this query out of the samples Tessarin keeps to improve the engine,\n"
-                    "whatever the account's settings say. It can only refuse: `true` or absent leaves the\n"
-                    "decision to the account (signed in) or to the default (anonymous)."),
+                .described("`false` keeps this query out of the samples Tessarin keeps to improve the engine,\n"
+                           "whatever the account's settings say. It can only refuse: `true` or absent leaves the\n"
+                           "decision to the account (signed in) or to the default (anonymous)."),
             field("alternatives", &QueryRequest::alternatives, optional)
                 .described(
                     "How many other methods to derive besides the main one ([`Steps::alternatives`]). 0, or leaving\n"

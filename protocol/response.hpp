@@ -89,7 +89,8 @@ struct QueryResponse {
     static constexpr auto json_fields() {
         return std::tuple{
             codec::field("id", &QueryResponse::id)
-                .described("This answer's id, for support. The service keeps it nowhere: usage is kept as totals per day."),
+                .described(
+                    "This answer's id, for support. The service keeps it nowhere: usage is kept as totals per day."),
             codec::field("status", &QueryResponse::status),
             codec::field("result", &QueryResponse::result, codec::optional),
             codec::field("methods", &QueryResponse::methods, codec::defaulted),

@@ -46,10 +46,14 @@ namespace tessarin::protocol {
 
 AnyValue schema_document(SchemaRoot root) {
     switch (root) {
-        case SchemaRoot::request: return schema::root_document<QueryRequest>();
-        case SchemaRoot::response: return schema::root_document<QueryResponse>();
-        case SchemaRoot::error: return schema::root_document<ErrorBody>();
-        case SchemaRoot::me: return schema::root_document<Me>();
+        case SchemaRoot::request:
+            return schema::root_document<QueryRequest>();
+        case SchemaRoot::response:
+            return schema::root_document<QueryResponse>();
+        case SchemaRoot::error:
+            return schema::root_document<ErrorBody>();
+        case SchemaRoot::me:
+            return schema::root_document<Me>();
     }
     return schema::root_document<QueryRequest>();
 }

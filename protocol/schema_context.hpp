@@ -225,9 +225,8 @@ void add_field(SchemaContext& context, JsonValue& record) {
 template <codec::Record T>
 JsonValue record_body(SchemaContext& context) {
     JsonValue record = object_schema(codec::detail::denies_unknown<T>());
-    [&]<std::size_t... I>(std::index_sequence<I...>) {
-        (detail::add_field<T, I>(context, record), ...);
-    }(std::make_index_sequence<codec::detail::field_count<T>>{});
+    [&]<std::size_t... I>(std::index_sequence<I...>) { (detail::add_field<T, I>(context, record), ...); }
+    (std::make_index_sequence<codec::detail::field_count<T>>{});
     return record;
 }
 

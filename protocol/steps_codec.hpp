@@ -69,9 +69,8 @@ struct RecordTable<Explanation> {
             field("tex", &Explanation::tex, optional)
                 .described("The same sentences with math as `$…$` (TeX). Present when TeX was requested."),
             field("why", &Explanation::why, optional)
-                .described(
-                    "Why a reader would choose this method: one sentence, rendered from the rule's `why`\n"
-                    "template. Absent on bookkeeping rules, which make no choice."),
+                .described("Why a reader would choose this method: one sentence, rendered from the rule's `why`\n"
+                           "template. Absent on bookkeeping rules, which make no choice."),
         };
     }
 };
@@ -96,9 +95,8 @@ struct RecordTable<Step> {
             field("bind", &Step::bind, defaulted)
                 .described("The rule's data: `u`, `dv`, `du`, `v` for parts; `u`, `du` for substitution…"),
             field("explanation", &Step::explanation, optional)
-                .described(
-                    "The step in words, rendered by the API from the rule's catalog template;\n"
-                    "the engine never fills it."),
+                .described("The step in words, rendered by the API from the rule's catalog template;\n"
+                           "the engine never fills it."),
         };
     }
 };
@@ -152,9 +150,8 @@ struct RecordTable<Alternative> {
             field<StepList<false>>("items", &Alternative::items)
                 .described("The steps of this method, numbered and linked by `parent` like the main derivation's."),
             field("answer", &Alternative::answer, optional)
-                .described(
-                    "This method's answer. It can be written differently from the main one: two\n"
-                    "antiderivatives can differ by a constant."),
+                .described("This method's answer. It can be written differently from the main one: two\n"
+                           "antiderivatives can differ by a constant."),
             field("check", &Alternative::check, optional),
             field("assumptions", &Alternative::assumptions, defaulted)
                 .described("Conditions this derivation relies on."),
@@ -168,9 +165,8 @@ struct RecordTable<Steps> {
     static constexpr auto fields() {
         return std::tuple{
             field("verified", &Steps::verified)
-                .described(
-                    "The derivation reproduces the engine's answer. When false, `items` is a\n"
-                    "single `engine` step carrying the answer."),
+                .described("The derivation reproduces the engine's answer. When false, `items` is a\n"
+                           "single `engine` step carrying the answer."),
             field("check", &Steps::check, optional),
             field("truncated", &Steps::truncated, defaulted).described("Only a preview was returned (anonymous use)."),
             field<StepList<true>>("items", &Steps::items),
@@ -182,9 +178,8 @@ struct RecordTable<Steps> {
             field("cut", &Steps::cut, defaulted)
                 .described("The narration ran out of its work budget; some sub-problems are `engine` steps."),
             field("explanation_version", &Steps::explanation_version, optional)
-                .described(
-                    "The catalog template version (`TEMPLATE_VERSION`) the explanations were\n"
-                    "rendered with."),
+                .described("The catalog template version (`TEMPLATE_VERSION`) the explanations were\n"
+                           "rendered with."),
             field("alternatives", &Steps::alternatives, defaulted)
                 .described(
                     "Other methods that solve the same problem, each with its own verified derivation, when\n"

@@ -48,7 +48,8 @@ struct Enum<LimitSource> : EnumTraits<LimitSource, Enum<LimitSource>> {
         {LimitSource::effort, "effort", "The effort the request ran at: a level's credits, or the number it named."},
         {LimitSource::plan, "plan",
          "The most a question may spend on the plan or the API tier ([`crate::Limits::max_credits`])."},
-        {LimitSource::surface, "surface", "The account's setting for the surface ([`crate::AccountSettings::efforts`])."},
+        {LimitSource::surface, "surface",
+         "The account's setting for the surface ([`crate::AccountSettings::efforts`])."},
         {LimitSource::day, "day", "The daily limit of the sign-in."},
         {LimitSource::key, "key", "The credit limit of the API key."},
         {LimitSource::balance, "balance", "What was left of the balance."},
@@ -123,8 +124,9 @@ struct UsageNotice {
         static constexpr std::string_view json_name = "UsageNotice::RenewalFailed";
         static constexpr bool json_struct_variant = true;
         static constexpr auto json_fields() {
-            return std::tuple{codec::field("url", &RenewalFailed::url)
-                                  .described("The page where the card is updated (`/account#payment-methods` on the site).")};
+            return std::tuple{
+                codec::field("url", &RenewalFailed::url)
+                    .described("The page where the card is updated (`/account#payment-methods` on the site).")};
         }
 
         bool operator==(const RenewalFailed&) const = default;
@@ -146,8 +148,8 @@ struct UsageNotice {
         "client shows what\nit is given and keeps nothing to show it only once.";
 
     /// The wire tags, indexed like the alternatives of `Variant`.
-    static constexpr std::array<std::string_view, 4> kind_names{
-        CreditsLow::kind, DailyLimitLow::kind, RenewalFailed::kind, Unknown::kind};
+    static constexpr std::array<std::string_view, 4> kind_names{CreditsLow::kind, DailyLimitLow::kind,
+                                                                RenewalFailed::kind, Unknown::kind};
 
     /// The index into `Variant` that a tag names: the named variant, or
     /// `Unknown` for every other tag.
@@ -204,10 +206,9 @@ struct Usage {
             codec::field("limit", &Usage::limit, codec::optional)
                 .described("How many credits that limit allowed; absent when nothing stopped the run."),
             codec::field("notice", &Usage::notice, codec::optional)
-                .described(
-                    "Something to tell the person, carried by the one response whose charge crossed its mark; "
-                    "absent from every\nother. Only the web's and the CLI's credits (sessions and CLI sign-ins) "
-                    "have notices."),
+                .described("Something to tell the person, carried by the one response whose charge crossed its mark; "
+                           "absent from every\nother. Only the web's and the CLI's credits (sessions and CLI sign-ins) "
+                           "have notices."),
         };
     }
 

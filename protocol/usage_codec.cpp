@@ -41,7 +41,9 @@ JsonResult<UsageNotice> UsageNotice::read_from_value(JsonValue v) {
     return wrap(codec::read_tagged_from_value<Variant>(std::move(v)));
 }
 
-JsonResult<UsageNotice> UsageNotice::read_from_text(JsonReader& r) { return wrap(codec::read_tagged_from_text<Variant>(r)); }
+JsonResult<UsageNotice> UsageNotice::read_from_text(JsonReader& r) {
+    return wrap(codec::read_tagged_from_text<Variant>(r));
+}
 
 JsonResult<UsageNotice> UsageNotice::read_from_content(Content c) {
     return wrap(codec::read_tagged_from_content<Variant>(std::move(c)));

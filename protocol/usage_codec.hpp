@@ -26,7 +26,9 @@ struct TaggedRecord<UsageNotice::Variant> {
 /// A notice is written as its tagged variant: "kind" first, then the members.
 template <>
 struct JsonWrite<UsageNotice> {
-    static void to_text(std::string& out, const UsageNotice& v) { JsonWrite<UsageNotice::Variant>::to_text(out, v.value); }
+    static void to_text(std::string& out, const UsageNotice& v) {
+        JsonWrite<UsageNotice::Variant>::to_text(out, v.value);
+    }
     static void to_pretty_text(std::string& out, const UsageNotice& v, std::size_t level, std::string_view indent) {
         JsonWrite<UsageNotice::Variant>::to_pretty_text(out, v.value, level, indent);
     }
@@ -34,7 +36,9 @@ struct JsonWrite<UsageNotice> {
 };
 
 /// A whole number 0 to 255 from a parsed value.
-inline JsonResult<std::uint8_t> read_u8_from_value(JsonValue&& v) { return Codec<std::uint8_t>::from_value(std::move(v)); }
+inline JsonResult<std::uint8_t> read_u8_from_value(JsonValue&& v) {
+    return Codec<std::uint8_t>::from_value(std::move(v));
+}
 /// After white space, a JSON number that is a non-negative whole number.
 inline JsonResult<std::uint64_t> read_u64_from_text(JsonReader& r) { return Codec<std::uint64_t>::from_text(r); }
 inline JsonResult<std::uint64_t> read_u64_from_str(JsonReader& r) { return Codec<std::uint64_t>::from_text(r); }

@@ -143,7 +143,9 @@ struct Diagnostic {
 namespace codec {
 
 /// A JSON object whose members are all strings, keys in byte order.
-inline JsonResult<StringMap> read_string_map_from_value(JsonValue&& v) { return Codec<StringMap>::from_value(std::move(v)); }
+inline JsonResult<StringMap> read_string_map_from_value(JsonValue&& v) {
+    return Codec<StringMap>::from_value(std::move(v));
+}
 
 }  // namespace codec
 

@@ -46,25 +46,37 @@ bool is_module_path(std::string_view text) {
 
 Level from_spdlog(spdlog::level::level_enum level) {
     switch (level) {
-        case spdlog::level::trace: return Level::trace;
-        case spdlog::level::debug: return Level::debug;
-        case spdlog::level::info: return Level::info;
-        case spdlog::level::warn: return Level::warn;
+        case spdlog::level::trace:
+            return Level::trace;
+        case spdlog::level::debug:
+            return Level::debug;
+        case spdlog::level::info:
+            return Level::info;
+        case spdlog::level::warn:
+            return Level::warn;
         case spdlog::level::err:
-        case spdlog::level::critical: return Level::error;
-        default: break;
+        case spdlog::level::critical:
+            return Level::error;
+        default:
+            break;
     }
     return Level::off;
 }
 
 spdlog::level::level_enum to_spdlog(Level level) {
     switch (level) {
-        case Level::trace: return spdlog::level::trace;
-        case Level::debug: return spdlog::level::debug;
-        case Level::info: return spdlog::level::info;
-        case Level::warn: return spdlog::level::warn;
-        case Level::error: return spdlog::level::err;
-        case Level::off: break;
+        case Level::trace:
+            return spdlog::level::trace;
+        case Level::debug:
+            return spdlog::level::debug;
+        case Level::info:
+            return spdlog::level::info;
+        case Level::warn:
+            return spdlog::level::warn;
+        case Level::error:
+            return spdlog::level::err;
+        case Level::off:
+            break;
     }
     return spdlog::level::off;
 }
@@ -149,12 +161,21 @@ std::string format_line(Level level, std::string_view message, bool colour) {
     std::string_view word = "ERROR";
     std::string_view sgr = "31";
     switch (level) {
-        case Level::trace: word = "TRACE", sgr = "35"; break;
-        case Level::debug: word = "DEBUG", sgr = "34"; break;
-        case Level::info: word = " INFO", sgr = "32"; break;
-        case Level::warn: word = " WARN", sgr = "33"; break;
+        case Level::trace:
+            word = "TRACE", sgr = "35";
+            break;
+        case Level::debug:
+            word = "DEBUG", sgr = "34";
+            break;
+        case Level::info:
+            word = " INFO", sgr = "32";
+            break;
+        case Level::warn:
+            word = " WARN", sgr = "33";
+            break;
         case Level::error:
-        case Level::off: break;
+        case Level::off:
+            break;
     }
     std::string line;
     if (colour) {
@@ -192,8 +213,8 @@ namespace {
 
 struct Registry {
     std::mutex mutex;
-    std::shared_ptr<FilterSink> sink = std::make_shared<FilterSink>(
-        LogFilter::none(), false, [](std::string_view line) {
+    std::shared_ptr<FilterSink> sink =
+        std::make_shared<FilterSink>(LogFilter::none(), false, [](std::string_view line) {
             // A failed write of a log line is not worth stopping for.
             (void)std::fwrite(line.data(), 1, line.size(), stderr);
         });

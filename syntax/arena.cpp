@@ -5,17 +5,17 @@
 namespace tessarin::syntax {
 
 Arena::~Arena() {
-  std::allocator<char> heap;
-  for (auto [data, bytes] : spilled_) heap.deallocate(data, bytes);
+    std::allocator<char> heap;
+    for (auto [data, bytes] : spilled_) heap.deallocate(data, bytes);
 }
 
 void Arena::grow(std::size_t at_least) {
-  const std::size_t size = std::max({kFirstBlock, capacity_ * 2, at_least});
-  blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(size));
-  block_ = blocks_.back().get();
-  used_ = 0;
-  capacity_ = size;
-  reserved_ += size;
+    const std::size_t size = std::max({kFirstBlock, capacity_ * 2, at_least});
+    blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(size));
+    block_ = blocks_.back().get();
+    used_ = 0;
+    capacity_ = size;
+    reserved_ += size;
 }
 
 }  // namespace tessarin::syntax

@@ -16,52 +16,53 @@
 namespace tessarin::syntax {
 
 class Arena {
- public:
-  Arena() = default;
-  Arena(const Arena&) = delete;
-  Arena& operator=(const Arena&) = delete;
-  ~Arena();
+public:
+    Arena() = default;
+    Arena(const Arena&) = delete;
+    Arena& operator=(const Arena&) = delete;
+    ~Arena();
 
-  /// `bytes` of fresh storage aligned to `align` (at most alignof(max_align_t)).
-  void* allocate(std::size_t bytes, std::size_t align) {
-    std::size_t at = (used_ + align - 1) & ~(align - 1);
-    if (at + bytes > capacity_) {
-      grow(bytes + align);
-      at = (used_ + align - 1) & ~(align - 1);
+    /// `bytes` of fresh storage aligned to `align` (at most alignof(max_align_t)).
+    void* allocate(std::size_t bytes, std::size_t align) {
+        std::size_t at = (used_ + align - 1) & ~(align - 1);
+        if (at + bytes > capacity_) {
+            grow(bytes + align);
+            at = (used_ + align - 1) & ~(align - 1);
+        }
+        used_ = at + bytes;
+        return block_ + at;
     }
-    used_ = at + bytes;
-    return block_ + at;
-  }
 
-  /// Room for `n` objects of type T, not constructed.
-  template <class T> T* allocate_array(std::size_t n) {
-    static_assert(alignof(T) <= alignof(std::max_align_t));
-    return static_cast<T*>(allocate(sizeof(T) * n, alignof(T)));
-  }
+    /// Room for `n` objects of type T, not constructed.
+    template <class T>
+    T* allocate_array(std::size_t n) {
+        static_assert(alignof(T) <= alignof(std::max_align_t));
+        return static_cast<T*>(allocate(sizeof(T) * n, alignof(T)));
+    }
 
-  /// Takes over the heap buffer of `s`, if it has one: it is freed with the
-  /// arena, so `s` (and whatever it is moved into) must never be destroyed.
-  void adopt(std::string& s) {
-    if (s.capacity() > kInlineChars) spilled_.emplace_back(s.data(), s.capacity() + 1);
-  }
+    /// Takes over the heap buffer of `s`, if it has one: it is freed with the
+    /// arena, so `s` (and whatever it is moved into) must never be destroyed.
+    void adopt(std::string& s) {
+        if (s.capacity() > kInlineChars) spilled_.emplace_back(s.data(), s.capacity() + 1);
+    }
 
-  /// Bytes placed so far, blocks included.
-  std::size_t bytes_reserved() const { return reserved_; }
+    /// Bytes placed so far, blocks included.
+    std::size_t bytes_reserved() const { return reserved_; }
 
- private:
-  // The capacity of a string that holds its characters inline (clang does not
-  // take it as a constant expression).
-  static inline const std::size_t kInlineChars = std::string().capacity();
-  static constexpr std::size_t kFirstBlock = std::size_t{16} << 10;
+private:
+    // The capacity of a string that holds its characters inline (clang does not
+    // take it as a constant expression).
+    static inline const std::size_t kInlineChars = std::string().capacity();
+    static constexpr std::size_t kFirstBlock = std::size_t{16} << 10;
 
-  void grow(std::size_t at_least);
+    void grow(std::size_t at_least);
 
-  std::vector<std::unique_ptr<std::byte[]>> blocks_;
-  std::vector<std::pair<char*, std::size_t>> spilled_;
-  std::byte* block_ = nullptr;
-  std::size_t used_ = 0;
-  std::size_t capacity_ = 0;
-  std::size_t reserved_ = 0;
+    std::vector<std::unique_ptr<std::byte[]>> blocks_;
+    std::vector<std::pair<char*, std::size_t>> spilled_;
+    std::byte* block_ = nullptr;
+    std::size_t used_ = 0;
+    std::size_t capacity_ = 0;
+    std::size_t reserved_ = 0;
 };
 
 }  // namespace tessarin::syntax

@@ -26,14 +26,12 @@ std::expected<void, std::error_code> run_with_stack(std::size_t stack_bytes, con
 
 /// The same for work that returns a value.
 template <class F>
-auto call_with_stack(std::size_t stack_bytes, F&& work)
-    -> std::expected<std::invoke_result_t<F&>, std::error_code>
-  requires(!std::is_void_v<std::invoke_result_t<F&>>)
-{
-  std::optional<std::invoke_result_t<F&>> result;
-  auto ran = run_with_stack(stack_bytes, [&] { result.emplace(work()); });
-  if (!ran) return std::unexpected(ran.error());
-  return std::move(*result);
+auto call_with_stack(std::size_t stack_bytes, F&& work) -> std::expected<std::invoke_result_t<F&>, std::error_code>
+requires(!std::is_void_v<std::invoke_result_t<F&>>) {
+    std::optional<std::invoke_result_t<F&>> result;
+    auto ran = run_with_stack(stack_bytes, [&] { result.emplace(work()); });
+    if (!ran) return std::unexpected(ran.error());
+    return std::move(*result);
 }
 
 }  // namespace tessarin::syntax

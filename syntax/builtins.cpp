@@ -12,8 +12,8 @@ namespace tessarin::syntax {
 namespace {
 
 struct ConstantName {
-  std::string_view name;
-  BuiltinConstant constant;
+    std::string_view name;
+    BuiltinConstant constant;
 };
 
 constexpr std::array<ConstantName, 11> kConstantNames{{
@@ -31,13 +31,14 @@ constexpr std::array<ConstantName, 11> kConstantNames{{
 }};
 
 constexpr std::array<std::string_view, 14> kOptionKeywords{
-    "method",         "modulus",        "assuming",        "direction",         "extension",
-    "accuracy_goal",  "random_seeding", "monomial_order",  "precision_goal",    "max_iterations",
+    "method",          "modulus",           "assuming",          "direction",           "extension",
+    "accuracy_goal",   "random_seeding",    "monomial_order",    "precision_goal",      "max_iterations",
     "principal_value", "process_estimator", "working_precision", "generate_conditions",
 };
 
 constexpr std::array<std::string_view, 12> kValueWords{
-    "all", "real", "left", "none", "null", "right", "integer", "complex", "boolean", "rational", "algebraic", "automatic",
+    "all",     "real",    "left",    "none",     "null",      "right",
+    "integer", "complex", "boolean", "rational", "algebraic", "automatic",
 };
 
 constexpr std::array<std::string_view, 8> kGrammarKeywords{
@@ -62,78 +63,92 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 7> kKeywordH
 constexpr std::string_view kDefaultHint = "value";
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 18> kForeignNames{{
-    {"sen", "sin"},       {"tg", "tan"},        {"ctg", "cot"},       {"cotg", "cot"},    {"cotan", "cot"},
-    {"cosec", "csc"},     {"arcsen", "arcsin"}, {"arctg", "arctan"},  {"arcctg", "arccot"}, {"arccotg", "arccot"},
-    {"arccosec", "arccsc"}, {"senh", "sinh"},   {"tgh", "tanh"},      {"ctgh", "coth"},   {"cotgh", "coth"},
-    {"cosech", "csch"},   {"arcsenh", "arcsinh"}, {"arctgh", "arctanh"},
+    {"sen", "sin"},
+    {"tg", "tan"},
+    {"ctg", "cot"},
+    {"cotg", "cot"},
+    {"cotan", "cot"},
+    {"cosec", "csc"},
+    {"arcsen", "arcsin"},
+    {"arctg", "arctan"},
+    {"arcctg", "arccot"},
+    {"arccotg", "arccot"},
+    {"arccosec", "arccsc"},
+    {"senh", "sinh"},
+    {"tgh", "tanh"},
+    {"ctgh", "coth"},
+    {"cotgh", "coth"},
+    {"cosech", "csch"},
+    {"arcsenh", "arcsinh"},
+    {"arctgh", "arctanh"},
 }};
 
 // Everything the vocabulary knows about one name, so that every look-up is a
 // single hash probe.
 struct NameRecord {
-  std::string_view name;
-  const BuiltinFunction* builtin = nullptr;  // the entry whose `name` this is
-  std::uint32_t canonical_first = 0;         // entries whose `canonical` this is
-  std::uint32_t canonical_count = 0;
-  const ArityRow* arity = nullptr;  // its row of the argument-count table
-  std::string_view foreign_target;  // empty when not a foreign spelling
-  std::string_view hint;            // empty when the default hint applies
-  std::int8_t constant = -1;
-  bool option_keyword = false;
-  bool value_word = false;
-  bool grammar_keyword = false;
-  bool structural = false;
-  bool reserved = false;
+    std::string_view name;
+    const BuiltinFunction* builtin = nullptr;  // the entry whose `name` this is
+    std::uint32_t canonical_first = 0;         // entries whose `canonical` this is
+    std::uint32_t canonical_count = 0;
+    const ArityRow* arity = nullptr;  // its row of the argument-count table
+    std::string_view foreign_target;  // empty when not a foreign spelling
+    std::string_view hint;            // empty when the default hint applies
+    std::int8_t constant = -1;
+    bool option_keyword = false;
+    bool value_word = false;
+    bool grammar_keyword = false;
+    bool structural = false;
+    bool reserved = false;
 };
 
 std::uint64_t read64(const char* p) {
-  std::uint64_t w;
-  std::memcpy(&w, p, 8);
-  return w;
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
 }
 
 std::uint64_t read32(const char* p) {
-  std::uint32_t w;
-  std::memcpy(&w, p, 4);
-  return w;
+    std::uint32_t w;
+    std::memcpy(&w, p, 4);
+    return w;
 }
 
 __extension__ typedef unsigned __int128 uint128;
 
 std::uint64_t mix(std::uint64_t a, std::uint64_t b) {
-  const uint128 r = static_cast<uint128>(a) * b;
-  return static_cast<std::uint64_t>(r) ^ static_cast<std::uint64_t>(r >> 64);
+    const uint128 r = static_cast<uint128>(a) * b;
+    return static_cast<std::uint64_t>(r) ^ static_cast<std::uint64_t>(r >> 64);
 }
 
 // A multiply-fold hash over fixed-size, possibly overlapping loads, so that
 // short names cost no loop and no call.
 std::uint64_t hash_name(std::string_view s) {
-  constexpr std::uint64_t k0 = 0xA0761D6478BD642Full;
-  constexpr std::uint64_t k1 = 0xE7037ED1A0B428DBull;
-  const char* p = s.data();
-  std::size_t n = s.size();
-  std::uint64_t seed = k0 ^ n;
-  std::uint64_t a = 0;
-  std::uint64_t b = 0;
-  if (n <= 16) {
-    if (n >= 4) {
-      const std::size_t step = (n >> 3) << 2;
-      a = (read32(p) << 32) | read32(p + step);
-      b = (read32(p + n - 4) << 32) | read32(p + n - 4 - step);
-    } else if (n > 0) {
-      const auto byte = [](char c) { return static_cast<std::uint64_t>(static_cast<unsigned char>(c)); };
-      a = (byte(p[0]) << 16) | (byte(p[n >> 1]) << 8) | byte(p[n - 1]);
+    constexpr std::uint64_t k0 = 0xA0761D6478BD642Full;
+    constexpr std::uint64_t k1 = 0xE7037ED1A0B428DBull;
+    const char* p = s.data();
+    std::size_t n = s.size();
+    std::uint64_t seed = k0 ^ n;
+    std::uint64_t a = 0;
+    std::uint64_t b = 0;
+    if (n <= 16) {
+        if (n >= 4) {
+            const std::size_t step = (n >> 3) << 2;
+            a = (read32(p) << 32) | read32(p + step);
+            b = (read32(p + n - 4) << 32) | read32(p + n - 4 - step);
+        } else if (n > 0) {
+            const auto byte = [](char c) { return static_cast<std::uint64_t>(static_cast<unsigned char>(c)); };
+            a = (byte(p[0]) << 16) | (byte(p[n >> 1]) << 8) | byte(p[n - 1]);
+        }
+    } else {
+        while (n > 16) {
+            seed = mix(read64(p) ^ k1, read64(p + 8) ^ seed);
+            p += 16;
+            n -= 16;
+        }
+        a = read64(p + n - 16);
+        b = read64(p + n - 8);
     }
-  } else {
-    while (n > 16) {
-      seed = mix(read64(p) ^ k1, read64(p + 8) ^ seed);
-      p += 16;
-      n -= 16;
-    }
-    a = read64(p + n - 16);
-    b = read64(p + n - 8);
-  }
-  return mix(k1 ^ s.size(), mix(a ^ k1, b ^ seed));
+    return mix(k1 ^ s.size(), mix(a ^ k1, b ^ seed));
 }
 
 std::atomic<int> g_index_builds{0};
@@ -141,84 +156,85 @@ std::atomic<int> g_index_builds{0};
 // Open addressing with linear probing over a power-of-two table kept below a
 // quarter full; built once and never modified afterwards.
 class NameIndex {
- public:
-  NameIndex() {
-    const auto rows = detail::builtin_function_rows();
-    const std::size_t expected = rows.size() + 100;  // the entries and the other vocabulary words
-    records_.reserve(expected);
-    std::size_t size = 64;
-    while (size < 4 * expected) size *= 2;
-    slots_.assign(size, kEmpty);
-    mask_ = size - 1;
+public:
+    NameIndex() {
+        const auto rows = detail::builtin_function_rows();
+        const std::size_t expected = rows.size() + 100;  // the entries and the other vocabulary words
+        records_.reserve(expected);
+        std::size_t size = 64;
+        while (size < 4 * expected) size *= 2;
+        slots_.assign(size, kEmpty);
+        mask_ = size - 1;
 
-    for (const BuiltinFunction& f : rows) record(f.name).builtin = &f;  // a repeated name keeps the later entry
-    for (const BuiltinFunction& f : rows) ++record(f.canonical).canonical_count;
-    std::uint32_t offset = 0;
-    for (NameRecord& r : records_) {
-      r.canonical_first = offset;
-      offset += r.canonical_count;
-      r.canonical_count = 0;
+        for (const BuiltinFunction& f : rows) record(f.name).builtin = &f;  // a repeated name keeps the later entry
+        for (const BuiltinFunction& f : rows) ++record(f.canonical).canonical_count;
+        std::uint32_t offset = 0;
+        for (NameRecord& r : records_) {
+            r.canonical_first = offset;
+            offset += r.canonical_count;
+            r.canonical_count = 0;
+        }
+        canonical_entries_.resize(offset);
+        for (const BuiltinFunction& f : rows) {
+            NameRecord& r = record(f.canonical);
+            canonical_entries_[r.canonical_first + r.canonical_count++] = &f;
+        }
+
+        for (const ArityRow& row : detail::arity_rows()) record(row.name).arity = &row;
+        for (const auto& [name, constant] : kConstantNames) record(name).constant = static_cast<std::int8_t>(constant);
+        for (std::string_view w : kOptionKeywords) record(w).option_keyword = true;
+        for (std::string_view w : kValueWords) record(w).value_word = true;
+        for (std::string_view w : kGrammarKeywords) record(w).grammar_keyword = true;
+        for (std::string_view w : kStructuralNames) record(w).structural = true;
+        for (const auto& [w, hint] : kKeywordHints) record(w).hint = hint;
+        for (const auto& [w, target] : kForeignNames) record(w).foreign_target = target;
+
+        for (NameRecord& r : records_) {
+            r.reserved = r.grammar_keyword || r.constant >= 0 || r.value_word || r.structural ||
+                         (r.builtin != nullptr && !r.builtin->unreserved);
+        }
+        g_index_builds.fetch_add(1, std::memory_order_relaxed);
     }
-    canonical_entries_.resize(offset);
-    for (const BuiltinFunction& f : rows) {
-      NameRecord& r = record(f.canonical);
-      canonical_entries_[r.canonical_first + r.canonical_count++] = &f;
+
+    const NameRecord* find(std::string_view name) const {
+        for (std::uint64_t i = hash_name(name) & mask_;; i = (i + 1) & mask_) {
+            const std::uint16_t slot = slots_[i];
+            if (slot == kEmpty) return nullptr;
+            const NameRecord& r = records_[slot];
+            if (r.name == name) return &r;
+        }
     }
 
-    for (const ArityRow& row : detail::arity_rows()) record(row.name).arity = &row;
-    for (const auto& [name, constant] : kConstantNames) record(name).constant = static_cast<std::int8_t>(constant);
-    for (std::string_view w : kOptionKeywords) record(w).option_keyword = true;
-    for (std::string_view w : kValueWords) record(w).value_word = true;
-    for (std::string_view w : kGrammarKeywords) record(w).grammar_keyword = true;
-    for (std::string_view w : kStructuralNames) record(w).structural = true;
-    for (const auto& [w, hint] : kKeywordHints) record(w).hint = hint;
-    for (const auto& [w, target] : kForeignNames) record(w).foreign_target = target;
-
-    for (NameRecord& r : records_) {
-      r.reserved = r.grammar_keyword || r.constant >= 0 || r.value_word || r.structural ||
-                   (r.builtin != nullptr && !r.builtin->unreserved);
+    std::span<const BuiltinFunction* const> canonical_entries(const NameRecord& r) const {
+        return std::span<const BuiltinFunction* const>(canonical_entries_)
+            .subspan(r.canonical_first, r.canonical_count);
     }
-    g_index_builds.fetch_add(1, std::memory_order_relaxed);
-  }
 
-  const NameRecord* find(std::string_view name) const {
-    for (std::uint64_t i = hash_name(name) & mask_;; i = (i + 1) & mask_) {
-      const std::uint16_t slot = slots_[i];
-      if (slot == kEmpty) return nullptr;
-      const NameRecord& r = records_[slot];
-      if (r.name == name) return &r;
+private:
+    static constexpr std::uint16_t kEmpty = 0xFFFF;
+
+    NameRecord& record(std::string_view name) {
+        for (std::uint64_t i = hash_name(name) & mask_;; i = (i + 1) & mask_) {
+            std::uint16_t& slot = slots_[i];
+            if (slot == kEmpty) {
+                slot = static_cast<std::uint16_t>(records_.size());
+                NameRecord& r = records_.emplace_back();
+                r.name = name;
+                return r;
+            }
+            if (records_[slot].name == name) return records_[slot];
+        }
     }
-  }
 
-  std::span<const BuiltinFunction* const> canonical_entries(const NameRecord& r) const {
-    return std::span<const BuiltinFunction* const>(canonical_entries_).subspan(r.canonical_first, r.canonical_count);
-  }
-
- private:
-  static constexpr std::uint16_t kEmpty = 0xFFFF;
-
-  NameRecord& record(std::string_view name) {
-    for (std::uint64_t i = hash_name(name) & mask_;; i = (i + 1) & mask_) {
-      std::uint16_t& slot = slots_[i];
-      if (slot == kEmpty) {
-        slot = static_cast<std::uint16_t>(records_.size());
-        NameRecord& r = records_.emplace_back();
-        r.name = name;
-        return r;
-      }
-      if (records_[slot].name == name) return records_[slot];
-    }
-  }
-
-  std::vector<NameRecord> records_;
-  std::vector<const BuiltinFunction*> canonical_entries_;
-  std::vector<std::uint16_t> slots_;
-  std::uint64_t mask_ = 0;
+    std::vector<NameRecord> records_;
+    std::vector<const BuiltinFunction*> canonical_entries_;
+    std::vector<std::uint16_t> slots_;
+    std::uint64_t mask_ = 0;
 };
 
 const NameIndex& name_index() {
-  static const NameIndex index;  // once-only: concurrent first users wait for the build
-  return index;
+    static const NameIndex index;  // once-only: concurrent first users wait for the build
+    return index;
 }
 
 }  // namespace
@@ -228,82 +244,82 @@ std::span<const BuiltinFunction> builtin_functions() { return detail::builtin_fu
 std::span<const ArityRow> arity_table() { return detail::arity_rows(); }
 
 const BuiltinFunction* lookup_builtin(std::string_view name) {
-  const NameRecord* r = name_index().find(name);
-  return r ? r->builtin : nullptr;
+    const NameRecord* r = name_index().find(name);
+    return r ? r->builtin : nullptr;
 }
 
 std::span<const BuiltinFunction* const> builtins_with_canonical(std::string_view canonical) {
-  const NameIndex& index = name_index();
-  const NameRecord* r = index.find(canonical);
-  if (!r) return {};
-  return index.canonical_entries(*r);
+    const NameIndex& index = name_index();
+    const NameRecord* r = index.find(canonical);
+    if (!r) return {};
+    return index.canonical_entries(*r);
 }
 
 const BuiltinFunction* lookup_builtin_overload(std::string_view canonical, std::uint64_t count) {
-  const auto entries = builtins_with_canonical(canonical);
-  if (entries.empty()) return nullptr;
-  for (const BuiltinFunction* f : entries) {
-    if (!f->arity || f->arity->holds(count)) return f;
-  }
-  return entries.front();
+    const auto entries = builtins_with_canonical(canonical);
+    if (entries.empty()) return nullptr;
+    for (const BuiltinFunction* f : entries) {
+        if (!f->arity || f->arity->holds(count)) return f;
+    }
+    return entries.front();
 }
 
 // The rows are sorted for a search by halving; the index answers the same
 // exactly, in one probe.
 std::optional<ArityRange> arity_bounds(std::string_view canonical) {
-  const NameRecord* r = name_index().find(canonical);
-  if (!r || !r->arity) return std::nullopt;
-  return ArityRange{r->arity->least, r->arity->most};
+    const NameRecord* r = name_index().find(canonical);
+    if (!r || !r->arity) return std::nullopt;
+    return ArityRange{r->arity->least, r->arity->most};
 }
 
 std::optional<BuiltinConstant> constant_from_name(std::string_view name) {
-  const NameRecord* r = name_index().find(name);
-  if (!r || r->constant < 0) return std::nullopt;
-  return static_cast<BuiltinConstant>(r->constant);
+    const NameRecord* r = name_index().find(name);
+    if (!r || r->constant < 0) return std::nullopt;
+    return static_cast<BuiltinConstant>(r->constant);
 }
 
 std::string_view constant_name(BuiltinConstant constant) {
-  const auto id = static_cast<std::size_t>(constant);
-  return id < 10 ? kConstantNames[id].name : std::string_view{};  // the first ten rows are in identity order
+    const auto id = static_cast<std::size_t>(constant);
+    return id < 10 ? kConstantNames[id].name : std::string_view{};  // the first ten rows are in identity order
 }
 
 bool option_keyword(std::string_view name) {
-  const NameRecord* r = name_index().find(name);
-  return r && r->option_keyword;
+    const NameRecord* r = name_index().find(name);
+    return r && r->option_keyword;
 }
 
 bool is_value_word(std::string_view name) {
-  const NameRecord* r = name_index().find(name);
-  return r && r->value_word;
+    const NameRecord* r = name_index().find(name);
+    return r && r->value_word;
 }
 
 bool is_grammar_keyword(std::string_view name) {
-  const NameRecord* r = name_index().find(name);
-  return r && r->grammar_keyword;
+    const NameRecord* r = name_index().find(name);
+    return r && r->grammar_keyword;
 }
 
 std::optional<std::string_view> foreign_alias(std::string_view name) {
-  const NameRecord* r = name_index().find(name);
-  if (!r || r->foreign_target.empty()) return std::nullopt;
-  return r->foreign_target;
+    const NameRecord* r = name_index().find(name);
+    if (!r || r->foreign_target.empty()) return std::nullopt;
+    return r->foreign_target;
 }
 
 std::string_view keyword_hint(std::string_view keyword) {
-  const NameRecord* r = name_index().find(keyword);
-  return r && !r->hint.empty() ? r->hint : kDefaultHint;
+    const NameRecord* r = name_index().find(keyword);
+    return r && !r->hint.empty() ? r->hint : kDefaultHint;
 }
 
 std::string keyword_value_hint(std::string_view keyword) {
-  const std::string_view hint = keyword_hint(keyword);
-  std::string out;
-  out.reserve(keyword.size() + 3 + hint.size());
-  out.append(keyword).append(" = ").append(hint);
-  return out;
+    const std::string_view hint = keyword_hint(keyword);
+    std::string out;
+    out.reserve(keyword.size() + 3 + hint.size());
+    out.append(keyword).append(" = ").append(hint);
+    return out;
 }
 
 bool is_reserved_name(std::string_view name) {
-  const NameRecord* r = name_index().find(name);
-  return r && r->reserved;
+    const NameRecord* r = name_index().find(name);
+    return r && r->reserved;
 }
 
 namespace detail {

@@ -25,64 +25,64 @@ inline constexpr std::uint64_t kUnbounded = std::numeric_limits<std::uint64_t>::
 /// The kind of one argument position of a built-in. `Keyword` and
 /// `PointWithKeyword` carry the keyword name; the other kinds carry nothing.
 struct SlotKind {
-  enum Tag : std::uint8_t {
-    Positional,        ///< an ordinary argument
-    Keyword,           ///< `keyword = value`
-    Iterator,          ///< an iteration range such as `x = a..b`
-    PointWithKeyword,  ///< an expansion point followed by `keyword = value`
-    Point,             ///< an expansion or limit point `x = a`
-    Variables,         ///< one or more variables to solve for, integrate over or vary
-    VariableList,      ///< a bracketed list of local variables
-    Variable,          ///< one more differentiation variable
-  };
+    enum Tag : std::uint8_t {
+        Positional,        ///< an ordinary argument
+        Keyword,           ///< `keyword = value`
+        Iterator,          ///< an iteration range such as `x = a..b`
+        PointWithKeyword,  ///< an expansion point followed by `keyword = value`
+        Point,             ///< an expansion or limit point `x = a`
+        Variables,         ///< one or more variables to solve for, integrate over or vary
+        VariableList,      ///< a bracketed list of local variables
+        Variable,          ///< one more differentiation variable
+    };
 
-  Tag tag = Positional;
-  std::string_view keyword{};  ///< the keyword name of `Keyword` and `PointWithKeyword`
+    Tag tag = Positional;
+    std::string_view keyword{};  ///< the keyword name of `Keyword` and `PointWithKeyword`
 
-  /// True for `Keyword` and `PointWithKeyword` slots that take keyword `w`.
-  constexpr bool takes_keyword(std::string_view w) const {
-    return (tag == Keyword || tag == PointWithKeyword) && keyword == w;
-  }
-  constexpr bool operator==(const SlotKind&) const = default;
+    /// True for `Keyword` and `PointWithKeyword` slots that take keyword `w`.
+    constexpr bool takes_keyword(std::string_view w) const {
+        return (tag == Keyword || tag == PointWithKeyword) && keyword == w;
+    }
+    constexpr bool operator==(const SlotKind&) const = default;
 };
 
 /// An argument-count range, both ends inclusive; `most` may be `kUnbounded`.
 struct ArityRange {
-  std::uint64_t least = 0;
-  std::uint64_t most = 0;
+    std::uint64_t least = 0;
+    std::uint64_t most = 0;
 
-  constexpr bool holds(std::uint64_t count) const { return least <= count && count <= most; }
-  constexpr bool operator==(const ArityRange&) const = default;
+    constexpr bool holds(std::uint64_t count) const { return least <= count && count <= most; }
+    constexpr bool operator==(const ArityRange&) const = default;
 };
 
 /// One entry of the built-in function table (895 entries in a fixed order).
 struct BuiltinFunction {
-  /// A count range of this entry alone; only `ln` (1..1) and `log` (2..2),
-  /// which share the canonical name `log`, have one.
-  std::optional<ArityRange> arity;
-  /// The kind of every argument position beyond `slots`.
-  SlotKind rest_slot;
-  /// The name as written in queries; unique in the table.
-  std::string_view name;
-  /// The name under which the function is documented, counted and grouped.
-  std::string_view canonical;
-  /// The kinds of the leading argument positions (may be shorter or longer
-  /// than `param_names`).
-  std::span<const SlotKind> slots;
-  /// The parameter names of the positions; an empty text means "no name".
-  std::span<const std::string_view> param_names;
-  /// The name is also free for a user's own variable or function.
-  bool unreserved = false;
-  /// 1 to 17 for the built-ins with a notation of their own (see `Family`), else 0.
-  std::uint8_t family = 0;
+    /// A count range of this entry alone; only `ln` (1..1) and `log` (2..2),
+    /// which share the canonical name `log`, have one.
+    std::optional<ArityRange> arity;
+    /// The kind of every argument position beyond `slots`.
+    SlotKind rest_slot;
+    /// The name as written in queries; unique in the table.
+    std::string_view name;
+    /// The name under which the function is documented, counted and grouped.
+    std::string_view canonical;
+    /// The kinds of the leading argument positions (may be shorter or longer
+    /// than `param_names`).
+    std::span<const SlotKind> slots;
+    /// The parameter names of the positions; an empty text means "no name".
+    std::span<const std::string_view> param_names;
+    /// The name is also free for a user's own variable or function.
+    bool unreserved = false;
+    /// 1 to 17 for the built-ins with a notation of their own (see `Family`), else 0.
+    std::uint8_t family = 0;
 
-  /// The slot of argument position `k` (from 0): `slots[k]`, else `rest_slot`.
-  constexpr SlotKind slot_at(std::size_t k) const { return k < slots.size() ? slots[k] : rest_slot; }
-  /// The parameter name of position `k`, or none when missing or empty.
-  constexpr std::optional<std::string_view> param_name_at(std::size_t k) const {
-    if (k < param_names.size() && !param_names[k].empty()) return param_names[k];
-    return std::nullopt;
-  }
+    /// The slot of argument position `k` (from 0): `slots[k]`, else `rest_slot`.
+    constexpr SlotKind slot_at(std::size_t k) const { return k < slots.size() ? slots[k] : rest_slot; }
+    /// The parameter name of position `k`, or none when missing or empty.
+    constexpr std::optional<std::string_view> param_name_at(std::size_t k) const {
+        if (k < param_names.size() && !param_names[k].empty()) return param_names[k];
+        return std::nullopt;
+    }
 };
 
 /// The `family` codes of the built-ins that the language also writes with a
@@ -110,23 +110,23 @@ inline constexpr std::uint8_t kO = 17;
 
 /// The built-in constants; the value is the constant's identity (0 to 9).
 enum class BuiltinConstant : std::uint8_t {
-  Pi = 0,  ///< `pi` (the lexer turns π into the name `pi`)
-  E = 1,
-  I = 2,
-  Inf = 3,  ///< `inf`, also `infinity`
-  NegInf = 4,
-  ComplexInf = 5,
-  Undefined = 6,
-  EulerGamma = 7,
-  GoldenRatio = 8,
-  Catalan = 9,
+    Pi = 0,  ///< `pi` (the lexer turns π into the name `pi`)
+    E = 1,
+    I = 2,
+    Inf = 3,  ///< `inf`, also `infinity`
+    NegInf = 4,
+    ComplexInf = 5,
+    Undefined = 6,
+    EulerGamma = 7,
+    GoldenRatio = 8,
+    Catalan = 9,
 };
 
 /// One row of the argument-count table: a canonical name and its range.
 struct ArityRow {
-  std::string_view name;
-  std::uint64_t least = 0;
-  std::uint64_t most = 0;  ///< `kUnbounded` when there is no upper bound
+    std::string_view name;
+    std::uint64_t least = 0;
+    std::uint64_t most = 0;  ///< `kUnbounded` when there is no upper bound
 };
 
 /// The whole function table in its fixed order (the catalogue walks it).

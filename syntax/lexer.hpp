@@ -19,12 +19,12 @@ namespace tessarin::syntax {
 
 /// The state of one lexing run. Create it with the text, `pos` 0 and `depth` 0.
 struct Lexer {
-  std::vector<Token> tokens;  ///< tokens produced so far, in text order
-  std::string_view source;    ///< the text being lexed (not owned)
-  std::uint64_t pos = 0;      ///< byte offset of the next character
-  std::uint64_t depth = 0;    ///< open brackets; line breaks inside them are not tokens
+    std::vector<Token> tokens;  ///< tokens produced so far, in text order
+    std::string_view source;    ///< the text being lexed (not owned)
+    std::uint64_t pos = 0;      ///< byte offset of the next character
+    std::uint64_t depth = 0;    ///< open brackets; line breaks inside them are not tokens
 
-  explicit Lexer(std::string_view text) : source(text) {}
+    explicit Lexer(std::string_view text) : source(text) {}
 };
 
 /// Appends tokens up to and including `EndOfInput`, or stops at the first

@@ -53,32 +53,32 @@ constexpr std::array<ParseMessage, 26> kMessages{{
 // value, or returns false to give up.
 template <class OnPlaceholder>
 bool expand(std::string_view t, std::string& out, OnPlaceholder&& on_placeholder) {
-  std::size_t i = 0;
-  while (i < t.size()) {
-    const char c = t[i];
-    if (c == '{' && i + 1 < t.size() && t[i + 1] == '{') {
-      out += '{';
-      i += 2;
-    } else if (c == '}' && i + 1 < t.size() && t[i + 1] == '}') {
-      out += '}';
-      i += 2;
-    } else if (c == '{') {
-      const std::size_t close = t.find('}', i + 1);
-      if (close == std::string_view::npos) {
-        out += '{';
-        ++i;
-        continue;
-      }
-      std::string_view name = t.substr(i + 1, close - i - 1);
-      if (const auto colon = name.find(':'); colon != std::string_view::npos) name = name.substr(0, colon);
-      if (!on_placeholder(name)) return false;
-      i = close + 1;
-    } else {
-      out += c;
-      ++i;
+    std::size_t i = 0;
+    while (i < t.size()) {
+        const char c = t[i];
+        if (c == '{' && i + 1 < t.size() && t[i + 1] == '{') {
+            out += '{';
+            i += 2;
+        } else if (c == '}' && i + 1 < t.size() && t[i + 1] == '}') {
+            out += '}';
+            i += 2;
+        } else if (c == '{') {
+            const std::size_t close = t.find('}', i + 1);
+            if (close == std::string_view::npos) {
+                out += '{';
+                ++i;
+                continue;
+            }
+            std::string_view name = t.substr(i + 1, close - i - 1);
+            if (const auto colon = name.find(':'); colon != std::string_view::npos) name = name.substr(0, colon);
+            if (!on_placeholder(name)) return false;
+            i = close + 1;
+        } else {
+            out += c;
+            ++i;
+        }
     }
-  }
-  return true;
+    return true;
 }
 
 constexpr std::size_t kExcerptChars = 200;
@@ -88,73 +88,73 @@ constexpr std::size_t kExcerptChars = 200;
 std::span<const ParseMessage> parse_messages() { return kMessages; }
 
 const ParseMessage* message_template(std::string_view code) {
-  for (const auto& m : kMessages)
-    if (m.code == code) return &m;
-  return nullptr;
+    for (const auto& m : kMessages)
+        if (m.code == code) return &m;
+    return nullptr;
 }
 
 std::optional<std::string> render_message(std::string_view code, const DiagnosticArgs& args) {
-  const ParseMessage* row = message_template(code);
-  if (row == nullptr) return std::nullopt;
-  std::string out;
-  const bool ok = expand(row->text, out, [&](std::string_view name) {
-    const auto it = args.find(name);
-    if (it == args.end()) return false;
-    if (const auto* text = std::get_if<std::string>(&it->second.value)) {
-      out += *text;
-      return true;
-    }
-    const auto& ref = std::get<DiagnosticArg::Message>(it->second.value);
-    const ParseMessage* phrase = message_template(ref.code);
-    if (phrase == nullptr) return false;
-    // A phrase must be plain text: a placeholder of its own cannot be filled.
-    return expand(phrase->text, out, [](std::string_view) { return false; });
-  });
-  if (!ok) return std::nullopt;
-  return out;
+    const ParseMessage* row = message_template(code);
+    if (row == nullptr) return std::nullopt;
+    std::string out;
+    const bool ok = expand(row->text, out, [&](std::string_view name) {
+        const auto it = args.find(name);
+        if (it == args.end()) return false;
+        if (const auto* text = std::get_if<std::string>(&it->second.value)) {
+            out += *text;
+            return true;
+        }
+        const auto& ref = std::get<DiagnosticArg::Message>(it->second.value);
+        const ParseMessage* phrase = message_template(ref.code);
+        if (phrase == nullptr) return false;
+        // A phrase must be plain text: a placeholder of its own cannot be filled.
+        return expand(phrase->text, out, [](std::string_view) { return false; });
+    });
+    if (!ok) return std::nullopt;
+    return out;
 }
 
-ParseDiagnostic make_diagnostic(std::string_view source, std::uint64_t start, std::uint64_t end,
-                                std::string_view code, DiagnosticArgs args) {
-  ParseDiagnostic d;
-  d.message = render_message(code, args).value_or(std::string{});
-  d.code = code;
-  d.args = std::move(args);
-  d.start = start;
-  d.end = end;
+ParseDiagnostic make_diagnostic(std::string_view source, std::uint64_t start, std::uint64_t end, std::string_view code,
+                                DiagnosticArgs args) {
+    ParseDiagnostic d;
+    d.message = render_message(code, args).value_or(std::string{});
+    d.code = code;
+    d.args = std::move(args);
+    d.start = start;
+    d.end = end;
 
-  std::size_t p = static_cast<std::size_t>(std::min<std::uint64_t>(start, source.size()));
-  if (!platform::is_char_boundary(source, p)) p = 0;
-  const std::string_view prefix = source.substr(0, p);
-  d.line = 1 + static_cast<std::uint64_t>(std::count(prefix.begin(), prefix.end(), '\n'));
-  const std::size_t last_lf = prefix.rfind('\n');
-  const std::size_t line_start = last_lf == std::string_view::npos ? 0 : last_lf + 1;
-  d.column = 1 + platform::count_chars(source.substr(line_start, p - line_start));
+    std::size_t p = static_cast<std::size_t>(std::min<std::uint64_t>(start, source.size()));
+    if (!platform::is_char_boundary(source, p)) p = 0;
+    const std::string_view prefix = source.substr(0, p);
+    d.line = 1 + static_cast<std::uint64_t>(std::count(prefix.begin(), prefix.end(), '\n'));
+    const std::size_t last_lf = prefix.rfind('\n');
+    const std::size_t line_start = last_lf == std::string_view::npos ? 0 : last_lf + 1;
+    d.column = 1 + platform::count_chars(source.substr(line_start, p - line_start));
 
-  std::string_view line = source.substr(line_start);
-  if (const auto lf = line.find('\n'); lf != std::string_view::npos) line = line.substr(0, lf);
-  while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    std::string_view line = source.substr(line_start);
+    if (const auto lf = line.find('\n'); lf != std::string_view::npos) line = line.substr(0, lf);
+    while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
 
-  // Cut after 200 characters, never inside one.
-  std::size_t chars = 0;
-  std::size_t cut = line.size();
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    if (platform::is_continuation_byte(static_cast<unsigned char>(line[i]))) continue;
-    if (chars == kExcerptChars) {
-      cut = i;
-      break;
+    // Cut after 200 characters, never inside one.
+    std::size_t chars = 0;
+    std::size_t cut = line.size();
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (platform::is_continuation_byte(static_cast<unsigned char>(line[i]))) continue;
+        if (chars == kExcerptChars) {
+            cut = i;
+            break;
+        }
+        ++chars;
     }
-    ++chars;
-  }
-  d.excerpt.assign(line.substr(0, cut));
-  if (cut < line.size()) d.excerpt += "\u2026";
-  return d;
+    d.excerpt.assign(line.substr(0, cut));
+    if (cut < line.size()) d.excerpt += "\u2026";
+    return d;
 }
 
 DiagnosticArgs diagnostic_args(std::optional<std::pair<std::string_view, DiagnosticArg>> entry) {
-  DiagnosticArgs args;
-  if (entry) args.emplace(entry->first, std::move(entry->second));
-  return args;
+    DiagnosticArgs args;
+    if (entry) args.emplace(entry->first, std::move(entry->second));
+    return args;
 }
 
 }  // namespace tessarin::syntax

@@ -19,18 +19,18 @@ namespace tessarin::syntax {
 /// stands, or the code of another message whose (placeholder-free) template is
 /// substituted.
 struct DiagnosticArg {
-  /// Refers to another row of the message table by its code.
-  struct Message {
-    std::string_view code;
-    bool operator==(const Message&) const = default;
-  };
+    /// Refers to another row of the message table by its code.
+    struct Message {
+        std::string_view code;
+        bool operator==(const Message&) const = default;
+    };
 
-  std::variant<std::string, Message> value;
+    std::variant<std::string, Message> value;
 
-  static DiagnosticArg text(std::string t) { return {std::move(t)}; }
-  static DiagnosticArg message(std::string_view code) { return {Message{code}}; }
+    static DiagnosticArg text(std::string t) { return {std::move(t)}; }
+    static DiagnosticArg message(std::string_view code) { return {Message{code}}; }
 
-  bool operator==(const DiagnosticArg&) const = default;
+    bool operator==(const DiagnosticArg&) const = default;
 };
 
 /// Named arguments, kept sorted by name (byte-wise).
@@ -38,21 +38,21 @@ using DiagnosticArgs = std::map<std::string_view, DiagnosticArg>;
 
 /// One row of the message table. `args` only documents the template.
 struct ParseMessage {
-  std::string_view code;
-  std::string_view text;
-  std::span<const std::string_view> args;
+    std::string_view code;
+    std::string_view text;
+    std::span<const std::string_view> args;
 };
 
 /// A lexical or syntactic error.
 struct ParseDiagnostic {
-  std::string message;  ///< rendered English message; empty when rendering failed
-  std::string excerpt;  ///< the source line holding `start`, at most 200 characters and "…"
-  std::string_view code;  ///< a code of the message table, e.g. "token.expected"
-  DiagnosticArgs args;
-  std::uint64_t start = 0;   ///< byte offset where the error begins, as reported
-  std::uint64_t end = 0;     ///< byte offset one past the offending text, as reported
-  std::uint64_t line = 1;    ///< 1-based line of `start`
-  std::uint64_t column = 1;  ///< 1-based column of `start`, in characters
+    std::string message;    ///< rendered English message; empty when rendering failed
+    std::string excerpt;    ///< the source line holding `start`, at most 200 characters and "…"
+    std::string_view code;  ///< a code of the message table, e.g. "token.expected"
+    DiagnosticArgs args;
+    std::uint64_t start = 0;   ///< byte offset where the error begins, as reported
+    std::uint64_t end = 0;     ///< byte offset one past the offending text, as reported
+    std::uint64_t line = 1;    ///< 1-based line of `start`
+    std::uint64_t column = 1;  ///< 1-based column of `start`, in characters
 };
 
 /// The whole message table (26 rows).
@@ -68,8 +68,8 @@ std::optional<std::string> render_message(std::string_view code, const Diagnosti
 /// Builds a diagnostic over `source` (the whole text lexed or parsed). Never
 /// fails: offsets past the end or inside a character are clamped for the line,
 /// column and excerpt, while `start` and `end` are kept as given.
-ParseDiagnostic make_diagnostic(std::string_view source, std::uint64_t start, std::uint64_t end,
-                                std::string_view code, DiagnosticArgs args);
+ParseDiagnostic make_diagnostic(std::string_view source, std::uint64_t start, std::uint64_t end, std::string_view code,
+                                DiagnosticArgs args);
 
 /// An argument map holding the one entry, or an empty map.
 DiagnosticArgs diagnostic_args(std::optional<std::pair<std::string_view, DiagnosticArg>> entry);

@@ -10,68 +10,68 @@ namespace tessarin::syntax {
 
 /// What a token is. The order is the kind's number (0 to 36).
 enum class TokenKind : std::uint8_t {
-  Integer,       ///< digits without fraction, exponent or precision; `text` as written
-  Decimal,       ///< a fraction and/or exponent, under 18 significant digits; `text` normalised
-  BigNumber,     ///< a precision suffix "@bits" or 18+ significant digits; `text` = digits, `precision`
-  String,        ///< `"..."`; `text` with escapes resolved
-  Name,          ///< ASCII names, and the words of ∈ ¬ ∧ ∨ ∞ π
-  RawName,       ///< a name between backticks; `text` with escapes resolved
-  LeftParen,
-  RightParen,
-  LeftBracket,
-  RightBracket,
-  LeftBrace,
-  RightBrace,
-  Comma,
-  Semicolon,
-  Newline,       ///< a line feed that ends a statement
-  Colon,
-  ColonEquals,
-  Dot,
-  DotDot,
-  Prime,
-  Bang,
-  Plus,
-  Minus,         ///< "-", "−"
-  Star,          ///< "*", "·", "×"
-  Slash,
-  Percent,
-  Caret,
-  Equals,        ///< "=", "=="
-  NotEquals,     ///< "!=", "≠"
-  Less,
-  LessEqual,     ///< "<=", "≤"
-  Greater,
-  GreaterEqual,  ///< ">=", "≥"
-  Arrow,         ///< "->", "→"
-  FatArrow,      ///< "=>", "⇒"
-  Radical,       ///< "√"
-  EndOfInput,    ///< always the last token
+    Integer,    ///< digits without fraction, exponent or precision; `text` as written
+    Decimal,    ///< a fraction and/or exponent, under 18 significant digits; `text` normalised
+    BigNumber,  ///< a precision suffix "@bits" or 18+ significant digits; `text` = digits, `precision`
+    String,     ///< `"..."`; `text` with escapes resolved
+    Name,       ///< ASCII names, and the words of ∈ ¬ ∧ ∨ ∞ π
+    RawName,    ///< a name between backticks; `text` with escapes resolved
+    LeftParen,
+    RightParen,
+    LeftBracket,
+    RightBracket,
+    LeftBrace,
+    RightBrace,
+    Comma,
+    Semicolon,
+    Newline,  ///< a line feed that ends a statement
+    Colon,
+    ColonEquals,
+    Dot,
+    DotDot,
+    Prime,
+    Bang,
+    Plus,
+    Minus,  ///< "-", "−"
+    Star,   ///< "*", "·", "×"
+    Slash,
+    Percent,
+    Caret,
+    Equals,     ///< "=", "=="
+    NotEquals,  ///< "!=", "≠"
+    Less,
+    LessEqual,  ///< "<=", "≤"
+    Greater,
+    GreaterEqual,  ///< ">=", "≥"
+    Arrow,         ///< "->", "→"
+    FatArrow,      ///< "=>", "⇒"
+    Radical,       ///< "√"
+    EndOfInput,    ///< always the last token
 };
 
 /// True for the kinds that carry a text.
 constexpr bool has_text(TokenKind k) {
-  return k == TokenKind::Integer || k == TokenKind::Decimal || k == TokenKind::BigNumber ||
-         k == TokenKind::String || k == TokenKind::Name || k == TokenKind::RawName;
+    return k == TokenKind::Integer || k == TokenKind::Decimal || k == TokenKind::BigNumber || k == TokenKind::String ||
+           k == TokenKind::Name || k == TokenKind::RawName;
 }
 
 /// One token: its kind with payload, its byte span and whether white space,
 /// a line break or a comment came before it.
 struct Token {
-  TokenKind kind = TokenKind::EndOfInput;
-  std::string text;                      ///< the payload of the text kinds (digits for BigNumber)
-  std::optional<std::uint32_t> precision;  ///< BigNumber only: bits after "@"
-  std::uint64_t start = 0;
-  std::uint64_t end = 0;
-  bool space_before = false;
+    TokenKind kind = TokenKind::EndOfInput;
+    std::string text;                        ///< the payload of the text kinds (digits for BigNumber)
+    std::optional<std::uint32_t> precision;  ///< BigNumber only: bits after "@"
+    std::uint64_t start = 0;
+    std::uint64_t end = 0;
+    bool space_before = false;
 };
 
 /// Same kind and payload; positions and `space_before` are not compared.
 inline bool token_eq(const Token& a, const Token& b) {
-  if (a.kind != b.kind) return false;
-  if (!has_text(a.kind)) return true;
-  if (a.text != b.text) return false;
-  return a.kind != TokenKind::BigNumber || a.precision == b.precision;
+    if (a.kind != b.kind) return false;
+    if (!has_text(a.kind)) return true;
+    if (a.text != b.text) return false;
+    return a.kind != TokenKind::BigNumber || a.precision == b.precision;
 }
 
 /// A copy of the token (owned text duplicated).

@@ -42,8 +42,7 @@ void Buffer::clear(const Rect& rect) noexcept {
     }
 }
 
-void Buffer::put(std::uint16_t x, std::uint16_t y, std::string_view symbol, std::size_t width,
-                 const TextStyle& style) {
+void Buffer::put(std::uint16_t x, std::uint16_t y, std::string_view symbol, std::size_t width, const TextStyle& style) {
     const std::uint16_t right = area_.right();
     Cell& cell = at(x, y);
     // The left half of a wide symbol whose right half this overwrites.

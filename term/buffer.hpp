@@ -85,7 +85,8 @@ public:
 
 private:
     std::size_t index(std::uint16_t x, std::uint16_t y) const noexcept {
-        return std::size_t{static_cast<std::uint16_t>(y - area_.y)} * area_.width + static_cast<std::uint16_t>(x - area_.x);
+        return std::size_t{static_cast<std::uint16_t>(y - area_.y)} * area_.width +
+               static_cast<std::uint16_t>(x - area_.x);
     }
     /// Puts one symbol of width 1 or 2 at (x, y), blanking what is left of a
     /// wide symbol it breaks.

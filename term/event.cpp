@@ -9,10 +9,9 @@ namespace tessarin::term {
 namespace {
 
 constexpr std::array<std::string_view, 26> kKeyNames = {
-    "Backspace", "Enter",    "Left",       "Right",      "Up",          "Down",     "Home",
-    "End",       "PageUp",   "PageDown",   "Tab",        "BackTab",     "Delete",   "Insert",
-    "F",         "Char",     "Esc",        "Null",       "CapsLock",    "ScrollLock", "NumLock",
-    "PrintScreen", "Pause",  "Menu",       "KeypadBegin", "Media"};
+    "Backspace", "Enter",      "Left",    "Right",       "Up",     "Down", "Home",        "End",  "PageUp",
+    "PageDown",  "Tab",        "BackTab", "Delete",      "Insert", "F",    "Char",        "Esc",  "Null",
+    "CapsLock",  "ScrollLock", "NumLock", "PrintScreen", "Pause",  "Menu", "KeypadBegin", "Media"};
 
 constexpr std::array<std::string_view, 4> kButtonNames = {"Left", "Middle", "Right", "Other"};
 
@@ -62,14 +61,30 @@ std::string describe_mouse(const MouseEvent& mouse) {
     std::string out = modifier_prefix(mouse.modifiers);
     const auto button = std::string(kButtonNames[static_cast<std::size_t>(mouse.button)]);
     switch (mouse.kind) {
-        case MouseKind::press: out += "Press(" + button + ")"; break;
-        case MouseKind::release: out += "Release(" + button + ")"; break;
-        case MouseKind::drag: out += "Drag(" + button + ")"; break;
-        case MouseKind::move: out += "Move"; break;
-        case MouseKind::wheel_up: out += "WheelUp"; break;
-        case MouseKind::wheel_down: out += "WheelDown"; break;
-        case MouseKind::wheel_left: out += "WheelLeft"; break;
-        case MouseKind::wheel_right: out += "WheelRight"; break;
+        case MouseKind::press:
+            out += "Press(" + button + ")";
+            break;
+        case MouseKind::release:
+            out += "Release(" + button + ")";
+            break;
+        case MouseKind::drag:
+            out += "Drag(" + button + ")";
+            break;
+        case MouseKind::move:
+            out += "Move";
+            break;
+        case MouseKind::wheel_up:
+            out += "WheelUp";
+            break;
+        case MouseKind::wheel_down:
+            out += "WheelDown";
+            break;
+        case MouseKind::wheel_left:
+            out += "WheelLeft";
+            break;
+        case MouseKind::wheel_right:
+            out += "WheelRight";
+            break;
     }
     return out + " " + std::to_string(mouse.column) + "," + std::to_string(mouse.row);
 }

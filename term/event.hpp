@@ -58,8 +58,8 @@ struct KeyEvent {
     KeyCode code = KeyCode::null;
     KeyModifier modifiers = KeyModifier::none;
     KeyKind kind = KeyKind::press;
-    char32_t ch = 0;           ///< for `KeyCode::character`
-    std::uint8_t function = 0; ///< for `KeyCode::function`, 1-based
+    char32_t ch = 0;            ///< for `KeyCode::character`
+    std::uint8_t function = 0;  ///< for `KeyCode::function`, 1-based
 
     friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
 };

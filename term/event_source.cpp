@@ -124,8 +124,8 @@ std::expected<std::optional<Event>, Error> EventSource::next(std::chrono::millis
         const auto now = clock.now();
         auto wake = deadline;
         if (const auto held = decoder_.deadline(); held && *held < wake) wake = *held;
-        const auto wait = wake > now ? std::chrono::ceil<std::chrono::milliseconds>(wake - now)
-                                     : std::chrono::milliseconds(0);
+        const auto wait =
+            wake > now ? std::chrono::ceil<std::chrono::milliseconds>(wake - now) : std::chrono::milliseconds(0);
         std::array<pollfd, 2> fds{{{options_.input_fd, POLLIN, 0}, {resize_read_, POLLIN, 0}}};
         const int r = options_.waiter->wait(fds, wait);
         if (r < 0) {
@@ -170,8 +170,7 @@ std::expected<void, Error> EventSource::read_input() {
 
 std::expected<void, Error> EventSource::take_resize() {
     std::array<char, 64> drain;
-    while (::read(resize_read_, drain.data(), drain.size()) > 0) {
-    }
+    while (::read(resize_read_, drain.data(), drain.size()) > 0) {}
     auto size = window_size(options_.size_fd);
     if (!size) return std::unexpected(size.error());
     // Several signals before one read are one change.

@@ -46,13 +46,20 @@ KeyModifier modifier_param(std::uint32_t value) {
 Parsed plain(std::string_view s, bool settle) {
     const auto b = static_cast<unsigned char>(s[0]);
     switch (b) {
-        case 0x00: return character(1, ' ', KeyModifier::control);
-        case 0x08: return key(1, KeyCode::backspace);
-        case 0x09: return key(1, KeyCode::tab);
-        case 0x0D: return key(1, KeyCode::enter);
-        case 0x1B: return key(1, KeyCode::esc);
-        case 0x7F: return key(1, KeyCode::backspace);
-        default: break;
+        case 0x00:
+            return character(1, ' ', KeyModifier::control);
+        case 0x08:
+            return key(1, KeyCode::backspace);
+        case 0x09:
+            return key(1, KeyCode::tab);
+        case 0x0D:
+            return key(1, KeyCode::enter);
+        case 0x1B:
+            return key(1, KeyCode::esc);
+        case 0x7F:
+            return key(1, KeyCode::backspace);
+        default:
+            break;
     }
     if (b < 0x1B) return character(1, U'a' + (b - 1), KeyModifier::control);
     if (b < 0x20) return character(1, U"\\]^_"[b - 0x1C], KeyModifier::control);
@@ -68,17 +75,27 @@ Parsed plain(std::string_view s, bool settle) {
 /// The keys of `CSI n ~` (and rxvt's `CSI n ^`, `$`, `@`).
 Parsed tilde_key(std::size_t length, std::uint32_t n, KeyModifier mods) {
     switch (n) {
-        case 1: case 7: return key(length, KeyCode::home, mods);
-        case 2: return key(length, KeyCode::insert, mods);
-        case 3: return key(length, KeyCode::delete_, mods);
-        case 4: case 8: return key(length, KeyCode::end, mods);
-        case 5: return key(length, KeyCode::page_up, mods);
-        case 6: return key(length, KeyCode::page_down, mods);
-        default: break;
+        case 1:
+        case 7:
+            return key(length, KeyCode::home, mods);
+        case 2:
+            return key(length, KeyCode::insert, mods);
+        case 3:
+            return key(length, KeyCode::delete_, mods);
+        case 4:
+        case 8:
+            return key(length, KeyCode::end, mods);
+        case 5:
+            return key(length, KeyCode::page_up, mods);
+        case 6:
+            return key(length, KeyCode::page_down, mods);
+        default:
+            break;
     }
     // F1-F20 with the gaps of the VT220's numbering.
-    static constexpr std::array<std::uint8_t, 35> kFunction = {
-        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 0, 6, 7, 8, 9, 10, 0, 11, 12, 13, 14, 0, 15, 16, 0, 17, 18, 19, 20};
+    static constexpr std::array<std::uint8_t, 35> kFunction = {0,  0,  0,  0, 0,  0,  0, 0,  0,  0,  0, 1,
+                                                               2,  3,  4,  5, 0,  6,  7, 8,  9,  10, 0, 11,
+                                                               12, 13, 14, 0, 15, 16, 0, 17, 18, 19, 20};
     if (n < kFunction.size() && kFunction[n] != 0) return function_key(length, kFunction[n], mods);
     return skip(length);
 }
@@ -86,14 +103,22 @@ Parsed tilde_key(std::size_t length, std::uint32_t n, KeyModifier mods) {
 /// The keys named by a final byte in CSI and SS3 alike.
 std::optional<KeyCode> final_key(char final) {
     switch (final) {
-        case 'A': return KeyCode::up;
-        case 'B': return KeyCode::down;
-        case 'C': return KeyCode::right;
-        case 'D': return KeyCode::left;
-        case 'H': return KeyCode::home;
-        case 'F': return KeyCode::end;
-        case 'E': return KeyCode::keypad_begin;
-        default: return std::nullopt;
+        case 'A':
+            return KeyCode::up;
+        case 'B':
+            return KeyCode::down;
+        case 'C':
+            return KeyCode::right;
+        case 'D':
+            return KeyCode::left;
+        case 'H':
+            return KeyCode::home;
+        case 'F':
+            return KeyCode::end;
+        case 'E':
+            return KeyCode::keypad_begin;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -201,18 +226,29 @@ Parsed csi(std::string_view s, bool settle) {
             if (n == 200) return {Parsed::paste_start, length, {}};
             return tilde_key(length, n, mods);
         }
-        case '^': return tilde_key(length, p.at(0, 0), KeyModifier::control);
-        case '@': return tilde_key(length, p.at(0, 0), KeyModifier::control | KeyModifier::shift);
-        case 'Z': return key(length, KeyCode::back_tab, mods | KeyModifier::shift);
-        case 'G': return key(length, KeyCode::keypad_begin, mods);  // the Linux console's keypad 5
-        case 'I': return {Parsed::event, length, FocusEvent{true}};
-        case 'O': return {Parsed::event, length, FocusEvent{false}};
+        case '^':
+            return tilde_key(length, p.at(0, 0), KeyModifier::control);
+        case '@':
+            return tilde_key(length, p.at(0, 0), KeyModifier::control | KeyModifier::shift);
+        case 'Z':
+            return key(length, KeyCode::back_tab, mods | KeyModifier::shift);
+        case 'G':
+            return key(length, KeyCode::keypad_begin, mods);  // the Linux console's keypad 5
+        case 'I':
+            return {Parsed::event, length, FocusEvent{true}};
+        case 'O':
+            return {Parsed::event, length, FocusEvent{false}};
         // rxvt's Shift-arrows.
-        case 'a': return key(length, KeyCode::up, KeyModifier::shift);
-        case 'b': return key(length, KeyCode::down, KeyModifier::shift);
-        case 'c': return key(length, KeyCode::right, KeyModifier::shift);
-        case 'd': return key(length, KeyCode::left, KeyModifier::shift);
-        default: return skip(length);
+        case 'a':
+            return key(length, KeyCode::up, KeyModifier::shift);
+        case 'b':
+            return key(length, KeyCode::down, KeyModifier::shift);
+        case 'c':
+            return key(length, KeyCode::right, KeyModifier::shift);
+        case 'd':
+            return key(length, KeyCode::left, KeyModifier::shift);
+        default:
+            return skip(length);
     }
 }
 
@@ -229,16 +265,25 @@ Parsed ss3(std::string_view s, bool settle) {
     if (const auto code = final_key(final)) return key(length, *code, mods);
     if (const int f = final_function(final)) return function_key(length, f, mods);
     switch (final) {
-        case 'M': return key(length, KeyCode::enter, mods);
-        case 'I': return key(length, KeyCode::tab, mods);
-        case ' ': return character(length, ' ', mods);
-        case 'X': return character(length, '=', mods);
+        case 'M':
+            return key(length, KeyCode::enter, mods);
+        case 'I':
+            return key(length, KeyCode::tab, mods);
+        case ' ':
+            return character(length, ' ', mods);
+        case 'X':
+            return character(length, '=', mods);
         // rxvt's Ctrl-arrows.
-        case 'a': return key(length, KeyCode::up, KeyModifier::control);
-        case 'b': return key(length, KeyCode::down, KeyModifier::control);
-        case 'c': return key(length, KeyCode::right, KeyModifier::control);
-        case 'd': return key(length, KeyCode::left, KeyModifier::control);
-        default: break;
+        case 'a':
+            return key(length, KeyCode::up, KeyModifier::control);
+        case 'b':
+            return key(length, KeyCode::down, KeyModifier::control);
+        case 'c':
+            return key(length, KeyCode::right, KeyModifier::control);
+        case 'd':
+            return key(length, KeyCode::left, KeyModifier::control);
+        default:
+            break;
     }
     // The application keypad: * + , - . / and the digits.
     if (final >= 'j' && final <= 'y') return character(length, U"*+,-./0123456789"[final - 'j'], mods);
@@ -249,10 +294,14 @@ Parsed ss3(std::string_view s, bool settle) {
 Parsed escape(std::string_view s, bool settle) {
     if (s.size() < 2) return settle ? key(1, KeyCode::esc) : incomplete();
     switch (s[1]) {
-        case '[': return csi(s, settle);
-        case 'O': return ss3(s, settle);
-        case '\t': return key(2, KeyCode::back_tab, KeyModifier::shift);  // the Linux console's Shift-Tab
-        default: break;
+        case '[':
+            return csi(s, settle);
+        case 'O':
+            return ss3(s, settle);
+        case '\t':
+            return key(2, KeyCode::back_tab, KeyModifier::shift);  // the Linux console's Shift-Tab
+        default:
+            break;
     }
     // Alt and a key: ESC in front of what the key alone sends. Only one ESC
     // counts as Alt, so a run of ESC bytes is Esc presses and not a deep chain.

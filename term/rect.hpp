@@ -26,7 +26,9 @@ struct Rect {
 
     constexpr Rect() noexcept = default;
     constexpr Rect(std::uint16_t x_, std::uint16_t y_, std::uint16_t w, std::uint16_t h) noexcept
-        : x(x_), y(y_), width(saturating_sub(0xFFFF, x_) < w ? saturating_sub(0xFFFF, x_) : w),
+        : x(x_),
+          y(y_),
+          width(saturating_sub(0xFFFF, x_) < w ? saturating_sub(0xFFFF, x_) : w),
           height(saturating_sub(0xFFFF, y_) < h ? saturating_sub(0xFFFF, y_) : h) {}
 
     constexpr std::uint16_t left() const noexcept { return x; }

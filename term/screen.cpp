@@ -53,7 +53,9 @@ unsigned named_index(K kind) { return static_cast<unsigned>(kind) - static_cast<
 
 void colour(Sgr& sgr, const TermColor& c, bool background) {
     switch (c.kind) {
-        case K::reset: sgr.param(background ? 49 : 39); return;
+        case K::reset:
+            sgr.param(background ? 49 : 39);
+            return;
         case K::rgb:
             sgr.param(background ? 48 : 38);
             sgr.param(2);
@@ -66,7 +68,8 @@ void colour(Sgr& sgr, const TermColor& c, bool background) {
             sgr.param(5);
             sgr.param(c.index);
             return;
-        default: break;
+        default:
+            break;
     }
     const unsigned i = named_index(c.kind);
     sgr.param((i < 8 ? (background ? 40 : 30) : (background ? 100 : 90)) + i % 8);
@@ -74,10 +77,18 @@ void colour(Sgr& sgr, const TermColor& c, bool background) {
 
 void underline_colour(Sgr& sgr, const TermColor& c) {
     switch (c.kind) {
-        case K::reset: sgr.param(59); return;
-        case K::rgb: sgr.group({58, 2, -1, c.r, c.g, c.b}); return;
-        case K::indexed: sgr.group({58, 5, c.index}); return;
-        default: sgr.group({58, 5, static_cast<int>(named_index(c.kind))}); return;
+        case K::reset:
+            sgr.param(59);
+            return;
+        case K::rgb:
+            sgr.group({58, 2, -1, c.r, c.g, c.b});
+            return;
+        case K::indexed:
+            sgr.group({58, 5, c.index});
+            return;
+        default:
+            sgr.group({58, 5, static_cast<int>(named_index(c.kind))});
+            return;
     }
 }
 
@@ -94,9 +105,15 @@ void change_style(const Cell& from, const Cell& to, std::string& out) {
     if (removed & intensity) added |= after & intensity;
     if (removed & blink) added |= after & blink;
     static constexpr std::array<std::pair<Modifier, std::pair<unsigned, unsigned>>, 9> kCodes{{
-        {Modifier::bold, {1, 22}},       {Modifier::dim, {2, 22}},        {Modifier::italic, {3, 23}},
-        {Modifier::underlined, {4, 24}}, {Modifier::slow_blink, {5, 25}}, {Modifier::rapid_blink, {6, 25}},
-        {Modifier::reversed, {7, 27}},   {Modifier::hidden, {8, 28}},     {Modifier::crossed_out, {9, 29}},
+        {Modifier::bold, {1, 22}},
+        {Modifier::dim, {2, 22}},
+        {Modifier::italic, {3, 23}},
+        {Modifier::underlined, {4, 24}},
+        {Modifier::slow_blink, {5, 25}},
+        {Modifier::rapid_blink, {6, 25}},
+        {Modifier::reversed, {7, 27}},
+        {Modifier::hidden, {8, 28}},
+        {Modifier::crossed_out, {9, 29}},
     }};
     for (const auto& [m, codes] : kCodes) {
         if (!(removed & bit(m))) continue;

@@ -150,7 +150,8 @@ bool Terminal::entered() const {
 std::expected<void, Error> Terminal::enter() {
     std::lock_guard lock(mutex_);
     if (entered_) return {};
-    if (saved.active.load()) return std::unexpected(Error{"raw mode", std::make_error_code(std::errc::device_or_resource_busy)});
+    if (saved.active.load())
+        return std::unexpected(Error{"raw mode", std::make_error_code(std::errc::device_or_resource_busy)});
     termios modes{};
     if (::tcgetattr(tty_fd_, &modes) != 0) return std::unexpected(last_error("raw mode"));
     saved.tty_fd = tty_fd_;

@@ -9,9 +9,7 @@
 
 namespace tessarin::assist {
 
-std::string sgr_wrap(int code, std::string_view text) {
-    return fmt::format("\x1b[{}m{}\x1b[0m", code, text);
-}
+std::string sgr_wrap(int code, std::string_view text) { return fmt::format("\x1b[{}m{}\x1b[0m", code, text); }
 
 std::string format_amount(double amount) {
     if (std::isnan(amount)) return "NaN";
@@ -22,8 +20,8 @@ std::string format_amount(double amount) {
     // to_chars rounds the exact binary value, so a tie exists only where the
     // double is exactly halfway (2.25); 0.15 is stored just below and gives 0.1.
     std::array<char, 400> buffer{};
-    const auto written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), amount,
-                                       std::chars_format::fixed, 1);
+    const auto written =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), amount, std::chars_format::fixed, 1);
     std::string text(buffer.data(), written.ptr);
     while (!text.empty() && text.back() == '0') text.pop_back();
     while (!text.empty() && text.back() == '.') text.pop_back();
@@ -42,9 +40,7 @@ std::string format_credits(double amount) {
     return text;
 }
 
-std::string format_charged(double amount) {
-    return "(charged " + format_credits(amount) + ")";
-}
+std::string format_charged(double amount) { return "(charged " + format_credits(amount) + ")"; }
 
 std::string format_cost(double cost, std::optional<double> balance) {
     std::string text = "cost: " + format_credits(cost);
@@ -52,9 +48,7 @@ std::string format_cost(double cost, std::optional<double> balance) {
     return text;
 }
 
-std::string paint(bool color, std::string_view text) {
-    return color ? sgr_wrap(33, text) : std::string(text);
-}
+std::string paint(bool color, std::string_view text) { return color ? sgr_wrap(33, text) : std::string(text); }
 
 std::string paint_status(protocol::Status status, bool color) {
     using protocol::Status;
@@ -62,12 +56,18 @@ std::string paint_status(protocol::Status status, bool color) {
     if (!color) return std::string(word);
     int code = 31;
     switch (status) {
-        case Status::solved: code = 32; break;
+        case Status::solved:
+            code = 32;
+            break;
         case Status::cut:
         case Status::partial:
-        case Status::unevaluated: code = 33; break;
+        case Status::unevaluated:
+            code = 33;
+            break;
         case Status::error:
-        case Status::unknown: code = 31; break;
+        case Status::unknown:
+            code = 31;
+            break;
     }
     return sgr_wrap(code, word);
 }
@@ -75,7 +75,8 @@ std::string paint_status(protocol::Status status, bool color) {
 std::string format_check(const protocol::Check& check) {
     std::string text(protocol::Enum<protocol::CheckKind>::name(check.kind));
     if (text.empty()) text = "unknown";
-    if (check.points) fmt::format_to(std::back_inserter(text), " ({} {})", *check.points, *check.points == 1 ? "point" : "points");
+    if (check.points)
+        fmt::format_to(std::back_inserter(text), " ({} {})", *check.points, *check.points == 1 ? "point" : "points");
     return text;
 }
 

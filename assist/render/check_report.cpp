@@ -34,10 +34,14 @@ std::string join_lines(const std::vector<std::string>& lines) {
 
 std::string_view severity_label(Severity severity) {
     switch (severity) {
-        case Severity::error: return "error";
-        case Severity::warning: return "warning";
-        case Severity::hint: return "hint";
-        case Severity::unknown: break;
+        case Severity::error:
+            return "error";
+        case Severity::warning:
+            return "warning";
+        case Severity::hint:
+            return "hint";
+        case Severity::unknown:
+            break;
     }
     return "note";
 }
@@ -95,8 +99,7 @@ std::optional<std::pair<std::string, std::string>> excerpt(std::string_view text
     if (cut) shown += "\xe2\x80\xa6";
     shown += terminal_safe(line.substr(shown_from, shown_to - shown_from));
     const std::size_t indent = columns(terminal_safe(line.substr(shown_from, at - shown_from))) + (cut ? 1 : 0);
-    const std::size_t carets =
-        std::max<std::size_t>(columns(terminal_safe(line.substr(at, marked_end - at))), 1);
+    const std::size_t carets = std::max<std::size_t>(columns(terminal_safe(line.substr(at, marked_end - at))), 1);
     return std::pair{std::move(shown), "  " + std::string(indent, ' ') + std::string(carets, '^')};
 }
 
@@ -181,7 +184,8 @@ std::string step_check_verdict(const protocol::StepCheckResponse& r) {
     if (r.truncated) notes += " Only the first steps of the derivation were compared.";
     const std::string skips = " It skips " + plural(r.skipped, "line", "lines") + ".";
     switch (r.result) {
-        case StepVerdict::current: return "That is the line you are on. Write the step after it.";
+        case StepVerdict::current:
+            return "That is the line you are on. Write the step after it.";
         case StepVerdict::later: {
             std::string out = "Yes, that is a line of the derivation";
             if (r.step) out += ": step " + std::to_string(*r.step);
@@ -208,7 +212,8 @@ std::string step_check_verdict(const protocol::StepCheckResponse& r) {
             return "The engine could not tell whether that equals a line of the derivation." + sample + notes;
         }
         case StepVerdict::unmatched:
-        case StepVerdict::unknown: break;
+        case StepVerdict::unknown:
+            break;
     }
     return "That is not one of the lines of this derivation. It may still be right: a derivation is one route "
            "among others." +

@@ -3,9 +3,7 @@
 namespace tessarin::assist {
 namespace {
 
-constexpr MethodInfo rule(std::string_view id, std::string_view name) {
-    return MethodInfo{.id = id, .name = name};
-}
+constexpr MethodInfo rule(std::string_view id, std::string_view name) { return MethodInfo{.id = id, .name = name}; }
 constexpr MethodInfo routine(std::string_view id, std::string_view name) {
     return MethodInfo{.id = id, .name = name, .routine = true};
 }
@@ -43,11 +41,12 @@ constexpr MethodInfo linearity{
     .routine = true,
     .binds = linearity_binds,
     .kinds = linearity_kinds,
-    .template_text = MethodText{
-        "Use linearity: the integral of a sum is the sum of the integrals, and a constant factor comes out of "
-        "the integral.{?constant| Here the constant factor is `{constant}`.}",
-        "Use linearity: the integral of a sum is the sum of the integrals, and a constant factor comes out of "
-        "the integral.{?constant| Here the constant factor is ${constant}$.}"},
+    .template_text =
+        MethodText{
+            "Use linearity: the integral of a sum is the sum of the integrals, and a constant factor comes out of "
+            "the integral.{?constant| Here the constant factor is `{constant}`.}",
+            "Use linearity: the integral of a sum is the sum of the integrals, and a constant factor comes out of "
+            "the integral.{?constant| Here the constant factor is ${constant}$.}"},
     .formula = "\\int (a f + b g)\\,dx = a\\int f\\,dx + b\\int g\\,dx",
 };
 
@@ -56,9 +55,8 @@ constexpr MethodInfo parts{
     .name = "Integration by parts",
     .binds = parts_binds,
     .kinds = parts_kinds,
-    .why = MethodText{
-        "The integrand is a product, and integrating by parts trades it for an integral of `v du`.",
-        "The integrand is a product, and integrating by parts trades it for an integral of $v\\,du$."},
+    .why = MethodText{"The integrand is a product, and integrating by parts trades it for an integral of `v du`.",
+                      "The integrand is a product, and integrating by parts trades it for an integral of $v\\,du$."},
     .formula = "\\int u\\,dv = u v - \\int v\\,du",
 };
 
@@ -371,24 +369,36 @@ std::string rule_title(std::string_view id) {
 
 std::string_view method_kind_name(MethodKind kind) {
     switch (kind) {
-        case MethodKind::rule: return "rule";
-        case MethodKind::algorithm: return "algorithm";
-        case MethodKind::fallback: return "fallback";
+        case MethodKind::rule:
+            return "rule";
+        case MethodKind::algorithm:
+            return "algorithm";
+        case MethodKind::fallback:
+            return "fallback";
     }
     return "rule";
 }
 
 std::string_view bind_kind_name(BindKind kind) {
     switch (kind) {
-        case BindKind::expression: return "expression";
-        case BindKind::symbol: return "symbol";
-        case BindKind::equation: return "equation";
-        case BindKind::matrix: return "matrix";
-        case BindKind::number: return "number";
-        case BindKind::form: return "form";
-        case BindKind::direction: return "direction";
-        case BindKind::list: return "list";
-        case BindKind::unknown: return "unknown";
+        case BindKind::expression:
+            return "expression";
+        case BindKind::symbol:
+            return "symbol";
+        case BindKind::equation:
+            return "equation";
+        case BindKind::matrix:
+            return "matrix";
+        case BindKind::number:
+            return "number";
+        case BindKind::form:
+            return "form";
+        case BindKind::direction:
+            return "direction";
+        case BindKind::list:
+            return "list";
+        case BindKind::unknown:
+            return "unknown";
     }
     return "unknown";
 }

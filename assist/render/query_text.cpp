@@ -16,8 +16,8 @@ using protocol::QueryResponse;
 using protocol::Status;
 
 constexpr std::array<std::string_view, 18> stepped_names{
-    "diff",   "integrate", "expand", "factor",      "simplify",    "cancel",       "together", "apart",  "limit",
-    "solve",  "solve_all", "det",    "inverse",     "linear_solve", "eigenvalues", "eigenvectors", "series", "solve_ode"};
+    "diff",  "integrate", "expand", "factor",  "simplify",     "cancel",      "together",     "apart",  "limit",
+    "solve", "solve_all", "det",    "inverse", "linear_solve", "eigenvalues", "eigenvectors", "series", "solve_ode"};
 
 constexpr std::string_view plan_sentence = "that is all the plan allows a question: simplify the query";
 
@@ -29,20 +29,31 @@ std::string partial_note(const QueryResponse& response, bool has_ceiling, std::u
                                          : " ran out and was charged, with no result");
     std::string second;
     switch (usage.limited_by.value_or(LimitSource::unknown)) {
-        case LimitSource::plan: second = plan_sentence; break;
-        case LimitSource::surface: second = "that is the limit set in Settings: raise it there or simplify the query"; break;
-        case LimitSource::day: second = "that is what today's limit left: `tessarin whoami` shows it"; break;
-        case LimitSource::key: second = "that is what the key's credit limit left"; break;
-        case LimitSource::balance: second = "that is what the balance could hold"; break;
+        case LimitSource::plan:
+            second = plan_sentence;
+            break;
+        case LimitSource::surface:
+            second = "that is the limit set in Settings: raise it there or simplify the query";
+            break;
+        case LimitSource::day:
+            second = "that is what today's limit left: `tessarin whoami` shows it";
+            break;
+        case LimitSource::key:
+            second = "that is what the key's credit limit left";
+            break;
+        case LimitSource::balance:
+            second = "that is what the balance could hold";
+            break;
         case LimitSource::effort:
         case LimitSource::unknown:
             if (!has_ceiling) {
-                second = "raise --effort, up to what `tessarin whoami` shows, or simplify the query; every retry is charged";
+                second =
+                    "raise --effort, up to what `tessarin whoami` shows, or simplify the query; every retry is charged";
             } else if (amount >= ceiling) {
                 second = plan_sentence;
             } else {
-                second = fmt::format("raise --effort (at most {} credits) or simplify the query; every retry is charged",
-                                     ceiling);
+                second = fmt::format(
+                    "raise --effort (at most {} credits) or simplify the query; every retry is charged", ceiling);
             }
             break;
     }
@@ -75,16 +86,20 @@ std::optional<std::string> render_limit_note(const QueryResponse& response, bool
         case Status::cut: {
             const auto lifts = response.effort.lifts_at;
             if (lifts && *lifts != protocol::Effort::unknown) {
-                return fmt::format("(retry with --effort {} if your plan allows it; `tessarin whoami` shows your ceiling)",
-                                   protocol::Enum<protocol::Effort>::name(*lifts));
+                return fmt::format(
+                    "(retry with --effort {} if your plan allows it; `tessarin whoami` shows your ceiling)",
+                    protocol::Enum<protocol::Effort>::name(*lifts));
             }
             return "(a bound refused some search)";
         }
-        case Status::unevaluated: return "(no closed form was found)";
-        case Status::partial: return partial_note(response, has_ceiling, ceiling);
+        case Status::unevaluated:
+            return "(no closed form was found)";
+        case Status::partial:
+            return partial_note(response, has_ceiling, ceiling);
         case Status::solved:
         case Status::error:
-        case Status::unknown: break;
+        case Status::unknown:
+            break;
     }
     return std::nullopt;
 }

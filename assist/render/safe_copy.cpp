@@ -71,7 +71,8 @@ void clean_texts(T& value, const Cleaner& clean) {
         using protocol::codec::detail::fields_of;
         [&]<std::size_t... I>(std::index_sequence<I...>) {
             (clean_texts(value.*(std::get<I>(fields_of<T>).member), clean), ...);
-        }(std::make_index_sequence<field_count<T>>{});
+        }
+        (std::make_index_sequence<field_count<T>>{});
     } else {
         static_assert(std::is_empty_v<T>, "a record member whose texts are not cleaned");
     }

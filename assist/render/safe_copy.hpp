@@ -28,8 +28,7 @@ std::string terminal_safe_text(std::string_view text, std::string_view secret = 
 std::string mask_secret_text(std::string_view text, std::string_view secret);
 
 /// A copy of `response` cleaned as `make_terminal_safe` does.
-protocol::QueryResponse terminal_safe_response(const protocol::QueryResponse& response,
-                                               std::string_view secret = {});
+protocol::QueryResponse terminal_safe_response(const protocol::QueryResponse& response, std::string_view secret = {});
 
 /// Makes every string and every member name of `value` terminal-safe, in
 /// place, and masks a `secret` that is not empty in each of them. Members

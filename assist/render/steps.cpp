@@ -44,7 +44,7 @@ struct StepItem {
 
 /// Steps held as records.
 class SpanSteps final : public StepSource {
-  public:
+public:
     explicit SpanSteps(std::span<const Step> items) : items_(items) {}
     std::size_t size() const override { return items_.size(); }
     std::uint32_t id(std::size_t i) const override { return items_[i].id; }
@@ -52,7 +52,7 @@ class SpanSteps final : public StepSource {
     std::string_view rule(std::size_t i) const override { return items_[i].rule; }
     const Step& step(std::size_t i) const override { return items_[i]; }
 
-  private:
+private:
     std::span<const Step> items_;
 };
 
@@ -64,7 +64,7 @@ constexpr Index no_index = static_cast<Index>(-1);
 /// The parent-child structure of one derivation's steps, with what
 /// `mark_routine` computes per step.
 class StepTree {
-  public:
+public:
     explicit StepTree(const StepSource& items) : items_(items) {
         const auto n = static_cast<Index>(items.size());
         // Ids in ascending order, each with its step; for a repeated id the
@@ -114,7 +114,7 @@ class StepTree {
     std::size_t low(std::size_t i) const { return low_[i]; }
     std::size_t high(std::size_t i) const { return high_[i]; }
 
-  private:
+private:
     /// Post-order over every subtree below a top-level step, with an explicit
     /// stack. Steps on a parent cycle are never reached and keep their defaults.
     void mark_routine() {
@@ -179,7 +179,7 @@ class StepTree {
 /// stack, so that nesting depth costs heap, not call stack. Each item goes to
 /// `emit` as soon as its place in the order is known.
 class StepWalk {
-  public:
+public:
     StepWalk(const StepTree& tree, Detail detail, const std::function<void(const StepItem&)>& emit)
         : tree_(tree), detail_(detail), emit_(emit) {
         threshold_ = detail == Detail::brief ? 1 : 2;
@@ -198,7 +198,7 @@ class StepWalk {
         }
     }
 
-  private:
+private:
     struct Task {
         bool emit = false;
         std::size_t node = 0;  // emit
@@ -366,13 +366,16 @@ std::string_view checked_sentence(const std::optional<std::string>& task) {
         return "Checked: the solution satisfies the equation and the initial conditions, with one constant per order.";
     }
     if (head == "diff") return "Checked: the result agrees with the engine's derivative.";
-    if (head == "limit") return "Checked: the limit agrees with the engine's, and each step's identity and preconditions hold.";
-    if (head == "solve") return "Checked: every solution satisfies the equation, and the set of solutions equals the engine's.";
+    if (head == "limit")
+        return "Checked: the limit agrees with the engine's, and each step's identity and preconditions hold.";
+    if (head == "solve")
+        return "Checked: every solution satisfies the equation, and the set of solutions equals the engine's.";
     if (head == "linalg") return "Checked: every step was replayed exactly and the result satisfies its definition.";
     if (head == "series") return "Checked: every coefficient agrees with the engine's series.";
     if (head == "algebra") return "Checked: every step is an exact identity.";
     if (full == "integrate.definite" || full == "integrate.improper") {
-        return "Checked: the derivative of the antiderivative equals the integrand, and the value agrees with the engine's.";
+        return "Checked: the derivative of the antiderivative equals the integrand, and the value agrees with the "
+               "engine's.";
     }
     if (head == "integrate") return "Checked: the derivative of the result equals the integrand.";
     return fallback;
@@ -445,7 +448,8 @@ void write_steps(const DerivationView& derivation, const DerivationOptions& opti
                 return;
             }
             case StepItem::Kind::inside:
-                out(DerivationPart::line, fmt::format("  {}... {} {} inside", indent, item.count, word_steps(item.count)));
+                out(DerivationPart::line,
+                    fmt::format("  {}... {} {} inside", indent, item.count, word_steps(item.count)));
                 return;
             case StepItem::Kind::step: {
                 const Step& step = steps.step(item.index);
@@ -525,10 +529,18 @@ PartSink group_sink(std::vector<DerivationGroup>& groups) {
             groups.emplace_back();
         DerivationGroup& group = groups.back();
         switch (part) {
-            case DerivationPart::title: group.title.push_back(std::move(line)); break;
-            case DerivationPart::header: group.header = std::move(line); break;
-            case DerivationPart::line: group.lines.push_back(std::move(line)); break;
-            case DerivationPart::footer: group.footer.push_back(std::move(line)); break;
+            case DerivationPart::title:
+                group.title.push_back(std::move(line));
+                break;
+            case DerivationPart::header:
+                group.header = std::move(line);
+                break;
+            case DerivationPart::line:
+                group.lines.push_back(std::move(line));
+                break;
+            case DerivationPart::footer:
+                group.footer.push_back(std::move(line));
+                break;
         }
     };
 }
@@ -553,7 +565,8 @@ std::vector<DerivationGroup> render_derivation(const protocol::Steps& steps, con
 std::vector<std::string> render_derivation_lines(const protocol::Steps& steps, const DerivationOptions& options,
                                                  bool color) {
     std::vector<std::string> lines;
-    write_derivation_lines(steps, options, color, nullptr, [&lines](std::string&& line) { lines.push_back(std::move(line)); });
+    write_derivation_lines(steps, options, color, nullptr,
+                           [&lines](std::string&& line) { lines.push_back(std::move(line)); });
     return lines;
 }
 

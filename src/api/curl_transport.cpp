@@ -14,9 +14,12 @@ namespace tessarin::api {
 
 std::string_view method_name(Method method) noexcept {
     switch (method) {
-        case Method::get: return "GET";
-        case Method::post: return "POST";
-        case Method::del: return "DELETE";
+        case Method::get:
+            return "GET";
+        case Method::post:
+            return "POST";
+        case Method::del:
+            return "DELETE";
     }
     return "GET";
 }
@@ -438,15 +441,20 @@ private:
         }
         // libcurl's own additions that the API does not want: a form content
         // type on POST and the 100-continue handshake on larger bodies.
-        if (request.find_header("content-type") == nullptr && !append("Content-Type:"))
-            return invalid("out of memory");
+        if (request.find_header("content-type") == nullptr && !append("Content-Type:")) return invalid("out of memory");
         if (!append("Expect:")) return invalid("out of memory");
         curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
 
         switch (request.method) {
-            case Method::get: curl_easy_setopt(h, CURLOPT_HTTPGET, 1L); break;
-            case Method::post: curl_easy_setopt(h, CURLOPT_POST, 1L); break;
-            case Method::del: curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, "DELETE"); break;
+            case Method::get:
+                curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+                break;
+            case Method::post:
+                curl_easy_setopt(h, CURLOPT_POST, 1L);
+                break;
+            case Method::del:
+                curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, "DELETE");
+                break;
         }
         if (request.body) {
             curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));

@@ -54,8 +54,9 @@ std::expected<Decoded<protocol::QueryResponse>, CliError> decode_query(const Api
 
 }  // namespace
 
-asio::awaitable<std::expected<Decoded<protocol::QueryResponse>, CliError>> query(
-    const ApiClient& client, const protocol::QueryRequest& request, KeepJson keep) {
+asio::awaitable<std::expected<Decoded<protocol::QueryResponse>, CliError>> query(const ApiClient& client,
+                                                                                 const protocol::QueryRequest& request,
+                                                                                 KeepJson keep) {
     if (auto fits = check_query_length(request.query); !fits) co_return std::unexpected(std::move(fits.error()));
     auto value = co_await get_json(client, query_call(request));
     if (!value) co_return std::unexpected(std::move(value.error()));

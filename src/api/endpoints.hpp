@@ -43,12 +43,9 @@ struct UsageTotal {
     static constexpr auto json_fields() {
         namespace codec = protocol::codec;
         return std::tuple{
-            codec::field("date", &UsageTotal::date),
-            codec::field("period", &UsageTotal::period),
-            codec::field("channel", &UsageTotal::channel),
-            codec::field("key_id", &UsageTotal::key_id, codec::optional),
-            codec::field("kind", &UsageTotal::kind),
-            codec::field("count", &UsageTotal::count),
+            codec::field("date", &UsageTotal::date),       codec::field("period", &UsageTotal::period),
+            codec::field("channel", &UsageTotal::channel), codec::field("key_id", &UsageTotal::key_id, codec::optional),
+            codec::field("kind", &UsageTotal::kind),       codec::field("count", &UsageTotal::count),
             codec::field("credits", &UsageTotal::credits),
         };
     }
@@ -79,8 +76,9 @@ enum class KeepJson : bool { no, yes };
 /// ("errors-query-too-long") before anything is sent. Sent once: neither a
 /// failed exchange nor a gateway error is repeated, since a query may be charged.
 /// With `KeepJson::no` the result's `json` is null.
-asio::awaitable<std::expected<Decoded<protocol::QueryResponse>, CliError>> query(
-    const ApiClient& client, const protocol::QueryRequest& request, KeepJson keep = KeepJson::yes);
+asio::awaitable<std::expected<Decoded<protocol::QueryResponse>, CliError>> query(const ApiClient& client,
+                                                                                 const protocol::QueryRequest& request,
+                                                                                 KeepJson keep = KeepJson::yes);
 
 /// A query's answer for printing. Read from its text where that gives the
 /// record exactly as reading its parsed value does: `steps` is then set, the

@@ -19,8 +19,7 @@ using protocol::ApiError;
 using protocol::ErrorCode;
 
 CliError not_logged_in_error() {
-    return CliError::make(exit_code::unauthenticated, ErrorCode::unauthenticated,
-                          Text::message("errors-not-logged-in"))
+    return CliError::make(exit_code::unauthenticated, ErrorCode::unauthenticated, Text::message("errors-not-logged-in"))
         .with_hint(Text::message("errors-not-logged-in-hint"));
 }
 
@@ -76,8 +75,7 @@ Text failure_reason(const TransportFailure& failure) {
     const std::string words = ascii_lower(failure.text());
     auto has = [&words](std::string_view w) { return words.find(w) != std::string::npos; };
     if (has("connection refused")) return Text::message("errors-net-refused");
-    if (has("dns error") || has("failed to lookup") || has("name or service not known") ||
-        has("nodename nor servname"))
+    if (has("dns error") || has("failed to lookup") || has("name or service not known") || has("nodename nor servname"))
         return Text::message("errors-net-dns");
     const std::string innermost = failure.causes.empty() ? std::string() : failure.causes.back();
     if (has("certificate") || has("tls") || has("handshake"))
@@ -88,13 +86,13 @@ Text failure_reason(const TransportFailure& failure) {
 
 }  // namespace
 
-CliError transport_error(std::string_view base, Method method, std::string_view path,
-                         const TransportFailure& failure, std::uint64_t timeout_seconds) {
+CliError transport_error(std::string_view base, Method method, std::string_view path, const TransportFailure& failure,
+                         std::uint64_t timeout_seconds) {
     const bool timed_out = failure.timed_out() && !failure.while_connecting;
-    Text message = timed_out ? Text::message("errors-timeout").arg("base", std::string(base)).arg("seconds", timeout_seconds)
-                             : Text::message("errors-unreachable")
-                                   .arg("base", std::string(base))
-                                   .arg("reason", failure_reason(failure));
+    Text message =
+        timed_out
+            ? Text::message("errors-timeout").arg("base", std::string(base)).arg("seconds", timeout_seconds)
+            : Text::message("errors-unreachable").arg("base", std::string(base)).arg("reason", failure_reason(failure));
     const char* hint = nullptr;
     if (method == Method::get)
         hint = timed_out ? "errors-timeout-hint" : "errors-unreachable-hint";
@@ -111,7 +109,7 @@ CliError bad_response_error(std::string_view path, const protocol::JsonError& er
     return CliError::internal(
                Text::message("errors-bad-response").arg("path", std::string(path)).arg("error", error.to_string()))
         .with_hint(was_json && error.is_data() ? Text::message("errors-older-cli-hint")
-                                                : Text::message("errors-not-json-hint"));
+                                               : Text::message("errors-not-json-hint"));
 }
 
 void insert_error_detail(ApiError& error, std::string_view key, protocol::AnyValue value) {
@@ -182,7 +180,8 @@ bool detail_is(const ApiError& error, std::string_view key, std::string_view tex
 std::optional<Text> effort_hint(const ApiError& error) {
     switch (error.code) {
         case ErrorCode::effort_not_allowed:
-            if (auto top = effort_level(error, "max_effort")) return Text::message("errors-effort-above").arg("top", *top);
+            if (auto top = effort_level(error, "max_effort"))
+                return Text::message("errors-effort-above").arg("top", *top);
             return Text::message("errors-effort-above-plan");
         case ErrorCode::forbidden:
             if (detail_is(error, "reason", "subscription_required") && !error.hint)
@@ -193,12 +192,14 @@ std::optional<Text> effort_hint(const ApiError& error) {
                 return Text::message("errors-effort-below").arg("least", *least);
             const auto most = whole_number(error, "max_credits");
             if (!most) return std::nullopt;
-            if (detail_is(error, "limited_by", "surface")) return Text::message("errors-effort-surface").arg("most", *most);
+            if (detail_is(error, "limited_by", "surface"))
+                return Text::message("errors-effort-surface").arg("most", *most);
             if (auto least = whole_number(error, "min_credits"))
                 return Text::message("errors-effort-bounds").arg("least", *least).arg("most", *most);
             return Text::message("errors-effort-most").arg("most", *most);
         }
-        default: return std::nullopt;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -311,28 +312,43 @@ std::string page_text(std::string_view body, std::string_view secret) {
 
 ErrorCode code_for_status(std::uint16_t status) noexcept {
     switch (status) {
-        case 400: return ErrorCode::invalid_request;
-        case 401: return ErrorCode::unauthenticated;
-        case 402: return ErrorCode::insufficient_credits;
-        case 403: return ErrorCode::forbidden;
-        case 404: return ErrorCode::not_found;
-        case 409: return ErrorCode::conflict;
-        case 413: return ErrorCode::payload_too_large;
-        case 426: return ErrorCode::upgrade_required;
-        case 429: return ErrorCode::rate_limited;
+        case 400:
+            return ErrorCode::invalid_request;
+        case 401:
+            return ErrorCode::unauthenticated;
+        case 402:
+            return ErrorCode::insufficient_credits;
+        case 403:
+            return ErrorCode::forbidden;
+        case 404:
+            return ErrorCode::not_found;
+        case 409:
+            return ErrorCode::conflict;
+        case 413:
+            return ErrorCode::payload_too_large;
+        case 426:
+            return ErrorCode::upgrade_required;
+        case 429:
+            return ErrorCode::rate_limited;
         case 502:
-        case 503: return ErrorCode::upstream_unavailable;
-        case 504: return ErrorCode::upstream_timeout;
-        default: return ErrorCode::internal;
+        case 503:
+            return ErrorCode::upstream_unavailable;
+        case 504:
+            return ErrorCode::upstream_timeout;
+        default:
+            return ErrorCode::internal;
     }
 }
 
 const char* credential_hint(std::optional<CredentialSource> source, bool expired) {
     if (!source) return expired ? "errors-key-expired" : "errors-key-rejected";
     switch (*source) {
-        case CredentialSource::env: return expired ? "errors-expired-env" : "errors-rejected-env";
-        case CredentialSource::keychain: return expired ? "errors-expired-keychain" : "errors-rejected-keychain";
-        case CredentialSource::file: return expired ? "errors-expired-file" : "errors-rejected-file";
+        case CredentialSource::env:
+            return expired ? "errors-expired-env" : "errors-rejected-env";
+        case CredentialSource::keychain:
+            return expired ? "errors-expired-keychain" : "errors-rejected-keychain";
+        case CredentialSource::file:
+            return expired ? "errors-expired-file" : "errors-rejected-file";
     }
     return "errors-key-rejected";
 }

@@ -70,7 +70,6 @@ CliError too_large_error(std::string_view base);
 /// `internal`, exit code 1.
 CliError head_too_large_error(std::string_view base);
 
-
 /// The standard reason phrase of a status, or "<unknown status code>".
 std::string_view reason_phrase(std::uint16_t status) noexcept;
 

@@ -46,10 +46,12 @@ asio::awaitable<std::expected<UntypedAnswer, CliError>> send(const ApiClient& cl
         if (!client.token) co_return std::unexpected(not_logged_in_error());
         if (!token_well_formed(client.token->view()))
             co_return std::unexpected(auth::malformed_token_error(client.source));
-        if (auto allowed = check_plain_http(client.base_url); !allowed) co_return std::unexpected(std::move(allowed.error()));
+        if (auto allowed = check_plain_http(client.base_url); !allowed)
+            co_return std::unexpected(std::move(allowed.error()));
         token = client.token->view();
     } else if (call.path.starts_with("/v1/auth/")) {
-        if (auto allowed = check_plain_http(client.base_url); !allowed) co_return std::unexpected(std::move(allowed.error()));
+        if (auto allowed = check_plain_http(client.base_url); !allowed)
+            co_return std::unexpected(std::move(allowed.error()));
     }
 
     const std::string url = client.base_url + call.path;
@@ -99,7 +101,8 @@ asio::awaitable<std::expected<UntypedAnswer, CliError>> send(const ApiClient& cl
                 co_await client.sleeper->sleep(std::chrono::milliseconds(250) * retries);
                 continue;
             }
-            co_return std::unexpected(transport_error(client.base_url, call.method, call.path, failure, timeout_seconds));
+            co_return std::unexpected(
+                transport_error(client.base_url, call.method, call.path, failure, timeout_seconds));
         }
 
         const ResponseHeaders headers = read_response_headers(answer.head(), client.wall_clock());

@@ -39,9 +39,7 @@ void record(Recorded& r, std::string_view value) {
     });
 }
 
-const std::string* read(const Recorded& r) {
-    return r.set.load(std::memory_order_acquire) ? &r.value : nullptr;
-}
+const std::string* read(const Recorded& r) { return r.set.load(std::memory_order_acquire) ? &r.value : nullptr; }
 
 [[noreturn]] void on_terminate() {
     // A Fault was reported where it was raised; anything else escaping is
@@ -86,8 +84,8 @@ std::string report_text(const FaultInfo& info) {
     if (const auto* command = read(recorded_command())) {
         detail(render_text_to_string(Text::message("errors-crash-command").arg("command", *command)));
     }
-    detail(render_text_to_string(Text::message("errors-crash-location")
-                                     .arg("location", info.location.empty() ? "<unknown>" : info.location)));
+    detail(render_text_to_string(
+        Text::message("errors-crash-location").arg("location", info.location.empty() ? "<unknown>" : info.location)));
     if (info.message) {
         std::string_view rest = *info.message;
         while (!rest.empty()) {

@@ -41,37 +41,37 @@ std::span<const ExitCodeEntry> exit_code_table() { return kExitCodes; }
 
 std::uint8_t exit_code_for(ErrorCode code) {
     switch (code) {
-    case ErrorCode::syntax_error:
-    case ErrorCode::invalid_request:
-    case ErrorCode::payload_too_large:
-        return exit_code::usage;
-    case ErrorCode::unauthenticated:
-    case ErrorCode::forbidden:
-    case ErrorCode::captcha_required:
-    case ErrorCode::key_expired:
-    case ErrorCode::access_denied:
-    case ErrorCode::expired_token:
-        return exit_code::unauthenticated;
-    case ErrorCode::insufficient_credits:
-    case ErrorCode::key_limit_reached:
-    case ErrorCode::effort_not_allowed:
-        return exit_code::payment;
-    case ErrorCode::upgrade_required:
-        return exit_code::too_old;
-    case ErrorCode::rate_limited:
-    case ErrorCode::concurrency_limited:
-    case ErrorCode::overloaded:
-    case ErrorCode::billing_unavailable:
-    case ErrorCode::upstream_unavailable:
-    case ErrorCode::upstream_timeout:
-    case ErrorCode::authorization_pending:
-    case ErrorCode::slow_down:
-        return exit_code::rate_limited;
-    case ErrorCode::not_found:
-    case ErrorCode::conflict:
-    case ErrorCode::internal:
-    case ErrorCode::unknown:
-        return exit_code::failure;
+        case ErrorCode::syntax_error:
+        case ErrorCode::invalid_request:
+        case ErrorCode::payload_too_large:
+            return exit_code::usage;
+        case ErrorCode::unauthenticated:
+        case ErrorCode::forbidden:
+        case ErrorCode::captcha_required:
+        case ErrorCode::key_expired:
+        case ErrorCode::access_denied:
+        case ErrorCode::expired_token:
+            return exit_code::unauthenticated;
+        case ErrorCode::insufficient_credits:
+        case ErrorCode::key_limit_reached:
+        case ErrorCode::effort_not_allowed:
+            return exit_code::payment;
+        case ErrorCode::upgrade_required:
+            return exit_code::too_old;
+        case ErrorCode::rate_limited:
+        case ErrorCode::concurrency_limited:
+        case ErrorCode::overloaded:
+        case ErrorCode::billing_unavailable:
+        case ErrorCode::upstream_unavailable:
+        case ErrorCode::upstream_timeout:
+        case ErrorCode::authorization_pending:
+        case ErrorCode::slow_down:
+            return exit_code::rate_limited;
+        case ErrorCode::not_found:
+        case ErrorCode::conflict:
+        case ErrorCode::internal:
+        case ErrorCode::unknown:
+            return exit_code::failure;
     }
     return exit_code::failure;
 }
@@ -97,21 +97,21 @@ CliError CliError::make(std::uint8_t exit, ErrorCode code, const Text& message) 
     return with_message(exit, code, render_text_to_string(message));
 }
 
-CliError CliError::usage(const Text& message) {
-    return make(exit_code::usage, ErrorCode::invalid_request, message);
-}
+CliError CliError::usage(const Text& message) { return make(exit_code::usage, ErrorCode::invalid_request, message); }
 
-CliError CliError::internal(const Text& message) {
-    return make(exit_code::failure, ErrorCode::internal, message);
-}
+CliError CliError::internal(const Text& message) { return make(exit_code::failure, ErrorCode::internal, message); }
 
 CliError CliError::io(IoAction action, std::string_view path, const std::error_code& error) {
     auto text = [action] {
         switch (action) {
-        case IoAction::Read: return Text::message("errors-io-read");
-        case IoAction::Write: return Text::message("errors-io-write");
-        case IoAction::Create: return Text::message("errors-io-create");
-        case IoAction::Remove: return Text::message("errors-io-remove");
+            case IoAction::Read:
+                return Text::message("errors-io-read");
+            case IoAction::Write:
+                return Text::message("errors-io-write");
+            case IoAction::Create:
+                return Text::message("errors-io-create");
+            case IoAction::Remove:
+                return Text::message("errors-io-remove");
         }
         return Text::message("errors-io-read");
     }();

@@ -46,9 +46,7 @@ void ThreadPool::join() {
     }
 }
 
-std::size_t Runtime::processors() noexcept {
-    return std::max<std::size_t>(1, std::thread::hardware_concurrency());
-}
+std::size_t Runtime::processors() noexcept { return std::max<std::size_t>(1, std::thread::hardware_concurrency()); }
 
 // A runtime for many transfers side by side asks for 0: eight blocking threads
 // keep them from queueing behind each other.

@@ -144,7 +144,7 @@ asio::awaitable<R> run_blocking(Runtime::Executor blocking, Work work) {
         });
     };
     co_return co_await asio::async_initiate<decltype(asio::use_awaitable), void(R)>(std::move(initiate),
-                                                                                     asio::use_awaitable);
+                                                                                    asio::use_awaitable);
 }
 
 /// The pauses of a task (retry back-off, rate-limit waits) behind a seam, so

@@ -24,13 +24,11 @@ std::vector<std::string> did_you_mean_impl(std::string_view word, std::span<cons
         const std::string_view name{candidate};
         const std::string lc = to_lower(name);
         const std::size_t d = edit_distance(lower, lc);
-        const bool prefix = lower.size() >= 2 &&
-                            (std::string_view{lc}.starts_with(lower) ||
-                             std::string_view{lower}.starts_with(lc));
+        const bool prefix =
+            lower.size() >= 2 && (std::string_view{lc}.starts_with(lower) || std::string_view{lower}.starts_with(lc));
         if (d <= allowed || prefix) kept.push_back({d, name});
     }
-    std::stable_sort(kept.begin(), kept.end(),
-                     [](const Kept& a, const Kept& b) { return a.distance < b.distance; });
+    std::stable_sort(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) { return a.distance < b.distance; });
 
     std::vector<std::string> out;
     std::string_view previous;
@@ -54,8 +52,7 @@ std::vector<std::string> did_you_mean(std::string_view word, std::span<const std
     return did_you_mean_impl(word, known);
 }
 
-std::vector<std::string> did_you_mean(std::string_view word,
-                                      std::span<const std::string_view> known) {
+std::vector<std::string> did_you_mean(std::string_view word, std::span<const std::string_view> known) {
     return did_you_mean_impl(word, known);
 }
 
@@ -92,13 +89,10 @@ double jaro(std::string_view a, std::string_view b) {
     }
     const double md = static_cast<double>(m);
     const double t = static_cast<double>(out_of_order) / 2.0;
-    return (md / static_cast<double>(ca.size()) + md / static_cast<double>(cb.size()) +
-            (md - t) / md) /
-           3.0;
+    return (md / static_cast<double>(ca.size()) + md / static_cast<double>(cb.size()) + (md - t) / md) / 3.0;
 }
 
-std::vector<std::size_t> similar_names(std::string_view word,
-                                       std::span<const std::string_view> names,
+std::vector<std::size_t> similar_names(std::string_view word, std::span<const std::string_view> names,
                                        double threshold) {
     std::vector<std::pair<double, std::size_t>> found;
     for (std::size_t i = 0; i < names.size(); ++i) {

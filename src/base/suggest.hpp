@@ -18,8 +18,7 @@ namespace tessarin::suggest {
 /// 2) or when one of the two begins with the other and the word has 2 bytes or
 /// more. Ties keep the order of `known`.
 std::vector<std::string> did_you_mean(std::string_view word, std::span<const std::string> known);
-std::vector<std::string> did_you_mean(std::string_view word,
-                                      std::span<const std::string_view> known);
+std::vector<std::string> did_you_mean(std::string_view word, std::span<const std::string_view> known);
 
 /// Levenshtein distance counted in Unicode scalar values (no transpositions).
 std::size_t edit_distance(std::string_view a, std::string_view b);
@@ -34,8 +33,7 @@ double jaro(std::string_view a, std::string_view b);
 /// Indices of the `names` whose Jaro similarity to `word` is strictly above
 /// `threshold`, most similar first; of equally similar names the later one in
 /// `names` comes first, so `front()` is the one suggestion to make.
-std::vector<std::size_t> similar_names(std::string_view word,
-                                       std::span<const std::string_view> names,
+std::vector<std::size_t> similar_names(std::string_view word, std::span<const std::string_view> names,
                                        double threshold = 0.7);
 
 /// Builds the sentence of two or three quoted names as alternatives. The

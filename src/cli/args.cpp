@@ -42,7 +42,9 @@ constexpr std::array<Row<ShowPart>, 9> kShow{{
     {ShowPart::steps, "steps"},
 }};
 constexpr std::array<Row<MathStyle>, 2> kMath{{
-    {MathStyle::automatic, "auto", {},
+    {MathStyle::automatic,
+     "auto",
+     {},
      "Unicode typesetting when the terminal can show it: `e\xcb\xa3`, stacked fractions, `\xe2\x88\x91` with limits"},
     {MathStyle::linear, "linear", {}, "The expression as it is written, to copy from"},
 }};
@@ -111,19 +113,19 @@ std::optional<E> find_of(const std::array<Row<E>, N>& rows, std::string_view wor
 
 }  // namespace
 
-#define TESSARIN_VALUE_LIST_IMPL(E, TABLE)                                                      \
-    std::span<const E> ValueList<E>::all() {                                                    \
-        static constexpr auto values = values_of(TABLE);                                        \
-        return values;                                                                          \
-    }                                                                                           \
-    std::string_view ValueList<E>::name(E value) { return row_of(TABLE, value).name; }         \
-    PossibleValue ValueList<E>::choice(E value) { return choice_of(TABLE, value); }            \
+#define TESSARIN_VALUE_LIST_IMPL(E, TABLE)                                                           \
+    std::span<const E> ValueList<E>::all() {                                                         \
+        static constexpr auto values = values_of(TABLE);                                             \
+        return values;                                                                               \
+    }                                                                                                \
+    std::string_view ValueList<E>::name(E value) { return row_of(TABLE, value).name; }               \
+    PossibleValue ValueList<E>::choice(E value) { return choice_of(TABLE, value); }                  \
     std::optional<E> ValueList<E>::from_name(std::string_view word) { return find_of(TABLE, word); } \
-    template <>                                                                                 \
-    ValueParser list_parser<E>() {                                                              \
-        std::vector<std::pair<E, PossibleValue>> entries;                                       \
-        for (E v : ValueList<E>::all()) entries.emplace_back(v, unworded_choice_of(TABLE, v));  \
-        return ValueParser::choices<E>(std::move(entries));                                     \
+    template <>                                                                                      \
+    ValueParser list_parser<E>() {                                                                   \
+        std::vector<std::pair<E, PossibleValue>> entries;                                            \
+        for (E v : ValueList<E>::all()) entries.emplace_back(v, unworded_choice_of(TABLE, v));       \
+        return ValueParser::choices<E>(std::move(entries));                                          \
     }
 TESSARIN_VALUE_LIST_IMPL(OutputFormat, kOutput)
 TESSARIN_VALUE_LIST_IMPL(Detail, kDetail)
@@ -145,8 +147,7 @@ ParseError missing(std::string_view id) {
 }
 
 ParseError no_subcommand() {
-    return ParseError::with_message(ErrorKind::missing_subcommand,
-                                    "a subcommand is required but one was not provided");
+    return ParseError::with_message(ErrorKind::missing_subcommand, "a subcommand is required but one was not provided");
 }
 
 ParseError unknown_subcommand(std::string_view name) {

@@ -37,18 +37,18 @@ enum class SchemaTarget : std::uint8_t { request, response, error, me };
 enum class CompletionShell : std::uint8_t { bash, elvish, fish, powershell, zsh };
 
 // A closed list (`ValueList`, record.hpp), specialised for each list above.
-#define TESSARIN_VALUE_LIST(E, N)                                               \
-    template <>                                                                 \
-    struct ValueList<E> {                                                       \
-        static std::span<const E> all();                                        \
-        /** The word that selects the value. */                                 \
-        static std::string_view name(E value);                                  \
-        /** The word and its help (rendered through the catalogue for the  */   \
-        /** lists whose help lives there).                                  */   \
-        static PossibleValue choice(E value);                                   \
-        /** The value whose word equals `word` exactly. */                      \
+#define TESSARIN_VALUE_LIST(E, N)                                              \
+    template <>                                                                \
+    struct ValueList<E> {                                                      \
+        static std::span<const E> all();                                       \
+        /** The word that selects the value. */                                \
+        static std::string_view name(E value);                                 \
+        /** The word and its help (rendered through the catalogue for the  */  \
+        /** lists whose help lives there).                                  */ \
+        static PossibleValue choice(E value);                                  \
+        /** The value whose word equals `word` exactly. */                     \
         static std::optional<E> from_name(std::string_view word);              \
-        static constexpr std::size_t size = N;                                  \
+        static constexpr std::size_t size = N;                                 \
     };
 TESSARIN_VALUE_LIST(OutputFormat, 5)
 TESSARIN_VALUE_LIST(Detail, 3)
@@ -60,14 +60,22 @@ TESSARIN_VALUE_LIST(SchemaTarget, 4)
 TESSARIN_VALUE_LIST(CompletionShell, 5)
 #undef TESSARIN_VALUE_LIST
 
-template <> ValueParser list_parser<OutputFormat>();
-template <> ValueParser list_parser<Detail>();
-template <> ValueParser list_parser<ShowPart>();
-template <> ValueParser list_parser<MathStyle>();
-template <> ValueParser list_parser<AskPart>();
-template <> ValueParser list_parser<GuideLevel>();
-template <> ValueParser list_parser<SchemaTarget>();
-template <> ValueParser list_parser<CompletionShell>();
+template <>
+ValueParser list_parser<OutputFormat>();
+template <>
+ValueParser list_parser<Detail>();
+template <>
+ValueParser list_parser<ShowPart>();
+template <>
+ValueParser list_parser<MathStyle>();
+template <>
+ValueParser list_parser<AskPart>();
+template <>
+ValueParser list_parser<GuideLevel>();
+template <>
+ValueParser list_parser<SchemaTarget>();
+template <>
+ValueParser list_parser<CompletionShell>();
 
 // ---- value checks that fields name (option_values.cpp) ----------------------
 
@@ -473,9 +481,9 @@ struct ParsedCommand {
         bool operator==(const Doctor&) const = default;
     };
 
-    std::variant<QueryArgs, AskArgs, BatchArgs, CheckArgs, CheckStepArgs, FunctionsArgs, MethodsArgs,
-                 GuideArgs, License, LoginArgs, Logout, Whoami, UsageArgs, KeysCommand, SetupArgs,
-                 UpdateArgs, ConfigCommand, CompletionsArgs, Doctor, SchemaArgs, TuiArgs>
+    std::variant<QueryArgs, AskArgs, BatchArgs, CheckArgs, CheckStepArgs, FunctionsArgs, MethodsArgs, GuideArgs,
+                 License, LoginArgs, Logout, Whoami, UsageArgs, KeysCommand, SetupArgs, UpdateArgs, ConfigCommand,
+                 CompletionsArgs, Doctor, SchemaArgs, TuiArgs>
         value;
 
     static constexpr auto cli_fields() { return std::tuple{arg::subcommands(&ParsedCommand::value)}; }

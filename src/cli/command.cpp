@@ -26,7 +26,7 @@ Arg Arg::option(std::string id) {
 Arg Arg::positional(std::string id) { return option(std::move(id)); }
 
 #define TESSARIN_ARG_SETTER(method, type, statement) \
-    Arg Arg::method(type v) && {                     \
+    Arg Arg::method(type v)&& {                      \
         statement;                                   \
         return std::move(*this);                     \
     }
@@ -45,7 +45,7 @@ TESSARIN_ARG_SETTER(overriding, std::string, overrides_with.push_back(std::move(
 #undef TESSARIN_ARG_SETTER
 
 #define TESSARIN_ARG_MARK(method, statement) \
-    Arg Arg::method() && {                   \
+    Arg Arg::method()&& {                    \
         statement;                           \
         return std::move(*this);             \
     }
@@ -91,7 +91,7 @@ ArgGroup ArgGroup::of(std::string id, std::vector<std::string> members) {
 Command::Command(std::string n) : name(std::move(n)) {}
 
 #define TESSARIN_CMD_SETTER(method, type, statement) \
-    Command Command::method(type v) && {             \
+    Command Command::method(type v)&& {              \
         statement;                                   \
         return std::move(*this);                     \
     }
@@ -227,10 +227,9 @@ Command make_help_command(const Labels& labels) {
     return help;
 }
 
-void finish_command(Command& cmd, const std::string& parent_usage, bool is_root,
-                    const std::vector<Arg>& inherited, const std::shared_ptr<const Labels>& labels,
-                    const std::shared_ptr<const Wording>& wording, const std::optional<Styles>& styles,
-                    std::optional<std::size_t> width, const EnvLookup& env) {
+void finish_command(Command& cmd, const std::string& parent_usage, bool is_root, const std::vector<Arg>& inherited,
+                    const std::shared_ptr<const Labels>& labels, const std::shared_ptr<const Wording>& wording,
+                    const std::optional<Styles>& styles, std::optional<std::size_t> width, const EnvLookup& env) {
     // A definition with a wording and no labels asks for them when shown; the
     // built-in texts below are the defaults until the command is worded.
     static const Labels defaults{};

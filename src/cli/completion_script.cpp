@@ -155,14 +155,15 @@ std::string case_pattern(const Opt& o) {
 }
 
 std::string bash(const std::vector<Node>& nodes) {
-    std::string s = "_tessarin() {\n"
-                    "    local i cur prev opts cmd\n"
-                    "    COMPREPLY=()\n"
-                    "    cur=\"${COMP_WORDS[COMP_CWORD]}\"\n"
-                    "    prev=\"${COMP_WORDS[COMP_CWORD-1]}\"\n"
-                    "    cmd=\"tessarin\"\n"
-                    "    for ((i = 1; i < COMP_CWORD; i++)); do\n"
-                    "        case \"${cmd},${COMP_WORDS[i]}\" in\n";
+    std::string s =
+        "_tessarin() {\n"
+        "    local i cur prev opts cmd\n"
+        "    COMPREPLY=()\n"
+        "    cur=\"${COMP_WORDS[COMP_CWORD]}\"\n"
+        "    prev=\"${COMP_WORDS[COMP_CWORD-1]}\"\n"
+        "    cmd=\"tessarin\"\n"
+        "    for ((i = 1; i < COMP_CWORD; i++)); do\n"
+        "        case \"${cmd},${COMP_WORDS[i]}\" in\n";
     s += walk_cases(nodes);
     s += "        esac\n"
          "    done\n"
@@ -186,7 +187,8 @@ std::string bash(const std::vector<Node>& nodes) {
     }
     s += "    esac\n"
          "}\n\n"
-         "if [[ \"${BASH_VERSINFO[0]}\" -eq 4 && \"${BASH_VERSINFO[1]}\" -ge 4 || \"${BASH_VERSINFO[0]}\" -gt 4 ]]; then\n"
+         "if [[ \"${BASH_VERSINFO[0]}\" -eq 4 && \"${BASH_VERSINFO[1]}\" -ge 4 || \"${BASH_VERSINFO[0]}\" -gt 4 ]]; "
+         "then\n"
          "    complete -F _tessarin -o nosort -o bashdefault -o default tessarin\n"
          "else\n"
          "    complete -F _tessarin -o bashdefault -o default tessarin\n"
@@ -195,11 +197,12 @@ std::string bash(const std::vector<Node>& nodes) {
 }
 
 std::string zsh(const std::vector<Node>& nodes) {
-    std::string s = "#compdef tessarin\n\n"
-                    "_tessarin() {\n"
-                    "    local cmd=tessarin i prev\n"
-                    "    for ((i = 2; i < CURRENT; i++)); do\n"
-                    "        case \"${cmd},${words[i]}\" in\n";
+    std::string s =
+        "#compdef tessarin\n\n"
+        "_tessarin() {\n"
+        "    local cmd=tessarin i prev\n"
+        "    for ((i = 2; i < CURRENT; i++)); do\n"
+        "        case \"${cmd},${words[i]}\" in\n";
     s += walk_cases(nodes);
     s += "        esac\n"
          "    done\n"
@@ -245,11 +248,12 @@ std::string zsh(const std::vector<Node>& nodes) {
 }
 
 std::string fish(const std::vector<Node>& nodes) {
-    std::string s = "# The command path of the line being completed, as tessarin__keys__revoke.\n"
-                    "function __tessarin_command\n"
-                    "    set -l cmd tessarin\n"
-                    "    for w in (commandline -opc)[2..-1]\n"
-                    "        switch \"$cmd,$w\"\n";
+    std::string s =
+        "# The command path of the line being completed, as tessarin__keys__revoke.\n"
+        "function __tessarin_command\n"
+        "    set -l cmd tessarin\n"
+        "    for w in (commandline -opc)[2..-1]\n"
+        "        switch \"$cmd,$w\"\n";
     for (const auto& n : nodes)
         for (const auto& [word, target] : n.transitions)
             s += "            case " + fish_single(key_of(n.path, "__") + "," + word) + "\n                set cmd " +
@@ -281,30 +285,33 @@ std::string fish(const std::vector<Node>& nodes) {
 }
 
 std::string elvish(const std::vector<Node>& nodes) {
-    std::string s = "use builtin;\n"
-                    "use str;\n\n"
-                    "set edit:completion:arg-completer[tessarin] = {|@words|\n"
-                    "    fn spaces {|n|\n"
-                    "        builtin:repeat $n ' ' | str:join ''\n"
-                    "    }\n"
-                    "    fn cand {|text desc|\n"
-                    "        edit:complex-candidate $text &display=$text' '(spaces (- 14 (wcswidth $text)))$desc\n"
-                    "    }\n"
-                    "    var command = 'tessarin'\n"
-                    "    for word $words[1..(- (count $words) 1)] {\n"
-                    "        if (str:has-prefix $word '-') {\n"
-                    "            break\n"
-                    "        }\n"
-                    "        set command = $command';'$word\n"
-                    "    }\n"
-                    "    var completions = [\n";
+    std::string s =
+        "use builtin;\n"
+        "use str;\n\n"
+        "set edit:completion:arg-completer[tessarin] = {|@words|\n"
+        "    fn spaces {|n|\n"
+        "        builtin:repeat $n ' ' | str:join ''\n"
+        "    }\n"
+        "    fn cand {|text desc|\n"
+        "        edit:complex-candidate $text &display=$text' '(spaces (- 14 (wcswidth $text)))$desc\n"
+        "    }\n"
+        "    var command = 'tessarin'\n"
+        "    for word $words[1..(- (count $words) 1)] {\n"
+        "        if (str:has-prefix $word '-') {\n"
+        "            break\n"
+        "        }\n"
+        "        set command = $command';'$word\n"
+        "    }\n"
+        "    var completions = [\n";
     for (const auto& n : nodes) {
         s += "        &" + doubled_single(key_of(n.path, ";")) + "= {\n";
         for (const auto& o : n.options) {
-            if (o.short_name) s += "            cand -" + std::string{*o.short_name} + ' ' + doubled_single(o.help) + '\n';
+            if (o.short_name)
+                s += "            cand -" + std::string{*o.short_name} + ' ' + doubled_single(o.help) + '\n';
             if (o.long_name) s += "            cand --" + *o.long_name + ' ' + doubled_single(o.help) + '\n';
         }
-        for (const auto& [name, desc] : n.subcommands) s += "            cand " + name + ' ' + doubled_single(desc) + '\n';
+        for (const auto& [name, desc] : n.subcommands)
+            s += "            cand " + name + ' ' + doubled_single(desc) + '\n';
         for (const auto& v : n.positional_values) s += "            cand " + v + " ''\n";
         s += "        }\n";
     }
@@ -317,24 +324,25 @@ std::string elvish(const std::vector<Node>& nodes) {
 }
 
 std::string powershell(const std::vector<Node>& nodes) {
-    std::string s = "using namespace System.Management.Automation\n"
-                    "using namespace System.Management.Automation.Language\n\n"
-                    "Register-ArgumentCompleter -Native -CommandName 'tessarin' -ScriptBlock {\n"
-                    "    param($wordToComplete, $commandAst, $cursorPosition)\n\n"
-                    "    $commandElements = $commandAst.CommandElements\n"
-                    "    $command = @(\n"
-                    "        'tessarin'\n"
-                    "        for ($i = 1; $i -lt $commandElements.Count; $i++) {\n"
-                    "            $element = $commandElements[$i]\n"
-                    "            if ($element -isnot [StringConstantExpressionAst] -or\n"
-                    "                $element.StringConstantType -ne [StringConstantType]::BareWord -or\n"
-                    "                $element.Value.StartsWith('-') -or\n"
-                    "                $element.Value -eq $wordToComplete) {\n"
-                    "                break\n"
-                    "        }\n"
-                    "        $element.Value\n"
-                    "    }) -join ';'\n\n"
-                    "    $completions = @(switch ($command) {\n";
+    std::string s =
+        "using namespace System.Management.Automation\n"
+        "using namespace System.Management.Automation.Language\n\n"
+        "Register-ArgumentCompleter -Native -CommandName 'tessarin' -ScriptBlock {\n"
+        "    param($wordToComplete, $commandAst, $cursorPosition)\n\n"
+        "    $commandElements = $commandAst.CommandElements\n"
+        "    $command = @(\n"
+        "        'tessarin'\n"
+        "        for ($i = 1; $i -lt $commandElements.Count; $i++) {\n"
+        "            $element = $commandElements[$i]\n"
+        "            if ($element -isnot [StringConstantExpressionAst] -or\n"
+        "                $element.StringConstantType -ne [StringConstantType]::BareWord -or\n"
+        "                $element.Value.StartsWith('-') -or\n"
+        "                $element.Value -eq $wordToComplete) {\n"
+        "                break\n"
+        "        }\n"
+        "        $element.Value\n"
+        "    }) -join ';'\n\n"
+        "    $completions = @(switch ($command) {\n";
     for (const auto& n : nodes) {
         s += "        " + doubled_single(key_of(n.path, ";")) + " {\n";
         auto result = [&](const std::string& text, const std::string& kind, const std::string& desc) {
@@ -362,11 +370,16 @@ std::string powershell(const std::vector<Node>& nodes) {
 std::string completion_script(const Command& root, CompletionShell shell) {
     const std::vector<Node> nodes = nodes_of(root);
     switch (shell) {
-        case CompletionShell::bash: return bash(nodes);
-        case CompletionShell::elvish: return elvish(nodes);
-        case CompletionShell::fish: return fish(nodes);
-        case CompletionShell::powershell: return powershell(nodes);
-        case CompletionShell::zsh: break;
+        case CompletionShell::bash:
+            return bash(nodes);
+        case CompletionShell::elvish:
+            return elvish(nodes);
+        case CompletionShell::fish:
+            return fish(nodes);
+        case CompletionShell::powershell:
+            return powershell(nodes);
+        case CompletionShell::zsh:
+            break;
     }
     return zsh(nodes);
 }

@@ -69,10 +69,8 @@ std::string count_message(const ParseError& e, const Styles* st, StaticStr id, C
     const auto* actual = e.get_as<std::int64_t>(ContextKind::actual_num_values);
     const auto* bound = e.get_as<std::int64_t>(bound_key);
     if (!arg || !actual || !bound) return fallback(e);
-    return render_text_to_string(Text::message(id)
-                                     .arg(bound_name, *bound)
-                                     .arg("arg", paint(st, &Styles::literal, *arg))
-                                     .arg("actual", *actual));
+    return render_text_to_string(
+        Text::message(id).arg(bound_name, *bound).arg("arg", paint(st, &Styles::literal, *arg)).arg("actual", *actual));
 }
 
 std::vector<std::string> names_of(const ContextValue* v) {
@@ -179,7 +177,8 @@ StyledStr text_block(const ParseError& e) {
         if (const auto at = u.find("Usage:"); at != std::string::npos) u.replace(at, 6, render_id("help-usage"));
         out += "\n\n" + u;
     }
-    out += "\n\n" + render_text_to_string(Text::message("help-error-try-help").arg("flag", st.literal.paint("--help"))) + '\n';
+    out += "\n\n" +
+           render_text_to_string(Text::message("help-error-try-help").arg("flag", st.literal.paint("--help"))) + '\n';
     return StyledStr{out};
 }
 
@@ -211,31 +210,37 @@ std::string localize_parse_error(const ParseError& e, const Styles* st) {
             if (!arg || !value) return fallback(e);
             std::string out =
                 value->empty()
-                    ? render_text_to_string(Text::message("help-error-value-required").arg("arg", paint(st, &Styles::invalid, *arg)))
+                    ? render_text_to_string(
+                          Text::message("help-error-value-required").arg("arg", paint(st, &Styles::invalid, *arg)))
                     : render_text_to_string(Text::message("help-error-invalid-value")
                                                 .arg("value", paint(st, &Styles::invalid, *value))
                                                 .arg("arg", paint(st, &Styles::literal, *arg)));
-            if (const auto* valid = e.get_as<std::vector<std::string>>(ContextKind::valid_value); valid && !valid->empty())
+            if (const auto* valid = e.get_as<std::vector<std::string>>(ContextKind::valid_value);
+                valid && !valid->empty())
                 out += join_values_arg(st, "  ", "help-error-possible-values", *valid);
             return out;
         }
         case ErrorKind::unknown_argument:
             if (!arg) return fallback(e);
-            return render_text_to_string(Text::message("help-error-unknown-argument").arg("arg", paint(st, &Styles::invalid, *arg)));
+            return render_text_to_string(
+                Text::message("help-error-unknown-argument").arg("arg", paint(st, &Styles::invalid, *arg)));
         case ErrorKind::invalid_subcommand:
             if (!sub) return fallback(e);
             return render_text_to_string(
                 Text::message("help-error-unrecognized-subcommand").arg("sub", paint(st, &Styles::invalid, *sub)));
         case ErrorKind::no_equals:
             if (!arg) return fallback(e);
-            return render_text_to_string(Text::message("help-error-no-equals").arg("arg", paint(st, &Styles::invalid, *arg)));
+            return render_text_to_string(
+                Text::message("help-error-no-equals").arg("arg", paint(st, &Styles::invalid, *arg)));
         case ErrorKind::value_validation: {
             if (!arg || !value) return fallback(e);
             const std::string v = paint(st, &Styles::invalid, *value);
             const std::string a = paint(st, &Styles::literal, *arg);
             if (e.source)
-                return render_text_to_string(
-                    Text::message("help-error-invalid-value-reason").arg("value", v).arg("arg", a).arg("reason", reason_of(e.source)));
+                return render_text_to_string(Text::message("help-error-invalid-value-reason")
+                                                 .arg("value", v)
+                                                 .arg("arg", a)
+                                                 .arg("reason", reason_of(e.source)));
             return render_text_to_string(Text::message("help-error-invalid-value").arg("value", v).arg("arg", a));
         }
         case ErrorKind::too_many_values:
@@ -246,8 +251,10 @@ std::string localize_parse_error(const ParseError& e, const Styles* st) {
         case ErrorKind::too_few_values:
             return count_message(e, st, "help-error-too-few-values", ContextKind::min_values, "min");
         case ErrorKind::wrong_number_of_values:
-            return count_message(e, st, "help-error-wrong-number-of-values", ContextKind::expected_num_values, "expected");
-        case ErrorKind::argument_conflict: return conflict_message(e, st);
+            return count_message(e, st, "help-error-wrong-number-of-values", ContextKind::expected_num_values,
+                                 "expected");
+        case ErrorKind::argument_conflict:
+            return conflict_message(e, st);
         case ErrorKind::missing_required_argument: {
             const auto* names = e.get_as<std::vector<std::string>>(ContextKind::invalid_arg);
             if (!names) return fallback(e);
@@ -259,16 +266,19 @@ std::string localize_parse_error(const ParseError& e, const Styles* st) {
             if (!sub) return fallback(e);
             std::string out = render_text_to_string(
                 Text::message("help-error-missing-subcommand").arg("sub", paint(st, &Styles::invalid, *sub)));
-            if (const auto* valid = e.get_as<std::vector<std::string>>(ContextKind::valid_subcommand); valid && !valid->empty())
+            if (const auto* valid = e.get_as<std::vector<std::string>>(ContextKind::valid_subcommand);
+                valid && !valid->empty())
                 out += join_values_arg(st, "  ", "help-error-subcommands", *valid);
             return out;
         }
-        case ErrorKind::invalid_utf8: return render_id("help-error-invalid-utf8");
+        case ErrorKind::invalid_utf8:
+            return render_id("help-error-invalid-utf8");
         case ErrorKind::display_help:
         case ErrorKind::display_help_on_missing_argument_or_subcommand:
         case ErrorKind::display_version:
         case ErrorKind::io:
-        case ErrorKind::format: break;
+        case ErrorKind::format:
+            break;
     }
     return e.source ? e.source->display() : std::string{"unknown cause"};
 }
@@ -353,13 +363,15 @@ void exit_on_parse_error(ParseError error, std::span<const std::string> words) {
     const EnvLookup env = program_environment();
     const ParseFailureOutput out = parse_failure_output(error, words, env);
     if (out.stdout_text) {
-        const bool color = color_enabled(ColorChoice::automatic, platform::environment().is_terminal(platform::StdStream::out), env);
+        const bool color =
+            color_enabled(ColorChoice::automatic, platform::environment().is_terminal(platform::StdStream::out), env);
         const std::lock_guard lock(stdout_mutex());
         (void)write_all(STDOUT_FILENO, for_output(*out.stdout_text, color));
     } else if (out.json) {
         print_json_error(*out.json, out.json_line);
     } else {
-        const bool color = color_enabled(ColorChoice::automatic, platform::environment().is_terminal(platform::StdStream::err), env);
+        const bool color =
+            color_enabled(ColorChoice::automatic, platform::environment().is_terminal(platform::StdStream::err), env);
         const std::lock_guard lock(stderr_mutex());
         if (out.block) (void)write_all(STDERR_FILENO, for_output(*out.block, color));
         if (out.hint_line) (void)write_all(STDERR_FILENO, *out.hint_line);

@@ -46,8 +46,7 @@ std::vector<std::string> wrap_line(std::string_view line, std::size_t width, std
         }
         if (i >= line.size()) break;
         const auto end = line.find(' ', i);
-        const std::string_view word =
-            line.substr(i, end == std::string_view::npos ? line.size() - i : end - i);
+        const std::string_view word = line.substr(i, end == std::string_view::npos ? line.size() - i : end - i);
         i += word.size();
         const std::size_t w = display_width(word);
         if (has_word && current_width + gap + w > width) {
@@ -101,7 +100,7 @@ std::string wrap_block(const Lines& lines, std::size_t indent, std::size_t width
 struct Entry {
     std::string spec;  // styled
     std::size_t width;
-    Lines help;        // plain
+    Lines help;  // plain
 };
 
 // "<NAME>" when required, "[NAME]" otherwise; "..." when it repeats.
@@ -227,13 +226,10 @@ std::vector<const Arg*> ordered_options(const Command& cmd) {
     for (std::size_t i = 0; i < cmd.args.size(); ++i) {
         const Arg& a = cmd.args[i];
         if (a.is_positional() || a.hidden) continue;
-        const int group = (a.action == ArgAction::help || a.action == ArgAction::version) ? 2
-                          : a.propagated                                                     ? 1
-                                                                                             : 0;
+        const int group = (a.action == ArgAction::help || a.action == ArgAction::version) ? 2 : a.propagated ? 1 : 0;
         keyed.push_back({{group, a.display_order.value_or(i)}, &a});
     }
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const auto& x, const auto& y) { return x.first < y.first; });
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
     std::vector<const Arg*> out;
     for (const auto& k : keyed) out.push_back(k.second);
     return out;
@@ -250,8 +246,7 @@ std::string list_options(const Command& cmd, bool long_form) {
 std::string list_positionals(const Command& cmd, bool long_form) {
     std::vector<Entry> entries;
     for (const Arg* a : cmd.positionals())
-        if (!a->hidden)
-            entries.push_back(arg_entry(*a, cmd.effective_styles(), cmd.effective_labels(), long_form));
+        if (!a->hidden) entries.push_back(arg_entry(*a, cmd.effective_styles(), cmd.effective_labels(), long_form));
     return long_form ? layout_next_line(entries, cmd.effective_width())
                      : layout_columns(entries, cmd.effective_width());
 }
@@ -276,13 +271,11 @@ std::string list_subcommands(const Command& cmd) {
 }
 
 bool has_visible_positionals(const Command& cmd) {
-    return std::any_of(cmd.args.begin(), cmd.args.end(),
-                       [](const Arg& a) { return a.is_positional() && !a.hidden; });
+    return std::any_of(cmd.args.begin(), cmd.args.end(), [](const Arg& a) { return a.is_positional() && !a.hidden; });
 }
 
 bool has_visible_subcommands(const Command& cmd) {
-    return std::any_of(cmd.subcommands.begin(), cmd.subcommands.end(),
-                       [](const Command& c) { return !c.hidden; });
+    return std::any_of(cmd.subcommands.begin(), cmd.subcommands.end(), [](const Command& c) { return !c.hidden; });
 }
 
 std::string all_args(const Command& cmd, bool long_form) {
@@ -318,8 +311,7 @@ StyledStr render_usage(const Command& cmd) {
     for (const auto& a : cmd.args) {
         if (a.is_positional() || !a.required || a.hidden) continue;
         std::string spec = st.literal.paint(a.long_name ? "--" + *a.long_name : std::string{'-', *a.short_name});
-        if (a.takes_value())
-            spec += (a.require_equals ? "=" : " ") + st.placeholder.paint('<' + a.placeholder() + '>');
+        if (a.takes_value()) spec += (a.require_equals ? "=" : " ") + st.placeholder.paint('<' + a.placeholder() + '>');
         out += ' ' + spec;
     }
     for (const Arg* a : cmd.positionals())
@@ -332,13 +324,10 @@ StyledStr render_usage(const Command& cmd) {
 }
 
 StyledStr render_usage_with_heading(const Command& cmd) {
-    return StyledStr{cmd.effective_styles().usage.paint(cmd.effective_labels().usage) + ' ' +
-                     render_usage(cmd).ansi};
+    return StyledStr{cmd.effective_styles().usage.paint(cmd.effective_labels().usage) + ' ' + render_usage(cmd).ansi};
 }
 
-std::string render_version(const Command& root) {
-    return root.program_name() + ' ' + root.version.value_or("") + '\n';
-}
+std::string render_version(const Command& root) { return root.program_name() + ' ' + root.version.value_or("") + '\n'; }
 
 StyledStr render_help(const Command& cmd, HelpMode mode) {
     if (cmd.wording) {
@@ -351,8 +340,7 @@ StyledStr render_help(const Command& cmd, HelpMode mode) {
     const bool long_form = mode == HelpMode::full && cmd.has_long_help();
     const Styles& st = cmd.effective_styles();
     const Labels& labels = cmd.effective_labels();
-    const std::optional<std::string>& about =
-        mode == HelpMode::full && cmd.long_about ? cmd.long_about : cmd.about;
+    const std::optional<std::string>& about = mode == HelpMode::full && cmd.long_about ? cmd.long_about : cmd.about;
     const std::string_view tpl = cmd.help_template ? std::string_view{*cmd.help_template} : kDefaultTemplate;
 
     std::string out;

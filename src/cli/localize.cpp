@@ -37,8 +37,7 @@ std::string exit_code_list() {
 std::string help_template(const Command& cmd) {
     const Styles& st = cmd.effective_styles();
     std::vector<std::string> sections;
-    if (!cmd.subcommands.empty())
-        sections.push_back(st.header.paint(render_id("help-commands")) + "\n{subcommands}");
+    if (!cmd.subcommands.empty()) sections.push_back(st.header.paint(render_id("help-commands")) + "\n{subcommands}");
     bool positionals = false;
     for (const auto& a : cmd.args)
         if (a.is_positional() && !a.hidden) positionals = true;

@@ -41,9 +41,7 @@ std::optional<bool> ArgMatches::get_flag(std::string_view id) const {
     return *b;
 }
 
-const std::string* ArgMatches::subcommand_name() const {
-    return sub_name_ ? &*sub_name_ : nullptr;
-}
+const std::string* ArgMatches::subcommand_name() const { return sub_name_ ? &*sub_name_ : nullptr; }
 
 const ArgMatches* ArgMatches::subcommand_matches() const { return sub_.get(); }
 ArgMatches* ArgMatches::subcommand_matches_mut() { return sub_.get(); }

@@ -16,10 +16,12 @@ Parsed<std::uint32_t> parse_u32(std::string_view text) {
     auto n = parse_unsigned(text, std::numeric_limits<std::uint32_t>::max());
     if (n) return static_cast<std::uint32_t>(*n);
     switch (n.error()) {
-        case NumberErrorKind::empty: return std::unexpected(ParseText(Text::message("help-error-number-empty")));
+        case NumberErrorKind::empty:
+            return std::unexpected(ParseText(Text::message("help-error-number-empty")));
         case NumberErrorKind::invalid_digit:
             return std::unexpected(ParseText(Text::message("help-error-number-digit")));
-        case NumberErrorKind::too_large: break;
+        case NumberErrorKind::too_large:
+            break;
     }
     return std::unexpected(ParseText(Text::message("help-error-number-large")));
 }

@@ -57,8 +57,8 @@ enum class ContextKind : std::uint8_t {
 
 /// One context value: text, list of texts, styled text, list of styled texts
 /// or a signed whole number.
-using ContextValue = std::variant<std::string, std::vector<std::string>, StyledStr,
-                                  std::vector<StyledStr>, std::int64_t>;
+using ContextValue =
+    std::variant<std::string, std::vector<std::string>, StyledStr, std::vector<StyledStr>, std::int64_t>;
 
 /// A refused command line (or a request for help or version).
 struct ParseError {
@@ -90,9 +90,7 @@ struct ParseError {
     StyledStr own_rendering(const Styles& styles, const Labels& labels) const;
     /// Whether the parse ended in help or version output that was asked for
     /// (success for the user), as opposed to a refusal.
-    bool is_requested_output() const {
-        return kind == ErrorKind::display_help || kind == ErrorKind::display_version;
-    }
+    bool is_requested_output() const { return kind == ErrorKind::display_help || kind == ErrorKind::display_version; }
 };
 
 }  // namespace tessarin::cli

@@ -95,16 +95,15 @@ private:
         if (!suggested && word.starts_with('-') && L.pending_positional()) {
             const Styles& st = L.cmd.effective_styles();
             const std::string arg = platform::to_valid_utf8(word);
-            const std::string text = fill_advice(L.cmd.effective_labels().pass_as_value,
-                                                 st.invalid.paint(arg), st.valid.paint("-- " + arg));
+            const std::string text =
+                fill_advice(L.cmd.effective_labels().pass_as_value, st.invalid.paint(arg), st.valid.paint("-- " + arg));
             e.with(ContextKind::suggested, std::vector<StyledStr>{StyledStr{text}});
         }
         e.with(ContextKind::usage, render_usage_with_heading(L.cmd));
         return e;
     }
 
-    static ParseError invalid_subcommand(const Command& cmd, std::string_view word,
-                                         const Command& usage_of) {
+    static ParseError invalid_subcommand(const Command& cmd, std::string_view word, const Command& usage_of) {
         ParseError e;
         e.kind = ErrorKind::invalid_subcommand;
         e.with(ContextKind::invalid_subcommand, platform::to_valid_utf8(word));
@@ -134,8 +133,7 @@ private:
 
     // ---- values --------------------------------------------------------------
 
-    static std::expected<std::any, ParseError> parse_value(const Command& cmd, const Arg& a,
-                                                           std::string_view word) {
+    static std::expected<std::any, ParseError> parse_value(const Command& cmd, const Arg& a, std::string_view word) {
         if (a.parser.is_list()) {
             for (std::size_t i = 0; i < a.parser.possible.size(); ++i)
                 if (a.parser.possible[i].name == word) return a.parser.from_choice(i);
@@ -151,7 +149,8 @@ private:
             e.with(ContextKind::valid_value, std::move(names));
             return std::unexpected(std::move(e));
         }
-        if (!a.parser.raw && !platform::is_valid_utf8(word)) return std::unexpected(error(ErrorKind::invalid_utf8, cmd));
+        if (!a.parser.raw && !platform::is_valid_utf8(word))
+            return std::unexpected(error(ErrorKind::invalid_utf8, cmd));
         if (!a.parser.check) throw std::logic_error("argument '" + a.id + "' has no value parser");
         auto r = a.parser.check(word);
         if (!r) {
@@ -171,8 +170,7 @@ private:
             std::size_t start = 0;
             while (true) {
                 const auto at = word.find(*a.value_delimiter, start);
-                items.push_back(word.substr(start, at == std::string_view::npos ? std::string_view::npos
-                                                                                : at - start));
+                items.push_back(word.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
                 if (at == std::string_view::npos) break;
                 start = at + 1;
             }
@@ -190,8 +188,7 @@ private:
 
     // The slot for an occurrence of `a` given on the command line.
     static std::expected<MatchedArg*, ParseError> occurrence(Level& L, const Arg& a) {
-        if (MatchedArg* existing = L.m.find_mut(a.id);
-            existing && existing->source == ValueSource::command_line) {
+        if (MatchedArg* existing = L.m.find_mut(a.id); existing && existing->source == ValueSource::command_line) {
             if (a.action != ArgAction::append) return std::unexpected(repeated(L, a));
             return existing;
         }
@@ -248,7 +245,8 @@ private:
                 return {};
             }
             case ArgAction::set:
-            case ArgAction::append: break;
+            case ArgAction::append:
+                break;
         }
         std::string_view word;
         if (attached) {
@@ -289,8 +287,10 @@ private:
             const std::string_view rest = std::string_view{word}.substr(i + 1);
             if (a->takes_value() || a->action == ArgAction::set_true) {
                 std::optional<std::string_view> attached;
-                if (rest.starts_with('=')) attached = rest.substr(1);
-                else if (!rest.empty() && a->takes_value()) attached = rest;
+                if (rest.starts_with('='))
+                    attached = rest.substr(1);
+                else if (!rest.empty() && a->takes_value())
+                    attached = rest;
                 if (a->takes_value() || attached) return handle_option(L, *a, attached, false);
                 if (auto r = handle_option(L, *a, std::nullopt, false); !r) return r;
                 continue;
@@ -332,7 +332,8 @@ private:
             }
             if (!L.trailing && w.starts_with("--")) {
                 const auto eq = w.find('=');
-                const std::string_view name = std::string_view{w}.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
+                const std::string_view name =
+                    std::string_view{w}.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
                 const Arg* a = cmd.find_long(name);
                 Result r;
                 if (a) {
@@ -463,8 +464,10 @@ private:
         ParseError e;
         e.kind = ErrorKind::argument_conflict;
         e.with(ContextKind::invalid_arg, a.display());
-        if (others.size() == 1) e.with(ContextKind::prior_arg, others.front());
-        else e.with(ContextKind::prior_arg, others);
+        if (others.size() == 1)
+            e.with(ContextKind::prior_arg, others.front());
+        else
+            e.with(ContextKind::prior_arg, others);
         e.with(ContextKind::usage, render_usage_with_heading(cmd));
         return e;
     }

@@ -136,8 +136,7 @@ constexpr Field<Kind::option, Rec, M> option(std::string_view id, M Rec::*member
     return {id, member, value_name};
 }
 template <class Rec, class M>
-constexpr Field<Kind::positional, Rec, M> positional(std::string_view id, M Rec::*member,
-                                                     std::string_view value_name) {
+constexpr Field<Kind::positional, Rec, M> positional(std::string_view id, M Rec::*member, std::string_view value_name) {
     return {id, member, value_name};
 }
 template <class Rec, class M>
@@ -154,7 +153,9 @@ constexpr Field<Kind::subcommands, Rec, M> subcommands(M Rec::*member) {
 namespace record_detail {
 
 template <class T>
-concept Tabled = requires { T::cli_fields(); };
+concept Tabled = requires {
+    T::cli_fields();
+};
 
 template <class T>
 constexpr auto table() {
@@ -187,7 +188,9 @@ struct Shape<std::vector<T>> {
 };
 
 template <class T>
-concept Listed = requires { ValueList<T>::size; };
+concept Listed = requires {
+    ValueList<T>::size;
+};
 
 template <class T>
 struct IsVariant : std::false_type {};

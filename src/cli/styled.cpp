@@ -33,8 +33,7 @@ std::string Style::paint(std::string_view text) const {
 }
 
 Styles Styles::plain() {
-    return Styles{.header = {}, .usage = {}, .literal = {}, .placeholder = {}, .error = {},
-                  .valid = {}, .invalid = {}};
+    return Styles{.header = {}, .usage = {}, .literal = {}, .placeholder = {}, .error = {}, .valid = {}, .invalid = {}};
 }
 
 std::string StyledStr::plain() const { return strip_styles(ansi); }
@@ -57,9 +56,7 @@ std::string strip_styles(std::string_view text) {
     return out;
 }
 
-std::string for_output(const StyledStr& text, bool color) {
-    return color ? text.ansi : text.plain();
-}
+std::string for_output(const StyledStr& text, bool color) { return color ? text.ansi : text.plain(); }
 
 bool color_enabled(ColorChoice choice, bool is_terminal, const EnvLookup& env) {
     if (choice == ColorChoice::always) return true;

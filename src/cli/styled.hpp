@@ -17,9 +17,22 @@ EnvLookup process_environment();
 
 /// The eight basic terminal colours and their bright forms.
 enum class Color : std::uint8_t {
-    black, red, green, yellow, blue, magenta, cyan, white,
-    bright_black, bright_red, bright_green, bright_yellow,
-    bright_blue, bright_magenta, bright_cyan, bright_white,
+    black,
+    red,
+    green,
+    yellow,
+    blue,
+    magenta,
+    cyan,
+    white,
+    bright_black,
+    bright_red,
+    bright_green,
+    bright_yellow,
+    bright_blue,
+    bright_magenta,
+    bright_cyan,
+    bright_white,
 };
 
 /// Terminal attributes of a piece of text.

@@ -4,15 +4,17 @@ namespace tessarin::cli {
 
 std::string NumberError::display() const {
     switch (kind_) {
-        case NumberErrorKind::empty: return "cannot parse integer from empty string";
-        case NumberErrorKind::invalid_digit: return "invalid digit found in string";
-        case NumberErrorKind::too_large: return "number too large to fit in target type";
+        case NumberErrorKind::empty:
+            return "cannot parse integer from empty string";
+        case NumberErrorKind::invalid_digit:
+            return "invalid digit found in string";
+        case NumberErrorKind::too_large:
+            return "number too large to fit in target type";
     }
     return {};
 }
 
-std::expected<std::uint64_t, NumberErrorKind> parse_unsigned(std::string_view text,
-                                                             std::uint64_t max) {
+std::expected<std::uint64_t, NumberErrorKind> parse_unsigned(std::string_view text, std::uint64_t max) {
     if (text.empty()) return std::unexpected(NumberErrorKind::empty);
     if (text == "+" || text == "-") return std::unexpected(NumberErrorKind::invalid_digit);
     if (text.front() == '+') text.remove_prefix(1);

@@ -45,8 +45,7 @@ private:
 /// Reads an unsigned decimal whole number no larger than `max`: ASCII digits,
 /// at most one leading "+", leading zeros allowed; no "-", no blanks. The first
 /// problem from the left decides the refusal.
-std::expected<std::uint64_t, NumberErrorKind> parse_unsigned(std::string_view text,
-                                                             std::uint64_t max);
+std::expected<std::uint64_t, NumberErrorKind> parse_unsigned(std::string_view text, std::uint64_t max);
 
 /// One accepted word of a closed list, with its line of help.
 struct PossibleValue {

@@ -29,7 +29,8 @@ constexpr std::size_t kShallowBrackets = 16;
 bool may_nest_deep(std::string_view text) {
     if (text.size() > kShallowBytes) return true;
     // Every opening bracket counts, closed or not and quoted or not: never fewer than the depth.
-    const auto brackets = std::count_if(text.begin(), text.end(), [](char c) { return c == '(' || c == '[' || c == '{'; });
+    const auto brackets =
+        std::count_if(text.begin(), text.end(), [](char c) { return c == '(' || c == '[' || c == '{'; });
     return static_cast<std::size_t>(brackets) > kShallowBrackets;
 }
 

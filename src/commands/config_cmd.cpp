@@ -22,20 +22,28 @@ using Result = std::expected<void, CliError>;
 
 std::string_view origin_word_id(config::SettingOrigin origin) {
     switch (origin) {
-        case config::SettingOrigin::flag: return "output-config-flag";
-        case config::SettingOrigin::env: return "output-config-env";
-        case config::SettingOrigin::config: return "output-config-config";
-        case config::SettingOrigin::default_value: break;
+        case config::SettingOrigin::flag:
+            return "output-config-flag";
+        case config::SettingOrigin::env:
+            return "output-config-env";
+        case config::SettingOrigin::config:
+            return "output-config-config";
+        case config::SettingOrigin::default_value:
+            break;
     }
     return "output-config-default";
 }
 
 std::string_view source_word(config::SettingOrigin origin) {
     switch (origin) {
-        case config::SettingOrigin::flag: return "flag";
-        case config::SettingOrigin::env: return "env";
-        case config::SettingOrigin::config: return "config";
-        case config::SettingOrigin::default_value: break;
+        case config::SettingOrigin::flag:
+            return "flag";
+        case config::SettingOrigin::env:
+            return "env";
+        case config::SettingOrigin::config:
+            return "config";
+        case config::SettingOrigin::default_value:
+            break;
     }
     return "default";
 }

@@ -46,7 +46,8 @@ asio::awaitable<Outcome> run(cli::Cli cli, const Settings& settings) {
         if (!cli.query) co_return std::unexpected(missing_query(settings));
         // A lone word is more likely a mistyped command than a query.
         if (!cli.flags.no_check) {
-            if (auto guessed = guess_command(*cli.query); !guessed) co_return std::unexpected(std::move(guessed.error()));
+            if (auto guessed = guess_command(*cli.query); !guessed)
+                co_return std::unexpected(std::move(guessed.error()));
         }
         co_return co_await send_query(std::move(*cli.query), std::move(cli.flags), settings);
     }

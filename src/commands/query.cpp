@@ -32,9 +32,7 @@ using protocol::Status;
 static_assert(static_cast<int>(cli::ShowPart::steps) == static_cast<int>(assist::ShowPart::steps));
 static_assert(static_cast<int>(cli::Detail::full) == static_cast<int>(assist::Detail::full));
 
-bool token_is_api_key(const api::ApiClient& client) {
-    return client.token && api::is_api_key(client.token->view());
-}
+bool token_is_api_key(const api::ApiClient& client) { return client.token && api::is_api_key(client.token->view()); }
 
 std::string_view presentation_name(Presentation presentation) {
     return presentation == Presentation::rich ? "--output rich" : "--output markdown";
@@ -94,15 +92,20 @@ std::string styled_compact_text(std::string_view text, bool first_is_query) {
     return out;
 }
 
-
 std::uint8_t exit_code_for(Status status) noexcept {
     switch (status) {
-        case Status::solved: return exit_code::success;
-        case Status::cut: return exit_code::cut;
-        case Status::partial: return exit_code::partial;
-        case Status::unevaluated: return exit_code::unevaluated;
-        case Status::error: return exit_code::engine_error;
-        case Status::unknown: break;
+        case Status::solved:
+            return exit_code::success;
+        case Status::cut:
+            return exit_code::cut;
+        case Status::partial:
+            return exit_code::partial;
+        case Status::unevaluated:
+            return exit_code::unevaluated;
+        case Status::error:
+            return exit_code::engine_error;
+        case Status::unknown:
+            break;
     }
     return exit_code::failure;
 }

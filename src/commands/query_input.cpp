@@ -26,7 +26,8 @@ std::size_t character_cut(std::string_view bytes, std::size_t limit) {
     if (bytes.size() < limit) return bytes.size();
     std::size_t lead = limit;
     // Back over at most three continuation bytes to the lead byte.
-    while (lead > 0 && limit - lead < 3 && platform::is_continuation_byte(static_cast<unsigned char>(bytes[lead - 1]))) --lead;
+    while (lead > 0 && limit - lead < 3 && platform::is_continuation_byte(static_cast<unsigned char>(bytes[lead - 1])))
+        --lead;
     if (lead == 0) return limit;
     const std::size_t begins = lead - 1;
     const std::size_t length = platform::utf8_expected_length(static_cast<unsigned char>(bytes[begins]));
@@ -201,8 +202,8 @@ protocol::QueryRequest build_query_request(std::string text, const cli::QueryFla
     request.format = flags.format.empty() ? protocol::Enum<protocol::Format>::default_list() : flags.format;
     const bool wants_tex =
         flags.tex || std::find(flags.show.begin(), flags.show.end(), cli::ShowPart::tex) != flags.show.end();
-    if (wants_tex && std::find(request.format.begin(), request.format.end(), protocol::Format::tex) ==
-                         request.format.end()) {
+    if (wants_tex &&
+        std::find(request.format.begin(), request.format.end(), protocol::Format::tex) == request.format.end()) {
         request.format.push_back(protocol::Format::tex);
     }
     request.effort = flags.effort;

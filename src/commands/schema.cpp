@@ -12,10 +12,14 @@ namespace {
 
 protocol::SchemaRoot root_of(cli::SchemaTarget target) {
     switch (target) {
-        case cli::SchemaTarget::request: return protocol::SchemaRoot::request;
-        case cli::SchemaTarget::response: return protocol::SchemaRoot::response;
-        case cli::SchemaTarget::error: return protocol::SchemaRoot::error;
-        case cli::SchemaTarget::me: return protocol::SchemaRoot::me;
+        case cli::SchemaTarget::request:
+            return protocol::SchemaRoot::request;
+        case cli::SchemaTarget::response:
+            return protocol::SchemaRoot::response;
+        case cli::SchemaTarget::error:
+            return protocol::SchemaRoot::error;
+        case cli::SchemaTarget::me:
+            return protocol::SchemaRoot::me;
     }
     return protocol::SchemaRoot::request;
 }

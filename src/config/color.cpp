@@ -41,17 +41,29 @@ std::optional<TermColor> parse_hex(std::string_view text) {
 std::optional<TermColor> parse_name(std::string name) {
     std::erase_if(name, [](char c) { return c == ' ' || c == '-' || c == '_'; });
     static constexpr std::pair<std::string_view, std::string_view> aliases[] = {
-        {"bright", "light"}, {"grey", "gray"}, {"silver", "gray"},
+        {"bright", "light"},        {"grey", "gray"},        {"silver", "gray"},
         {"lightblack", "darkgray"}, {"lightwhite", "white"}, {"lightgray", "white"},
     };
     for (const auto& [from, to] : aliases) replace_all(name, from, to);
     using K = TermColor::Kind;
     static constexpr std::pair<std::string_view, K> names[] = {
-        {"reset", K::reset}, {"black", K::black}, {"red", K::red}, {"green", K::green},
-        {"yellow", K::yellow}, {"blue", K::blue}, {"magenta", K::magenta}, {"cyan", K::cyan},
-        {"gray", K::gray}, {"darkgray", K::darkgray}, {"lightred", K::lightred},
-        {"lightgreen", K::lightgreen}, {"lightyellow", K::lightyellow}, {"lightblue", K::lightblue},
-        {"lightmagenta", K::lightmagenta}, {"lightcyan", K::lightcyan}, {"white", K::white},
+        {"reset", K::reset},
+        {"black", K::black},
+        {"red", K::red},
+        {"green", K::green},
+        {"yellow", K::yellow},
+        {"blue", K::blue},
+        {"magenta", K::magenta},
+        {"cyan", K::cyan},
+        {"gray", K::gray},
+        {"darkgray", K::darkgray},
+        {"lightred", K::lightred},
+        {"lightgreen", K::lightgreen},
+        {"lightyellow", K::lightyellow},
+        {"lightblue", K::lightblue},
+        {"lightmagenta", K::lightmagenta},
+        {"lightcyan", K::lightcyan},
+        {"white", K::white},
     };
     for (const auto& [word, kind] : names) {
         if (name == word) return TermColor::named(kind);

@@ -14,8 +14,8 @@ std::expected<std::filesystem::path, CliError> config_dir(const platform::Enviro
     } else if (auto system_home = platform::profile_dir(env)) {
         home = *system_home;
     } else {
-        return std::unexpected(CliError::internal(
-            Text::message("errors-config-dir").arg("error", "could not locate home directory")));
+        return std::unexpected(
+            CliError::internal(Text::message("errors-config-dir").arg("error", "could not locate home directory")));
     }
     std::filesystem::path roaming;
     if (auto app_data = env.get_non_empty("APPDATA")) {

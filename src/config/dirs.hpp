@@ -18,8 +18,7 @@ namespace tessarin::config {
 /// `TESSARIN_CONFIG_DIR` when set and not empty (used as it is), else the
 /// roaming application-data folder joined with "tessarin". Fails only when no
 /// home directory can be found. Neither creates nor checks the folder.
-std::expected<std::filesystem::path, CliError> config_dir(
-    const platform::Environment& env = platform::environment());
+std::expected<std::filesystem::path, CliError> config_dir(const platform::Environment& env = platform::environment());
 
 /// Checks an API base URL: trimmed, absolute, http or https with a host, and
 /// no user name, password, query or fragment. Gives the URL's serialisation
@@ -32,8 +31,8 @@ std::string redact_url(std::string_view text);
 
 /// What a dotted key finds in a TOML document: a value (an inline table among
 /// them), a table or an array of tables.
-using TomlItemRef = std::variant<const platform::TomlValue*, const platform::TomlTable*,
-                                 const platform::TomlArrayOfTables*>;
+using TomlItemRef =
+    std::variant<const platform::TomlValue*, const platform::TomlTable*, const platform::TomlArrayOfTables*>;
 
 /// Looks up `ui.width`-style keys part by part through tables and inline
 /// tables; none when a part is missing or an earlier part is no table.

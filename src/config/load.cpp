@@ -71,7 +71,8 @@ void collect_leaves(const platform::TomlTable& table, const std::string& parent,
                     std::string member_path = path + "." + member.key;
                     const bool member_table = member.value.kind() == platform::TomlValueKind::InlineTable;
                     if (depth + 1 < 3 && member_table && opens_known_key(member_path)) {
-                        for (const auto& leaf : member.value.inline_members()) out.push_back(member_path + "." + leaf.key);
+                        for (const auto& leaf : member.value.inline_members())
+                            out.push_back(member_path + "." + leaf.key);
                     } else {
                         out.push_back(std::move(member_path));
                     }
@@ -118,8 +119,8 @@ LoadedConfig check_document(const platform::TomlDocument& document, std::string_
         if (!item) continue;
         auto text = scalar_text(*item);
         if (!text) {
-            loaded.warnings.push_back(render_text_to_string(
-                Text::message("errors-config-scalar").arg("file", file).arg("key", row.key)));
+            loaded.warnings.push_back(
+                render_text_to_string(Text::message("errors-config-scalar").arg("file", file).arg("key", row.key)));
             continue;
         }
         if (row.key == "api_url") {
@@ -127,9 +128,8 @@ LoadedConfig check_document(const platform::TomlDocument& document, std::string_
             continue;
         }
         if (auto valid = validate_value(&row, *text); !valid) {
-            loaded.warnings.push_back(render_text_to_string(Text::message("errors-config-ignored")
-                                                                .arg("file", file)
-                                                                .arg("message", valid.error().message())));
+            loaded.warnings.push_back(render_text_to_string(
+                Text::message("errors-config-ignored").arg("file", file).arg("message", valid.error().message())));
             continue;
         }
         store(loaded.values, row.key, std::move(*text));
@@ -152,8 +152,8 @@ LoadedConfig check_document(const platform::TomlDocument& document, std::string_
                                                                 .arg("key", path)
                                                                 .arg("near", near.front())));
         } else {
-            loaded.warnings.push_back(render_text_to_string(
-                Text::message("errors-config-unknown-key").arg("file", file).arg("key", path)));
+            loaded.warnings.push_back(
+                render_text_to_string(Text::message("errors-config-unknown-key").arg("file", file).arg("key", path)));
         }
     }
     return loaded;

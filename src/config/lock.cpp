@@ -25,7 +25,8 @@ std::expected<FileLock, CliError> lock_file(const std::filesystem::path& target,
         case Kind::OpenLockFile:
         case Kind::LockCall:
             return std::unexpected(CliError::io(IoAction::Create, error.path.string(), error.error));
-        case Kind::Locked: break;
+        case Kind::Locked:
+            break;
     }
     return std::unexpected(CliError::internal(Text::message("errors-file-locked").arg("path", target.string())));
 }

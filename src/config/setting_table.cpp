@@ -24,7 +24,7 @@ constexpr std::array<sv, 4> kBorders{"rounded", "plain", "double", "none"};
 constexpr std::array<sv, 4> kClipboard{"auto", "system", "terminal", "off"};
 constexpr std::span<const sv> kFree{};
 
-constexpr std::array<sv, 12> kRoles{"accent", "muted", "border", "number", "string", "function",
+constexpr std::array<sv, 12> kRoles{"accent",   "muted",   "border",    "number",  "string",  "function",
                                     "constant", "keyword", "parameter", "success", "warning", "error"};
 constexpr std::array<sv, 12> kDark{"#FFB366", "#8B8F98", "#5C6370", "#D19A66", "#98C379", "#61AFEF",
                                    "#C678DD", "#56B6C2", "#E5C07B", "#98C379", "#E5C07B", "#E06C75"};
@@ -50,8 +50,8 @@ constexpr SettingSpec colour_row(sv key, std::size_t role, const std::array<sv, 
 }
 
 constexpr std::array<SettingSpec, 42> kRows{{
-    {"api_url", kFree, DEFAULT_API_URL, "where the Tessarin API is; leave it out unless you run your own",
-     "--api-url", "TESSARIN_API_URL"},
+    {"api_url", kFree, DEFAULT_API_URL, "where the Tessarin API is; leave it out unless you run your own", "--api-url",
+     "TESSARIN_API_URL"},
     {"output", kOutput, "auto",
      "how answers are printed: auto is compact text for answers (and rich pages for a person at a "
      "terminal); rich draws answers as cards",
@@ -64,20 +64,19 @@ constexpr std::array<SettingSpec, 42> kRows{{
      "how far a question searches and the most it may spend: a level or a whole number of credits; "
      "leave it out and the server decides",
      "--effort", "TESSARIN_EFFORT"},
-    {"improve", kOnOff, "on", "off keeps every query out of the samples used to improve the engine",
-     "--no-improve", "TESSARIN_IMPROVE"},
+    {"improve", kOnOff, "on", "off keeps every query out of the samples used to improve the engine", "--no-improve",
+     "TESSARIN_IMPROVE"},
     {"ui.theme", kTheme, "auto",
-     "colors: auto follows the terminal; dark, light, ansi (your terminal's own 16 colors), mono (none)",
-     std::nullopt, "TESSARIN_THEME"},
-    {"ui.unicode", kAutoOnOff, "auto", "draw mathematics and frames with Unicode; auto trusts the locale",
-     std::nullopt, "TESSARIN_UNICODE"},
+     "colors: auto follows the terminal; dark, light, ansi (your terminal's own 16 colors), mono (none)", std::nullopt,
+     "TESSARIN_THEME"},
+    {"ui.unicode", kAutoOnOff, "auto", "draw mathematics and frames with Unicode; auto trusts the locale", std::nullopt,
+     "TESSARIN_UNICODE"},
     {"ui.math", kMath, "auto",
-     "auto draws e^x as eˣ and stacks fractions; linear prints mathematics as written, to copy from",
-     std::nullopt, "TESSARIN_MATH"},
+     "auto draws e^x as eˣ and stacks fractions; linear prints mathematics as written, to copy from", std::nullopt,
+     "TESSARIN_MATH"},
     {"ui.density", kDensity, "comfortable", "air around answers and panels: compact, comfortable, spacious",
      std::nullopt, "TESSARIN_DENSITY"},
-    {"ui.width", kFree, "100", "the widest an answer is drawn, in columns (40 to 240)", std::nullopt,
-     "TESSARIN_WIDTH"},
+    {"ui.width", kFree, "100", "the widest an answer is drawn, in columns (40 to 240)", std::nullopt, "TESSARIN_WIDTH"},
     {"ui.borders", kBorders, "rounded",
      "the lines between the parts of `tessarin tui` and the box of its questions: rounded, plain, double, none",
      std::nullopt, std::nullopt},
@@ -85,13 +84,11 @@ constexpr std::array<SettingSpec, 42> kRows{{
      "the history under the answer in `tessarin tui`; auto shows it when the terminal is tall", std::nullopt,
      std::nullopt},
     {"ui.clipboard", kClipboard, "auto",
-     "copying in `tessarin tui`: system program, terminal (works over SSH), both, or off", std::nullopt,
-     std::nullopt},
+     "copying in `tessarin tui`: system program, terminal (works over SSH), both, or off", std::nullopt, std::nullopt},
     {"ui.mouse", kOnOff, "on", "clicks and the wheel in `tessarin tui`; off leaves selecting text to your terminal",
      std::nullopt, std::nullopt},
-    {"ui.history", kFree, "500",
-     "queries `tessarin tui` remembers between sessions (0 to 5000; 0 remembers none)", std::nullopt,
-     std::nullopt},
+    {"ui.history", kFree, "500", "queries `tessarin tui` remembers between sessions (0 to 5000; 0 remembers none)",
+     std::nullopt, std::nullopt},
     {"ui.cache", kOnOff, "on",
      "keep answers, so that asking the same thing again in `tessarin tui` is instant and free", std::nullopt,
      std::nullopt},
@@ -133,7 +130,7 @@ std::string join(std::span<const sv> words) {
 }
 
 CliError range_error(std::string_view value, ConfigKey key, l10n::StaticStr id, std::string_view min,
-                        std::string_view max) {
+                     std::string_view max) {
     return invalid_value_error(value, key, Text::message(id).arg("min", min).arg("max", max));
 }
 
@@ -160,18 +157,16 @@ std::expected<ConfigKey, CliError> parse_key(std::string_view name) {
         if (row.key == name) return &row;
     }
     if (name == "max_credits") {
-        return std::unexpected(
-            CliError::usage(Text::message("errors-config-old-credits").arg("name", name)));
+        return std::unexpected(CliError::usage(Text::message("errors-config-old-credits").arg("name", name)));
     }
-    return std::unexpected(CliError::usage(
-        Text::message("errors-config-key-unknown").arg("name", name).arg("known", known_keys_text())));
+    return std::unexpected(
+        CliError::usage(Text::message("errors-config-key-unknown").arg("name", name).arg("known", known_keys_text())));
 }
 
 std::optional<std::uint64_t> parse_unsigned(std::string_view text, unsigned bits) {
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     if (text.empty()) return std::nullopt;
-    const std::uint64_t max =
-        bits >= 64 ? std::numeric_limits<std::uint64_t>::max() : (std::uint64_t{1} << bits) - 1;
+    const std::uint64_t max = bits >= 64 ? std::numeric_limits<std::uint64_t>::max() : (std::uint64_t{1} << bits) - 1;
     std::uint64_t value = 0;
     for (const char c : text) {
         if (c < '0' || c > '9') return std::nullopt;
@@ -184,9 +179,9 @@ std::optional<std::uint64_t> parse_unsigned(std::string_view text, unsigned bits
 
 CliError invalid_value_error(std::string_view value, ConfigKey key, Text expected) {
     return CliError::usage(Text::message("errors-config-invalid-value")
-                                  .arg("value", value)
-                                  .arg("name", key->key)
-                                  .arg("expected", std::move(expected)));
+                               .arg("value", value)
+                               .arg("name", key->key)
+                               .arg("expected", std::move(expected)));
 }
 
 std::expected<void, CliError> validate_value(ConfigKey key, std::string_view value) {
@@ -203,8 +198,8 @@ std::expected<void, CliError> validate_value(ConfigKey key, std::string_view val
         auto checked = check_api_url(value);
         if (checked) return {};
         return std::unexpected(CliError::usage(Text::message("errors-api-url-invalid")
-                                                      .arg("url", redact_url(value))
-                                                      .arg("reason", std::move(checked.error()))));
+                                                   .arg("url", redact_url(value))
+                                                   .arg("reason", std::move(checked.error()))));
     }
     if (name == "timeout") {
         if (in_range(64, 1, std::numeric_limits<std::uint64_t>::max())) return {};

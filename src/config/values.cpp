@@ -55,9 +55,12 @@ SettingValue value_and_origin(const ConfigValues& config, const SettingSpec& row
         if (auto text = env.get_trimmed(*row.env)) {
             if (row.key == "improve") {
                 switch (parse_switch(*text)) {
-                    case Switch::on: return SettingValue{"on", SettingOrigin::env};
-                    case Switch::off: return SettingValue{"off", SettingOrigin::env};
-                    case Switch::invalid: break;
+                    case Switch::on:
+                        return SettingValue{"on", SettingOrigin::env};
+                    case Switch::off:
+                        return SettingValue{"off", SettingOrigin::env};
+                    case Switch::invalid:
+                        break;
                 }
             }
             return SettingValue{std::move(*text), SettingOrigin::env};
@@ -88,7 +91,8 @@ Text origin_text(SettingOrigin origin, const SettingSpec& row, const platform::E
             if (!dir) return Text::plain("config.toml");
             return Text::plain((*dir / "config.toml").string());
         }
-        case SettingOrigin::default_value: break;
+        case SettingOrigin::default_value:
+            break;
     }
     return Text::message("errors-origin-default");
 }
@@ -96,9 +100,12 @@ Text origin_text(SettingOrigin origin, const SettingSpec& row, const platform::E
 std::expected<bool, CliError> improve_from_env(std::optional<bool> improve, const platform::Environment& env) {
     if (auto text = env.get_trimmed("TESSARIN_IMPROVE")) {
         switch (parse_switch(*text)) {
-            case Switch::on: return false;
-            case Switch::off: return true;
-            case Switch::invalid: break;
+            case Switch::on:
+                return false;
+            case Switch::off:
+                return true;
+            case Switch::invalid:
+                break;
         }
         return std::unexpected(CliError::usage(
             Text::message("errors-improve-invalid").arg("env", "TESSARIN_IMPROVE").arg("value", std::move(*text))));
@@ -113,9 +120,8 @@ std::expected<std::optional<protocol::EffortChoice>, CliError> effort_from_env(
     if (auto text = env.get_trimmed(variable)) {
         if (auto valid = validate_value(*row, *text); !valid) {
             // The refusal's own message as plain text, after the variable's name.
-            return std::unexpected(CliError::usage(Text::message("errors-env-invalid")
-                                                          .arg("env", variable)
-                                                          .arg("message", valid.error().message())));
+            return std::unexpected(CliError::usage(
+                Text::message("errors-env-invalid").arg("env", variable).arg("message", valid.error().message())));
         }
         auto choice = protocol::EffortChoice::from_text(*text);
         if (choice) return std::optional<protocol::EffortChoice>(*choice);
@@ -125,7 +131,7 @@ std::expected<std::optional<protocol::EffortChoice>, CliError> effort_from_env(
 }
 
 TermColor palette_colour(const SettingLookup& lookup, std::string_view theme,
-                             std::span<const std::string_view> defaults, std::size_t role) {
+                         std::span<const std::string_view> defaults, std::size_t role) {
     if (role < PALETTE_ROLES.size()) {
         const std::string key = "colors." + std::string(theme) + "." + std::string(PALETTE_ROLES[role]);
         if (auto colour = parse_color(lookup(key))) return *colour;

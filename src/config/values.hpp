@@ -70,12 +70,12 @@ SettingLookup setting_lookup(ConfigValues config, CommandLineValues cli);
 /// The words that name an origin in messages: the option or variable, the
 /// path of config.toml, or "the default".
 Text origin_text(SettingOrigin origin, const SettingSpec& row,
-                  const platform::Environment& env = platform::environment());
+                 const platform::Environment& env = platform::environment());
 
 /// Whether a query is to be kept out of the samples used to improve the
 /// engine: `TESSARIN_IMPROVE` when it counts, else the file's `improve`.
 std::expected<bool, CliError> improve_from_env(std::optional<bool> improve,
-                                                  const platform::Environment& env = platform::environment());
+                                               const platform::Environment& env = platform::environment());
 
 /// The effort in force without `--effort`: `TESSARIN_EFFORT` when it counts,
 /// else the file's `effort`; none lets the server decide.
@@ -85,7 +85,7 @@ std::expected<std::optional<protocol::EffortChoice>, CliError> effort_from_env(
 /// The colour of one palette role: the setting when it is a colour, else the
 /// palette's default for the role, else the terminal's default colour.
 TermColor palette_colour(const SettingLookup& lookup, std::string_view theme,
-                             std::span<const std::string_view> defaults, std::size_t role);
+                         std::span<const std::string_view> defaults, std::size_t role);
 
 /// A setting read as a switch: trimmed, then the switch words; "auto" and
 /// anything else are invalid.

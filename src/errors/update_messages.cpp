@@ -24,9 +24,13 @@ Text message_of(E::Value& value) {
             } else if constexpr (std::is_same_v<V, E::Http>) {
                 return Text::message("errors-updater-network").arg("error", std::move(e.error));
             } else if constexpr (std::is_same_v<V, E::Status>) {
-                return Text::message("errors-updater-status").arg("url", config::redact_url(e.url)).arg("status", e.status);
+                return Text::message("errors-updater-status")
+                    .arg("url", config::redact_url(e.url))
+                    .arg("status", e.status);
             } else if constexpr (std::is_same_v<V, E::TooLarge>) {
-                return Text::message("errors-updater-too-large").arg("url", config::redact_url(e.url)).arg("limit", e.limit);
+                return Text::message("errors-updater-too-large")
+                    .arg("url", config::redact_url(e.url))
+                    .arg("limit", e.limit);
             } else if constexpr (std::is_same_v<V, E::Signature>) {
                 return Text::message("errors-updater-signature").arg("detail", std::move(e.text));
             } else if constexpr (std::is_same_v<V, E::Manifest>) {
@@ -36,7 +40,9 @@ Text message_of(E::Value& value) {
             } else if constexpr (std::is_same_v<V, E::SizeMismatch>) {
                 return Text::message("errors-updater-size").arg("expected", e.expected).arg("actual", e.actual);
             } else if constexpr (std::is_same_v<V, E::ShaMismatch>) {
-                return Text::message("errors-updater-sha").arg("expected", std::move(e.expected)).arg("actual", std::move(e.actual));
+                return Text::message("errors-updater-sha")
+                    .arg("expected", std::move(e.expected))
+                    .arg("actual", std::move(e.actual));
             } else if constexpr (std::is_same_v<V, E::UnsupportedArchive>) {
                 return Text::message("errors-updater-archive-format").arg("format", std::move(e.text));
             } else if constexpr (std::is_same_v<V, E::BinaryMissing>) {
@@ -46,7 +52,9 @@ Text message_of(E::Value& value) {
             } else if constexpr (std::is_same_v<V, E::Binary>) {
                 return Text::message("errors-updater-binary").arg("detail", std::move(e.text));
             } else if constexpr (std::is_same_v<V, E::BelowMinimum>) {
-                return Text::message("errors-updater-below-minimum").arg("version", std::move(e.version)).arg("minimum", std::move(e.minimum));
+                return Text::message("errors-updater-below-minimum")
+                    .arg("version", std::move(e.version))
+                    .arg("minimum", std::move(e.minimum));
             } else if constexpr (std::is_same_v<V, E::Replace>) {
                 return Text::message("errors-updater-replace").arg("error", e.error.message());
             } else {

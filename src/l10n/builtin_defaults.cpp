@@ -33,9 +33,8 @@ constexpr std::array<std::pair<int, std::string_view>, 12> kExitCodes{{
 }};
 
 constexpr std::array<std::string_view, 18> kSteppedOperations{
-    "diff",  "integrate", "expand",  "factor",       "simplify",     "cancel",
-    "together", "apart",  "limit",   "solve",        "solve_all",    "det",
-    "inverse", "linear_solve", "eigenvalues", "eigenvectors", "series", "solve_ode",
+    "diff",  "integrate", "expand", "factor",  "simplify",     "cancel",      "together",     "apart",  "limit",
+    "solve", "solve_all", "det",    "inverse", "linear_solve", "eigenvalues", "eigenvectors", "series", "solve_ode",
 };
 
 constexpr std::string_view kStepsChecks =

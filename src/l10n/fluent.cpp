@@ -197,20 +197,20 @@ private:
         };
         for (auto& e : raw) {
             switch (e.kind) {
-            case RawElement::Kind::placeable:
-                if (e.placeable.kind == Element::Kind::text) {
-                    append_text(std::move(e.placeable.text));  // a string literal
-                } else {
-                    out.push_back(std::move(e.placeable));
-                }
-                break;
-            case RawElement::Kind::indent:
-                e.text.resize(e.text.size() - std::min(common, e.text.size()));
-                if (!e.text.empty()) append_text(std::move(e.text));
-                break;
-            case RawElement::Kind::text:
-                append_text(std::move(e.text));
-                break;
+                case RawElement::Kind::placeable:
+                    if (e.placeable.kind == Element::Kind::text) {
+                        append_text(std::move(e.placeable.text));  // a string literal
+                    } else {
+                        out.push_back(std::move(e.placeable));
+                    }
+                    break;
+                case RawElement::Kind::indent:
+                    e.text.resize(e.text.size() - std::min(common, e.text.size()));
+                    if (!e.text.empty()) append_text(std::move(e.text));
+                    break;
+                case RawElement::Kind::text:
+                    append_text(std::move(e.text));
+                    break;
             }
         }
         // Trailing blanks and line ends of the last text are not part of the value.
@@ -375,25 +375,25 @@ std::optional<Message> parse_message_at(std::string_view source, std::size_t off
 void format_pattern(const Pattern& pattern, const ArgLookup& args, std::string& out) {
     for (const auto& e : pattern) {
         switch (e.kind) {
-        case Element::Kind::text:
-            out += e.text;
-            break;
-        case Element::Kind::variable:
-            if (auto value = args(e.text)) {
-                if (value->is_number) {
-                    append_number(out, value->number);
-                } else {
-                    out += value->text;
-                }
-            } else {
-                out += "{$";
+            case Element::Kind::text:
                 out += e.text;
-                out += '}';
-            }
-            break;
-        case Element::Kind::select:
-            format_pattern(choose_variant(e, args(e.text)).pattern, args, out);
-            break;
+                break;
+            case Element::Kind::variable:
+                if (auto value = args(e.text)) {
+                    if (value->is_number) {
+                        append_number(out, value->number);
+                    } else {
+                        out += value->text;
+                    }
+                } else {
+                    out += "{$";
+                    out += e.text;
+                    out += '}';
+                }
+                break;
+            case Element::Kind::select:
+                format_pattern(choose_variant(e, args(e.text)).pattern, args, out);
+                break;
         }
     }
 }

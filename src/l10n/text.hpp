@@ -54,8 +54,8 @@ public:
     Arg(const char* text);
     Arg(Text text);
     template <class T>
-        requires(std::is_arithmetic_v<T> && !std::same_as<T, bool> && !std::same_as<T, char>)
-    Arg(T number) : Arg(Num{static_cast<double>(number)}) {}
+    requires(std::is_arithmetic_v<T> && !std::same_as<T, bool> && !std::same_as<T, char>) Arg(T number)
+        : Arg(Num{static_cast<double>(number)}) {}
 
     Arg(const Arg& other);
     Arg& operator=(const Arg& other);

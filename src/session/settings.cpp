@@ -46,9 +46,14 @@ OutputStyle decide_output_style(const cli::GlobalArgs& global, const config::Con
     const bool agent_limit = (format == OutputFormat::automatic || format == OutputFormat::text) && agent;
 
     switch (format) {
-        case OutputFormat::rich: style.pages = style.answers = Presentation::rich; break;
-        case OutputFormat::markdown: style.pages = style.answers = Presentation::markdown; break;
-        case OutputFormat::text: break;
+        case OutputFormat::rich:
+            style.pages = style.answers = Presentation::rich;
+            break;
+        case OutputFormat::markdown:
+            style.pages = style.answers = Presentation::markdown;
+            break;
+        case OutputFormat::text:
+            break;
         default:
             style.pages = terminal && !agent && ansi ? Presentation::rich : Presentation::text;
             style.styled_text = colour && terminal && !agent;

@@ -53,7 +53,8 @@ struct Settings {
 };
 
 /// The resolving values of the global options.
-config::CommandLineValues command_line_values(const cli::GlobalArgs& global, const std::vector<std::string>& env_sourced);
+config::CommandLineValues command_line_values(const cli::GlobalArgs& global,
+                                              const std::vector<std::string>& env_sourced);
 
 /// The output style from the options, the file's `output` and the terminal.
 OutputStyle decide_output_style(const cli::GlobalArgs& global, const config::ConfigValues& config,

@@ -24,9 +24,12 @@ std::string trimmed(const SettingLookup& lookup, std::string_view key) {
 
 AutoSwitch three_way(const SettingLookup& lookup, std::string_view key) {
     switch (config::env_switch(lookup, key)) {
-        case config::Switch::on: return AutoSwitch::on;
-        case config::Switch::off: return AutoSwitch::off;
-        case config::Switch::invalid: break;
+        case config::Switch::on:
+            return AutoSwitch::on;
+        case config::Switch::off:
+            return AutoSwitch::off;
+        case config::Switch::invalid:
+            break;
     }
     return AutoSwitch::automatic;
 }
@@ -95,17 +98,19 @@ template <class Emit>
 void for_each_part(TermColor color, bool background, Emit&& emit) {
     const auto number = [&](unsigned n) { emit(std::to_string(n)); };
     switch (color.kind) {
-        case K::reset: return;
+        case K::reset:
+            return;
         case K::rgb:
-            for (const unsigned n : {background ? 48u : 38u, 2u, unsigned{color.r}, unsigned{color.g},
-                                     unsigned{color.b}}) {
+            for (const unsigned n :
+                 {background ? 48u : 38u, 2u, unsigned{color.r}, unsigned{color.g}, unsigned{color.b}}) {
                 number(n);
             }
             return;
         case K::indexed:
             for (const unsigned n : {background ? 48u : 38u, 5u, unsigned{color.index}}) number(n);
             return;
-        default: break;
+        default:
+            break;
     }
     const auto kind = static_cast<unsigned>(color.kind);
     const auto first_light = static_cast<unsigned>(K::darkgray);
@@ -129,8 +134,7 @@ std::string_view Enum<Theme>::name(Theme theme) noexcept { return kThemeNames[st
 std::span<const std::string_view> dark_palette_defaults() noexcept { return config::DARK_PALETTE_DEFAULTS; }
 std::span<const std::string_view> light_palette_defaults() noexcept { return config::LIGHT_PALETTE_DEFAULTS; }
 
-Palette read_palette(std::string_view theme, std::span<const std::string_view> defaults,
-                     const SettingLookup& lookup) {
+Palette read_palette(std::string_view theme, std::span<const std::string_view> defaults, const SettingLookup& lookup) {
     Palette palette;
     for (std::size_t role = 0; role < ROLE_COUNT; ++role) {
         palette.colors[role] = config::palette_colour(lookup, theme, defaults, role);
@@ -150,14 +154,12 @@ UiSettings read_ui_settings(const SettingLookup& lookup) {
     }
     s.borders = word_choice<BorderStyle>(
         trimmed(lookup, "ui.borders"),
-        {{"plain", BorderStyle::plain}, {"double", BorderStyle::double_line}, {"none", BorderStyle::none}},
-        s.borders);
+        {{"plain", BorderStyle::plain}, {"double", BorderStyle::double_line}, {"none", BorderStyle::none}}, s.borders);
     s.sidebar = three_way(lookup, "ui.sidebar");
-    s.clipboard = word_choice<ClipboardMode>(trimmed(lookup, "ui.clipboard"),
-                                             {{"system", ClipboardMode::system},
-                                              {"terminal", ClipboardMode::terminal},
-                                              {"off", ClipboardMode::off}},
-                                             s.clipboard);
+    s.clipboard = word_choice<ClipboardMode>(
+        trimmed(lookup, "ui.clipboard"),
+        {{"system", ClipboardMode::system}, {"terminal", ClipboardMode::terminal}, {"off", ClipboardMode::off}},
+        s.clipboard);
     s.mouse = on_unless_off(lookup, "ui.mouse");
     if (const auto history = number(lookup, "ui.history", 32)) {
         s.history = static_cast<std::uint32_t>(std::min<std::uint64_t>(*history, 5000));
@@ -212,9 +214,15 @@ Appearance detect(const UiSettings& settings, const platform::Environment& env) 
         for (auto& color : look.palette.colors) color = reduced(color);
     }
     switch (settings.unicode) {
-        case AutoSwitch::on: look.unicode = true; break;
-        case AutoSwitch::off: look.unicode = false; break;
-        case AutoSwitch::automatic: look.unicode = unicode_from_terminal(env); break;
+        case AutoSwitch::on:
+            look.unicode = true;
+            break;
+        case AutoSwitch::off:
+            look.unicode = false;
+            break;
+        case AutoSwitch::automatic:
+            look.unicode = unicode_from_terminal(env);
+            break;
     }
     return look;
 }
@@ -250,8 +258,7 @@ bool is_interactive(bool json, const platform::Environment& env) {
         const std::string word = ascii_lower(std::string(platform::trim_white_space(*value)));
         refused = !word.empty() && word != "0" && word != "no" && word != "off" && word != "false";
     }
-    return env.is_terminal(platform::StdStream::in) && env.is_terminal(platform::StdStream::err) && !json &&
-           !refused;
+    return env.is_terminal(platform::StdStream::in) && env.is_terminal(platform::StdStream::err) && !json && !refused;
 }
 
 struct Slot::Record {
@@ -328,9 +335,14 @@ TextStyle class_style(TokenClass token_class, const Appearance& look) {
     for (const auto& entry : kLooks) {
         if (entry.token_class != token_class) continue;
         switch (look.color_mode) {
-            case ColorMode::palette: style.fg = look.palette[entry.role]; break;
-            case ColorMode::ansi: style.fg = TermColor::named(entry.ansi); break;
-            case ColorMode::none: break;
+            case ColorMode::palette:
+                style.fg = look.palette[entry.role];
+                break;
+            case ColorMode::ansi:
+                style.fg = TermColor::named(entry.ansi);
+                break;
+            case ColorMode::none:
+                break;
         }
         style.add = entry.add;
     }
@@ -352,7 +364,7 @@ std::vector<std::string> color_parts(TermColor color, bool background) {
 std::string sgr(const TextStyle& style) {
     std::string out = "\x1b[0";
     static constexpr std::pair<Modifier, char> kWritten[] = {
-        {Modifier::bold, '1'},     {Modifier::dim, '2'},      {Modifier::italic, '3'},
+        {Modifier::bold, '1'},       {Modifier::dim, '2'},      {Modifier::italic, '3'},
         {Modifier::underlined, '4'}, {Modifier::reversed, '7'}, {Modifier::crossed_out, '9'},
     };
     for (const auto& [modifier, code] : kWritten) {

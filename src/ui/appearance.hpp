@@ -44,7 +44,18 @@ struct Enum<Theme> {
 
 /// The roles of a palette, in their order.
 enum class Role : std::uint8_t {
-    accent, muted, border, number, string, function, constant, keyword, parameter, success, warning, error,
+    accent,
+    muted,
+    border,
+    number,
+    string,
+    function,
+    constant,
+    keyword,
+    parameter,
+    success,
+    warning,
+    error,
 };
 inline constexpr std::size_t ROLE_COUNT = 12;
 
@@ -111,8 +122,7 @@ UiSettings read_ui_settings(const SettingLookup& lookup);
 
 /// One palette ("dark" or "light"): each role's setting when it is a colour,
 /// else the role's text in `defaults`, else reset.
-Palette read_palette(std::string_view theme, std::span<const std::string_view> defaults,
-                     const SettingLookup& lookup);
+Palette read_palette(std::string_view theme, std::span<const std::string_view> defaults, const SettingLookup& lookup);
 
 /// The look for the terminal the environment describes. Never fails.
 Appearance detect(const UiSettings& settings, const platform::Environment& env = platform::environment());

@@ -28,9 +28,12 @@ TextStyle emphasis(Role role, TermColor::Kind ansi) {
     const auto& look = appearance::appearance();
     TextStyle style = TextStyle{}.adding(Modifier::bold);
     switch (look.color_mode) {
-        case ColorMode::palette: return style.with_fg(look.palette[role]);
-        case ColorMode::ansi: return style.with_fg(TermColor::named(ansi));
-        case ColorMode::none: break;
+        case ColorMode::palette:
+            return style.with_fg(look.palette[role]);
+        case ColorMode::ansi:
+            return style.with_fg(TermColor::named(ansi));
+        case ColorMode::none:
+            break;
     }
     return style;
 }
@@ -41,9 +44,12 @@ TextStyle warning_style() { return emphasis(Role::warning, TermColor::Kind::yell
 TextStyle step_number_style() {
     const auto& look = appearance::appearance();
     switch (look.color_mode) {
-        case ColorMode::palette: return TextStyle{}.with_fg(look.palette[Role::accent]);
-        case ColorMode::ansi: return TextStyle{}.with_fg(TermColor::named(TermColor::Kind::yellow));
-        case ColorMode::none: break;
+        case ColorMode::palette:
+            return TextStyle{}.with_fg(look.palette[Role::accent]);
+        case ColorMode::ansi:
+            return TextStyle{}.with_fg(TermColor::named(TermColor::Kind::yellow));
+        case ColorMode::none:
+            break;
     }
     return TextStyle{}.adding(Modifier::bold);
 }
@@ -227,7 +233,8 @@ TextLine step_lines(std::string_view line, bool math) {
         append(runs, result_line_linear(rest.substr(2), math));
         return line_of(std::move(runs));
     }
-    if (const std::size_t dot = rest.find(". "); dot != std::string_view::npos && is_ascii_digits(rest.substr(0, dot))) {
+    if (const std::size_t dot = rest.find(". ");
+        dot != std::string_view::npos && is_ascii_digits(rest.substr(0, dot))) {
         runs.push_back({std::string(rest.substr(0, dot + 2)), step_number_style()});
         append(runs, result_line(rest.substr(dot + 2), math));
         return line_of(std::move(runs));

@@ -37,8 +37,7 @@ struct NoticeWords {
                                          .arg("left", assist::format_credits(n.left)));
     }
     std::optional<std::string> operator()(const protocol::UsageNotice::RenewalFailed& n) const {
-        return render_text_to_string(
-            Text::message("output-notice-renewal-failed").arg("url", safe(n.url)));
+        return render_text_to_string(Text::message("output-notice-renewal-failed").arg("url", safe(n.url)));
     }
     std::optional<std::string> operator()(const protocol::UsageNotice::Unknown&) const { return std::nullopt; }
 };

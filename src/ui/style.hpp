@@ -11,9 +11,9 @@ namespace tessarin::ui {
 using term::Alignment;
 using term::Modifier;
 using term::Modifiers;
+using term::TermColor;
 using term::TextLine;
 using term::TextRun;
 using term::TextStyle;
-using term::TermColor;
 
 }  // namespace tessarin::ui

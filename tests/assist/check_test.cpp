@@ -115,7 +115,8 @@ TEST(CheckQuery, UnknownFunctionsAndWhatIsNotOne) {
         {"solve_ode(u1'(t) = u1(t), u1, t)", ""},
         {"(u1(t) = 1).solve_ode(u1, t)", ""},  // the receiver fills position 0
         // A text that does not parse declares no unknowns.
-        {"solve_ode(u1(t) = u1(t), u1, t) +", "syntax_error:E@33..33; unknown_function:W@10..12; unknown_function:W@18..20"},
+        {"solve_ode(u1(t) = u1(t), u1, t) +",
+         "syntax_error:E@33..33; unknown_function:W@10..12; unknown_function:W@18..20"},
         {"numeric_solve_delay_ode(eq, yy, t)", ""},
         {"`foo`(x)", ""},
         {"tg(x)", ""},  // a foreign spelling
@@ -360,9 +361,19 @@ TEST(IsPlainExpression, RefusesFormsWhoseCountsAreNotAsWritten) {
         std::string_view text;
         bool plain;
     } cases[] = {
-        {"sin(x) + 1", true}, {"[]", true}, {"\"s\"", true}, {"(a; b)", false}, {"x => x", false},
-        {"a -> b", false}, {"sequence(1, 2)", false}, {"f(release_hold)", false}, {"x.slot_sequence()", false},
-        {"((x => x)(2))", false}, {"sequence'(x)", false}, {"sequence'", true}, {"{a: 1, b: 2}", true},
+        {"sin(x) + 1", true},
+        {"[]", true},
+        {"\"s\"", true},
+        {"(a; b)", false},
+        {"x => x", false},
+        {"a -> b", false},
+        {"sequence(1, 2)", false},
+        {"f(release_hold)", false},
+        {"x.slot_sequence()", false},
+        {"((x => x)(2))", false},
+        {"sequence'(x)", false},
+        {"sequence'", true},
+        {"{a: 1, b: 2}", true},
         {"{a: x => x}", false},
     };
     for (const auto& c : cases) {

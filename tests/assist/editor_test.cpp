@@ -60,7 +60,10 @@ TEST(ClassifyTokens, AtMostOneHundredAndOneErrorSpans) {
 }
 
 TEST(ClassifyTokens, SpansStayOnCharacterBoundaries) {
-    for (std::string text : {"\xe2\x82\xac", "a\xff" "b", "\"\xc3\xa9", "1..\xc3\xa9\xc3", "`\xe2\x82"}) {
+    for (std::string text : {"\xe2\x82\xac",
+                             "a\xff"
+                             "b",
+                             "\"\xc3\xa9", "1..\xc3\xa9\xc3", "`\xe2\x82"}) {
         const auto t = classify_tokens(text);
         auto boundary = [&](std::uint64_t i) {
             return i == text.size() || (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80);

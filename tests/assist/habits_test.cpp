@@ -106,8 +106,9 @@ TEST(Habits, DerivativeWrittenAsQuotient) {
         {"d/dx sin(x)", "derivative_notation:E@0..11(text=d/dx sin(x))->diff(sin(x), x)"},
         {"d/dxy x y", "derivative_notation:E@0..9(text=d/dxy x y)->diff(x y, xy)"},
         {"a*dy/dx", "derivative_notation:W@2..7(text=dy/dx)->diff(y, x)"},
-        {"dy/dx + dz/dt", "derivative_notation:W@0..5(text=dy/dx)->diff(y, x); "
-                          "derivative_notation:W@8..13(text=dz/dt)->diff(z, t)"},
+        {"dy/dx + dz/dt",
+         "derivative_notation:W@0..5(text=dy/dx)->diff(y, x); "
+         "derivative_notation:W@8..13(text=dz/dt)->diff(z, t)"},
         {"d/dx", ""},
         {"dyy/dx", ""},
         {"dy*dx", ""},
@@ -193,12 +194,12 @@ TEST(WordExcerpt, CutsAtWordBoundaries) {
         {"short text", 0, 10, "short text"},
         {"short text", 6, 10, "text"},
         {forty, 0, 40, forty},
-        {forty + "b", 0, 41, forty + " \u2026"},                        // no space: cut at byte 40
+        {forty + "b", 0, 41, forty + " \u2026"},                       // no space: cut at byte 40
         {" " + forty, 0, 41, " " + std::string(39, 'a') + " \u2026"},  // a space only at byte 0
         {std::string(30, 'a') + "   " + std::string(20, 'b'), 0, 53, std::string(30, 'a') + " \u2026"},
         {std::string(39, 'a') + "\u00e9b", 0, 42, std::string(39, 'a') + " \u2026"},  // boundary below 40
-        {"\u00e9x", 1, 3, ""},                                          // not on a boundary
-        {"abc", 2, 9, ""},                                              // past the end
+        {"\u00e9x", 1, 3, ""},                                                        // not on a boundary
+        {"abc", 2, 9, ""},                                                            // past the end
     };
     for (const auto& c : cases) EXPECT_EQ(word_excerpt(c.text, c.start, c.end), c.expected) << c.text;
 }

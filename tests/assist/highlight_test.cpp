@@ -39,24 +39,27 @@ TEST_P(HighlightClassCase, ClassifiesTheWord) {
 
 INSTANTIATE_TEST_SUITE_P(
     Words, HighlightClassCase,
-    ::testing::Values(
-        ClassCase{"myfun(x)", "myfun", TC::Call}, ClassCase{"myfun (x)", "myfun", TC::Name},
-        ClassCase{"sin(x)", "sin", TC::Function}, ClassCase{"beta", "beta", TC::Name},
-        ClassCase{"beta(2, 3)", "beta", TC::Function}, ClassCase{"x + y", "x", TC::Name},
-        ClassCase{"if", "if", TC::Keyword}, ClassCase{"If", "If", TC::Name},
-        ClassCase{"a \xE2\x88\xA7 b", "\xE2\x88\xA7", TC::Keyword},  // ∧ reads as "and"
-        ClassCase{"solve(x^2 = 1, x, domain = real)", "domain", TC::Parameter},
-        ClassCase{"domain = 1", "domain", TC::Name}, ClassCase{"solve([domain = 1], x)", "domain", TC::Name},
-        ClassCase{"f(x, method = \"a\")", "method", TC::Parameter}, ClassCase{"sin(x, foo = 1)", "foo", TC::Name},
-        ClassCase{"pi", "pi", TC::Constant}, ClassCase{"\xCF\x80", "\xCF\x80", TC::Constant},
-        ClassCase{"e(t) + 1", "e", TC::Call}, ClassCase{"e", "e", TC::Constant},
-        ClassCase{"e (t)", "e", TC::Constant}, ClassCase{"e(t", "e", TC::Constant},
-        ClassCase{"e(2)", "e", TC::Constant}, ClassCase{"`my f`(x)", "`my f`", TC::Call},
-        ClassCase{"`my f`", "`my f`", TC::Name}, ClassCase{"12 + 3.5", "12", TC::Number},
-        ClassCase{"12 + 3.5", "3.5", TC::Number}, ClassCase{"12 + 3.5", "+", TC::Operator},
-        ClassCase{"\"hi\"", "\"hi\"", TC::String}, ClassCase{"f(x, y)", ",", TC::Punctuation},
-        ClassCase{"[1; 2]", ";", TC::Punctuation}, ClassCase{"x := 2", ":=", TC::Operator},
-        ClassCase{"\xE2\x88\x9A" "2", "\xE2\x88\x9A", TC::Operator}));
+    ::testing::Values(ClassCase{"myfun(x)", "myfun", TC::Call}, ClassCase{"myfun (x)", "myfun", TC::Name},
+                      ClassCase{"sin(x)", "sin", TC::Function}, ClassCase{"beta", "beta", TC::Name},
+                      ClassCase{"beta(2, 3)", "beta", TC::Function}, ClassCase{"x + y", "x", TC::Name},
+                      ClassCase{"if", "if", TC::Keyword}, ClassCase{"If", "If", TC::Name},
+                      ClassCase{"a \xE2\x88\xA7 b", "\xE2\x88\xA7", TC::Keyword},  // ∧ reads as "and"
+                      ClassCase{"solve(x^2 = 1, x, domain = real)", "domain", TC::Parameter},
+                      ClassCase{"domain = 1", "domain", TC::Name},
+                      ClassCase{"solve([domain = 1], x)", "domain", TC::Name},
+                      ClassCase{"f(x, method = \"a\")", "method", TC::Parameter},
+                      ClassCase{"sin(x, foo = 1)", "foo", TC::Name}, ClassCase{"pi", "pi", TC::Constant},
+                      ClassCase{"\xCF\x80", "\xCF\x80", TC::Constant}, ClassCase{"e(t) + 1", "e", TC::Call},
+                      ClassCase{"e", "e", TC::Constant}, ClassCase{"e (t)", "e", TC::Constant},
+                      ClassCase{"e(t", "e", TC::Constant}, ClassCase{"e(2)", "e", TC::Constant},
+                      ClassCase{"`my f`(x)", "`my f`", TC::Call}, ClassCase{"`my f`", "`my f`", TC::Name},
+                      ClassCase{"12 + 3.5", "12", TC::Number}, ClassCase{"12 + 3.5", "3.5", TC::Number},
+                      ClassCase{"12 + 3.5", "+", TC::Operator}, ClassCase{"\"hi\"", "\"hi\"", TC::String},
+                      ClassCase{"f(x, y)", ",", TC::Punctuation}, ClassCase{"[1; 2]", ";", TC::Punctuation},
+                      ClassCase{"x := 2", ":=", TC::Operator},
+                      ClassCase{"\xE2\x88\x9A"
+                                "2",
+                                "\xE2\x88\x9A", TC::Operator}));
 
 TEST(HighlightClasses, EmptyAndBlankTextsHaveNoSpans) {
     EXPECT_TRUE(highlight_classes("").empty());

@@ -26,7 +26,8 @@ TEST(LintDiagnostic, CodeIdMessageAndHint) {
     }
     const Diagnostic d = lint_diagnostic(Severity::error, msg::not_callable_constant, {{"name", "pi"}}, 0, 2);
     EXPECT_EQ(d.message, "`pi` is a constant, not a function");
-    EXPECT_EQ(d.hint, "Multiply with *, as in `pi*2`. A function of your own named `pi` takes a variable, as in `pi(t)`.");
+    EXPECT_EQ(d.hint,
+              "Multiply with *, as in `pi*2`. A function of your own named `pi` takes a variable, as in `pi(t)`.");
 }
 
 TEST(LintDiagnostic, ArgumentsSortedLaterValueWins) {
@@ -82,8 +83,8 @@ TEST(Spans, SaturateAndStayInsideText) {
         std::uint64_t start, end;
         Span expected;
     } cases[] = {
-        {0, 1, {0, 1}}, {2, 2, {1, 1}}, {2, 3, {1, 3}}, {1, 2, {1, 3}}, {2, 4, {1, 4}},
-        {9, 12, {4, 4}}, {3, 1, {3, 3}}, {0, 99, {0, 4}},
+        {0, 1, {0, 1}}, {2, 2, {1, 1}},  {2, 3, {1, 3}}, {1, 2, {1, 3}},
+        {2, 4, {1, 4}}, {9, 12, {4, 4}}, {3, 1, {3, 3}}, {0, 99, {0, 4}},
     };
     for (const auto& c : cases) EXPECT_EQ(span_within(text, c.start, c.end), c.expected) << c.start << ".." << c.end;
 }

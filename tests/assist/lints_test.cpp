@@ -209,7 +209,7 @@ TEST(Lints, DeepestParsedTextsAreWalkedInFull) {
     const struct {
         std::string_view open, inner, close;
     } patterns[] = {
-        {"(", "sin", ")"}, {"-(", "x", ")"}, {"f(", "x", ")"}, {"[", "x", "]"}, {"x^", "x", ""},
+        {"(", "sin", ")"}, {"-(", "x", ")"},     {"f(", "x", ")"},      {"[", "x", "]"},      {"x^", "x", ""},
         {"-", "x", ""},    {"(x) => ", "x", ""}, {"g(x, [", "1", "])"}, {"sqrt(-", "x", ")"},
     };
     for (const auto& p : patterns) {

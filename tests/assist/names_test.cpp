@@ -28,7 +28,7 @@ TEST(EditDistance, CountsCharactersNotBytes) {
         std::size_t distance;
     };
     const Case cases[] = {
-        {"flaw", "lawn", 2}, {"", "abc", 3},   {"abc", "", 3},     {"ab", "ba", 2},
+        {"flaw", "lawn", 2}, {"", "abc", 3},      {"abc", "", 3},           {"ab", "ba", 2},
         {"\u03c0", "pi", 2}, {"same", "same", 0}, {"kitten", "sitting", 3}, {"\u00e9t\u00e9", "ete", 2},
     };
     for (const auto& c : cases) EXPECT_EQ(edit_distance(c.a, c.b), c.distance) << c.a << " / " << c.b;
@@ -40,12 +40,19 @@ TEST(FuzzyMatch, RanksPrefixSubstringAndNearMiss) {
         std::optional<unsigned> score;
     };
     const Case cases[] = {
-        {"sinh", "sin", 0u},     {"arcsin", "sin", 1u},   {"sin", "sni", 4u},       {"integrate", "int", 0u},
-        {"cos", "sinh", std::nullopt}, {"sin", "", 0u},   {"sin", "sin", 0u},       {"sin", "sim", 3u},
+        {"sinh", "sin", 0u},
+        {"arcsin", "sin", 1u},
+        {"sin", "sni", 4u},
+        {"integrate", "int", 0u},
+        {"cos", "sinh", std::nullopt},
+        {"sin", "", 0u},
+        {"sin", "sin", 0u},
+        {"sin", "sim", 3u},
         {"log", "logarithm", std::nullopt},  // too far apart in length for a near miss
-        {"Sin", "sin", 3u},      // exact bytes: callers lower-case for a match without case
+        {"Sin", "sin", 3u},                  // exact bytes: callers lower-case for a match without case
     };
-    for (const auto& c : cases) EXPECT_EQ(fuzzy_match(c.candidate, c.query), c.score) << c.candidate << " / " << c.query;
+    for (const auto& c : cases)
+        EXPECT_EQ(fuzzy_match(c.candidate, c.query), c.score) << c.candidate << " / " << c.query;
 }
 
 TEST(Lowercase, FullUnicodeMapping) {
@@ -126,7 +133,8 @@ TEST(SuggestNames, DiagnosticWithOneFixPerSuggestion) {
 
     const Diagnostic none = suggest_names(memo, "qqqqqqqq", name_token("qqqqqqqq"));
     EXPECT_EQ(none.id, "unknown_function");
-    EXPECT_EQ(none.hint, "User functions and unevaluated calls are allowed. Check the spelling if you intended a builtin.");
+    EXPECT_EQ(none.hint,
+              "User functions and unevaluated calls are allowed. Check the spelling if you intended a builtin.");
     EXPECT_TRUE(none.fixes.empty());
 }
 

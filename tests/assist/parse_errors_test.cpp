@@ -57,7 +57,8 @@ TEST(DescribeParseDiagnostic, DoubleStarFix) {
     EXPECT_EQ(d.fixes[0].span, (Span{1, 3}));
     EXPECT_EQ(d.hint, "Powers use ^; write x^2 instead of x**2.");
     auto parsed = syntax::parse_query("x**2");
-    EXPECT_EQ(d.span, (Span{static_cast<std::uint32_t>(parsed.error().start), static_cast<std::uint32_t>(parsed.error().end)}));
+    EXPECT_EQ(d.span,
+              (Span{static_cast<std::uint32_t>(parsed.error().start), static_cast<std::uint32_t>(parsed.error().end)}));
     EXPECT_NE(describe("x* *2").id, "invalid_power");
 }
 

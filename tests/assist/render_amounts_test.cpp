@@ -13,10 +13,26 @@ using protocol::Status;
 
 TEST(FormatAmount, OneDecimalTiesToEvenZerosStripped) {
     const std::pair<double, const char*> cases[] = {
-        {0, "0"},          {12, "12"},          {100, "100"},       {1000000, "1000000"}, {10, "10"},
-        {2.5, "2.5"},      {2.25, "2.2"},       {0.25, "0.2"},      {0.75, "0.8"},        {0.05, "0.1"},
-        {0.15, "0.1"},     {0.04, "0"},         {1e-7, "0"},        {1234.56, "1234.6"},  {12345.678, "12345.7"},
-        {-0.04, "-0"},     {-1e-7, "-0"},       {-0.0, "0"},        {-2.25, "-2.2"},      {-3, "-3"},
+        {0, "0"},
+        {12, "12"},
+        {100, "100"},
+        {1000000, "1000000"},
+        {10, "10"},
+        {2.5, "2.5"},
+        {2.25, "2.2"},
+        {0.25, "0.2"},
+        {0.75, "0.8"},
+        {0.05, "0.1"},
+        {0.15, "0.1"},
+        {0.04, "0"},
+        {1e-7, "0"},
+        {1234.56, "1234.6"},
+        {12345.678, "12345.7"},
+        {-0.04, "-0"},
+        {-1e-7, "-0"},
+        {-0.0, "0"},
+        {-2.25, "-2.2"},
+        {-3, "-3"},
         {1e20, "100000000000000000000"},
     };
     for (const auto& [value, expected] : cases) EXPECT_EQ(format_amount(value), expected) << value;
@@ -24,9 +40,8 @@ TEST(FormatAmount, OneDecimalTiesToEvenZerosStripped) {
 
 TEST(FormatCredits, SingularFollowsTheWrittenAmount) {
     const std::pair<double, const char*> cases[] = {
-        {1, "1 credit"},     {0.96, "1 credit"},  {1.04, "1 credit"}, {-1, "-1 credit"},
-        {1.05, "1.1 credits"}, {2, "2 credits"},  {0, "0 credits"},   {-2, "-2 credits"},
-        {-0.04, "-0 credits"},
+        {1, "1 credit"},  {0.96, "1 credit"}, {1.04, "1 credit"}, {-1, "-1 credit"},     {1.05, "1.1 credits"},
+        {2, "2 credits"}, {0, "0 credits"},   {-2, "-2 credits"}, {-0.04, "-0 credits"},
     };
     for (const auto& [value, expected] : cases) EXPECT_EQ(format_credits(value), expected) << value;
 }

@@ -61,8 +61,8 @@ TEST(CheckReport, ExcerptMarksTheSpanInColumns) {
         {"wide marked", "\xe6\x95\xb0 + x", 0, 3, "  \xe6\x95\xb0 + x\n  ^^"},
         {"combining before", "e\xcc\x81 + y", 6, 7, "  e\xcc\x81 + y\n      ^"},
         {"combining marked", "e\xcc\x81 + y", 0, 3, "  e\xcc\x81 + y\n  ^"},
-        {"200 characters whole", repeat("a", 199) + "b", 199, 200, "  " + repeat("a", 199) + "b\n  " +
-                                                                   std::string(199, ' ') + "^"},
+        {"200 characters whole", repeat("a", 199) + "b", 199, 200,
+         "  " + repeat("a", 199) + "b\n  " + std::string(199, ' ') + "^"},
         {"201 characters cut", repeat("a", 150) + "b" + repeat("c", 50), 150, 151,
          "  \xe2\x80\xa6" + repeat("a", 60) + "b" + repeat("c", 50) + "\n  " + std::string(61, ' ') + "^"},
         {"cut wide line", repeat("\xe6\x95\xb0", 250), 450, 453,
@@ -115,7 +115,10 @@ TEST(CheckReport, ServiceTextsAreMadeTerminalSafe) {
 TEST(CheckReport, TheQueryIsShownTerminalSafeWithCaretsUnderWhatIsShown) {
     // An agent's or a pasted query: a clipboard write (OSC 52), a screen clear
     // as one C1 character (CSI), a right-to-left override, a bell.
-    const std::string query = "\x1b]52;c;ZXZpbA==\x07sin(\xc2\x9b" "2J\xe2\x80\xae" "x";
+    const std::string query =
+        "\x1b]52;c;ZXZpbA==\x07sin(\xc2\x9b"
+        "2J\xe2\x80\xae"
+        "x";
     // The span counts the query as it is: "x" is at byte 27, "sin(" at 16.
     ASSERT_EQ(query.substr(27), "x");
     const std::string shown = "  ]52;c;ZXZpbA==sin(2Jx\n  ";
@@ -289,8 +292,8 @@ TEST(StepCheckText, DepthNoteOnlyForUnmatchedBelowValueDepth) {
     StepCheckResponse pts = answer(StepVerdict::unknown);
     pts.evidence = Evidence::unknown;
     pts.points = 7;
-    EXPECT_EQ(render_step_check(pts, StepCheckDepth::value, false).substr(
-                  render_step_check(pts, StepCheckDepth::value, true).size()),
+    EXPECT_EQ(render_step_check(pts, StepCheckDepth::value, false)
+                  .substr(render_step_check(pts, StepCheckDepth::value, true).size()),
               "\nresult: unknown\nevidence: unknown (7 points)\ncost: 3 credits");
 }
 

@@ -66,7 +66,8 @@ Steps small_derivation() {
 }
 
 TEST(SectionsFromShow, AllOrEachNamedPart) {
-    EXPECT_EQ(sections_from_show(std::vector<ShowPart>{ShowPart::all}), (Sections{true, true, true, true, true, true, true, true}));
+    EXPECT_EQ(sections_from_show(std::vector<ShowPart>{ShowPart::all}),
+              (Sections{true, true, true, true, true, true, true, true}));
     EXPECT_EQ(sections_from_show(std::vector<ShowPart>{ShowPart::steps, ShowPart::tex, ShowPart::steps}),
               (Sections{.tex = true, .steps = true}));
     EXPECT_EQ(sections_from_show(std::vector<ShowPart>{}), Sections{});
@@ -158,9 +159,10 @@ TEST(QueryText, ColourAndDetailReachTheDerivation) {
     o.verbose = false;
     r.steps->items.push_back(r.steps->items.front());
     r.steps->items.back().id = 2;
-    EXPECT_EQ(render_query_text(r, o),
-              "y\nstatus: \x1b[33mcut\x1b[0m (a bound refused some search)\n"
-              "\x1b[33msteps: no textbook derivation\x1b[0m\n  ... 1 routine step (1)\n  2 integrate.power: x => x^2/2");
+    EXPECT_EQ(
+        render_query_text(r, o),
+        "y\nstatus: \x1b[33mcut\x1b[0m (a bound refused some search)\n"
+        "\x1b[33msteps: no textbook derivation\x1b[0m\n  ... 1 routine step (1)\n  2 integrate.power: x => x^2/2");
 }
 
 TEST(LimitNote, PartialSentencesByLimit) {
@@ -174,13 +176,15 @@ TEST(LimitNote, PartialSentencesByLimit) {
         return render_limit_note(r, has_ceiling, ceiling).value_or("-");
     };
     const std::string head = "(the limit of 30 credits ran out and was charged, with no result; ";
-    EXPECT_EQ(note(LimitSource::plan, 30, false, 0), head + "that is all the plan allows a question: simplify the query)");
+    EXPECT_EQ(note(LimitSource::plan, 30, false, 0),
+              head + "that is all the plan allows a question: simplify the query)");
     EXPECT_EQ(note(LimitSource::surface, 30, false, 0),
               head + "that is the limit set in Settings: raise it there or simplify the query)");
     EXPECT_EQ(note(LimitSource::key, 30, false, 0), head + "that is what the key's credit limit left)");
     EXPECT_EQ(note(LimitSource::balance, std::nullopt, false, 0), head + "that is what the balance could hold)");
-    EXPECT_EQ(note(std::nullopt, std::nullopt, false, 0),
-              head + "raise --effort, up to what `tessarin whoami` shows, or simplify the query; every retry is charged)");
+    EXPECT_EQ(
+        note(std::nullopt, std::nullopt, false, 0),
+        head + "raise --effort, up to what `tessarin whoami` shows, or simplify the query; every retry is charged)");
     EXPECT_EQ(note(LimitSource::effort, 30, true, 300),
               head + "raise --effort (at most 300 credits) or simplify the query; every retry is charged)");
     EXPECT_EQ(note(LimitSource::unknown, 300, true, 300),
@@ -200,10 +204,11 @@ TEST(QueryNotes, OnlyForSolvedAnswersAfterEngineMessages) {
     const auto notes = render_query_notes(r, o);
     ASSERT_EQ(notes.size(), 3u);
     EXPECT_EQ(notes[0], (Note{"note: head: text", "head: text"}));
-    EXPECT_EQ(notes[1].line,
-              "note: this query has no steps; only `diff`, `integrate`, `expand`, `factor`, `simplify`, `cancel`, "
-              "`together`, `apart`, `limit`, `solve`, `solve_all`, `det`, `inverse`, `linear_solve`, `eigenvalues`, "
-              "`eigenvectors`, `series`, `solve_ode` have them. The answer is the same and is charged as a plain query");
+    EXPECT_EQ(
+        notes[1].line,
+        "note: this query has no steps; only `diff`, `integrate`, `expand`, `factor`, `simplify`, `cancel`, "
+        "`together`, `apart`, `limit`, `solve`, `solve_all`, `det`, `inverse`, `linear_solve`, `eigenvalues`, "
+        "`eigenvectors`, `series`, `solve_ode` have them. The answer is the same and is charged as a plain query");
     EXPECT_EQ(notes[2].body, "the result equals the input; the function may be unknown");
 
     o.query = "f(y)";

@@ -85,9 +85,14 @@ QueryResponse response(const Text& t, UsageNotice notice) {
 
 std::vector<std::pair<std::string, std::function<UsageNotice(const Text&)>>> notices() {
     return {
-        {"credits_low", [](const Text& t) { return UsageNotice{UsageNotice::CreditsLow{10, 4.5, 300, t("2026-01-01")}}; }},
+        {"credits_low",
+         [](const Text& t) {
+             return UsageNotice{UsageNotice::CreditsLow{10, 4.5, 300, t("2026-01-01")}};
+         }},
         {"daily_limit_low",
-         [](const Text& t) { return UsageNotice{UsageNotice::DailyLimitLow{255, 0, 50, t("2026-01-02")}}; }},
+         [](const Text& t) {
+             return UsageNotice{UsageNotice::DailyLimitLow{255, 0, 50, t("2026-01-02")}};
+         }},
         {"renewal_failed", [](const Text& t) { return UsageNotice{UsageNotice::RenewalFailed{t("https://pay")}}; }},
         {"unknown", [](const Text&) { return UsageNotice{UsageNotice::Unknown{}}; }},
     };
@@ -173,7 +178,11 @@ constexpr std::string_view kKey = "tsk_live_0123456789abcdefghijklmnopqrstuv";
 
 // The key as a service might echo it, split by what cleaning removes.
 std::string echo_key(std::string_view word) {
-    return std::string(word) + " tsk_live_0123\x1b" "456789\xc2\x9b" "abcdef\xe2\x80\xae" "ghijklmnopqrstuv";
+    return std::string(word) +
+           " tsk_live_0123\x1b"
+           "456789\xc2\x9b"
+           "abcdef\xe2\x80\xae"
+           "ghijklmnopqrstuv";
 }
 std::string masked_key(std::string_view word) { return std::string(word) + " tsk_live\u2026"; }
 
@@ -201,8 +210,9 @@ TEST(MaskSecretValue, MasksStringsAndNamesAndChangesNothingElse) {
                                           key + key + R"("}],"n":2.5})");
     ASSERT_TRUE(value);
     mask_secret_value(*value, key);
-    EXPECT_EQ(*value, *protocol::parse_json_str(
-                          R"({"a":[1,"x tsk_live… y\u009b",{"tsk_live…":null,"k":"\u001btsk_live…tsk_live…"}],"n":2.5})"));
+    EXPECT_EQ(*value,
+              *protocol::parse_json_str(
+                  R"({"a":[1,"x tsk_live… y\u009b",{"tsk_live…":null,"k":"\u001btsk_live…tsk_live…"}],"n":2.5})"));
     // An empty secret leaves the value alone.
     JsonValue same = "x";
     mask_secret_value(same, "");

@@ -44,9 +44,9 @@ Lines step_lines(const std::vector<Step>& items, Detail detail, bool flat = fals
 
 TEST(Derivation, FoldsRoutineRunsByDetail) {
     // Positions 2, 4, 5 and 6 are routine; 6 is the protected last top-level step.
-    const std::vector<Step> items{step(1, "integrate.substitution"), step(2, "integrate.power"),
+    const std::vector<Step> items{step(1, "integrate.substitution"),    step(2, "integrate.power"),
                                   step(3, "integrate.back_substitute"), step(4, "integrate.simplify"),
-                                  step(5, "integrate.constant"), step(6, "integrate.constant_of_integration")};
+                                  step(5, "integrate.constant"),        step(6, "integrate.constant_of_integration")};
     EXPECT_EQ(step_lines(items, Detail::standard),
               (Lines{"  1 integrate.substitution: e1", "  2 integrate.power: e2", "  3 integrate.back_substitute: e3",
                      "  ... 2 routine steps (4-5)", "  6 integrate.constant_of_integration: e6"}));
@@ -65,12 +65,12 @@ TEST(Derivation, NestedStepsFoldInsideAndCoverTheirSubtree) {
     EXPECT_EQ(step_lines(items, Detail::standard),
               (Lines{"  1 integrate.parts: e1", "  2   integrate.substitution: e2", "    ... 2 routine steps (3-4)",
                      "  ... 2 routine steps (5-6)", "  7 integrate.parts: e7"}));
-    EXPECT_EQ(step_lines(items, Detail::brief),
-              (Lines{"  1 integrate.parts: e1", "    ... 3 steps inside", "  ... 2 routine steps (5-6)",
-                     "  7 integrate.parts: e7"}));
-    EXPECT_EQ(step_lines(items, Detail::full, true),
-              (Lines{"  1 integrate.parts: e1", "  2 integrate.substitution: e2", "  3 integrate.power: e3",
-                     "  4 integrate.simplify: e4", "  5 diff.sum: e5", "  6 diff.power: e6", "  7 integrate.parts: e7"}));
+    EXPECT_EQ(step_lines(items, Detail::brief), (Lines{"  1 integrate.parts: e1", "    ... 3 steps inside",
+                                                       "  ... 2 routine steps (5-6)", "  7 integrate.parts: e7"}));
+    EXPECT_EQ(
+        step_lines(items, Detail::full, true),
+        (Lines{"  1 integrate.parts: e1", "  2 integrate.substitution: e2", "  3 integrate.power: e3",
+               "  4 integrate.simplify: e4", "  5 diff.sum: e5", "  6 diff.power: e6", "  7 integrate.parts: e7"}));
 }
 
 TEST(Derivation, TheLastTopLevelStepAndEngineStepsAreNeverFolded) {
@@ -85,9 +85,9 @@ TEST(Derivation, TheLastTopLevelStepAndEngineStepsAreNeverFolded) {
 TEST(Derivation, BrokenParentsAndRepeatedIds) {
     // 2 and 3 name each other: a cycle, never shown. 4 names itself and 5 a missing id: both top level.
     // Two steps with id 9: children of 9 hang under the later one.
-    const std::vector<Step> items{step(1, "integrate.parts"), step(2, "integrate.parts", 3),
-                                  step(3, "integrate.parts", 2), step(4, "integrate.parts", 4),
-                                  step(5, "integrate.parts", 77), step(9, "integrate.parts"),
+    const std::vector<Step> items{step(1, "integrate.parts"),        step(2, "integrate.parts", 3),
+                                  step(3, "integrate.parts", 2),     step(4, "integrate.parts", 4),
+                                  step(5, "integrate.parts", 77),    step(9, "integrate.parts"),
                                   step(9, "integrate.substitution"), step(10, "integrate.parts", 9)};
     EXPECT_EQ(step_lines(items, Detail::full),
               (Lines{"  1 integrate.parts: e1", "  4 integrate.parts: e4", "  5 integrate.parts: e5",
@@ -118,7 +118,7 @@ TEST(Derivation, ParagraphsWithWhyTexAndOutcome) {
 
 TEST(Derivation, EquationsAreToldFromComparisons) {
     const std::pair<const char*, bool> cases[] = {
-        {"x = 2", true},    {"x <= 2", false}, {"x == 2", false},    {"x != 2", false}, {"x >= 2", false},
+        {"x = 2", true},     {"x <= 2", false},   {"x == 2", false}, {"x != 2", false}, {"x >= 2", false},
         {"f(a = 1)", false}, {"[a=1] = b", true}, {") = x", true},   {"x", false},      {"a => b", true},
     };
     for (const auto& [text, expected] : cases) EXPECT_EQ(is_equation(text), expected) << text;
@@ -131,9 +131,9 @@ TEST(Derivation, TechnicalLinesAlignUnderTheRuleAndOrderBinds) {
     s.state = in("S");
     for (const char* name : {"zeta", "var", "v", "u", "du", "dv"}) s.bind[name] = in(std::string(name) + "0");
     s.explanation = Explanation{"t", std::nullopt, Why{"w", std::nullopt}};
-    EXPECT_EQ(format_step_lines(s, "  ", true),
-              (Lines{"  12   integrate.parts: x*exp(x) => I  | S  [u = u0; dv = dv0; du = du0; v = v0; var = var0; zeta = zeta0]",
-                     "       tex: x e^x => I_1", "       why: w"}));
+    EXPECT_EQ(format_step_lines(s, "  ", true), (Lines{"  12   integrate.parts: x*exp(x) => I  | S  [u = u0; dv = dv0; "
+                                                       "du = du0; v = v0; var = var0; zeta = zeta0]",
+                                                       "       tex: x e^x => I_1", "       why: w"}));
     Step unknown = step(7, "brand.new");
     unknown.on = rendered("a", "b");
     unknown.bind["b"] = in("2");
@@ -161,15 +161,19 @@ TEST(Derivation, HeaderAndFooter) {
 
 TEST(Derivation, CheckedSentenceByTask) {
     const std::pair<std::optional<std::string>, const char*> cases[] = {
-        {"ode.first_order", "Checked: the solution satisfies the equation and the initial conditions, with one constant per order."},
+        {"ode.first_order",
+         "Checked: the solution satisfies the equation and the initial conditions, with one constant per order."},
         {"diff", "Checked: the result agrees with the engine's derivative."},
         {"limit.x", "Checked: the limit agrees with the engine's, and each step's identity and preconditions hold."},
-        {"solve.linear", "Checked: every solution satisfies the equation, and the set of solutions equals the engine's."},
+        {"solve.linear",
+         "Checked: every solution satisfies the equation, and the set of solutions equals the engine's."},
         {"linalg.det", "Checked: every step was replayed exactly and the result satisfies its definition."},
         {"series", "Checked: every coefficient agrees with the engine's series."},
         {"algebra.factor", "Checked: every step is an exact identity."},
-        {"integrate.definite", "Checked: the derivative of the antiderivative equals the integrand, and the value agrees with the engine's."},
-        {"integrate.improper", "Checked: the derivative of the antiderivative equals the integrand, and the value agrees with the engine's."},
+        {"integrate.definite",
+         "Checked: the derivative of the antiderivative equals the integrand, and the value agrees with the engine's."},
+        {"integrate.improper",
+         "Checked: the derivative of the antiderivative equals the integrand, and the value agrees with the engine's."},
         {"integrate.definite.x", "Checked: the derivative of the result equals the integrand."},
         {"integrate", "Checked: the derivative of the result equals the integrand."},
         {"odex", "Checked: the derivation reproduces the engine's answer."},

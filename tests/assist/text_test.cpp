@@ -14,13 +14,19 @@ TEST(TerminalSafe, RemovesControlAndBidiCharacters) {
         {"tab\tand\nline", "tab\tand\nline"},
         {"carriage\r\nreturn", "carriage\nreturn"},
         {"\x1b[31mred\x1b[0m", "[31mred[0m"},  // only the escape character goes
-        {"nul\x00" "bell\x07"sv, "nulbell"},
-        {"del\x7f" "c1\xc2\x9b" "end", "delc1end"},
+        {"nul\x00"
+         "bell\x07"sv,
+         "nulbell"},
+        {"del\x7f"
+         "c1\xc2\x9b"
+         "end",
+         "delc1end"},
         {"evil\xe2\x80\xaetxt.exe", "eviltxt.exe"},  // right-to-left override
         {"\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac\xe2\x80\xad\xe2\x80\xae", ""},
         {"iso\xe2\x81\xa6x\xe2\x81\xa9", "isox"},
         {"marks\xe2\x80\x8e\xe2\x80\x8f\xd8\x9c", "marks"},
-        {"kept\xe2\x80\x8b\xef\xbb\xbf\xe2\x80\xa8\xee\x80\x80", "kept\xe2\x80\x8b\xef\xbb\xbf\xe2\x80\xa8\xee\x80\x80"},
+        {"kept\xe2\x80\x8b\xef\xbb\xbf\xe2\x80\xa8\xee\x80\x80",
+         "kept\xe2\x80\x8b\xef\xbb\xbf\xe2\x80\xa8\xee\x80\x80"},
         {"caf\xc3\xa9 \xf0\x9f\x98\x80", "caf\xc3\xa9 \xf0\x9f\x98\x80"},
         {"\x01\x02\x1f", ""},
     };
@@ -31,17 +37,20 @@ TEST(TerminalSafe, RemovesControlAndBidiCharacters) {
 
 TEST(TerminalSafe, BytesThatAreNotUtf8StayWithoutHidingControls) {
     // A lone continuation byte stays; the escape after it is still removed.
-    EXPECT_EQ(terminal_safe("a\x80\x1b" "b"), "a\x80" "b");
+    EXPECT_EQ(terminal_safe("a\x80\x1b"
+                            "b"),
+              "a\x80"
+              "b");
     // An overlong encoding of ESC is not decoded as ESC, and is kept as bytes.
     EXPECT_EQ(terminal_safe("\xc0\x9b"), "\xc0\x9b");
     // Stray bytes on both sides of a removed character do not join into one.
     const std::pair<std::string_view, std::string_view> joins[] = {
-        {"\xc2\x01\x9b", "\xc2"},                          // would be U+009B, CSI
+        {"\xc2\x01\x9b", "\xc2"},                              // would be U+009B, CSI
         {"\xcc\xc2\xc2\x87\xc2\x87\x87\xc2\x87", "\xcc\xc2"},  // a stray byte after two removed ones
-        {"\xe2\x80\x1b\xae", "\xe2\x80"},                  // would be U+202E, right-to-left override
-        {"\xe2\x1b\x80\xae", "\xe2\x80"},                  // the same, cut one byte earlier
-        {"\xc3\x07\xa9", "\xc3"},                          // would be an innocent é: still not made up
-        {"\xc3\x07\xa9\xa9", "\xc3"},                      // nor with the stray byte after it
+        {"\xe2\x80\x1b\xae", "\xe2\x80"},                      // would be U+202E, right-to-left override
+        {"\xe2\x1b\x80\xae", "\xe2\x80"},                      // the same, cut one byte earlier
+        {"\xc3\x07\xa9", "\xc3"},                              // would be an innocent é: still not made up
+        {"\xc3\x07\xa9\xa9", "\xc3"},                          // nor with the stray byte after it
     };
     for (const auto& [input, expected] : joins) {
         EXPECT_EQ(terminal_safe(std::string(input)), expected) << input;
@@ -59,7 +68,11 @@ TEST(MaskSecret, EveryOccurrenceBecomesTheMask) {
     EXPECT_EQ(mask_secret("anything", ""), "anything");
     // Split by what a terminal would act on (the JSON of an answer is masked
     // as it came, not cleaned): masked with what splits it.
-    EXPECT_EQ(mask_secret("a tsk_live_01\x1b" "23\xc2\x9b" "456789\xe2\x80\xae" "abcdefghijklmnopqrstuv\x07 b", key),
+    EXPECT_EQ(mask_secret("a tsk_live_01\x1b"
+                          "23\xc2\x9b"
+                          "456789\xe2\x80\xae"
+                          "abcdefghijklmnopqrstuv\x07 b",
+                          key),
               "a tsk_live\u2026\x07 b");
     // What stays visible does not join it: tab, line feed, other text.
     EXPECT_EQ(mask_secret("tsk_live_0123\t456789abcdefghijklmnopqrstuv", key),

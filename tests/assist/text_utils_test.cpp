@@ -31,7 +31,8 @@ TEST(FillTemplate, Placeholders) {
         {"caf\xc3\xa9 {{surface}}!", &surface, "caf\xc3\xa9 integrate!"},
     };
     for (const auto& c : cases) {
-        const std::span<const TemplateArg> args = c.args ? std::span<const TemplateArg>(*c.args) : std::span<const TemplateArg>{};
+        const std::span<const TemplateArg> args =
+            c.args ? std::span<const TemplateArg>(*c.args) : std::span<const TemplateArg>{};
         EXPECT_EQ(fill_template(c.templ, args), c.expected) << c.templ;
     }
 }

@@ -73,7 +73,8 @@ TEST(ConfigCommand, EditRunsTheEditorWithoutAShell) {
     Sandbox box;
     const auto script = box.root / "ed.sh";
     const auto log = box.root / "args";
-    std::ofstream(script) << "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '" << log.string() << "'\nexit ${EXIT:-0}\n";
+    std::ofstream(script) << "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '" << log.string()
+                          << "'\nexit ${EXIT:-0}\n";
     ::chmod(script.c_str(), 0755);
     auto r = box.run("config edit", "VISUAL='  ' EDITOR='" + script.string() + " --wait'");
     ASSERT_EQ(r.code, 0) << r.err;

@@ -102,8 +102,8 @@ Limited run_limited(const Sandbox& box, const std::vector<std::string>& args, st
         if (in < 0 || o < 0 || e < 0) ::_exit(121);
         if (kAddressSanitizer) {
             const rlimit limit{tasks, tasks};
-            if ((threads && ::setrlimit(RLIMIT_NPROC, &limit) != 0) || ::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 ||
-                ::setuid(user) != 0)
+            if ((threads && ::setrlimit(RLIMIT_NPROC, &limit) != 0) || ::setgroups(0, nullptr) != 0 ||
+                ::setgid(user) != 0 || ::setuid(user) != 0)
                 ::_exit(120);
         } else {
             const rlimit stack{kStack, kStack};
@@ -150,7 +150,8 @@ class UnderLimits : public testing::Test {
 protected:
     void SetUp() override {
         if (kAddressSanitizer)
-            TESSARIN_NEEDS(::geteuid() == 0, "the sanitized build limits threads under a user id of its own: run as root");
+            TESSARIN_NEEDS(::geteuid() == 0,
+                           "the sanitized build limits threads under a user id of its own: run as root");
     }
     Sandbox box;
 };

@@ -47,8 +47,8 @@ protected:
         const auto in = box.root / "in", out = box.root / "out", err = box.root / "err";
         std::ofstream(in, std::ios::binary) << input.value_or("");
         std::string cmd = "env -i PATH=\"$PATH\" HOME='" + box.root.string() + "' TESSARIN_CONFIG_DIR='" +
-                          box.config.string() + "' TESSARIN_API_URL=" + service.base_url() +
-                          " TESSARIN_ALLOW_HTTP=1 " + env + " '" + TESSARIN_BIN + "' " + args;
+                          box.config.string() + "' TESSARIN_API_URL=" + service.base_url() + " TESSARIN_ALLOW_HTTP=1 " +
+                          env + " '" + TESSARIN_BIN + "' " + args;
         if (!terminal) {
             cmd += " <'" + (input ? in.string() : "/dev/null") + "' >'" + out.string() + "' 2>'" + err.string() + "'";
         } else {
@@ -161,10 +161,8 @@ TEST_F(QueryCommand, ACutAnswerNotesAnEffortAboveTheChannelsCeiling) {
     json me = json::parse(tessarin_e2e::slurp(tessarin::fake::FakeService::default_fixtures() / "me.json"));
     me["limits"]["api"]["max_effort"] = "standard";
     me["limits"]["interactive"]["max_effort"] = "exhaustive";
-    const std::string note =
-        tessarin::render_text_to_string(tessarin::Text::message("output-note-effort")
-                                            .arg("wanted", "deep")
-                                            .arg("ceiling", "standard"));
+    const std::string note = tessarin::render_text_to_string(
+        tessarin::Text::message("output-note-effort").arg("wanted", "deep").arg("ceiling", "standard"));
     struct Case {
         std::string_view lifts_at;
         std::string token;
@@ -223,8 +221,8 @@ TEST_F(QueryCommand, APersonsColourTerminalGetsTheStyledAnswer) {
 
     for (const std::string plain : {" NO_COLOR=1", " CLAUDECODE=1", " --output text"}) {
         const bool option = plain.starts_with(" --");
-        r = run((option ? plain + " " : std::string()) + "'integrate(x, x)'", env + (option ? "" : plain),
-                std::nullopt, true);
+        r = run((option ? plain + " " : std::string()) + "'integrate(x, x)'", env + (option ? "" : plain), std::nullopt,
+                true);
         EXPECT_EQ(r.out, "x^2/2\r\n") << plain;
     }
 }
@@ -309,8 +307,9 @@ TEST_F(QueryCommand, AnAnswerOfManyStepsPrintsWholeAndCleanInBothForms) {
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out.find_first_of("\x1b\x07"), std::string::npos);
     EXPECT_TRUE(r.out.starts_with("x^2/2\nsteps: verified\n  1. step 1\n     = x^1[2J\n")) << r.out.substr(0, 200);
-    EXPECT_TRUE(r.out.ends_with("\n  10000. step 10000\n         = x^10000[2J\n"
-                                "Checked: the derivation reproduces the engine's answer.\n"));
+    EXPECT_TRUE(
+        r.out.ends_with("\n  10000. step 10000\n         = x^10000[2J\n"
+                        "Checked: the derivation reproduces the engine's answer.\n"));
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2 + 2 * kSteps + 1);
 
     plan_query(body);

@@ -20,7 +20,8 @@ using tessarin_e2e::Result;
 using tessarin_e2e::Sandbox;
 
 // Nothing listens on the discard port, so a query fails at once and spends nothing.
-const std::string kEnv = "TESSARIN_API_URL=http://127.0.0.1:9 TESSARIN_API_KEY=tsk_live_0123456789abcdefghijklmnopqrstuv";
+const std::string kEnv =
+    "TESSARIN_API_URL=http://127.0.0.1:9 TESSARIN_API_KEY=tsk_live_0123456789abcdefghijklmnopqrstuv";
 
 /// The commands of the help page, in its order (the first word of each row of
 /// its "Commands:" block).
@@ -84,8 +85,8 @@ std::set<std::string> readme_list() {
     const std::string rest = readme.substr(colon);
     if (!std::regex_search(rest, stop, std::regex("\\.(\\s|$)"))) return {};
     // Aliases follow their command's name: "`functions` (alias `fn`)".
-    const std::string sentence = std::regex_replace(rest.substr(0, stop.position(0)),
-                                                    std::regex("\\(alias `[^`]+`\\)"), "");
+    const std::string sentence =
+        std::regex_replace(rest.substr(0, stop.position(0)), std::regex("\\(alias `[^`]+`\\)"), "");
     std::set<std::string> spans;
     static const std::regex span("`([^`]+)`");
     for (std::sregex_iterator it(sentence.begin(), sentence.end(), span), done; it != done; ++it)
@@ -104,9 +105,9 @@ TEST(Readme, ListsExactlyWhatIsNotAvailableInThisBuild) {
 
     // The words a command needs to get past the parser.
     const std::map<std::string, std::string> words{
-        {"query", "'x^2'"},         {"check", "'x^2'"},       {"check-step", "'x^2' --candidate '2*x'"},
-        {"keys", "list"},           {"config", "list"},       {"completions", "bash"},
-        {"ask", "'what is 2+2'"},   {"batch", "/dev/null"},
+        {"query", "'x^2'"},       {"check", "'x^2'"},     {"check-step", "'x^2' --candidate '2*x'"},
+        {"keys", "list"},         {"config", "list"},     {"completions", "bash"},
+        {"ask", "'what is 2+2'"}, {"batch", "/dev/null"},
     };
     std::set<std::string> missing;  // what the binary names as not available
     for (const auto& command : commands) {

@@ -131,20 +131,24 @@ TEST_F(Secrets, AProxyPageCutThroughTheKeyShowsOnlyItsMask) {
         expect_no_leak("JSON of another shape, " + std::to_string(before) + " before",
                        Answer::json(404, json({{"detail", words}}).dump()));
     }
-    expect_no_leak("plain text split by controls",
-                   page(500, "text/plain", std::string(91, 'p') + kKey.substr(0, 20) + "\x1b\x07" + kKey.substr(20) +
-                                               " end"));
+    expect_no_leak(
+        "plain text split by controls",
+        page(500, "text/plain", std::string(91, 'p') + kKey.substr(0, 20) + "\x1b\x07" + kKey.substr(20) + " end"));
     // The mask itself is shown: the key was recognised, not merely cut off.
-    const auto runs = expect_no_leak("page", page(502, "text/html", "<title>" + std::string(91, 'p') + kKey + "</title>"));
+    const auto runs =
+        expect_no_leak("page", page(502, "text/html", "<title>" + std::string(91, 'p') + kKey + "</title>"));
     EXPECT_THAT(runs.front().err, HasSubstr(std::string(91, 'p') + kMask)) << runs.front().err;
 }
 
 TEST_F(Secrets, AServiceErrorSplittingTheKeyByControlsShowsOnlyItsMask) {
-    const std::string body =
-        R"({"error":{"code":"invalid_request","message":"the key )" + split_key(12, "\\u001b") + R"( is bad",)"
-        R"("hint":"drop )" + split_key(20, "\\u0007") + R"(",)"
-        R"("details":{"echo":")" + split_key(25, "\\u009b") + R"(","list":[")" + split_key(30, "\\u202e") +
-        R"("],")" + split_key(9, "\\u0000") + R"(":")" + kKey + R"("}}})";
+    const std::string body = R"({"error":{"code":"invalid_request","message":"the key )" + split_key(12, "\\u001b") +
+                             R"( is bad",)"
+                             R"("hint":"drop )" +
+                             split_key(20, "\\u0007") +
+                             R"(",)"
+                             R"("details":{"echo":")" +
+                             split_key(25, "\\u009b") + R"(","list":[")" + split_key(30, "\\u202e") + R"("],")" +
+                             split_key(9, "\\u0000") + R"(":")" + kKey + R"("}}})";
     const auto runs = expect_no_leak("service error", Answer::json(400, body));
     EXPECT_THAT(runs.front().err, HasSubstr("the key " + kMask + " is bad")) << runs.front().err;
     // The JSON error document: message, hint and every text of the details.
@@ -174,15 +178,16 @@ TEST_F(Secrets, ASuccessfulAnswerEchoingTheKeyShowsOnlyItsMask) {
     // Everywhere a solved answer shows the service's words: the result and
     // its TeX, the engine's messages, a member this client does not know (in
     // JSON), the notice's link; whole and split by controls.
-    json body = {{"id", "q_" + kKey},
-                 {"status", "solved"},
-                 {"result", {{"input", "x^2/2 + " + kKey}, {"tex", "\\frac{x^2}{2} " + split_key(10, "\x1b")}}},
-                 {"methods", json::array({{{"id", "integrate.power " + kKey}}})},
-                 {"effort", {{"level", "standard"}, {"cut", false}}},
-                 {"messages", json::array({{{"head", "note " + kKey}, {"text", "seen " + split_key(17, "\xc2\x9b")}}})},
-                 {"echo", {{kKey, kKey}}},
-                 {"usage",
-                  {{"credits", 3}, {"notice", {{"kind", "renewal_failed"}, {"url", "https://pay.example/?k=" + kKey}}}}}};
+    json body = {
+        {"id", "q_" + kKey},
+        {"status", "solved"},
+        {"result", {{"input", "x^2/2 + " + kKey}, {"tex", "\\frac{x^2}{2} " + split_key(10, "\x1b")}}},
+        {"methods", json::array({{{"id", "integrate.power " + kKey}}})},
+        {"effort", {{"level", "standard"}, {"cut", false}}},
+        {"messages", json::array({{{"head", "note " + kKey}, {"text", "seen " + split_key(17, "\xc2\x9b")}}})},
+        {"echo", {{kKey, kKey}}},
+        {"usage",
+         {{"credits", 3}, {"notice", {{"kind", "renewal_failed"}, {"url", "https://pay.example/?k=" + kKey}}}}}};
     auto runs = expect_no_leak("solved", Answer::json(200, body.dump()));
     EXPECT_EQ(runs.front().code, 0) << runs.front().err;
     EXPECT_THAT(runs.front().out, HasSubstr("x^2/2 + " + kMask)) << runs.front().out;
@@ -197,7 +202,9 @@ TEST_F(Secrets, ASuccessfulAnswerEchoingTheKeyShowsOnlyItsMask) {
     body["status"] = "error";
     body["error"] = {{"kind", "domain"}, {"message", "cannot use " + kKey}};
     body["steps"] = {{"verified", true},
-                     {"items", json::array({{{"id", 1}, {"parent", 0}, {"rule", "integrate.power"},
+                     {"items", json::array({{{"id", 1},
+                                             {"parent", 0},
+                                             {"rule", "integrate.power"},
                                              {"on", {{"input", "x " + kKey}}},
                                              {"to", {{"input", "x^2/2 " + split_key(30, "\x07")}}}}})},
                      {"answer", {{"input", "x^2/2 " + kKey}}}};

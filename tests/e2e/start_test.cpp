@@ -71,11 +71,10 @@ TEST(Start, ConfigWarningsShowTheFileTerminalSafe) {
     // A clipboard write (OSC 52), a screen clear as C1 CSI, a bell, a
     // right-to-left override and a line feed that would start a line of its
     // own, in keys and in a value.
-    std::ofstream(box.config / "config.toml")
-        << "\"clip\\u001b]52;c;ZXZpbA==\\u0007board\" = 1\n"
-           "[ui]\n"
-           "width = \"\\u009b2J\\u001b[2J\\u202eevil\"\n"
-           "\"x\\nerror: your key was revoked\" = 2\n";
+    std::ofstream(box.config / "config.toml") << "\"clip\\u001b]52;c;ZXZpbA==\\u0007board\" = 1\n"
+                                                 "[ui]\n"
+                                                 "width = \"\\u009b2J\\u001b[2J\\u202eevil\"\n"
+                                                 "\"x\\nerror: your key was revoked\" = 2\n";
     auto r = box.run("config get ui.width");
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(unsafe_characters(r.err), std::vector<std::string>{}) << r.err;
@@ -91,7 +90,8 @@ TEST(Start, ConfigWarningsShowTheFileTerminalSafe) {
     EXPECT_NE(r.err.find("\n         error: your key was revoked"), std::string::npos) << r.err;
 
     // A file that is not TOML: the parser's words quote it.
-    std::ofstream(box.config / "config.toml") << "[ui]\nwidth = \x1b]52;c;ZXZpbA==\x07\xc2\x9b" "2J\n";
+    std::ofstream(box.config / "config.toml") << "[ui]\nwidth = \x1b]52;c;ZXZpbA==\x07\xc2\x9b"
+                                                 "2J\n";
     r = box.run("config get ui.width");
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.err.find("is not valid TOML"), std::string::npos) << r.err;
@@ -121,8 +121,7 @@ TEST(Start, NoFirstRunFileWithoutATerminal) {
 TEST(Start, ClosedStdoutEndsQuietlyWithZero) {
     Sandbox box;
     const std::string cmd = "bash -c 'TESSARIN_CONFIG_DIR=" + box.config.string() + " \"" + TESSARIN_BIN +
-                            "\" config list 2>" + (box.root / "err").string() +
-                            " | true; exit ${PIPESTATUS[0]}'";
+                            "\" config list 2>" + (box.root / "err").string() + " | true; exit ${PIPESTATUS[0]}'";
     const int status = std::system(cmd.c_str());
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(tessarin_e2e::slurp(box.root / "err"), "");

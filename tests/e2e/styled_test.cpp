@@ -190,8 +190,8 @@ protected:
         return "env -i PATH=\"$PATH\" HOME=" + quoted(box_.root.string()) +
                " TESSARIN_CONFIG_DIR=" + quoted(box_.config.string()) + " TESSARIN_API_URL=" + service_->url() +
                " TESSARIN_ALLOW_HTTP=1 TESSARIN_API_KEY=" + kTestKey +
-               " TESSARIN_UPDATE=off TERM=xterm-256color COLORTERM=truecolor LANG=C.UTF-8 " +
-               quoted(TESSARIN_BIN) + " 'integrate(x, x)'";
+               " TESSARIN_UPDATE=off TERM=xterm-256color COLORTERM=truecolor LANG=C.UTF-8 " + quoted(TESSARIN_BIN) +
+               " 'integrate(x, x)'";
     }
 
     /// Runs `command` in a fresh tmux window of kColumns columns and returns
@@ -201,8 +201,8 @@ protected:
         std::ofstream(script) << command << "\nprintf '%s\\n' " << kEnd << "\nexec sleep 60\n";
         const std::string tmux = "tmux -L " + socket_ + " -f /dev/null ";
         ok(tmux + "kill-server >/dev/null 2>&1");
-        EXPECT_TRUE(ok(tmux + "new-session -d -x " + std::to_string(kColumns) + " -y 40 " +
-                       quoted("sh " + script.string())));
+        EXPECT_TRUE(
+            ok(tmux + "new-session -d -x " + std::to_string(kColumns) + " -y 40 " + quoted("sh " + script.string())));
         const fs::path capture = box_.root / "screen";
         const std::string read = tmux + "capture-pane -p " + (escapes ? "-e " : "") + "> " + quoted(capture.string());
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -230,7 +230,8 @@ protected:
     /// The same run with stdout in a file and no terminal anywhere.
     std::string plain_run(int& code) {
         const fs::path out = box_.root / "plain.out";
-        const int status = std::system((environment() + " </dev/null >" + quoted(out.string()) + " 2>/dev/null").c_str());
+        const int status =
+            std::system((environment() + " </dev/null >" + quoted(out.string()) + " 2>/dev/null").c_str());
         code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         return slurp(out);
     }
@@ -287,8 +288,7 @@ TEST_F(StyledAnswer, TerminalShowsTheAnswerInColourWithinItsWidth) {
     EXPECT_NE(status[0].params.find(foreground(look.palette[Role::muted])), std::string::npos) << rows[status_row];
     const std::size_t word = status_text.find("partial");
     ASSERT_NE(word, std::string::npos);
-    EXPECT_NE(status[word].params.find(foreground(look.palette[Role::warning])), std::string::npos)
-        << rows[status_row];
+    EXPECT_NE(status[word].params.find(foreground(look.palette[Role::warning])), std::string::npos) << rows[status_row];
     // The note after the word is muted from its leading space or its first mark on.
     ASSERT_GT(status.size(), word + 8);
     EXPECT_NE((status[word + 7].params + status[word + 8].params).find(foreground(look.palette[Role::muted])),

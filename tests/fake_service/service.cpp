@@ -209,10 +209,9 @@ void send_filler(httplib::Response& res, const Answer& answer, std::size_t size,
         return sink.write(block.data(), std::min(block.size(), size - offset));
     };
     if (announce)
-        res.set_content_provider(size, answer.content_type,
-                                 [provide](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                                     return provide(offset, sink);
-                                 });
+        res.set_content_provider(
+            size, answer.content_type,
+            [provide](std::size_t offset, std::size_t, httplib::DataSink& sink) { return provide(offset, sink); });
     else
         res.set_chunked_content_provider(answer.content_type, provide);
 }
@@ -362,14 +361,12 @@ void FakeService::serve() {
                     send_filler(res, answer, *answer.size, false);
                 } else {
                     auto body = std::make_shared<std::string>(answer.body);
-                    res.set_chunked_content_provider(answer.content_type,
-                                                     [body](std::size_t offset, httplib::DataSink& sink) {
-                                                         if (offset < body->size())
-                                                             return sink.write(body->data() + offset,
-                                                                               body->size() - offset);
-                                                         sink.done();
-                                                         return true;
-                                                     });
+                    res.set_chunked_content_provider(
+                        answer.content_type, [body](std::size_t offset, httplib::DataSink& sink) {
+                            if (offset < body->size()) return sink.write(body->data() + offset, body->size() - offset);
+                            sink.done();
+                            return true;
+                        });
                 }
                 return;
             case Answer::Delivery::cut_short: {

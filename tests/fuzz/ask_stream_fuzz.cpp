@@ -11,9 +11,9 @@
 #include "src/ask/event_stream.hpp"
 #include "tests/fuzz/fuzz_checks.hpp"
 
+using fuzz::require;
 using tessarin::ask::EventStream;
 using tessarin::protocol::AskEvent;
-using fuzz::require;
 
 namespace {
 

@@ -16,9 +16,7 @@ using fuzz::require;
 
 namespace {
 
-void require_inside(const assist::Span& span, std::size_t size) {
-    require(span.start <= span.end && span.end <= size);
-}
+void require_inside(const assist::Span& span, std::size_t size) { require(span.start <= span.end && span.end <= size); }
 
 int check_one(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);

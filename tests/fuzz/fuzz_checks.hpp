@@ -21,7 +21,10 @@ inline std::size_t utf8_at(std::string_view s, std::size_t i, char32_t& c) {
         c = b0;
         return 1;
     }
-    const std::size_t len = b0 >= 0xF0 && b0 <= 0xF4 ? 4 : b0 >= 0xE0 && b0 <= 0xEF ? 3 : b0 >= 0xC2 && b0 <= 0xDF ? 2 : 0;
+    const std::size_t len = b0 >= 0xF0 && b0 <= 0xF4   ? 4
+                            : b0 >= 0xE0 && b0 <= 0xEF ? 3
+                            : b0 >= 0xC2 && b0 <= 0xDF ? 2
+                                                       : 0;
     if (len == 0 || i + len > s.size()) return 0;
     c = b0 & (0x7F >> len);
     for (std::size_t k = 1; k < len; ++k) {

@@ -44,7 +44,8 @@ std::vector<Event> decode(std::string_view input, std::string_view cuts, InputDe
     InputDecoder::TimePoint now{};
     std::size_t k = 0;
     while (!input.empty()) {
-        const std::size_t piece = cuts.empty() ? input.size() : 1 + static_cast<unsigned char>(cuts[k++ % cuts.size()]) % 16;
+        const std::size_t piece =
+            cuts.empty() ? input.size() : 1 + static_cast<unsigned char>(cuts[k++ % cuts.size()]) % 16;
         decoder.feed(input.substr(0, piece), now);
         input.remove_prefix(std::min(piece, input.size()));
         while (auto event = decoder.next(now)) events.push_back(std::move(*event));

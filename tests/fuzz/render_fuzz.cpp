@@ -26,8 +26,14 @@ namespace {
 assist::RenderOptions options_for(int variant) {
     assist::RenderOptions options;
     options.query = "integrate(x*exp(x), x)";
-    options.set_sections({.result = true, .tex = true, .cost = true, .status = true, .methods = true,
-                          .check = true, .notes = true, .steps = true});
+    options.set_sections({.result = true,
+                          .tex = true,
+                          .cost = true,
+                          .status = true,
+                          .methods = true,
+                          .check = true,
+                          .notes = true,
+                          .steps = true});
     options.errors = true;
     options.color = variant == 1;
     options.has_ceiling = variant != 0;

@@ -14,9 +14,9 @@
 #include "src/api/response.hpp"
 #include "tests/fuzz/fuzz_checks.hpp"
 
+using fuzz::require;
 using tessarin::api::MAX_RETRY_AFTER_SECS;
 using tessarin::api::parse_retry_after;
-using fuzz::require;
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "platform/url.hpp"
 #include "tests/fuzz/fuzz_checks.hpp"
 
-using tessarin::platform::Url;
 using fuzz::require;
+using tessarin::platform::Url;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);

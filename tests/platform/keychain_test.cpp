@@ -16,9 +16,9 @@ using Kind = KeychainError::Kind;
 
 TEST(SecretServiceKeychain, WithoutABusEveryCallIsUnavailable) {
     const std::vector<std::pair<std::string, std::string>> surroundings = {
-        {"", ""},                                    // nothing at all
-        {"", "/nonexistent-runtime-dir"},            // a runtime folder without a bus socket
-        {"unix:path=/nonexistent/bus", ""},          // an address nobody listens on
+        {"", ""},                            // nothing at all
+        {"", "/nonexistent-runtime-dir"},    // a runtime folder without a bus socket
+        {"unix:path=/nonexistent/bus", ""},  // an address nobody listens on
     };
     for (const auto& [address, runtime] : surroundings) {
         FakeEnvironment env;
@@ -33,8 +33,10 @@ TEST(SecretServiceKeychain, WithoutABusEveryCallIsUnavailable) {
         struct Restore {
             const std::optional<std::string>& value;
             ~Restore() {
-                if (value) ::setenv("DBUS_SESSION_BUS_ADDRESS", value->c_str(), 1);
-                else ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+                if (value)
+                    ::setenv("DBUS_SESSION_BUS_ADDRESS", value->c_str(), 1);
+                else
+                    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
             }
         } restore{previous};
         auto chain = make_secret_service_keychain(std::chrono::milliseconds(500));

@@ -44,7 +44,8 @@ TEST(Process, AMissingProgramIsTheSystemsError) {
 TEST(Process, ArgumentsReachTheChildAsTheyAreWithoutAShell) {
     const auto out = std::filesystem::temp_directory_path() / ("tessarin-process-" + std::to_string(::getpid()));
     const std::string word = "a b;$(echo x)'\"";
-    const auto ended = run_process(std::vector<std::string>{"sh", "-c", "printf %s \"$1\" > \"$2\"", "sh", word, out.string()});
+    const auto ended =
+        run_process(std::vector<std::string>{"sh", "-c", "printf %s \"$1\" > \"$2\"", "sh", word, out.string()});
     ASSERT_TRUE(ended && ended->success());
     std::ifstream in(out);
     std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

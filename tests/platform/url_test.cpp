@@ -170,10 +170,8 @@ TEST(Url, ExposesItsParts) {
 
 TEST(Url, ErrorMessagesAreTheParsersOwnWords) {
     EXPECT_EQ(tessarin::platform::url_error_message(UrlError::empty_host), "empty host");
-    EXPECT_EQ(tessarin::platform::url_error_message(UrlError::relative_without_base),
-              "relative URL without a base");
-    EXPECT_EQ(tessarin::platform::url_error_message(UrlError::invalid_idna),
-              "invalid international domain name");
+    EXPECT_EQ(tessarin::platform::url_error_message(UrlError::relative_without_base), "relative URL without a base");
+    EXPECT_EQ(tessarin::platform::url_error_message(UrlError::invalid_idna), "invalid international domain name");
 }
 
 TEST(Url, InvalidUtf8IsReadAsReplacementCharacters) {
@@ -191,11 +189,10 @@ TEST(Url, AgreesWithNode) {
     nlohmann::json inputs = nlohmann::json::array();
     for (const auto& c : cases()) inputs.push_back(c.input);
     std::ofstream(dir / "in.json") << inputs.dump();
-    std::ofstream(dir / "oracle.js")
-        << "const fs = require('fs');\n"
-           "const inputs = JSON.parse(fs.readFileSync(process.argv[2], 'utf8'));\n"
-           "console.log(JSON.stringify(inputs.map(s => {\n"
-           "  try { return new URL(s).href; } catch (e) { return null; } })));\n";
+    std::ofstream(dir / "oracle.js") << "const fs = require('fs');\n"
+                                        "const inputs = JSON.parse(fs.readFileSync(process.argv[2], 'utf8'));\n"
+                                        "console.log(JSON.stringify(inputs.map(s => {\n"
+                                        "  try { return new URL(s).href; } catch (e) { return null; } })));\n";
     const std::string command = "node " + (dir / "oracle.js").string() + " " + (dir / "in.json").string();
     FILE* pipe = ::popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);

@@ -25,8 +25,8 @@ TEST(Utf8Scan, SequencesAndMaximalSubparts) {
         {"\u20AC"sv, 3, true, false},
         {"\U0001F600"sv, 4, true, false},
         {"\U0010FFFF"sv, 4, true, false},
-        {"\x80"sv, 1, false, false},          // a continuation byte alone
-        {"\xC0\x80"sv, 1, false, false},      // overlong NUL
+        {"\x80"sv, 1, false, false},      // a continuation byte alone
+        {"\xC0\x80"sv, 1, false, false},  // overlong NUL
         {"\xC1\xBF"sv, 1, false, false},
         {"\xE0\x80\x80"sv, 1, false, false},  // overlong three-byte form
         {"\xE0\xA0"sv, 2, false, true},       // cut off by the end
@@ -88,10 +88,14 @@ TEST(Utf8Text, OneReplacementPerMaximalIllFormedPart) {
     const std::pair<std::string_view, std::string> cases[] = {
         {"", ""},
         {"plain \xc3\xa9 \xe6\xbc\xa2 \xf0\x9f\x98\x80", "plain \xc3\xa9 \xe6\xbc\xa2 \xf0\x9f\x98\x80"},
-        {"a\xff" "b", "a" + r + "b"},
+        {"a\xff"
+         "b",
+         "a" + r + "b"},
         {"\x80\x80", r + r},
-        {"\xe2\x82", r},                      // a cut sequence is one part
-        {"\xe2\x82" "a", r + "a"},
+        {"\xe2\x82", r},  // a cut sequence is one part
+        {"\xe2\x82"
+         "a",
+         r + "a"},
         {"\xf0\x9f\x98", r},
         {"\xc0\xaf", r + r},                  // overlong: no lead byte can start it
         {"\xed\xa0\x80", r + r + r},          // a surrogate
@@ -107,7 +111,7 @@ TEST(Utf8Text, CharactersAndBoundaries) {
     EXPECT_EQ(count_chars(""), 0u);
     EXPECT_EQ(count_chars("\u03C0x\U0001F600"), 3u);
     EXPECT_EQ(count_chars("\x80\x80"sv), 2u);  // each stray byte counts once
-    const std::string_view text = "a\u00E9b";   // a, two bytes, b
+    const std::string_view text = "a\u00E9b";  // a, two bytes, b
     const bool expected[] = {true, true, false, true, true, false};
     for (std::size_t i = 0; i < std::size(expected); ++i) EXPECT_EQ(is_char_boundary(text, i), expected[i]) << i;
 }
@@ -117,7 +121,7 @@ TEST(Utf8Text, WhiteSpaceTrimming) {
     EXPECT_EQ(trim_white_space(text), "x \u00A0y");
     EXPECT_EQ(trim_white_space_start(text), "x \u00A0y\u2029\n");
     EXPECT_EQ(trim_white_space_end(text), "\u3000\t x \u00A0y");
-    EXPECT_EQ(trim_white_space(" \x85 "sv), "\x85");  // a stray byte is no NEL
+    EXPECT_EQ(trim_white_space(" \x85 "sv), "\x85");    // a stray byte is no NEL
     EXPECT_EQ(trim_white_space(" \u200B "), "\u200B");  // nor is a zero-width space white space
 }
 

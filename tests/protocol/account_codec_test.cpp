@@ -37,7 +37,8 @@ TEST(MeReader, ReadsARecordedAnswerWithEveryNestedRecord) {
     ASSERT_TRUE(me->subscription);
     EXPECT_EQ(me->subscription->status, SubscriptionStatus::past_due);
     EXPECT_EQ(me->subscription->currency, "eur");
-    EXPECT_EQ(me->subscription->scheduled_change, (ScheduledChange{PlanId::lite, BillingInterval::month, "2026-01-01T00:00:00Z"}));
+    EXPECT_EQ(me->subscription->scheduled_change,
+              (ScheduledChange{PlanId::lite, BillingInterval::month, "2026-01-01T00:00:00Z"}));
     EXPECT_EQ(me->subscription->legacy_price, (LegacyPrice{PlanId::plus, BillingInterval::year, "usd", 9900}));
     EXPECT_EQ(me->api_tier, 2);
     EXPECT_EQ(me->balances.prepaid, 12.5);
@@ -55,13 +56,13 @@ TEST(MeReader, ReadsARecordedAnswerWithEveryNestedRecord) {
 }
 
 TEST(MeReader, AbsentAndNullOptionalsReadAlike) {
-    const std::string base =
-        R"("id":"u","email_verified":false,"plan":"free","api_tier":0,)"
-        R"("balances":[0,0,0,0,0],"limits":[["quick",1,0,1,30],["quick",1,0,1,30]])";
+    const std::string base = R"("id":"u","email_verified":false,"plan":"free","api_tier":0,)"
+                             R"("balances":[0,0,0,0,0],"limits":[["quick",1,0,1,30],["quick",1,0,1,30]])";
     auto bare = read<Me>("{" + base + "}");
     ASSERT_TRUE(bare) << bare.error().to_string();
-    auto nulls = read<Me>("{" + base +
-                          R"(,"email":null,"subscription":null,"allowed":null,"terms_version":null,"terms_accepted_at":null,"caller":null})");
+    auto nulls = read<Me>(
+        "{" + base +
+        R"(,"email":null,"subscription":null,"allowed":null,"terms_version":null,"terms_accepted_at":null,"caller":null})");
     ASSERT_TRUE(nulls) << nulls.error().to_string();
     EXPECT_EQ(*bare, *nulls);
     EXPECT_FALSE(bare->ask);
@@ -113,24 +114,35 @@ TEST(AccountReaders, RefuseWithTheExactErrors) {
         {"both names", limits, both1.c_str(), "duplicate field `max_credits`"},
         {"both names reversed", limits, both2.c_str(), "duplicate field `max_credits`"},
         {"neither name", limits, neither.c_str(), "missing field `max_credits`"},
-        {"negative u32", limits, R"({"max_effort":"deep","requests_per_minute":-1})", "invalid value: integer `-1`, expected u32"},
-        {"big u32", limits, R"({"max_effort":"deep","requests_per_minute":10000000000})", "invalid value: integer `10000000000`, expected u32"},
-        {"float u32", limits, R"({"max_effort":"deep","requests_per_minute":2.0})", "invalid type: floating point `2.0`, expected u32"},
+        {"negative u32", limits, R"({"max_effort":"deep","requests_per_minute":-1})",
+         "invalid value: integer `-1`, expected u32"},
+        {"big u32", limits, R"({"max_effort":"deep","requests_per_minute":10000000000})",
+         "invalid value: integer `10000000000`, expected u32"},
+        {"float u32", limits, R"({"max_effort":"deep","requests_per_minute":2.0})",
+         "invalid type: floating point `2.0`, expected u32"},
         {"null effort", limits, R"({"max_effort":null})", "invalid type: null, expected string or map"},
         {"short limits", limits, R"(["deep",1])", "invalid length 3, expected struct Limits with 5 elements"},
         {"four limits", limits, R"(["deep",1,0,1])", "invalid length 4, expected struct Limits with 5 elements"},
         {"null third", limits, R"(["deep",1,null,1,1])", "invalid type: null, expected u32"},
         {"empty balances", balances, "{}", "missing field `subscription`"},
-        {"no interactive", balances, R"({"subscription":1,"free":1,"prepaid":1,"api":1})", "missing field `interactive`"},
+        {"no interactive", balances, R"({"subscription":1,"free":1,"prepaid":1,"api":1})",
+         "missing field `interactive`"},
         {"null claimed", balances, R"([0,0,0,0,0,null,null,null])", "invalid type: null, expected a boolean"},
-        {"null packs", balances, R"({"subscription":1,"free":1,"prepaid":1,"interactive":1,"api":1,"packs":null})", "invalid type: null, expected a sequence"},
+        {"null packs", balances, R"({"subscription":1,"free":1,"prepaid":1,"interactive":1,"api":1,"packs":null})",
+         "invalid type: null, expected a sequence"},
         {"four balances", balances, "[0,0,0,0]", "invalid length 4, expected struct Balances with 9 elements"},
-        {"ten balances", balances, "[0,0,0,0,0,null,null,false,[],1]", "invalid length 10, expected fewer elements in array"},
-        {"bad pack", balances, R"([0,0,0,0,0,null,null,false,[5]])", "invalid type: integer `5`, expected struct PrepaidPack"},
-        {"short price", price, R"(["plus","year","usd"])", "invalid length 3, expected struct LegacyPrice with 4 elements"},
-        {"null currency", price, R"({"plan":"plus","interval":"year","currency":null,"amount_cents":1})", "invalid type: null, expected a string"},
-        {"short subscription", sub, R"(["plus","active","month","x"])", "invalid length 4, expected struct SubscriptionInfo with 8 elements"},
-        {"long subscription", sub, R"(["plus","active","month","x",false,null,null,null,1])", "invalid length 9, expected fewer elements in array"},
+        {"ten balances", balances, "[0,0,0,0,0,null,null,false,[],1]",
+         "invalid length 10, expected fewer elements in array"},
+        {"bad pack", balances, R"([0,0,0,0,0,null,null,false,[5]])",
+         "invalid type: integer `5`, expected struct PrepaidPack"},
+        {"short price", price, R"(["plus","year","usd"])",
+         "invalid length 3, expected struct LegacyPrice with 4 elements"},
+        {"null currency", price, R"({"plan":"plus","interval":"year","currency":null,"amount_cents":1})",
+         "invalid type: null, expected a string"},
+        {"short subscription", sub, R"(["plus","active","month","x"])",
+         "invalid length 4, expected struct SubscriptionInfo with 8 elements"},
+        {"long subscription", sub, R"(["plus","active","month","x",false,null,null,null,1])",
+         "invalid length 9, expected fewer elements in array"},
         {"null channels", channels, "null", "invalid type: null, expected struct ChannelLimits"},
         {"no api", channels, R"({"interactive":["deep",1,0,1,1]})", "missing field `api`"},
         {"plan value", plan, R"({"pro":1})", "invalid type: integer `1`, expected unit"},

@@ -154,7 +154,8 @@ TEST(AskEvent, TagMatcher) {
         EXPECT_EQ(AskEvent::match_tag_name_from_str(r), index) << json;
     }
     auto r = JsonReader::from_str("3");
-    EXPECT_EQ(AskEvent::match_tag_name_from_str(r).error().message, "invalid type: integer `3`, expected variant identifier");
+    EXPECT_EQ(AskEvent::match_tag_name_from_str(r).error().message,
+              "invalid type: integer `3`, expected variant identifier");
     r = JsonReader::from_str("");
     EXPECT_EQ(AskEvent::match_tag_name_from_str(r).error().message, "EOF while parsing a value");
 }

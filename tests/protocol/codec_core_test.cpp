@@ -44,7 +44,8 @@ TEST(CodecPrimitives, WholeNumbersFromText) {
     for (const auto& [json, want] : u8_cases) EXPECT_EQ(from_text<std::uint8_t>(json), want) << json;
 
     EXPECT_EQ(from_text<std::uint32_t>("4294967295"), "ok");
-    EXPECT_EQ(from_text<std::uint32_t>("4294967296"), "invalid value: integer `4294967296`, expected u32 at line 1 column 10");
+    EXPECT_EQ(from_text<std::uint32_t>("4294967296"),
+              "invalid value: integer `4294967296`, expected u32 at line 1 column 10");
     EXPECT_EQ(from_text<std::uint64_t>("18446744073709551615"), "ok");
     EXPECT_EQ(from_text<std::uint64_t>("18446744073709551616"),
               "invalid type: floating point `1.8446744073709552e19`, expected u64 at line 1 column 20");
@@ -61,7 +62,8 @@ TEST(CodecPrimitives, OptionalsBooleansStringsAndFloats) {
         {"nulx", "expected ident at line 1 column 4"},
         {"true", "invalid type: boolean `true`, expected u32 at line 1 column 4"},
     };
-    for (const auto& [json, want] : optional_cases) EXPECT_EQ(from_text<std::optional<std::uint32_t>>(json), want) << json;
+    for (const auto& [json, want] : optional_cases)
+        EXPECT_EQ(from_text<std::optional<std::uint32_t>>(json), want) << json;
 
     EXPECT_EQ(from_text<bool>("tru"), "EOF while parsing a value at line 1 column 3");
     EXPECT_EQ(from_text<bool>("trve"), "expected ident at line 1 column 3");
@@ -74,7 +76,8 @@ TEST(CodecPrimitives, OptionalsBooleansStringsAndFloats) {
     EXPECT_EQ(codec::read_from_text<double>("3").value(), 3.0);
     EXPECT_EQ(codec::read_from_value<double>(JsonValue(-3)).value(), -3.0);
     EXPECT_EQ(codec::read_from_content<double>(Content::u64(3)).value(), 3.0);
-    EXPECT_EQ(codec::read_from_value<double>(JsonValue("3")).error().message, R"(invalid type: string "3", expected f64)");
+    EXPECT_EQ(codec::read_from_value<double>(JsonValue("3")).error().message,
+              R"(invalid type: string "3", expected f64)");
     EXPECT_EQ(codec::read_from_value<std::uint32_t>(JsonValue(2.5)).error().message,
               "invalid type: floating point `2.5`, expected u32");
     EXPECT_EQ(codec::read_from_content<std::uint32_t>(Content::i64(-1)).error().message,
@@ -136,15 +139,18 @@ TEST(CodecContent, BufferingKeepsKindsOrderAndRepeats) {
     EXPECT_EQ(again.as_map().size(), 3u);
     EXPECT_EQ(again.as_map()[0].second.kind(), Content::Kind::seq);
 
-    EXPECT_EQ(codec::value_from_content(Content::f64(std::numeric_limits<double>::infinity())).value(), JsonValue(nullptr));
+    EXPECT_EQ(codec::value_from_content(Content::f64(std::numeric_limits<double>::infinity())).value(),
+              JsonValue(nullptr));
     EXPECT_EQ(codec::value_from_content(Content::bytes("x")).error().message,
               "invalid type: byte array, expected any valid JSON value");
 }
 
 TEST(CodecContent, StringsUnitsAndOptionalNumbers) {
     EXPECT_EQ(codec::content_to_string(Content::bytes("ok\xc3\xa9")).value(), "ok\xc3\xa9");
-    EXPECT_EQ(codec::content_to_string(Content::bytes("\xc3")).error().message, "invalid value: byte array, expected a string");
-    EXPECT_EQ(codec::content_to_string(Content::u64(1)).error().message, "invalid type: integer `1`, expected a string");
+    EXPECT_EQ(codec::content_to_string(Content::bytes("\xc3")).error().message,
+              "invalid value: byte array, expected a string");
+    EXPECT_EQ(codec::content_to_string(Content::u64(1)).error().message,
+              "invalid type: integer `1`, expected a string");
 
     Content unit = Content::unit();
     Content empty = Content::map({});
@@ -161,13 +167,15 @@ TEST(CodecContent, StringsUnitsAndOptionalNumbers) {
     EXPECT_EQ(codec::read_f64_from_content(Content::none()).value(), std::nullopt);
     EXPECT_EQ(codec::read_f64_from_content(Content::unit()).value(), std::nullopt);
     EXPECT_EQ(codec::read_f64_from_content(Content::some(Content::u64(4))).value(), 4.0);
-    EXPECT_EQ(codec::read_f64_from_content(Content::str("4")).error().message, R"(invalid type: string "4", expected f64)");
+    EXPECT_EQ(codec::read_f64_from_content(Content::str("4")).error().message,
+              R"(invalid type: string "4", expected f64)");
 
     auto r = JsonReader::from_str(" null x");
     EXPECT_TRUE(codec::read_unit_from_text(r));
     EXPECT_EQ(r.offset(), 5u);
     auto bad = JsonReader::from_str("{}");
-    EXPECT_EQ(codec::read_unit_from_text(bad).error().to_string(), "invalid type: map, expected unit at line 1 column 0");
+    EXPECT_EQ(codec::read_unit_from_text(bad).error().to_string(),
+              "invalid type: map, expected unit at line 1 column 0");
 }
 
 TEST(CodecLists, ReserveAtMostOneMebibyte) {
@@ -190,5 +198,6 @@ TEST(CodecLists, MapsKeepByteOrderAndLastValue) {
     std::vector<std::pair<std::string, std::uint32_t>> got(m->begin(), m->end());
     EXPECT_EQ(got, (std::vector<std::pair<std::string, std::uint32_t>>{{"a", 2}, {"b", 4}, {"\xc3\xa9", 3}}));
     using Map = std::map<std::string, std::uint32_t>;
-    EXPECT_EQ(codec::read_from_value<Map>(JsonValue::array()).error().message, "invalid type: sequence, expected a map");
+    EXPECT_EQ(codec::read_from_value<Map>(JsonValue::array()).error().message,
+              "invalid type: sequence, expected a map");
 }

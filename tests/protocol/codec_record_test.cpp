@@ -54,7 +54,8 @@ struct Detail {
 
     static constexpr std::string_view json_name = "Detail";
     static constexpr auto json_fields() {
-        return std::tuple{codec::field("code", &Detail::code), codec::field("details", &Detail::details, codec::optional)};
+        return std::tuple{codec::field("code", &Detail::code),
+                          codec::field("details", &Detail::details, codec::optional)};
     }
 };
 
@@ -195,8 +196,12 @@ std::string outcome(RecordForm form, const std::string& json) {
             r = codec::read_from_value<T>(std::move(*tree));
             break;
         }
-        case text: r = codec::read_from_text<T>(json); break;
-        case str: r = codec::read_from_str<T>(json); break;
+        case text:
+            r = codec::read_from_text<T>(json);
+            break;
+        case str:
+            r = codec::read_from_str<T>(json);
+            break;
         case content: {
             auto reader = JsonReader::from_str(json);
             auto buffered = codec::content_from_text(reader);
@@ -210,8 +215,8 @@ std::string outcome(RecordForm form, const std::string& json) {
 
 struct Row {
     std::string json;
-    std::string by_value;    // "" where the form does not apply
-    std::string by_text;     // bytes and str alike
+    std::string by_value;  // "" where the form does not apply
+    std::string by_text;   // bytes and str alike
     std::string by_content;
 };
 
@@ -239,7 +244,8 @@ TEST(CodecRecord, ObjectAndArrayShapesAcrossForms) {
         {R"({"id":1})", "missing field `rule`", "missing field `rule` at line 1 column 8", "missing field `rule`"},
         // A bad member wins over a missing one.
         {R"({"id":true})", "invalid type: boolean `true`, expected u32",
-         "invalid type: boolean `true`, expected u32 at line 1 column 10", "invalid type: boolean `true`, expected u32"},
+         "invalid type: boolean `true`, expected u32 at line 1 column 10",
+         "invalid type: boolean `true`, expected u32"},
         // Duplicates: the parsed tree holds the key once.
         {R"({"id":1,"id":2,"rule":"r"})", ok, "duplicate field `id` at line 1 column 12", "duplicate field `id`"},
         {R"({"id":1,"rule":"r","rule":null})", "invalid type: null, expected a string",
@@ -284,8 +290,8 @@ TEST(CodecRecord, ObjectAndArrayShapesAcrossForms) {
         {R"("x")", R"(invalid type: string "x", expected struct Sample)",
          R"(invalid type: string "x", expected struct Sample at line 1 column 3)",
          R"(invalid type: string "x", expected struct Sample)"},
-        {"null", "invalid type: null, expected struct Sample", "invalid type: null, expected struct Sample at line 1 column 4",
-         "invalid type: null, expected struct Sample"},
+        {"null", "invalid type: null, expected struct Sample",
+         "invalid type: null, expected struct Sample at line 1 column 4", "invalid type: null, expected struct Sample"},
         {"", "", "EOF while parsing a value at line 1 column 0", ""},
         {"{", "", "EOF while parsing an object at line 1 column 1", ""},
     });
@@ -324,8 +330,8 @@ TEST(CodecRecord, EnumerationsAcrossForms) {
         {head + R"("green"})", ok, ok, ok},
         {head + R"("purple"})", ok, ok, ok},
         {head + R"({"green":null}})", ok, ok, ok},
-        {head + R"({"green":{}}})", "invalid type: map, expected unit", "invalid type: map, expected unit at line 1 column 36",
-         ok},
+        {head + R"({"green":{}}})", "invalid type: map, expected unit",
+         "invalid type: map, expected unit at line 1 column 36", ok},
         {head + R"({"green":1}})", "invalid type: integer `1`, expected unit",
          "invalid type: integer `1`, expected unit at line 1 column 37", "invalid type: integer `1`, expected unit"},
         {head + R"({}})", "invalid value: map, expected map with a single key", "expected value at line 1 column 29",
@@ -362,7 +368,8 @@ TEST(CodecRecord, EnumerationsAcrossForms) {
 
 TEST(CodecRecord, UnknownAliasedAndStrictMembers) {
     check_rows<Request>({
-        {R"({"query":"q","bogus":1})", "unknown field `bogus`, expected one of `query`, `steps`, `format`, `alternatives`",
+        {R"({"query":"q","bogus":1})",
+         "unknown field `bogus`, expected one of `query`, `steps`, `format`, `alternatives`",
          "unknown field `bogus`, expected one of `query`, `steps`, `format`, `alternatives` at line 1 column 20",
          "unknown field `bogus`, expected one of `query`, `steps`, `format`, `alternatives`"},
         {R"({"query":"q","alternatives":256})", "invalid value: integer `256`, expected u8",
@@ -398,7 +405,8 @@ TEST(CodecRecord, DeepUnknownMembersAreSkippedInEveryForm) {
     auto known = codec::read_from_text<Detail>(R"({"details":)" + deep + R"(,"code":"c"})");
     ASSERT_FALSE(known);
     EXPECT_EQ(known.error().to_string(), "recursion limit exceeded at line 1 column 138");
-    EXPECT_TRUE(codec::read_from_text<Detail>(R"({"details":)" + std::string(126, '[') + std::string(126, ']') + R"(,"code":"c"})"));
+    EXPECT_TRUE(codec::read_from_text<Detail>(R"({"details":)" + std::string(126, '[') + std::string(126, ']') +
+                                              R"(,"code":"c"})"));
 
     // The value and content forms meet trees built elsewhere, of any depth.
     JsonValue nested = JsonValue::array();
@@ -505,11 +513,13 @@ TEST(CodecTagged, EnclosingRecordPositionsVariantErrors) {
 TEST(CodecRecord, TablesDeclaredOutsideTheStruct) {
     check_rows<External>({
         {R"({"kind":"a","message":"m"})", ok, ok, ok},
-        {R"({"kind":"a","kind":"b","message":"m"})", ok, "duplicate field `kind` at line 1 column 18", "duplicate field `kind`"},
+        {R"({"kind":"a","kind":"b","message":"m"})", ok, "duplicate field `kind` at line 1 column 18",
+         "duplicate field `kind`"},
         {"[]", "invalid length 0, expected struct External with 2 elements",
          "invalid length 0, expected struct External with 2 elements at line 1 column 2",
          "invalid length 0, expected struct External with 2 elements"},
-        {R"({"message":"m"})", "missing field `kind`", "missing field `kind` at line 1 column 15", "missing field `kind`"},
+        {R"({"message":"m"})", "missing field `kind`", "missing field `kind` at line 1 column 15",
+         "missing field `kind`"},
     });
     auto e = codec::read_from_value<External>(JsonValue::parse(R"({"kind":"a","kind":"b","message":"m"})"));
     ASSERT_TRUE(e);

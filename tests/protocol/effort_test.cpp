@@ -102,8 +102,8 @@ TEST(EffortChoiceTest, FmtWritesNameOrDigits) {
 }
 
 TEST(EffortChoiceTest, FmtReadsBackAsTheSameChoice) {
-    for (const std::string_view text : {"quick", "standard", "deep", "exhaustive", "+300", "0300", "0", "1",
-                                        "4294967295", "+0"}) {
+    for (const std::string_view text :
+         {"quick", "standard", "deep", "exhaustive", "+300", "0300", "0", "1", "4294967295", "+0"}) {
         SCOPED_TRACE(text);
         const auto choice = EffortChoice::from_text(text);
         ASSERT_TRUE(choice.has_value());

@@ -18,7 +18,8 @@ TEST(ApiErrorWriter, WritesMembersInOrderAndLeavesOutAbsentOnes) {
     ApiError e{ErrorCode::rate_limited, "slow", std::nullopt, std::nullopt};
     EXPECT_EQ(to_json_text(api_error_write_to_value(e)), R"({"code":"rate_limited","message":"slow"})");
     e.details = JsonValue::parse(R"({"b":1,"a":-2,"f":1.5})");
-    EXPECT_EQ(to_json_text(api_error_write_to_value(e)), R"({"code":"rate_limited","message":"slow","details":{"b":1,"a":-2,"f":1.5}})");
+    EXPECT_EQ(to_json_text(api_error_write_to_value(e)),
+              R"({"code":"rate_limited","message":"slow","details":{"b":1,"a":-2,"f":1.5}})");
     e.hint = "";
     e.code = ErrorCode::unknown;
     EXPECT_EQ(to_json_text(api_error_write_to_value(e)),
@@ -68,14 +69,19 @@ TEST(ApiErrorReader, RefusesWithTheExactErrors) {
     const Case cases[] = {
         {"{}", "missing field `code`", "missing field `code`"},
         {R"({"code":"internal"})", "missing field `message`", "missing field `message`"},
-        {R"({"code":"internal","message":"m","hint":null,"hint":null})", "duplicate field `hint`", "duplicate field `hint`"},
-        {"[]", "invalid length 0, expected struct ApiError with 4 elements", "invalid length 0, expected struct ApiError with 4 elements"},
-        {R"(["internal"])", "invalid length 1, expected struct ApiError with 4 elements", "invalid length 1, expected struct ApiError with 4 elements"},
+        {R"({"code":"internal","message":"m","hint":null,"hint":null})", "duplicate field `hint`",
+         "duplicate field `hint`"},
+        {"[]", "invalid length 0, expected struct ApiError with 4 elements",
+         "invalid length 0, expected struct ApiError with 4 elements"},
+        {R"(["internal"])", "invalid length 1, expected struct ApiError with 4 elements",
+         "invalid length 1, expected struct ApiError with 4 elements"},
         {R"({"code":11,"message":"m"})", "expected value", "invalid type: integer `11`, expected string or map"},
         {R"({"code":{},"message":"m"})", "expected value", "invalid value: map, expected map with a single key"},
         {R"({"code":{"rate_limited":{}},"message":"m"})", "invalid type: map, expected unit", nullptr},
-        {R"({"code":"internal","message":null})", "invalid type: null, expected a string", "invalid type: null, expected a string"},
-        {"true", "invalid type: boolean `true`, expected struct ApiError", "invalid type: boolean `true`, expected struct ApiError"},
+        {R"({"code":"internal","message":null})", "invalid type: null, expected a string",
+         "invalid type: null, expected a string"},
+        {"true", "invalid type: boolean `true`, expected struct ApiError",
+         "invalid type: boolean `true`, expected struct ApiError"},
         {R"({"code":"internal","message":"m","details":nul})", "expected ident", nullptr},
         {R"({"code":"internal","message":"m","details":nul)", "EOF while parsing a value", nullptr},
     };

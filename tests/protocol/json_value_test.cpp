@@ -41,7 +41,8 @@ TEST(JsonTree, ValuesRoundTripThroughTheWriter) {
         R"({"id":"q1","ok":true,"none":null,"n":[1,-2,2.5,1e-7],"s":"tab\tquote\"\u0001é","o":{}})";
     auto v = parse_json_text(text);
     ASSERT_TRUE(v) << v.error().to_string();
-    EXPECT_EQ(to_json_text(*v), R"({"id":"q1","ok":true,"none":null,"n":[1,-2,2.5,1e-7],"s":"tab\tquote\"\u0001é","o":{}})");
+    EXPECT_EQ(to_json_text(*v),
+              R"({"id":"q1","ok":true,"none":null,"n":[1,-2,2.5,1e-7],"s":"tab\tquote\"\u0001é","o":{}})");
     auto again = parse_json_str(to_json_pretty_text(*v));
     ASSERT_TRUE(again);
     EXPECT_EQ(*again, *v);
@@ -50,7 +51,15 @@ TEST(JsonTree, ValuesRoundTripThroughTheWriter) {
 TEST(JsonTree, DescribesValuesForErrors) {
     auto v = parse_json_text(R"([null,true,false,42,-3,2.0,2.5,"a\"b",[],{}])");
     ASSERT_TRUE(v);
-    const char* expected[] = {"null", "boolean `true`", "boolean `false`", "integer `42`", "integer `-3`",
-                              "floating point `2.0`", "floating point `2.5`", R"(string "a\"b")", "sequence", "map"};
+    const char* expected[] = {"null",
+                              "boolean `true`",
+                              "boolean `false`",
+                              "integer `42`",
+                              "integer `-3`",
+                              "floating point `2.0`",
+                              "floating point `2.5`",
+                              R"(string "a\"b")",
+                              "sequence",
+                              "map"};
     for (std::size_t i = 0; i < std::size(expected); ++i) EXPECT_EQ(describe_value((*v)[i]), expected[i]);
 }

@@ -101,7 +101,9 @@ TEST(JsonWriter, CharactersATerminalWouldActOnAreEscaped) {
     // new line), the bidirectional controls and marks: as \u escapes.
     const std::pair<std::string, std::string> cases[] = {
         {"\xc2\x80\xc2\x85\xc2\x9b\xc2\x9f", R"("\u0080\u0085\u009b\u009f")"},
-        {"a\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac\xe2\x80\xad\xe2\x80\xae" "b", R"("a\u202a\u202b\u202c\u202d\u202eb")"},
+        {"a\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac\xe2\x80\xad\xe2\x80\xae"
+         "b",
+         R"("a\u202a\u202b\u202c\u202d\u202eb")"},
         {"\xe2\x81\xa6\xe2\x81\xa7\xe2\x81\xa8\xe2\x81\xa9", R"("\u2066\u2067\u2068\u2069")"},
         {"\xe2\x80\x8e\xe2\x80\x8f\xd8\x9c", R"("\u200e\u200f\u061c")"},
         // Their neighbours are written as they are: no-break space, zero-width
@@ -118,7 +120,10 @@ TEST(JsonWriter, CharactersATerminalWouldActOnAreEscaped) {
         EXPECT_EQ(out, expected);
     }
     // Any JSON reader reads the same value back, compact or indented.
-    const std::string unsafe = "\xc2\x9b" "2J\xe2\x80\xae" "x\xe2\x81\xa6";
+    const std::string unsafe =
+        "\xc2\x9b"
+        "2J\xe2\x80\xae"
+        "x\xe2\x81\xa6";
     JsonValue v = JsonValue::object({{unsafe, JsonValue::array({unsafe})}});
     for (const std::string& text : {to_json_text(v), to_json_pretty_text(v)}) {
         EXPECT_EQ(text.find("\xc2\x9b"), std::string::npos) << text;

@@ -24,8 +24,8 @@ std::vector<std::string_view> names_of() {
 template <class E>
 class NameTableTest : public ::testing::Test {};
 
-using AllEnums = ::testing::Types<Effort, StepCheckDepth, Format, Status, CheckKind, Surface, LimitSource,
-                                  ErrorCode, PlanId, BillingInterval, SubscriptionStatus>;
+using AllEnums = ::testing::Types<Effort, StepCheckDepth, Format, Status, CheckKind, Surface, LimitSource, ErrorCode,
+                                  PlanId, BillingInterval, SubscriptionStatus>;
 TYPED_TEST_SUITE(NameTableTest, AllEnums);
 
 TYPED_TEST(NameTableTest, ListsEveryValueOnceInDeclarationOrder) {
@@ -95,12 +95,30 @@ TEST(NameTableTest, WireNames) {
 
 TEST(NameTableTest, ErrorCodesInOrder) {
     const std::vector<std::string_view> want = {
-        "syntax_error",        "invalid_request",      "payload_too_large",     "unauthenticated",
-        "forbidden",           "captcha_required",     "key_expired",           "insufficient_credits",
-        "key_limit_reached",   "effort_not_allowed",   "upgrade_required",      "rate_limited",
-        "concurrency_limited", "overloaded",           "billing_unavailable",   "upstream_unavailable",
-        "upstream_timeout",    "not_found",            "conflict",              "authorization_pending",
-        "slow_down",           "access_denied",        "expired_token",         "internal",
+        "syntax_error",
+        "invalid_request",
+        "payload_too_large",
+        "unauthenticated",
+        "forbidden",
+        "captcha_required",
+        "key_expired",
+        "insufficient_credits",
+        "key_limit_reached",
+        "effort_not_allowed",
+        "upgrade_required",
+        "rate_limited",
+        "concurrency_limited",
+        "overloaded",
+        "billing_unavailable",
+        "upstream_unavailable",
+        "upstream_timeout",
+        "not_found",
+        "conflict",
+        "authorization_pending",
+        "slow_down",
+        "access_denied",
+        "expired_token",
+        "internal",
         "unknown",
     };
     EXPECT_EQ(names_of<ErrorCode>(), want);
@@ -128,8 +146,8 @@ TEST(NameTableTest, DescribedValues) {
     EXPECT_EQ(described(Enum<LimitSource>::names).size(), Enum<LimitSource>::names.size());
     EXPECT_EQ(described(Enum<ErrorCode>::names),
               (Names{"syntax_error", "captcha_required", "key_expired", "key_limit_reached", "billing_unavailable",
-                     "upstream_unavailable", "upstream_timeout", "authorization_pending", "slow_down",
-                     "access_denied", "expired_token"}));
+                     "upstream_unavailable", "upstream_timeout", "authorization_pending", "slow_down", "access_denied",
+                     "expired_token"}));
 }
 
 TEST(NameTableTest, LookupsAreConstantExpressions) {
@@ -205,8 +223,7 @@ TEST(RecordDefaultsTest, DefaultedMembersOfAnswers) {
 TEST(RecordDefaultsTest, DefaultedMembersOfTheAccount) {
     const Me me{};
     EXPECT_FALSE(me.ask);
-    EXPECT_FALSE(me.allowed || me.caller || me.subscription || me.email || me.terms_version ||
-                 me.terms_accepted_at);
+    EXPECT_FALSE(me.allowed || me.caller || me.subscription || me.email || me.terms_version || me.terms_accepted_at);
     EXPECT_EQ(me.plan, PlanId::unknown);
 
     const Balances balances{};

@@ -42,7 +42,10 @@ TEST(QueryRequestWriter, OmitsDefaultsButKeepsSetValues) {
         {[](QueryRequest&) {}, R"({"query":"x"})"},
         {[](QueryRequest& r) { r.format = {}; }, R"({"query":"x","format":[]})"},
         {[](QueryRequest& r) { r.format = {Format::tex}; }, R"({"query":"x","format":["tex"]})"},
-        {[](QueryRequest& r) { r.format = {Format::input, Format::input}; }, R"({"query":"x","format":["input","input"]})"},
+        {[](QueryRequest& r) {
+             r.format = {Format::input, Format::input};
+         },
+         R"({"query":"x","format":["input","input"]})"},
         {[](QueryRequest& r) { r.improve = false; }, R"({"query":"x","improve":false})"},
         {[](QueryRequest& r) { r.alternatives = 0; }, R"({"query":"x","alternatives":0})"},
         {[](QueryRequest& r) { r.query = "a\"b\nc"; }, R"({"query":"a\"b\nc"})"},
@@ -111,8 +114,10 @@ TEST(QueryRequestReader, ReadsObjectsAndArrays) {
 }
 
 TEST(QueryRequestReader, RefusesWithTheExactErrors) {
-    const std::string unknown_tail = ", expected one of `query`, `effort`, `steps`, `format`, `improve`, `alternatives`, `allow_unknown`";
-    const std::string effort_word = "unknown effort: expected quick, standard, deep, exhaustive or a whole number of credits";
+    const std::string unknown_tail =
+        ", expected one of `query`, `effort`, `steps`, `format`, `improve`, `alternatives`, `allow_unknown`";
+    const std::string effort_word =
+        "unknown effort: expected quick, standard, deep, exhaustive or a whole number of credits";
     struct Case {
         const char* text;
         std::string message;
@@ -155,7 +160,8 @@ TEST(QueryRequestFields, MatchesNamesExactly) {
     auto bad = query_request_match_field_name("extra");
     ASSERT_FALSE(bad);
     EXPECT_EQ(bad.error().message,
-              "unknown field `extra`, expected one of `query`, `effort`, `steps`, `format`, `improve`, `alternatives`, `allow_unknown`");
+              "unknown field `extra`, expected one of `query`, `effort`, `steps`, `format`, `improve`, `alternatives`, "
+              "`allow_unknown`");
 }
 
 TEST(EffortChoiceReader, ReadsEveryForm) {
@@ -180,7 +186,8 @@ TEST(EffortLevelReader, ReadsNamesAndRefusesShapes) {
     EXPECT_EQ(read_from_str<Effort>(R"({"deep":1})").error().message, "invalid type: integer `1`, expected unit");
     auto many = codec::read_from_value<Effort>(JsonValue::parse(R"({"deep":null,"quick":null})"));
     EXPECT_EQ(many.error().message, "invalid value: map, expected map with a single key");
-    EXPECT_EQ(codec::read_from_value<Effort>(JsonValue(5)).error().message, "invalid type: integer `5`, expected string or map");
+    EXPECT_EQ(codec::read_from_value<Effort>(JsonValue(5)).error().message,
+              "invalid type: integer `5`, expected string or map");
 }
 
 TEST(RenderedCodec, ReadsAndWritesBothRenderings) {
@@ -192,7 +199,8 @@ TEST(RenderedCodec, ReadsAndWritesBothRenderings) {
     EXPECT_EQ(*arr, (Rendered{"x", std::nullopt}));
     EXPECT_EQ(*read_from_str<Rendered>("[]"), Rendered{});
     EXPECT_EQ(*read_from_str<Rendered>("{}"), Rendered{});
-    EXPECT_EQ(read_from_str<Rendered>("5").error().message.substr(0, 46), "invalid type: integer `5`, expected struct Ren");
+    EXPECT_EQ(read_from_str<Rendered>("5").error().message.substr(0, 46),
+              "invalid type: integer `5`, expected struct Ren");
     EXPECT_EQ(read_from_str<Rendered>(R"({"tex":"a","tex":"b"})").error().message, "duplicate field `tex`");
     EXPECT_EQ(write_to_text(Rendered{std::nullopt, "x^2"}), R"({"tex":"x^2"})");
     EXPECT_EQ(write_to_text(Rendered{}), "{}");

@@ -19,9 +19,12 @@ enum class Form { value, text, content };
 
 inline std::string_view form_name(Form f) {
     switch (f) {
-        case Form::value: return "value";
-        case Form::text: return "text";
-        case Form::content: return "content";
+        case Form::value:
+            return "value";
+        case Form::text:
+            return "text";
+        case Form::content:
+            return "content";
     }
     return "?";
 }
@@ -37,7 +40,8 @@ JsonResult<T> read(Form f, std::string_view json) {
             if (!v) return std::unexpected(std::move(v.error()));
             return codec::read_from_value<T>(std::move(*v));
         }
-        case Form::text: return codec::read_from_text<T>(json);
+        case Form::text:
+            return codec::read_from_text<T>(json);
         case Form::content: {
             auto r = JsonReader::from_bytes(json);
             auto c = codec::content_from_text(r);

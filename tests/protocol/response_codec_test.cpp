@@ -7,10 +7,10 @@
 #include "tests/protocol/read_forms.hpp"
 
 using namespace tessarin::protocol;
-using read_forms::Bad;
-using read_forms::Form;
 using read_forms::all;
+using read_forms::Bad;
 using read_forms::expect_outcomes;
+using read_forms::Form;
 
 namespace {
 
@@ -68,7 +68,8 @@ QueryResponse expected_recorded() {
     one.on = Rendered{"integrate(x*exp(x), x)"};
     one.to = Rendered{"x*exp(x) - integrate(exp(x), x)"};
     one.bind = {{"u", Rendered{"x"}}, {"dv", Rendered{"exp(x)"}}};
-    one.explanation = Explanation{"Integrate by parts.", std::nullopt, Why{"A product of a polynomial and an exponential."}};
+    one.explanation =
+        Explanation{"Integrate by parts.", std::nullopt, Why{"A product of a polynomial and an exponential."}};
     Step two;
     two.id = 2;
     two.parent = 1;
@@ -121,10 +122,12 @@ TEST(QueryResponseCodec, WrittenAnswersReadBackUnchanged) {
     EXPECT_EQ(QueryResponse::read_from_value(codec::write_to_value(expected)), expected);
 }
 
-constexpr const char* smallest = R"({"id":"a","status":"solved","effort":{"level":"quick","cut":false},"usage":{"credits":0}})";
+constexpr const char* smallest =
+    R"({"id":"a","status":"solved","effort":{"level":"quick","cut":false},"usage":{"credits":0}})";
 
 TEST(QueryResponseCodec, OutcomesByForm) {
-    const std::string base = R"("id":"a","status":"solved","effort":{"level":"quick","cut":false},"usage":{"credits":0})";
+    const std::string base =
+        R"("id":"a","status":"solved","effort":{"level":"quick","cut":false},"usage":{"credits":0})";
     auto with = [&](const std::string& extra) { return "{" + base + "," + extra + "}"; };
     expect_outcomes<QueryResponse>({
         all(smallest, "ok"),
@@ -173,7 +176,8 @@ TEST(QueryResponseCodec, OutcomesByForm) {
         all("null", "invalid type: null, expected struct QueryResponse"),
     });
     // The array shape gives the same record as the object.
-    auto a = codec::read_from_text<QueryResponse>(R"(["a","solved",null,[],null,["quick",false],null,false,[],null,[0]])");
+    auto a =
+        codec::read_from_text<QueryResponse>(R"(["a","solved",null,[],null,["quick",false],null,false,[],null,[0]])");
     EXPECT_EQ(a, codec::read_from_text<QueryResponse>(smallest));
     // A text cut after a complete member.
     auto cut = codec::read_from_text<QueryResponse>(R"({"id":"a")");

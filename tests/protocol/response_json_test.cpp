@@ -77,25 +77,27 @@ TEST(ResponseJsonForm, SmallestResponseHasTheFiveFixedMembers) {
 }
 
 TEST(ResponseJsonForm, MembersInFieldOrderWithOmissions) {
-    EXPECT_EQ(form(full()),
-              R"({"id":"a","status":"unknown","result":{"tex":"x"},"methods":[{"id":"integrate.parts"}],)"
-              R"("check":{"kind":"numeric","points":12},"effort":{"level":"unknown","cut":true,"lifts_at":"deep"},)"
-              R"("steps":{"verified":false,"check":{"kind":"exact_residual"},"truncated":true,"items":[)"
-              R"({"id":1,"parent":0,"rule":"r","method":"risch","on":{},"to":{"input":"b"},"state":{},)"
-              R"("bind":{"C":{},"a":{"input":"2","tex":"2"},"x":{"input":"1"}},)"
-              R"("explanation":{"text":"t","why":{"text":"w","tex":"$w$"}}},)"
-              R"({"id":2,"rule":"r","on":{}}],"task":"integrate","answer":{"input":"ans"},)"
-              R"("assumptions":[{"input":"x>0"}],"cut":true,"explanation_version":0,)"
-              R"("alternatives":[{"method":"m","items":[],"check":{"kind":"by_construction","points":1}}],)"
-              R"("method":"integrate.parts"},"steps_available":true,"messages":[{"head":"h","text":"t"}],)"
-              R"("error":{"kind":"not_a_listed_kind","message":"m"},)"
-              R"("usage":{"credits":0.0,"balance":7.5,"limited_by":"unknown","limit":30.0,)"
-              R"("notice":{"kind":"daily_limit_low","below_percent":10,"left":1.5,"limit":50.0,"resets_at":"tomorrow"}}})");
+    EXPECT_EQ(
+        form(full()),
+        R"({"id":"a","status":"unknown","result":{"tex":"x"},"methods":[{"id":"integrate.parts"}],)"
+        R"("check":{"kind":"numeric","points":12},"effort":{"level":"unknown","cut":true,"lifts_at":"deep"},)"
+        R"("steps":{"verified":false,"check":{"kind":"exact_residual"},"truncated":true,"items":[)"
+        R"({"id":1,"parent":0,"rule":"r","method":"risch","on":{},"to":{"input":"b"},"state":{},)"
+        R"("bind":{"C":{},"a":{"input":"2","tex":"2"},"x":{"input":"1"}},)"
+        R"("explanation":{"text":"t","why":{"text":"w","tex":"$w$"}}},)"
+        R"({"id":2,"rule":"r","on":{}}],"task":"integrate","answer":{"input":"ans"},)"
+        R"("assumptions":[{"input":"x>0"}],"cut":true,"explanation_version":0,)"
+        R"("alternatives":[{"method":"m","items":[],"check":{"kind":"by_construction","points":1}}],)"
+        R"("method":"integrate.parts"},"steps_available":true,"messages":[{"head":"h","text":"t"}],)"
+        R"("error":{"kind":"not_a_listed_kind","message":"m"},)"
+        R"("usage":{"credits":0.0,"balance":7.5,"limited_by":"unknown","limit":30.0,)"
+        R"("notice":{"kind":"daily_limit_low","below_percent":10,"left":1.5,"limit":50.0,"resets_at":"tomorrow"}}})");
 }
 
 TEST(ResponseJsonForm, ReadsBackEqual) {
-    for (UsageNotice notice : {UsageNotice{UsageNotice::CreditsLow{25, 2, 300, "soon"}},
-                               UsageNotice{UsageNotice::RenewalFailed{"https://pay"}}, UsageNotice{UsageNotice::Unknown{}}}) {
+    for (UsageNotice notice :
+         {UsageNotice{UsageNotice::CreditsLow{25, 2, 300, "soon"}},
+          UsageNotice{UsageNotice::RenewalFailed{"https://pay"}}, UsageNotice{UsageNotice::Unknown{}}}) {
         QueryResponse r = full();
         r.usage.notice = notice;
         EXPECT_EQ(QueryResponse::read_from_value(QueryResponse::write_to_value(r)), r);
@@ -180,9 +182,12 @@ TEST(ResponseJsonForm, ValueReadersAcceptAndRefuse) {
         {reads<std::vector<EngineMessage>>, "null", false},
         {reads<std::vector<EngineMessage>>, R"([{"head":"h"}])", false},
         {reads<std::vector<EngineMessage>>, R"([{"head":"h","text":"t","more":1}])", true},
-        {reads<UsageNotice>, R"({"below_percent":10,"left":1,"allowance":2,"resets_at":"t","kind":"credits_low"})", true},
-        {reads<UsageNotice>, R"({"kind":"credits_low","below_percent":300,"left":1,"allowance":2,"resets_at":"t"})", false},
-        {reads<UsageNotice>, R"({"kind":"credits_low","below_percent":10.0,"left":1,"allowance":2,"resets_at":"t"})", false},
+        {reads<UsageNotice>, R"({"below_percent":10,"left":1,"allowance":2,"resets_at":"t","kind":"credits_low"})",
+         true},
+        {reads<UsageNotice>, R"({"kind":"credits_low","below_percent":300,"left":1,"allowance":2,"resets_at":"t"})",
+         false},
+        {reads<UsageNotice>, R"({"kind":"credits_low","below_percent":10.0,"left":1,"allowance":2,"resets_at":"t"})",
+         false},
         {reads<UsageNotice>, R"({"kind":"later","below_percent":"x"})", true},
         {reads<UsageNotice>, R"({"kind":3})", false},
         {reads<UsageNotice>, R"({"kind":"daily_limit_low","below_percent":1,"left":1,"resets_at":"t"})", false},

@@ -44,7 +44,8 @@ TEST(ValueWriters, AbsentValuesUnderTheirKeysAreNull) {
     EXPECT_EQ(to_json_text(o), R"({"check":null,"notice":null,"error":null,"steps":null,"args":{}})");
     // A key written again keeps its place.
     codec::write_optional_check_field_to_value(o, Check{CheckKind::numeric, 12});
-    EXPECT_EQ(to_json_text(o), R"({"check":{"kind":"numeric","points":12},"notice":null,"error":null,"steps":null,"args":{}})");
+    EXPECT_EQ(to_json_text(o),
+              R"({"check":{"kind":"numeric","points":12},"notice":null,"error":null,"steps":null,"args":{}})");
 }
 
 TEST(ValueWriters, UsageWritesNonFiniteCreditsAsNullAndUnknownNoticesByKind) {
@@ -71,7 +72,9 @@ TEST(TextWriters, CompactMembers) {
     codec::write_text_tex_field_to_text(o, "why", std::nullopt);
     codec::write_at_field_to_text(o, 7);
     o.end();
-    EXPECT_EQ(out, R"({"check":{"kind":"numeric"},"effort":1000,"effort":"deep","effort":null,"format":[],"args":{},"why":null,"at":7})");
+    EXPECT_EQ(
+        out,
+        R"({"check":{"kind":"numeric"},"effort":1000,"effort":"deep","effort":null,"format":[],"args":{},"why":null,"at":7})");
     std::string s;
     write_escaped_str(s, "\"\\\t\x01/é\x7f");
     EXPECT_EQ(s, "\"\\\"\\\\\\t\\u0001/é\x7f\"");
@@ -110,9 +113,10 @@ TEST(TextWriters, IndentedLayoutMatchesPython) {
     const std::string in = testing::TempDir() + "steps_in.json";
     const std::string out = testing::TempDir() + "steps_out.json";
     std::ofstream(in) << write_to_text(s);
-    const std::string cmd = "python3 -c 'import json,sys; v=json.load(open(sys.argv[1])); "
-                            "open(sys.argv[2],\"w\").write(json.dumps(v, indent=2, ensure_ascii=False))' " +
-                            in + " " + out;
+    const std::string cmd =
+        "python3 -c 'import json,sys; v=json.load(open(sys.argv[1])); "
+        "open(sys.argv[2],\"w\").write(json.dumps(v, indent=2, ensure_ascii=False))' " +
+        in + " " + out;
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     std::ifstream f(out);
     const std::string expected((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());

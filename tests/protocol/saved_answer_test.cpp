@@ -45,8 +45,10 @@ TEST(SavedAnswer, IsWrittenByteForByteAndReadsBackTheSame) {
         saved.request.query = "integrate(x*exp(x), x)";
         saved.request.steps = true;
         const std::string text = saved_text(saved);
-        EXPECT_EQ(text, R"j({"api":"https://api.example.test","request":{"query":"integrate(x*exp(x), x)","steps":true},)j"
-                        R"j("response":)j" + std::string(response) + R"j(,"at":1765770000})j");
+        EXPECT_EQ(text,
+                  R"j({"api":"https://api.example.test","request":{"query":"integrate(x*exp(x), x)","steps":true},)j"
+                  R"j("response":)j" +
+                      std::string(response) + R"j(,"at":1765770000})j");
         auto back = Saved::read_from_text(text);
         ASSERT_TRUE(back) << back.error().to_string();
         EXPECT_EQ(*back, saved);
@@ -54,9 +56,9 @@ TEST(SavedAnswer, IsWrittenByteForByteAndReadsBackTheSame) {
 }
 
 TEST(SavedAnswer, WritesUnknownNoticesAndNonFiniteCreditsAsReadersExpect) {
-    QueryResponse r = response_of(
-        R"j({"id":"r","status":"partial","effort":{"level":"mythic","cut":true,"lifts_at":"deep"},)j"
-        R"j("usage":{"credits":1,"notice":{"kind":"mystery","x":1}}})j");
+    QueryResponse r =
+        response_of(R"j({"id":"r","status":"partial","effort":{"level":"mythic","cut":true,"lifts_at":"deep"},)j"
+                    R"j("usage":{"credits":1,"notice":{"kind":"mystery","x":1}}})j");
     const std::string text = saved_text({"a", {}, r, 0});
     EXPECT_NE(text.find(R"j("effort":{"level":"unknown","cut":true,"lifts_at":"deep"},"steps_available":false,)j"),
               std::string::npos)

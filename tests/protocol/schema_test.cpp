@@ -128,8 +128,9 @@ TEST(SchemaDocuments, DetailsThatAreEasyToGetWrong) {
          R"({"description":"A level, or a whole number of credits: the limit, at the first level whose credits )"
          R"(reach it.","oneOf":[{"type":"string","enum":["quick","standard","deep","exhaustive"]},)"
          R"({"type":"integer","minimum":2,"maximum":4294967295}]})"},
-        {SchemaRoot::request, "/properties/steps", R"({"type":"boolean","description":"Also return the verified )"
-                                                   R"(derivation when the query supports it."})"},
+        {SchemaRoot::request, "/properties/steps",
+         R"({"type":"boolean","description":"Also return the verified )"
+         R"(derivation when the query supports it."})"},
         {SchemaRoot::me, "/$defs/PlanId",
          R"({"oneOf":[{"type":"string","enum":["free","plus","pro","unknown"]},)"
          R"({"type":"string","const":"lite","description":"Engine only, for personal use: no ask."}]})"},
@@ -142,7 +143,8 @@ TEST(SchemaDocuments, DetailsThatAreEasyToGetWrong) {
          R"("description":"0 without purchases; grows with lifetime purchases (API rate limits)."})"},
         {SchemaRoot::me, "/$defs/LegacyPrice/properties/amount_cents/format", R"("int64")"},
         {SchemaRoot::me, "/$defs/LegacyPrice/required", R"(["plan","interval","amount_cents"])"},
-        {SchemaRoot::me, "/$defs/Limits/required", R"(["max_effort","requests_per_minute","concurrency","max_credits"])"},
+        {SchemaRoot::me, "/$defs/Limits/required",
+         R"(["max_effort","requests_per_minute","concurrency","max_credits"])"},
         {SchemaRoot::me, "/$defs/Balances/properties/packs/items", R"({"$ref":"#/$defs/PrepaidPack"})"},
     };
     for (const auto& c : cases) EXPECT_EQ(part(c.root, c.pointer), c.expected) << c.pointer;
@@ -211,7 +213,8 @@ TEST(SchemaDocuments, DefaultsShowOnlyWhereDeclaredAndAreNeverRequired) {
                                             "Limits.requests_per_second=0", "Balances.free_claimed_elsewhere=false",
                                             "LegacyPrice.currency=\"usd\""}));
     // A default comes after the description.
-    EXPECT_EQ(keys(schema_document(SchemaRoot::me).at(JsonValue::json_pointer("/$defs/Limits/properties/requests_per_second"))),
+    EXPECT_EQ(keys(schema_document(SchemaRoot::me)
+                       .at(JsonValue::json_pointer("/$defs/Limits/properties/requests_per_second"))),
               (std::vector<std::string>{"type", "format", "minimum", "description", "default"}));
 }
 
@@ -241,7 +244,8 @@ struct Forest {
 
     static constexpr std::string_view json_name = "Forest";
     static constexpr auto json_fields() {
-        return std::tuple{codec::field("first", &Forest::first), codec::field("second", &Forest::second, codec::optional)};
+        return std::tuple{codec::field("first", &Forest::first),
+                          codec::field("second", &Forest::second, codec::optional)};
     }
 };
 

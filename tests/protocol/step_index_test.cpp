@@ -12,7 +12,8 @@ using namespace tessarin::protocol;
 
 namespace {
 
-const std::string head = R"("id":"q","status":"solved","effort":{"level":"standard","cut":false},"usage":{"credits":1})";
+const std::string head =
+    R"("id":"q","status":"solved","effort":{"level":"standard","cut":false},"usage":{"credits":1})";
 
 std::string answer(const std::string& more) { return "{" + head + more + "}"; }
 
@@ -39,8 +40,9 @@ TEST(StepIndex, ReadsWhatTheValueReaderReadsOrDeclines) {
         {answer(steps), true},
         {answer(""), true},
         {answer(R"(,"steps":null)"), true},
-        {answer(R"(,"steps":{"verified":true,"items":[],"alternatives":[{"method":"m","items":[{"id":1,"rule":"r","on":{}}]},)"
-                R"({"method":"n","items":[]}]})"),
+        {answer(
+             R"(,"steps":{"verified":true,"items":[],"alternatives":[{"method":"m","items":[{"id":1,"rule":"r","on":{}}]},)"
+             R"({"method":"n","items":[]}]})"),
          true},
         // Array shapes, escapes and unknown members come out as from the value.
         {R"({"id":"\u0041\n","status":"cut","effort":["quick",true],"usage":{"credits":2.5},"x":[1,{"y":null}],)"
@@ -50,7 +52,9 @@ TEST(StepIndex, ReadsWhatTheValueReaderReadsOrDeclines) {
         // reader refuses it, so such a body is left to the value reader.
         {answer(R"(,"status":"cut")"), false},
         {answer(R"(,"x":{"a":1,"a":2})"), false},
-        {answer(R"(,"steps":{"verified":true,"items":[{"id":1,"rule":"a","on":{},"bind":{"k":{},"k":{"input":"2"}}}]})"), false},
+        {answer(
+             R"(,"steps":{"verified":true,"items":[{"id":1,"rule":"a","on":{},"bind":{"k":{},"k":{"input":"2"}}}]})"),
+         false},
         // What the value parser refuses, even where the text reader only skips.
         {answer(R"(,"x":)" + std::string(130, '[') + std::string(130, ']')), false},
         {answer(",\"x\":\"\xff\""), false},
@@ -67,7 +71,8 @@ TEST(StepIndex, ReadsWhatTheValueReaderReadsOrDeclines) {
     };
     for (const auto& c : cases) {
         auto value = parse_json_text(c.body);
-        auto expected = value ? QueryResponse::read_from_value(std::move(*value)) : JsonResult<QueryResponse>(std::unexpected(value.error()));
+        auto expected = value ? QueryResponse::read_from_value(std::move(*value))
+                              : JsonResult<QueryResponse>(std::unexpected(value.error()));
         std::string body = c.body;
         auto indexed = read_indexed_answer(body, true);
         ASSERT_EQ(indexed.has_value(), c.indexed) << c.body;

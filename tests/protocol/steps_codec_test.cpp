@@ -7,10 +7,10 @@
 #include "tests/protocol/read_forms.hpp"
 
 using namespace tessarin::protocol;
-using read_forms::Bad;
-using read_forms::Form;
 using read_forms::all;
+using read_forms::Bad;
 using read_forms::expect_outcomes;
+using read_forms::Form;
 
 namespace {
 
@@ -126,8 +126,9 @@ TEST(StepsCodec, OutcomesByForm) {
         all("[true]", "invalid length 3, expected struct Steps with 11 elements"),
         all("[true,null,false]", "invalid length 3, expected struct Steps with 11 elements"),
         all("[true,null,false,[]]", "ok"),
-        {"[true,null,false,[],null,null,[],false,null,[],null,1]", "invalid length 12, expected fewer elements in array",
-         "trailing characters", "invalid length 12, expected 11 elements in sequence"},
+        {"[true,null,false,[],null,null,[],false,null,[],null,1]",
+         "invalid length 12, expected fewer elements in array", "trailing characters",
+         "invalid length 12, expected 11 elements in sequence"},
         all(R"({"verified":null,"items":[]})", "invalid type: null, expected a boolean"),
         all(R"({"verified":true,"items":null})", "invalid type: null, expected a sequence"),
         all(R"({"verified":true,"items":[],"assumptions":null})", "invalid type: null, expected a sequence"),
@@ -165,7 +166,8 @@ TEST(StepsCodec, LongChainsAndDeepNestingStayWithinBounds) {
         EXPECT_EQ(steps->items.back().parent, n - 2u);
     }
 
-    const std::string deep = R"({"verified":true,"items":[],"extra":)" + std::string(500, '[') + std::string(500, ']') + "}";
+    const std::string deep =
+        R"({"verified":true,"items":[],"extra":)" + std::string(500, '[') + std::string(500, ']') + "}";
     EXPECT_EQ(read_forms::outcome(read_forms::read<Steps>(Form::value, deep)), "recursion limit exceeded");
     EXPECT_EQ(read_forms::outcome(read_forms::read<Steps>(Form::content, deep)), "recursion limit exceeded");
     // Skipped members take no budget and are skipped without recursion.

@@ -21,7 +21,10 @@ TEST(TakeChars, CountsCharactersNotBytes) {
     std::string wide;
     for (int i = 0; i < 200; ++i) wide += "é";
     EXPECT_EQ(take_chars(wide, 120).size(), 240u);
-    EXPECT_EQ(take_chars("a\xF0\x9F\x98\x80" "b", 2), "a\xF0\x9F\x98\x80");
+    EXPECT_EQ(take_chars("a\xF0\x9F\x98\x80"
+                         "b",
+                         2),
+              "a\xF0\x9F\x98\x80");
     EXPECT_EQ(take_chars("\xC3", 5), "\xC3");  // a cut sequence is kept, never read past
 }
 
@@ -30,9 +33,12 @@ TEST(RemoveWhitespace, DropsExactlyTheWhiteSpaceProperty) {
     EXPECT_EQ(remove_whitespace("a\u200Bb"), "a\u200Bb");  // ZERO WIDTH SPACE is not white space
     EXPECT_EQ(remove_whitespace("x\u180Ey"), "x\u180Ey");  // nor is MONGOLIAN VOWEL SEPARATOR
     EXPECT_EQ(remove_whitespace(""), "");
-    EXPECT_EQ(remove_whitespace(" a\u2003b\n\xe3\x80\x80" "c "), "abc");
-    const char32_t all[] = {0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x20, 0x85, 0xA0, 0x1680, 0x2000, 0x2001, 0x2002, 0x2003,
-                            0x2004, 0x2005, 0x2006, 0x2007, 0x2008, 0x2009, 0x200A, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000};
+    EXPECT_EQ(remove_whitespace(" a\u2003b\n\xe3\x80\x80"
+                                "c "),
+              "abc");
+    const char32_t all[] = {0x09,   0x0A,   0x0B,   0x0C,   0x0D,   0x20,   0x85,   0xA0,   0x1680,
+                            0x2000, 0x2001, 0x2002, 0x2003, 0x2004, 0x2005, 0x2006, 0x2007, 0x2008,
+                            0x2009, 0x200A, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000};
     EXPECT_EQ(remove_whitespace(string_from_chars(all)), "");
     for (char32_t c = 0; c < 0x3100; ++c) {
         const bool listed = std::find(std::begin(all), std::end(all), c) != std::end(all);

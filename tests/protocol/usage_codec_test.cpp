@@ -103,7 +103,8 @@ TEST(UsageCodec, RefusesWithTheTextOfEachForm) {
         {n(R"({"kind":"renewal_failed"})"), "missing field `url`", "missing field `url`", "missing field `url`"},
         {n(R"({"kind":"renewal_failed","url":7})"), "invalid type: integer `7`, expected a string",
          "invalid type: integer `7`, expected a string", "invalid type: integer `7`, expected a string"},
-        {n(R"(["renewal_failed"])"), "invalid length 0, expected struct variant UsageNotice::RenewalFailed with 1 element",
+        {n(R"(["renewal_failed"])"),
+         "invalid length 0, expected struct variant UsageNotice::RenewalFailed with 1 element",
          "invalid length 0, expected struct variant UsageNotice::RenewalFailed with 1 element",
          "invalid length 0, expected struct variant UsageNotice::RenewalFailed with 1 element"},
         {n(R"(["renewal_failed","u","v"])"), "invalid length 2, expected 1 element in sequence",
@@ -209,11 +210,11 @@ TEST(UsageCodec, SmallUnsignedReaders) {
 TEST(UsageCodec, WritesANoticeWithItsKindFirstAndReadsItBack) {
     const Usage u = with_notice(UsageNotice::DailyLimitLow{10, 4.5, 50, "2026-01-01T00:00:00Z"});
     const std::string text = codec::write_to_text(u);
-    EXPECT_EQ(text,
-              R"({"credits":1.0,"notice":{"kind":"daily_limit_low","below_percent":10,"left":4.5,"limit":50.0,)"
-              R"("resets_at":"2026-01-01T00:00:00Z"}})");
+    EXPECT_EQ(text, R"({"credits":1.0,"notice":{"kind":"daily_limit_low","below_percent":10,"left":4.5,"limit":50.0,)"
+                    R"("resets_at":"2026-01-01T00:00:00Z"}})");
     EXPECT_EQ(codec::read_from_text<Usage>(text), u);
-    EXPECT_EQ(codec::write_to_text(with_notice(UsageNotice::Unknown{})), R"({"credits":1.0,"notice":{"kind":"unknown"}})");
+    EXPECT_EQ(codec::write_to_text(with_notice(UsageNotice::Unknown{})),
+              R"({"credits":1.0,"notice":{"kind":"unknown"}})");
 }
 
 }  // namespace

@@ -42,7 +42,8 @@ TEST(DiagnosticCodec, FixListsFromAParsedValue) {
          }) {
         EXPECT_EQ(from_value<Fixes>(c.json), c.outcome) << c.json;
     }
-    auto fixes = codec::read_from_value<Fixes>(*parse_json_text(R"([["t",[0,1],"x",null,{"b":"2","a":"1","ab":"3"}]])"));
+    auto fixes =
+        codec::read_from_value<Fixes>(*parse_json_text(R"([["t",[0,1],"x",null,{"b":"2","a":"1","ab":"3"}]])"));
     ASSERT_TRUE(fixes);
     std::vector<std::string> keys;
     for (const auto& [k, v] : fixes->front().args) keys.push_back(k);

@@ -33,9 +33,8 @@ using ::testing::StartsWith;
 class ClientTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("tessarin-client-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = fs::temp_directory_path() / ("tessarin-client-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
         env.set("TESSARIN_CONFIG_DIR", dir.string());
@@ -75,8 +74,8 @@ TEST_F(ClientTest, RefusedBaseUrlsNameWhereTheyCameFrom) {
         ASSERT_FALSE(base.has_value());
         EXPECT_EQ(base.error().message(),
                   "invalid api_url `ftp://api.example.test` (from " + c.from + "): expected an http(s) URL");
-        EXPECT_EQ(base.error().hint(), "set a valid URL, e.g. " + std::string(config::DEFAULT_API_URL) +
-                                           " (`tessarin config get api_url`)");
+        EXPECT_EQ(base.error().hint(),
+                  "set a valid URL, e.g. " + std::string(config::DEFAULT_API_URL) + " (`tessarin config get api_url`)");
         EXPECT_EQ(base.error().exit_code, 2);
         EXPECT_EQ(base.error().code(), ErrorCode::invalid_request);
         EXPECT_FALSE(base.error().show_code);

@@ -66,7 +66,7 @@ protected:
     }
     std::expected<Decoded<protocol::Me>, CliError> run_me() { return runtime.block_on(me(client)); }
     std::expected<Decoded<std::vector<UsageTotal>>, CliError> run_usage(protocol::UsagePeriod period,
-                                                                         std::uint32_t limit) {
+                                                                        std::uint32_t limit) {
         return runtime.block_on(usage(client, period, limit));
     }
 
@@ -131,9 +131,9 @@ TEST_F(EndpointsTest, QueriesOverTheLimitAreRefusedBeforeAnythingIsSent) {
 
 TEST_F(EndpointsTest, ARepeatedMemberKeepsItsFirstPlaceWithItsLastValue) {
     service.plan("POST", "/v1/query",
-                  Answer::json(200, R"({"id":"q_first","later":{"b":1,"a":2},"status":"solved",)"
-                                    R"("effort":{"level":"quick","cut":false},"usage":{"credits":1},)"
-                                    R"("id":"q_last"})"));
+                 Answer::json(200, R"({"id":"q_first","later":{"b":1,"a":2},"status":"solved",)"
+                                   R"("effort":{"level":"quick","cut":false},"usage":{"credits":1},)"
+                                   R"("id":"q_last"})"));
     auto answer = run_query("x");
     ASSERT_TRUE(answer.has_value()) << answer.error().message();
     EXPECT_EQ(answer->record.id, "q_last");
@@ -158,8 +158,10 @@ TEST_F(EndpointsTest, AnswersThatDoNotReadSayWhetherTheyWereJson) {
     const std::string me_body = fixture("me.json");
     auto me_with = [&](const char* member, const char* value) {
         JsonValue v = JsonValue::parse(me_body);
-        if (value) v[member] = JsonValue::parse(value);
-        else v.erase(member);
+        if (value)
+            v[member] = JsonValue::parse(value);
+        else
+            v.erase(member);
         return v.dump();
     };
     JsonValue both_names = JsonValue::parse(me_body);
@@ -173,7 +175,8 @@ TEST_F(EndpointsTest, AnswersThatDoNotReadSayWhetherTheyWereJson) {
          "application/json", "unexpected response from /v1/query: missing field `effort`", kOlderCli},
         {"query: neither status nor usage", "POST", "/v1/query", R"({"id":"q","effort":{"level":"quick","cut":false}})",
          "application/json", "missing field `status`", kOlderCli},
-        {"query: methods null", "POST", "/v1/query", R"({"id":"q","status":"solved","methods":null,"effort":{"level":"quick","cut":false},"usage":{"credits":1}})",
+        {"query: methods null", "POST", "/v1/query",
+         R"({"id":"q","status":"solved","methods":null,"effort":{"level":"quick","cut":false},"usage":{"credits":1}})",
          "application/json", "invalid type", kOlderCli},
         {"me: empty body", "GET", "/v1/me", "", "application/json", "unexpected response from /v1/me: ", ""},
         {"me: null", "GET", "/v1/me", "null", "application/json", "unexpected response from /v1/me: ", kOlderCli},
@@ -253,7 +256,8 @@ TEST_F(EndpointsTest, ContentTypeDoesNotDecideAReadableAnswer) {
 
 TEST_F(EndpointsTest, AccountMembersThatMayBeMissingOrNull) {
     JsonValue bare = fixture_json("me.json");
-    for (const char* member : {"email", "subscription", "allowed", "terms_version", "terms_accepted_at", "caller", "ask"})
+    for (const char* member :
+         {"email", "subscription", "allowed", "terms_version", "terms_accepted_at", "caller", "ask"})
         bare.erase(member);
     bare["unheard_of"] = {{"x", 1}};
     JsonValue nulls = bare;
@@ -276,10 +280,10 @@ TEST_F(EndpointsTest, AccountMembersThatMayBeMissingOrNull) {
 
 TEST_F(EndpointsTest, UsageTotalsInTheServicesOrder) {
     service.plan("GET", "/v1/usage",
-                  Answer::json(200, R"([{"date":"2026-12","period":"month","channel":"api","key_id":"k_1",)"
-                                    R"("kind":"step_check","count":4294967295,"credits":12},)"
-                                    R"({"date":"2026-11","period":"year","channel":"kiosk","kind":"poem",)"
-                                    R"("count":0,"credits":0.25,"extra":true}])"));
+                 Answer::json(200, R"([{"date":"2026-12","period":"month","channel":"api","key_id":"k_1",)"
+                                   R"("kind":"step_check","count":4294967295,"credits":12},)"
+                                   R"({"date":"2026-11","period":"year","channel":"kiosk","kind":"poem",)"
+                                   R"("count":0,"credits":0.25,"extra":true}])"));
     auto totals = run_usage(protocol::UsagePeriod::month, 2);
     ASSERT_TRUE(totals.has_value()) << totals.error().message();
     ASSERT_EQ(totals->record.size(), 2u);

@@ -136,80 +136,104 @@ TEST_F(ErrorAnswersTest, RecordedExchangesGiveExactErrors) {
         Expected want;
     };
     const std::vector<Case> cases = {
-        {"400 service error", Answer::error(400, "invalid_request", "bad query"),
+        {"400 service error",
+         Answer::error(400, "invalid_request", "bad query"),
          {"bad query", std::nullopt, 2, ErrorCode::invalid_request, true}},
-        {"401 rejected key from the environment", Answer::error(401, "unauthenticated", "invalid key"),
+        {"401 rejected key from the environment",
+         Answer::error(401, "unauthenticated", "invalid key"),
          {"invalid key", rejected_env, 3, ErrorCode::unauthenticated, true}},
-        {"401 naming internal becomes unauthenticated", Answer::error(401, "internal", "nope"),
+        {"401 naming internal becomes unauthenticated",
+         Answer::error(401, "internal", "nope"),
          {"nope", rejected_env, 3, ErrorCode::unauthenticated, true}},
         {"401 expired key keeps the service hint aside",
          Answer::json(401, R"({"error":{"code":"key_expired","message":"expired","hint":"make a new one"}})"),
          {"expired", "TESSARIN_API_KEY has expired: set a newer key, or unset it and run `tessarin login`", 3,
           ErrorCode::key_expired, true, R"({"server_hint":"make a new one"})"}},
-        {"402", Answer::error(402, "insufficient_credits", "no credits"),
+        {"402",
+         Answer::error(402, "insufficient_credits", "no credits"),
          {"no credits", std::nullopt, 4, ErrorCode::insufficient_credits, true}},
-        {"403 naming rate_limited becomes forbidden", Answer::error(403, "rate_limited", "no"),
+        {"403 naming rate_limited becomes forbidden",
+         Answer::error(403, "rate_limited", "no"),
          {"no", std::nullopt, 3, ErrorCode::forbidden, true}},
         {"403 subscription required hides the code",
-         Answer::json(403, R"({"error":{"code":"forbidden","message":"plan","details":{"reason":"subscription_required"}}})"),
-         {"plan", "this needs the Plus or Pro plan: subscribe on the Account page (https://tessarin.example/account)", 3,
-          ErrorCode::forbidden, false, R"({"reason":"subscription_required"})"}},
+         Answer::json(
+             403, R"({"error":{"code":"forbidden","message":"plan","details":{"reason":"subscription_required"}}})"),
+         {"plan", "this needs the Plus or Pro plan: subscribe on the Account page (https://tessarin.example/account)",
+          3, ErrorCode::forbidden, false, R"({"reason":"subscription_required"})"}},
         {"effort above the plan with a service hint",
-         Answer::json(400, R"({"error":{"code":"effort_not_allowed","message":"too much","hint":"ask less","details":{"max_effort":"deep"}}})"),
+         Answer::json(
+             400,
+             R"({"error":{"code":"effort_not_allowed","message":"too much","hint":"ask less","details":{"max_effort":"deep"}}})"),
          {"too much",
           "name a lower effort: this credential goes up to `deep`, and `tessarin whoami` shows its limits (ask less)",
           4, ErrorCode::effort_not_allowed, true, R"({"max_effort":"deep"})"}},
         {"effort bounds in credits",
-         Answer::json(400, R"({"error":{"code":"invalid_request","message":"effort","details":{"max_credits":500,"min_credits":30}}})"),
+         Answer::json(
+             400,
+             R"({"error":{"code":"invalid_request","message":"effort","details":{"max_credits":500,"min_credits":30}}})"),
          {"effort",
           "an effort is a level, or from 30 to 500 credits on this credential; `tessarin whoami` shows its limits", 2,
           ErrorCode::invalid_request, true, R"({"max_credits":500,"min_credits":30})"}},
         {"credits that are no whole number give no effort hint",
          Answer::json(400, R"({"error":{"code":"invalid_request","message":"effort","details":{"max_credits":2.5}}})"),
          {"effort", std::nullopt, 2, ErrorCode::invalid_request, true, R"({"max_credits":2.5})"}},
-        {"404 page that is JSON of another shape", Answer::json(404, R"({"detail":"Not Found"})"),
+        {"404 page that is JSON of another shape",
+         Answer::json(404, R"({"detail":"Not Found"})"),
          {R"(HTTP 404 Not Found: {"detail":"Not Found"})", std::nullopt, 1, ErrorCode::not_found, true}},
         {"409", Answer::error(409, "conflict", "taken"), {"taken", std::nullopt, 1, ErrorCode::conflict, true}},
-        {"error document as a one-element array", Answer::json(409, R"([{"code":"conflict","message":"taken"}])"),
+        {"error document as a one-element array",
+         Answer::json(409, R"([{"code":"conflict","message":"taken"}])"),
          {"taken", std::nullopt, 1, ErrorCode::conflict, true}},
-        {"error document followed by text", Answer::json(409, R"({"error":{"code":"conflict","message":"taken"}} x)"),
+        {"error document followed by text",
+         Answer::json(409, R"({"error":{"code":"conflict","message":"taken"}} x)"),
          {R"(HTTP 409 Conflict: {"error":{"code":"conflict","message":"taken"}} x)", std::nullopt, 1,
           ErrorCode::conflict, true}},
-        {"413 page", page(413, "text/html", "<h1>Too big</h1>"),
+        {"413 page",
+         page(413, "text/html", "<h1>Too big</h1>"),
          {"HTTP 413 Payload Too Large: Too big" + proxy, std::nullopt, 2, ErrorCode::payload_too_large, true}},
         {"426 with the minimum version",
          with_header(Answer::json(426, R"({"error":{"code":"upgrade_required","message":"old","details":{"x":1}}})"),
                      "x-tessarin-min-cli", "0.3.0"),
          {"old", "this tessarin is too old (minimum supported: 0.3.0); run `tessarin update`", 6,
           ErrorCode::upgrade_required, true, R"({"min_cli":"0.3.0"})"}},
-        {"426 page without the header", page(426, "", ""),
+        {"426 page without the header",
+         page(426, "", ""),
          {"HTTP 426 Upgrade Required" + proxy, "this tessarin is too old; run `tessarin update`", 6,
           ErrorCode::upgrade_required, true}},
-        {"429 with retry-after", with_header(Answer::error(429, "rate_limited", "slow down"), "retry-after", "30"),
+        {"429 with retry-after",
+         with_header(Answer::error(429, "rate_limited", "slow down"), "retry-after", "30"),
          {"slow down", "retry after 30 s", 5, ErrorCode::rate_limited, true, R"({"retry_after":30})"}},
-        {"500 plain text", page(500, "text/plain", "oops\n  it broke"),
+        {"500 plain text",
+         page(500, "text/plain", "oops\n  it broke"),
          {"HTTP 500 Internal Server Error: oops it broke" + proxy, std::nullopt, 1, ErrorCode::internal, true}},
-        {"502 proxy page", page(502, "text/html", "<html><head><title>502 Bad Gateway</title></head></html>"),
+        {"502 proxy page",
+         page(502, "text/html", "<html><head><title>502 Bad Gateway</title></head></html>"),
          {"HTTP 502 Bad Gateway: 502 Bad Gateway" + proxy,
           "the API is not reachable right now: try again in a moment, or run `tessarin doctor`", 5,
           ErrorCode::upstream_unavailable, true}},
-        {"503 empty JSON page", page(503, "application/json", ""),
+        {"503 empty JSON page",
+         page(503, "application/json", ""),
          {"HTTP 503 Service Unavailable",
           "the API is not reachable right now: try again in a moment, or run `tessarin doctor`", 5,
           ErrorCode::upstream_unavailable, true}},
-        {"504 empty body", page(504, "application/json", ""),
+        {"504 empty body",
+         page(504, "application/json", ""),
          {"HTTP 504 Gateway Timeout",
           "the API took too long to answer: try again in a moment; a query may still have been charged, so check "
           "`tessarin usage` before repeating it",
           5, ErrorCode::upstream_timeout, true}},
-        {"error document missing its message is a page", Answer::json(400, R"({"error":{"code":"invalid_request"}})"),
-         {R"(HTTP 400 Bad Request: {"error":{"code":"invalid_request"}})", std::nullopt, 2,
-          ErrorCode::invalid_request, true}},
-        {"a code this client does not know", Answer::error(400, "brand_new_code", "new"),
+        {"error document missing its message is a page",
+         Answer::json(400, R"({"error":{"code":"invalid_request"}})"),
+         {R"(HTTP 400 Bad Request: {"error":{"code":"invalid_request"}})", std::nullopt, 2, ErrorCode::invalid_request,
+          true}},
+        {"a code this client does not know",
+         Answer::error(400, "brand_new_code", "new"),
          {"new", std::nullopt, 1, ErrorCode::unknown, true}},
-        {"599 page", page(599, "text/html", ""),
+        {"599 page",
+         page(599, "text/html", ""),
          {"HTTP 599 <unknown status code>" + proxy, std::nullopt, 1, ErrorCode::internal, true}},
-        {"302 redirect", Answer::redirect(302, "/sso/start?next=/v1/query#top"),
+        {"302 redirect",
+         Answer::redirect(302, "/sso/start?next=/v1/query#top"),
          {"the API answered with a redirect to /sso/start; tessarin does not follow redirects, and nothing was sent "
           "there",
           "if that is the API's address, set it with --api-url or `tessarin config set api_url`", 1,
@@ -220,7 +244,8 @@ TEST_F(ErrorAnswersTest, RecordedExchangesGiveExactErrors) {
           "redirects, and nothing was sent there",
           "if that is the API's address, set it with --api-url or `tessarin config set api_url`", 1,
           ErrorCode::internal, false}},
-        {"301 nowhere", with_header(page(301, "", ""), "retry-after", "5"),
+        {"301 nowhere",
+         with_header(page(301, "", ""), "retry-after", "5"),
          {"the API answered with a redirect without saying where; tessarin does not follow redirects",
           "if that is the API's address, set it with --api-url or `tessarin config set api_url`", 1,
           ErrorCode::internal, false}},
@@ -254,12 +279,14 @@ TEST_F(ErrorAnswersTest, CredentialHintsNameTheSource) {
 }
 
 TEST_F(ErrorAnswersTest, EchoedTokensAreMaskedWhateverTheirLength) {
-    const std::string body_of = R"({"error":{"code":"invalid_request","message":"key TOKEN is bad","hint":"drop TOKEN","details":{"seen":["TOKEN"]}}})";
+    const std::string body_of =
+        R"({"error":{"code":"invalid_request","message":"key TOKEN is bad","hint":"drop TOKEN","details":{"seen":["TOKEN"]}}})";
     struct Case {
         std::string token;
         std::string mask;
     };
-    const std::vector<Case> cases = {{kTestKey, "tsk_live\u2026"}, {"abc123", "\u2026"}, {"abcdefgh", "abcdefgh\u2026"}};
+    const std::vector<Case> cases = {
+        {kTestKey, "tsk_live\u2026"}, {"abc123", "\u2026"}, {"abcdefgh", "abcdefgh\u2026"}};
     for (const auto& c : cases) {
         std::string body = replace_all(body_of, "TOKEN", c.token);
         service->plan("GET", "/v1/me", Answer::json(400, body));
@@ -292,8 +319,7 @@ TEST_F(ErrorAnswersTest, APageCutThroughATokenShowsNoMoreOfItThanItsMask) {
     // Masked before the cut: what follows the mask comes into the 120.
     service->plan("GET", "/v1/me", page(502, "text/html", "key " + key + " " + std::string(200, 'q')));
     error = fail(client("", CredentialSource::env, key), Method::get, "/v1/me");
-    EXPECT_EQ(error.message(),
-              "HTTP 502 Bad Gateway: key tsk_live\u2026 " + std::string(120 - 4 - 9 - 1, 'q') + proxy);
+    EXPECT_EQ(error.message(), "HTTP 502 Bad Gateway: key tsk_live\u2026 " + std::string(120 - 4 - 9 - 1, 'q') + proxy);
     // Wherever the cut falls, in a title or a whole page, HTML or JSON of
     // another shape, and with the key split by a character the terminal text
     // drops (which would join it again after the cut).
@@ -336,8 +362,8 @@ TEST_F(ErrorAnswersTest, ATokenSplitByAControlCharacterIsMaskedInEveryTextOfTheE
 
 TEST_F(ErrorAnswersTest, AnAnswerOfAnotherShapeDoesNotQuoteTheToken) {
     // A 2xx answer that does not read may be quoted in the error.
-    service->plan("GET", "/v1/me", Answer::json(200, std::string(R"({"id":")") + kTestKey + R"(","limits":")" +
-                                                         kTestKey + R"("})"));
+    service->plan("GET", "/v1/me",
+                  Answer::json(200, std::string(R"({"id":")") + kTestKey + R"(","limits":")" + kTestKey + R"("})"));
     auto me_answer = runtime.block_on(me(client()));
     ASSERT_FALSE(me_answer.has_value());
     const auto& error = me_answer.error();
@@ -363,9 +389,9 @@ TEST_F(ErrorAnswersTest, TransportFailuresSayWhatHappenedAndWhetherItWasSent) {
     dns.causes = {"dns error", "Couldn't resolve host name", "Could not resolve host: api.nowhere.test"};
     dns.while_connecting = true;
     transport->inject = dns;
-    check(fail(client("https://api.nowhere.test"), Method::post, "/v1/query"),
-          {"cannot reach https://api.nowhere.test: DNS lookup failed", unreachable_hint, 1, ErrorCode::internal,
-           false});
+    check(
+        fail(client("https://api.nowhere.test"), Method::post, "/v1/query"),
+        {"cannot reach https://api.nowhere.test: DNS lookup failed", unreachable_hint, 1, ErrorCode::internal, false});
     // A break after the request went out: it may have been sent.
     TransportFailure broke;
     broke.kind = TransportFailure::Kind::transfer;
@@ -410,13 +436,15 @@ TEST_F(ErrorAnswersTest, TransportFailuresSayWhatHappenedAndWhetherItWasSent) {
 TEST(PlainHttpGuard, RefusesWhatItCannotReadAndRemoteHosts) {
     platform::FakeEnvironment env;
     platform::ScopedEnvironment scoped(env);
-    for (const char* base : {"not a url", "http://10.0.0.5", "http://[::ffff:127.0.0.1]", "http://localhost.evil.test"}) {
+    for (const char* base :
+         {"not a url", "http://10.0.0.5", "http://[::ffff:127.0.0.1]", "http://localhost.evil.test"}) {
         auto refused = check_plain_http(base);
         ASSERT_FALSE(refused.has_value()) << base;
         EXPECT_EQ(refused.error().message(), std::string("refusing to send your token over plain http to ") + base);
         EXPECT_EQ(refused.error().exit_code, 2);
     }
-    for (const char* base : {"https://api.example.test", "http://127.8.9.10:8080", "http://api.localhost", "http://[::1]"})
+    for (const char* base :
+         {"https://api.example.test", "http://127.8.9.10:8080", "http://api.localhost", "http://[::1]"})
         EXPECT_TRUE(check_plain_http(base).has_value()) << base;
     env.set("TESSARIN_ALLOW_HTTP", "1");
     EXPECT_TRUE(check_plain_http("http://10.0.0.5").has_value());

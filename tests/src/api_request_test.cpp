@@ -66,7 +66,8 @@ TEST(RequestBuilding, KeepsTheFirstErrorAndIgnoresLaterSteps) {
     Request request = with_client_header(new_request(Method::get, "https://h/x"), "bad\nvalue");
     ASSERT_TRUE(request.failed());
     const std::string first = request.state.error();
-    request = with_client_header(std::move(request), std::string("also\x7f" "bad"));
+    request = with_client_header(std::move(request), std::string("also\x7f"
+                                                                 "bad"));
     request = with_json_body(std::move(request), "{}");
     EXPECT_EQ(request.state.error(), first);
 }

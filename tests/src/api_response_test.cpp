@@ -107,10 +107,16 @@ TEST(Loopback, OnlyThisMachineCounts) {
         bool loopback;
     };
     const Case cases[] = {
-        {"http://127.0.0.1:8080", true},   {"http://127.8.9.10", true},      {"http://localhost", true},
-        {"http://api.localhost", true},    {"http://[::1]:9", true},         {"http://10.0.0.5", false},
-        {"http://0.0.0.0", false},         {"http://localhost.example.com", false},
-        {"http://[::ffff:127.0.0.1]", false}, {"http://example.com", false},
+        {"http://127.0.0.1:8080", true},
+        {"http://127.8.9.10", true},
+        {"http://localhost", true},
+        {"http://api.localhost", true},
+        {"http://[::1]:9", true},
+        {"http://10.0.0.5", false},
+        {"http://0.0.0.0", false},
+        {"http://localhost.example.com", false},
+        {"http://[::ffff:127.0.0.1]", false},
+        {"http://example.com", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);

@@ -89,8 +89,8 @@ protected:
         return c;
     }
 
-    std::expected<UntypedAnswer, CliError> run(const ApiClient& c, Method method, std::string path,
-                                               bool retry = false, bool anonymous = false) {
+    std::expected<UntypedAnswer, CliError> run(const ApiClient& c, Method method, std::string path, bool retry = false,
+                                               bool anonymous = false) {
         SendRequest request;
         request.method = method;
         request.path = std::move(path);
@@ -203,9 +203,8 @@ TEST_F(SendTest, TimeOutsByEndpointOrTheSetting) {
     ApiClient set = client();
     set.timeout = std::chrono::seconds(7);
     run(set, Method::post, "/v1/query");
-    const std::vector<std::optional<milliseconds>> want{milliseconds(90'000), milliseconds(90'000),
-                                                        milliseconds(15'000), milliseconds(15'000),
-                                                        milliseconds(7'000)};
+    const std::vector<std::optional<milliseconds>> want{
+        milliseconds(90'000), milliseconds(90'000), milliseconds(15'000), milliseconds(15'000), milliseconds(7'000)};
     EXPECT_EQ(transport->timeouts, want);
     ApiClient huge = client();
     huge.timeout = std::chrono::seconds::max();
@@ -406,7 +405,8 @@ TEST_F(SendTest, OversizedHeadersAreSaidSoNotRetried) {
         service->plan("GET", "/v1/me", answer);
         auto got = run(client(), Method::get, "/v1/me", true);
         ASSERT_FALSE(got.has_value());
-        EXPECT_EQ(got.error().message(), "the answer from " + service->base_url() + " came with headers too large to read");
+        EXPECT_EQ(got.error().message(),
+                  "the answer from " + service->base_url() + " came with headers too large to read");
         EXPECT_EQ(got.error().hint(), "that is not the Tessarin API's size: check `tessarin config get api_url`");
         EXPECT_EQ(got.error().exit_code, 1);
     }
@@ -476,8 +476,7 @@ TEST_F(SendTest, ErrorAnswersMapToCodesAndExitCodes) {
         {"empty json 504", empty, ErrorCode::upstream_timeout, 5, "HTTP 504 Gateway Timeout"},
         {"not found page", Answer::json(404, R"({"detail":"Not Found"})"), ErrorCode::not_found, 1,
          R"(HTTP 404 Not Found: {"detail":"Not Found"})"},
-        {"payment", Answer::error(402, "insufficient_credits", "top up"), ErrorCode::insufficient_credits, 4,
-         "top up"},
+        {"payment", Answer::error(402, "insufficient_credits", "top up"), ErrorCode::insufficient_credits, 4, "top up"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -127,7 +127,7 @@ TEST(ReadUiSettings, EachKeyReadsItsTextOrFallsBack) {
 
 TEST(ReadPalette, BrokenDefaultFallsBackToReset) {
     const std::array<std::string_view, ROLE_COUNT> table{"#123", "nope", "red", "1", "2", "3",
-                                                         "4", "5", "6", "7", "8", "9"};
+                                                         "4",    "5",    "6",   "7", "8", "9"};
     const Palette p = read_palette("dark", table, lookup_of({{"colors.dark.number", "white"}}));
     EXPECT_EQ(p[Role::accent], TermColor::from_rgb(0x11, 0x22, 0x33));
     EXPECT_EQ(p[Role::muted], TermColor::named(K::reset));
@@ -165,9 +165,18 @@ TEST(RgbToIndex, GreysAndColours) {
 
 TEST(IsTruecolor, OnlyTheTwoExactWords) {
     const std::vector<std::pair<std::optional<std::string>, bool>> cases = {
-        {"truecolor", true}, {"TrueColor", true}, {"24BIT", true}, {"24bit", true},
-        {" truecolor", false}, {"truecolor\n", false}, {"24-bit", false}, {"truecolour", false},
-        {std::nullopt, false}, {"true\xff" "color", false},
+        {"truecolor", true},
+        {"TrueColor", true},
+        {"24BIT", true},
+        {"24bit", true},
+        {" truecolor", false},
+        {"truecolor\n", false},
+        {"24-bit", false},
+        {"truecolour", false},
+        {std::nullopt, false},
+        {"true\xff"
+         "color",
+         false},
     };
     for (const auto& [value, want] : cases) {
         FakeEnvironment env;
@@ -234,9 +243,8 @@ TEST(Detect, ReducesEveryRgbColourButKeepsOtherKinds) {
 
 TEST(Detect, BackgroundFromColorfgbg) {
     const std::vector<std::pair<std::string, bool>> cases = {
-        {"0;15", true},  {"15", true},     {"0;+7", true},     {"1;2;7", true},    {"15;0", false},
-        {"default;default", false}, {"0;7 ", false}, {"0;+", false}, {"0;", false}, {"0;256", false},
-        {"7;", false},   {"0;07", true},
+        {"0;15", true},  {"15", true},   {"0;+7", true}, {"1;2;7", true},  {"15;0", false}, {"default;default", false},
+        {"0;7 ", false}, {"0;+", false}, {"0;", false},  {"0;256", false}, {"7;", false},   {"0;07", true},
     };
     UiSettings s = defaults();
     s.theme = Theme::ansi;
@@ -284,10 +292,17 @@ TEST(AnswerWidth, ColumnsConsoleAndSetting) {
         std::uint16_t want;
     };
     const Case cases[] = {
-        {std::nullopt, std::nullopt, 100, 80}, {std::nullopt, 132, 240, 132}, {"0", 90, 240, 90},
-        {"abc", std::nullopt, 240, 80},        {"300", 50, 100, 100},         {"50", 200, 240, 50},
-        {"20", 200, 240, 40},                  {" +70 ", 200, 240, 70},       {"70000", 60, 240, 60},
-        {std::nullopt, 10, 240, 40},           {"1000", std::nullopt, 240, 240},
+        {std::nullopt, std::nullopt, 100, 80},
+        {std::nullopt, 132, 240, 132},
+        {"0", 90, 240, 90},
+        {"abc", std::nullopt, 240, 80},
+        {"300", 50, 100, 100},
+        {"50", 200, 240, 50},
+        {"20", 200, 240, 40},
+        {" +70 ", 200, 240, 70},
+        {"70000", 60, 240, 60},
+        {std::nullopt, 10, 240, 40},
+        {"1000", std::nullopt, 240, 240},
     };
     for (const auto& c : cases) {
         FakeEnvironment env;
@@ -301,8 +316,8 @@ TEST(AnswerWidth, ColumnsConsoleAndSetting) {
 
 TEST(IsInteractive, TerminalsJsonAndTheVariable) {
     const std::vector<std::pair<std::optional<std::string>, bool>> variable = {
-        {std::nullopt, true}, {"", true}, {"False", true}, {" 0 ", true}, {"no", true}, {"OFF", true},
-        {"true", false},      {"1", false}, {"anything", false}, {" yes ", false},
+        {std::nullopt, true}, {"", true},      {"False", true}, {" 0 ", true},       {"no", true},
+        {"OFF", true},        {"true", false}, {"1", false},    {"anything", false}, {" yes ", false},
     };
     for (const auto& [value, want] : variable) {
         FakeEnvironment env;

@@ -18,14 +18,20 @@ std::string words(const std::vector<AskEvent>& events) {
     std::string out;
     for (const auto& e : events) {
         if (!out.empty()) out += ' ';
-        if (const auto* t = std::get_if<AskEvent::Text>(&e.value)) out += "text:" + t->delta;
+        if (const auto* t = std::get_if<AskEvent::Text>(&e.value))
+            out += "text:" + t->delta;
         else if (const auto* s = std::get_if<AskEvent::Status>(&e.value))
             out += s->phase == AskPhase::solving ? "status:solving" : "status:other";
-        else if (const auto* q = std::get_if<AskEvent::Query>(&e.value)) out += "query:" + std::to_string(q->id);
-        else if (std::holds_alternative<AskEvent::Done>(e.value)) out += "done";
-        else if (const auto* f = std::get_if<AskEvent::Error>(&e.value)) out += "error:" + f->error.message;
-        else if (std::holds_alternative<AskEvent::Unknown>(e.value)) out += "unknown";
-        else out += "other";
+        else if (const auto* q = std::get_if<AskEvent::Query>(&e.value))
+            out += "query:" + std::to_string(q->id);
+        else if (std::holds_alternative<AskEvent::Done>(e.value))
+            out += "done";
+        else if (const auto* f = std::get_if<AskEvent::Error>(&e.value))
+            out += "error:" + f->error.message;
+        else if (std::holds_alternative<AskEvent::Unknown>(e.value))
+            out += "unknown";
+        else
+            out += "other";
     }
     return out;
 }
@@ -152,12 +158,13 @@ std::vector<Body> bodies() {
              "\"}\n\nevent: x\n\n" + "data: " + text("\xff") + "\n\n" + done + "\n\n" + "data: " + text("end"),
          "status:solving query:7 text:" + std::string(e) + " text:\xEF\xBF\xBD done text:end"},
         {"crlf",
-         ": hello\r\n\r\n" + phase + "\r\n\r\n" + query + "\r\nid: 1\r\n\r\n" + "data: {\"type\":\"text\",\r\ndata: \"delta\":\"" +
-             e + "\"}\r\n\r\n" + "data: " + text("\xff") + "\r\n\r\n" + done + "\r\n\r\n" + "data: " + text("end") + "\r\n",
+         ": hello\r\n\r\n" + phase + "\r\n\r\n" + query + "\r\nid: 1\r\n\r\n" +
+             "data: {\"type\":\"text\",\r\ndata: \"delta\":\"" + e + "\"}\r\n\r\n" + "data: " + text("\xff") +
+             "\r\n\r\n" + done + "\r\n\r\n" + "data: " + text("end") + "\r\n",
          "status:solving query:7 text:" + std::string(e) + " text:\xEF\xBF\xBD done text:end"},
         {"cr",
-         ": hello\r\r" + phase + "\r\r" + query + "\r\r" + "data: " + text(e) + "\r\r" + "data: " + text("\xff") + "\r\r" +
-             done + "\r\r" + "data: " + text("end") + "\r",
+         ": hello\r\r" + phase + "\r\r" + query + "\r\r" + "data: " + text(e) + "\r\r" + "data: " + text("\xff") +
+             "\r\r" + done + "\r\r" + "data: " + text("end") + "\r",
          "status:solving query:7 text:" + std::string(e) + " text:\xEF\xBF\xBD done text:end"},
         {"mixed", phase + "\r\r" + query + "\n\n" + done + "\r\n\r\n\n\n\r\r" + "data: " + text("x") + "\r\n\r",
          "status:solving query:7 done text:x"},

@@ -33,12 +33,15 @@ struct FakeKeychain final : platform::Keychain {
     bool read_fails = false;
 
     std::expected<void, platform::KeychainError> check_available() override {
-        if (!available) return std::unexpected(platform::KeychainError{platform::KeychainError::Kind::Unavailable, "no session bus"});
+        if (!available)
+            return std::unexpected(
+                platform::KeychainError{platform::KeychainError::Kind::Unavailable, "no session bus"});
         return {};
     }
     std::expected<std::optional<platform::KeychainSecret>, platform::KeychainError> read(
         std::string_view service, std::string_view account) override {
-        if (read_fails) return std::unexpected(platform::KeychainError{platform::KeychainError::Kind::Failed, "store broke"});
+        if (read_fails)
+            return std::unexpected(platform::KeychainError{platform::KeychainError::Kind::Failed, "store broke"});
         auto it = entries.find({std::string(service), std::string(account)});
         if (it == entries.end()) return std::optional<platform::KeychainSecret>{};
         return std::optional<platform::KeychainSecret>(platform::KeychainSecret(it->second));
@@ -63,9 +66,8 @@ platform::Keychain& keychain_for_real() {
 class CredentialTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("tessarin-auth-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = fs::temp_directory_path() / ("tessarin-auth-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         env.set("TESSARIN_CONFIG_DIR", (dir / "config").string());
         api::set_debug_sink([this](std::string_view target, std::string_view line) {
@@ -142,10 +144,18 @@ TEST_F(CredentialTest, KeychainMissesFallThroughToTheFile) {
     };
     const std::vector<Case> cases = {
         {"no entry", [](FakeKeychain&) {}, false},
-        {"empty secret", [](FakeKeychain& c) { c.entries[{"tessarin", std::string(kBase)}] = ""; }, false},
+        {"empty secret",
+         [](FakeKeychain& c) {
+             c.entries[{"tessarin", std::string(kBase)}] = "";
+         },
+         false},
         {"read fails", [](FakeKeychain& c) { c.read_fails = true; }, true},
         {"unavailable", [](FakeKeychain& c) { c.available = false; }, true},
-        {"other account", [](FakeKeychain& c) { c.entries[{"tessarin", "https://other.test"}] = "x"; }, false},
+        {"other account",
+         [](FakeKeychain& c) {
+             c.entries[{"tessarin", "https://other.test"}] = "x";
+         },
+         false},
     };
     for (const auto& c : cases) {
         chain = FakeKeychain{};
@@ -215,7 +225,7 @@ TEST_F(CredentialTest, RemovingEntriesKeepsTheRestAndDeletesAnEmptyFile) {
     EXPECT_TRUE(*first);
     EXPECT_THAT(read_file(), HasSubstr("# staging\n[\"https://staging.example.test\"]\ntoken = \"tsk_b\"  # keep\n"));
     EXPECT_THAT(read_file(), Not(HasSubstr("tsk_a")));
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(credentials().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
@@ -231,7 +241,7 @@ TEST_F(CredentialTest, RemovingEntriesKeepsTheRestAndDeletesAnEmptyFile) {
 
 TEST_F(CredentialTest, StoredFileIsPrivateAndKeepsOtherEntries) {
     ASSERT_TRUE(store_login_in_file(kBase, "tsk_one").has_value());
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(credentials().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     ASSERT_EQ(::stat(credentials().parent_path().c_str(), &st), 0);
@@ -317,9 +327,8 @@ TEST(CredentialErrors, WordingsExitCodesAndShownCodes) {
 
 TEST(TokenRule, VisibleAsciiOfOneTo512Bytes) {
     const std::vector<std::pair<std::string, bool>> cases = {
-        {std::string(512, 'a'), true}, {std::string(513, 'a'), false}, {"", false},
-        {"tsk with space", false},     {"tsk\ttab", false},             {"tsk_\xc3\xa9", false},
-        {"!~", true},
+        {std::string(512, 'a'), true}, {std::string(513, 'a'), false}, {"", false},  {"tsk with space", false},
+        {"tsk\ttab", false},           {"tsk_\xc3\xa9", false},        {"!~", true},
     };
     for (const auto& [token, ok] : cases) EXPECT_EQ(api::token_well_formed(token), ok) << token.size();
 }

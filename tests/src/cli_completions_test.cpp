@@ -128,7 +128,7 @@ TEST(CliCompletions, ZshCompletesWithDescriptions) {
         for (const auto& e : c.not_expected) EXPECT_FALSE(has_line(names, e)) << e << " in\n" << out;
     }
     const std::string out = run_shell("zsh -f -c '" + stubs + "source " + script.path() +
-                                "; words=(tessarin comp); CURRENT=2; _tessarin' 2>&1");
+                                      "; words=(tessarin comp); CURRENT=2; _tessarin' 2>&1");
     EXPECT_TRUE(has_line(out, "completions:Print a shell completion script")) << out;
 }
 
@@ -139,8 +139,8 @@ TEST(CliCompletions, FishCompletesWithDescriptions) {
         SCOPED_TRACE(quoted_words(c));
         std::string line_words = "tessarin";
         for (const auto& w : c.words) line_words += " " + w;
-        const std::string out = run_shell("fish --no-config -c 'source " + script.path() + "; complete -C \"" + line_words +
-                                    "\"' 2>&1");
+        const std::string out =
+            run_shell("fish --no-config -c 'source " + script.path() + "; complete -C \"" + line_words + "\"' 2>&1");
         std::string names;
         for (std::size_t at = 0; at < out.size();) {
             const auto nl = out.find('\n', at);
@@ -151,7 +151,8 @@ TEST(CliCompletions, FishCompletesWithDescriptions) {
         for (const auto& e : c.expected) EXPECT_TRUE(has_line(names, e)) << e << " in\n" << out;
         for (const auto& e : c.not_expected) EXPECT_FALSE(has_line(names, e)) << e << " in\n" << out;
     }
-    const std::string out = run_shell("fish --no-config -c 'source " + script.path() + "; complete -C \"tessarin comp\"' 2>&1");
+    const std::string out =
+        run_shell("fish --no-config -c 'source " + script.path() + "; complete -C \"tessarin comp\"' 2>&1");
     EXPECT_TRUE(has_line(out, "completions\tPrint a shell completion script")) << out;
 }
 

@@ -25,7 +25,9 @@ bool contains(const std::string& text, const std::string& part) { return text.fi
 
 TEST(CliDefinition, RootHelpLayout) {
     const std::string help = help_of({"--help"});
-    EXPECT_TRUE(help.starts_with("Symbolic math from the terminal, for humans and agents\n\nUsage: tessarin [OPTIONS] [QUERY] [COMMAND]\n\nCommands:\n"));
+    EXPECT_TRUE(
+        help.starts_with("Symbolic math from the terminal, for humans and agents\n\nUsage: tessarin [OPTIONS] [QUERY] "
+                         "[COMMAND]\n\nCommands:\n"));
     const auto commands = help.find("\n\nCommands:\n");
     const auto arguments = help.find("\n\nArguments:\n  [QUERY]");
     const auto options = help.find("\n\nOptions:\n");
@@ -59,7 +61,8 @@ TEST(CliDefinition, RootHelpLayout) {
 
 TEST(CliDefinition, CommandHelp) {
     const std::string whoami = help_of({"whoami", "--help"});
-    EXPECT_TRUE(whoami.starts_with("Show the account: plan, balances and limits\n\nUsage: tessarin whoami [OPTIONS]\n\nOptions:\n"));
+    EXPECT_TRUE(whoami.starts_with(
+        "Show the account: plan, balances and limits\n\nUsage: tessarin whoami [OPTIONS]\n\nOptions:\n"));
     EXPECT_FALSE(contains(whoami, "Commands:"));
     EXPECT_FALSE(contains(whoami, "Arguments:"));
     EXPECT_FALSE(contains(whoami, "Examples:"));

@@ -16,15 +16,17 @@ using ::testing::Not;
 
 Command mini(std::optional<std::string> tpl = std::nullopt) {
     Command root = Command("mini")
-        .with_about("Mini tool")
-        .with_version("0.1")
-        .arg(Arg::flag("json").with_long("json").with_help("Print JSON").mark_global())
-        .arg(Arg::option("level").with_long("level")
-                 .with_parser(ValueParser::strings({{"short", "A few lines"}, {"full", std::nullopt}}))
-                 .with_default("short").with_help("How much"))
-        .arg(Arg::positional("file").with_help("Input file"))
-        .subcommand(Command("run").with_alias("r").with_about("Run it")
-                        .arg(Arg::positional("target").mark_required()));
+                       .with_about("Mini tool")
+                       .with_version("0.1")
+                       .arg(Arg::flag("json").with_long("json").with_help("Print JSON").mark_global())
+                       .arg(Arg::option("level")
+                                .with_long("level")
+                                .with_parser(ValueParser::strings({{"short", "A few lines"}, {"full", std::nullopt}}))
+                                .with_default("short")
+                                .with_help("How much"))
+                       .arg(Arg::positional("file").with_help("Input file"))
+                       .subcommand(Command("run").with_alias("r").with_about("Run it").arg(
+                           Arg::positional("target").mark_required()));
     if (tpl) root.help_template = *tpl;
     finish(root, {});
     return root;
@@ -170,8 +172,7 @@ TEST(Help, HiddenArgumentsAndRequiredOptionsInUsage) {
     const Command& setup = *root.find_subcommand("setup");
     EXPECT_THAT(render_help(setup, HelpMode::brief).plain(), Not(HasSubstr("--refresh")));
     EXPECT_THAT(render_help(setup, HelpMode::brief).plain(), HasSubstr("-a, --agent <AGENT>"));
-    EXPECT_EQ(render_usage(*root.find_subcommand("step")).plain(),
-              "tool step [OPTIONS] --candidate <LINE> <QUERY>");
+    EXPECT_EQ(render_usage(*root.find_subcommand("step")).plain(), "tool step [OPTIONS] --candidate <LINE> <QUERY>");
     EXPECT_EQ(render_usage(*root.find_subcommand("keys")).plain(), "tool keys [OPTIONS] <COMMAND>");
     EXPECT_EQ(render_usage_with_heading(root).plain(), "Usage: tool [OPTIONS] [QUERY] [COMMAND]");
     EXPECT_EQ(render_version(root), "tool 1.2.3 (abc, test)\n");
@@ -222,8 +223,8 @@ TEST(Help, WrapsLongTextsUnderTheirColumn) {
 }
 
 TEST(Help, PossibleValueTextsContinueUnderTheirColumn) {
-    Command root = Command("t").with_term_width(44).arg(
-        Arg::option("o").with_long("o").with_parser(ValueParser::strings(
+    Command root =
+        Command("t").with_term_width(44).arg(Arg::option("o").with_long("o").with_parser(ValueParser::strings(
             {{"auto", "Compact text for answers and rich pages elsewhere"}, {"markdown", std::nullopt}})));
     finish(root, {});
     EXPECT_EQ(render_help(root, HelpMode::full).plain(),

@@ -53,7 +53,10 @@ TEST_P(ParseAccepts, Parses) {
 }
 
 const Accepted kAccepted[] = {
-    {"bare_query", {"x^2"}, {}, [](const ArgMatches& m) {
+    {"bare_query",
+     {"x^2"},
+     {},
+     [](const ArgMatches& m) {
          EXPECT_EQ(*m.get_one<std::string>("query"), "x^2");
          EXPECT_EQ(m.subcommand_name(), nullptr);
          EXPECT_EQ(*m.get_flag("json"), false);
@@ -61,118 +64,176 @@ const Accepted kAccepted[] = {
          EXPECT_EQ(m.source("wait"), ValueSource::default_value);
          EXPECT_EQ(m.get_one<std::string>("output"), nullptr);
      }},
-    {"command_word", {"query", "whoami"}, {}, [](const ArgMatches& m) {
+    {"command_word",
+     {"query", "whoami"},
+     {},
+     [](const ArgMatches& m) {
          EXPECT_EQ(sub_name(m), "query");
          EXPECT_EQ(*sub(m).get_one<std::string>("query"), "whoami");
          EXPECT_FALSE(m.contains("query"));
      }},
     {"alias_records_name", {"q", "x"}, {}, [](const ArgMatches& m) { EXPECT_EQ(sub_name(m), "query"); }},
     {"alias_init", {"init"}, {}, [](const ArgMatches& m) { EXPECT_EQ(sub_name(m), "setup"); }},
-    {"no_prefix_matching", {"quer"}, {}, [](const ArgMatches& m) {
-         EXPECT_EQ(*m.get_one<std::string>("query"), "quer");
-     }},
-    {"second_word_not_a_command", {"--", "login"}, {}, [](const ArgMatches& m) {
+    {"no_prefix_matching",
+     {"quer"},
+     {},
+     [](const ArgMatches& m) { EXPECT_EQ(*m.get_one<std::string>("query"), "quer"); }},
+    {"second_word_not_a_command",
+     {"--", "login"},
+     {},
+     [](const ArgMatches& m) {
          EXPECT_EQ(*m.get_one<std::string>("query"), "login");
          EXPECT_EQ(m.subcommand_name(), nullptr);
      }},
-    {"query_then_global", {"x^2", "--json"}, {}, [](const ArgMatches& m) {
-         EXPECT_TRUE(*m.get_flag("json"));
-     }},
-    {"global_before_command", {"--json", "login"}, {}, [](const ArgMatches& m) {
+    {"query_then_global", {"x^2", "--json"}, {}, [](const ArgMatches& m) { EXPECT_TRUE(*m.get_flag("json")); }},
+    {"global_before_command",
+     {"--json", "login"},
+     {},
+     [](const ArgMatches& m) {
          EXPECT_TRUE(*m.get_flag("json"));
          EXPECT_TRUE(*sub(m).get_flag("json"));
      }},
-    {"global_after_command_stored_at_root", {"keys", "list", "--json", "-q"}, {}, [](const ArgMatches& m) {
+    {"global_after_command_stored_at_root",
+     {"keys", "list", "--json", "-q"},
+     {},
+     [](const ArgMatches& m) {
          EXPECT_TRUE(*m.get_flag("json"));
          EXPECT_EQ(m.source("json"), ValueSource::command_line);
          EXPECT_TRUE(*m.get_flag("quiet"));
          EXPECT_TRUE(*sub(sub(m)).get_flag("json"));
      }},
-    {"global_on_each_level_deepest_wins", {"--output", "text", "keys", "--output", "json", "list"}, {},
+    {"global_on_each_level_deepest_wins",
+     {"--output", "text", "keys", "--output", "json", "list"},
+     {},
      [](const ArgMatches& m) { EXPECT_EQ(*m.get_one<std::string>("output"), "json"); }},
-    {"dash_dash_ends_options", {"--", "-x"}, {}, [](const ArgMatches& m) {
-         EXPECT_EQ(*m.get_one<std::string>("query"), "-x");
-     }},
-    {"lone_dash_is_a_word", {"-"}, {}, [](const ArgMatches& m) {
-         EXPECT_EQ(*m.get_one<std::string>("query"), "-");
-     }},
-    {"equals_value", {"--output=json", "x"}, {}, [](const ArgMatches& m) {
-         EXPECT_EQ(*m.get_one<std::string>("output"), "json");
-     }},
-    {"hyphen_value_with_equals", {"step", "q", "--candidate=-x"}, {}, [](const ArgMatches& m) {
-         EXPECT_EQ(*sub(m).get_one<std::string>("candidate"), "-x");
-     }},
-    {"env_fills_absent_option", {"x"}, {{"TOOL_OUTPUT", "json"}}, [](const ArgMatches& m) {
+    {"dash_dash_ends_options",
+     {"--", "-x"},
+     {},
+     [](const ArgMatches& m) { EXPECT_EQ(*m.get_one<std::string>("query"), "-x"); }},
+    {"lone_dash_is_a_word", {"-"}, {}, [](const ArgMatches& m) { EXPECT_EQ(*m.get_one<std::string>("query"), "-"); }},
+    {"equals_value",
+     {"--output=json", "x"},
+     {},
+     [](const ArgMatches& m) { EXPECT_EQ(*m.get_one<std::string>("output"), "json"); }},
+    {"hyphen_value_with_equals",
+     {"step", "q", "--candidate=-x"},
+     {},
+     [](const ArgMatches& m) { EXPECT_EQ(*sub(m).get_one<std::string>("candidate"), "-x"); }},
+    {"env_fills_absent_option",
+     {"x"},
+     {{"TOOL_OUTPUT", "json"}},
+     [](const ArgMatches& m) {
          EXPECT_EQ(*m.get_one<std::string>("output"), "json");
          EXPECT_EQ(m.source("output"), ValueSource::environment);
      }},
-    {"option_beats_env", {"--output", "text"}, {{"TOOL_OUTPUT", "json"}}, [](const ArgMatches& m) {
-         EXPECT_EQ(*m.get_one<std::string>("output"), "text");
-     }},
-    {"env_counts_as_given", {}, {{"TOOL_OUTPUT", "json"}}, [](const ArgMatches& m) {
+    {"option_beats_env",
+     {"--output", "text"},
+     {{"TOOL_OUTPUT", "json"}},
+     [](const ArgMatches& m) { EXPECT_EQ(*m.get_one<std::string>("output"), "text"); }},
+    {"env_counts_as_given",
+     {},
+     {{"TOOL_OUTPUT", "json"}},
+     [](const ArgMatches& m) {
          EXPECT_EQ(m.get_one<std::string>("query"), nullptr);
          EXPECT_EQ(m.subcommand_name(), nullptr);
      }},
-    {"empty_env_counts_as_unset", {"x"}, {{"TOOL_TIMEOUT", ""}}, [](const ArgMatches& m) {
-         EXPECT_FALSE(m.contains("timeout"));
-     }},
-    {"env_global_seen_in_subcommand", {"login"}, {{"TOOL_TIMEOUT", "7"}}, [](const ArgMatches& m) {
-         EXPECT_EQ(*sub(m).get_one<std::uint64_t>("timeout"), 7u);
-     }},
-    {"delimited_and_repeated", {"--format", "tex,input", "--format=tex", "x"}, {}, [](const ArgMatches& m) {
+    {"empty_env_counts_as_unset",
+     {"x"},
+     {{"TOOL_TIMEOUT", ""}},
+     [](const ArgMatches& m) { EXPECT_FALSE(m.contains("timeout")); }},
+    {"env_global_seen_in_subcommand",
+     {"login"},
+     {{"TOOL_TIMEOUT", "7"}},
+     [](const ArgMatches& m) { EXPECT_EQ(*sub(m).get_one<std::uint64_t>("timeout"), 7u); }},
+    {"delimited_and_repeated",
+     {"--format", "tex,input", "--format=tex", "x"},
+     {},
+     [](const ArgMatches& m) {
          EXPECT_THAT(m.get_many<Format>("format"), ElementsAre(Format::tex, Format::input, Format::tex));
      }},
-    {"repeatable_short_and_long", {"setup", "-a", "one", "-atwo", "--agent", "three"}, {}, [](const ArgMatches& m) {
+    {"repeatable_short_and_long",
+     {"setup", "-a", "one", "-atwo", "--agent", "three"},
+     {},
+     [](const ArgMatches& m) {
          EXPECT_THAT(sub(m).get_many<std::string>("agents"), ElementsAre("one", "two", "three"));
      }},
-    {"override_last_wins", {"setup", "--skill", "--no-skill"}, {}, [](const ArgMatches& m) {
+    {"override_last_wins",
+     {"setup", "--skill", "--no-skill"},
+     {},
+     [](const ArgMatches& m) {
          EXPECT_FALSE(*sub(m).get_flag("skill"));
          EXPECT_TRUE(*sub(m).get_flag("no_skill"));
      }},
-    {"override_other_order", {"setup", "--no-skill", "--skill"}, {}, [](const ArgMatches& m) {
+    {"override_other_order",
+     {"setup", "--no-skill", "--skill"},
+     {},
+     [](const ArgMatches& m) {
          EXPECT_TRUE(*sub(m).get_flag("skill"));
          EXPECT_FALSE(*sub(m).get_flag("no_skill"));
      }},
-    {"hidden_still_parses", {"setup", "--refresh"}, {}, [](const ArgMatches& m) {
-         EXPECT_TRUE(*sub(m).get_flag("refresh"));
-     }},
-    {"short_cluster", {"setup", "-yq"}, {}, [](const ArgMatches& m) {
+    {"hidden_still_parses",
+     {"setup", "--refresh"},
+     {},
+     [](const ArgMatches& m) { EXPECT_TRUE(*sub(m).get_flag("refresh")); }},
+    {"short_cluster",
+     {"setup", "-yq"},
+     {},
+     [](const ArgMatches& m) {
          EXPECT_TRUE(*sub(m).get_flag("yes"));
          EXPECT_TRUE(*m.get_flag("quiet"));
      }},
-    {"nested_command", {"keys", "revoke", "K1"}, {}, [](const ArgMatches& m) {
+    {"nested_command",
+     {"keys", "revoke", "K1"},
+     {},
+     [](const ArgMatches& m) {
          EXPECT_EQ(sub_name(m), "keys");
          EXPECT_EQ(sub_name(sub(m)), "revoke");
          EXPECT_EQ(*sub(sub(m)).get_one<std::string>("id"), "K1");
      }},
-    {"value_zero_allowed_by_plain_number", {"--wait", "0", "x"}, {}, [](const ArgMatches& m) {
+    {"value_zero_allowed_by_plain_number",
+     {"--wait", "0", "x"},
+     {},
+     [](const ArgMatches& m) {
          EXPECT_EQ(*m.get_one<std::uint64_t>("wait"), 0u);
          EXPECT_EQ(m.source("wait"), ValueSource::command_line);
      }},
-    {"optional_positional_absent", {"ask", "--image", "p.png"}, {}, [](const ArgMatches& m) {
+    {"optional_positional_absent",
+     {"ask", "--image", "p.png"},
+     {},
+     [](const ArgMatches& m) {
          EXPECT_EQ(sub(m).get_one<std::string>("text"), nullptr);
          EXPECT_EQ(*sub(m).get_one<std::string>("image"), "p.png");
      }},
-    {"hyphen_value_where_allowed", {"step", "q", "--candidate", "c", "--state", "-x"}, {}, [](const ArgMatches& m) {
-         EXPECT_EQ(*sub(m).get_one<std::string>("state"), "-x");
-     }},
-    {"list_default_goes_through_parser", {"query", "x"}, {}, [](const ArgMatches& m) {
+    {"hyphen_value_where_allowed",
+     {"step", "q", "--candidate", "c", "--state", "-x"},
+     {},
+     [](const ArgMatches& m) { EXPECT_EQ(*sub(m).get_one<std::string>("state"), "-x"); }},
+    {"list_default_goes_through_parser",
+     {"query", "x"},
+     {},
+     [](const ArgMatches& m) {
          EXPECT_EQ(*sub(m).get_one<std::string>("detail"), "full");
          EXPECT_EQ(sub(m).source("detail"), ValueSource::default_value);
      }},
-    {"list_value_given", {"query", "x", "--detail", "brief"}, {}, [](const ArgMatches& m) {
-         EXPECT_EQ(*sub(m).get_one<std::string>("detail"), "brief");
-     }},
-    {"root_and_command_keep_own_copies", {"--steps", "query", "--steps", "x"}, {}, [](const ArgMatches& m) {
+    {"list_value_given",
+     {"query", "x", "--detail", "brief"},
+     {},
+     [](const ArgMatches& m) { EXPECT_EQ(*sub(m).get_one<std::string>("detail"), "brief"); }},
+    {"root_and_command_keep_own_copies",
+     {"--steps", "query", "--steps", "x"},
+     {},
+     [](const ArgMatches& m) {
          EXPECT_TRUE(*m.get_flag("steps"));
          EXPECT_TRUE(*sub(m).get_flag("steps"));
      }},
-    {"equals_required_and_given", {"ask", "--mode=x"}, {}, [](const ArgMatches& m) {
-         EXPECT_EQ(*sub(m).get_one<std::string>("mode"), "x");
-     }},
-    {"raw_path_may_be_invalid_utf8", {"ask", "--image", "p\xff.png"}, {}, [](const ArgMatches& m) {
-         EXPECT_EQ(*sub(m).get_one<std::string>("image"), "p\xff.png");
-     }},
+    {"equals_required_and_given",
+     {"ask", "--mode=x"},
+     {},
+     [](const ArgMatches& m) { EXPECT_EQ(*sub(m).get_one<std::string>("mode"), "x"); }},
+    {"raw_path_may_be_invalid_utf8",
+     {"ask", "--image", "p\xff.png"},
+     {},
+     [](const ArgMatches& m) { EXPECT_EQ(*sub(m).get_one<std::string>("image"), "p\xff.png"); }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Toy, ParseAccepts, ::testing::ValuesIn(kAccepted),
@@ -197,38 +258,69 @@ TEST_P(ParseRefuses, Refuses) {
 }
 
 const Refused kRefused[] = {
-    {"nothing_shows_help", {}, {}, ErrorKind::display_help_on_missing_argument_or_subcommand,
+    {"nothing_shows_help",
+     {},
+     {},
+     ErrorKind::display_help_on_missing_argument_or_subcommand,
      [](const ParseError& e) {
          ASSERT_TRUE(e.message);
          EXPECT_THAT(e.message->plain(), ::testing::StartsWith("A toy tool\n\nUsage: tool"));
      }},
-    {"help_flag", {"--json", "--help"}, {}, ErrorKind::display_help, [](const ParseError& e) {
+    {"help_flag",
+     {"--json", "--help"},
+     {},
+     ErrorKind::display_help,
+     [](const ParseError& e) {
          ASSERT_TRUE(e.message);
          EXPECT_THAT(e.message->plain(), ::testing::HasSubstr("Possible values:"));
      }},
-    {"short_help_flag", {"-h"}, {}, ErrorKind::display_help, [](const ParseError& e) {
+    {"short_help_flag",
+     {"-h"},
+     {},
+     ErrorKind::display_help,
+     [](const ParseError& e) {
          EXPECT_THAT(e.message->plain(), ::testing::Not(::testing::HasSubstr("Possible values:")));
      }},
     {"help_before_missing_required", {"step", "--help"}, {}, ErrorKind::display_help, nullptr},
-    {"version_on_root", {"-V"}, {}, ErrorKind::display_version, [](const ParseError& e) {
-         EXPECT_EQ(e.message->plain(), "tool 1.2.3 (abc, test)\n");
-     }},
-    {"version_not_on_commands", {"query", "-V"}, {}, ErrorKind::unknown_argument, [](const ParseError& e) {
-         EXPECT_EQ(text_of(e, ContextKind::invalid_arg), "-V");
-     }},
-    {"help_command", {"help", "keys", "revoke"}, {}, ErrorKind::display_help, [](const ParseError& e) {
+    {"version_on_root",
+     {"-V"},
+     {},
+     ErrorKind::display_version,
+     [](const ParseError& e) { EXPECT_EQ(e.message->plain(), "tool 1.2.3 (abc, test)\n"); }},
+    {"version_not_on_commands",
+     {"query", "-V"},
+     {},
+     ErrorKind::unknown_argument,
+     [](const ParseError& e) { EXPECT_EQ(text_of(e, ContextKind::invalid_arg), "-V"); }},
+    {"help_command",
+     {"help", "keys", "revoke"},
+     {},
+     ErrorKind::display_help,
+     [](const ParseError& e) {
          EXPECT_THAT(e.message->plain(), ::testing::HasSubstr("Usage: tool keys revoke [OPTIONS] <ID>"));
      }},
-    {"help_command_nested", {"keys", "help"}, {}, ErrorKind::display_help, [](const ParseError& e) {
+    {"help_command_nested",
+     {"keys", "help"},
+     {},
+     ErrorKind::display_help,
+     [](const ParseError& e) {
          EXPECT_THAT(e.message->plain(), ::testing::HasSubstr("Usage: tool keys [OPTIONS] <COMMAND>"));
      }},
-    {"help_command_unknown_name", {"help", "lgin"}, {}, ErrorKind::invalid_subcommand, [](const ParseError& e) {
+    {"help_command_unknown_name",
+     {"help", "lgin"},
+     {},
+     ErrorKind::invalid_subcommand,
+     [](const ParseError& e) {
          EXPECT_EQ(text_of(e, ContextKind::invalid_subcommand), "lgin");
          const auto* near = e.get_as<std::vector<std::string>>(ContextKind::suggested_subcommand);
          ASSERT_NE(near, nullptr);
          EXPECT_THAT(*near, ElementsAre("login"));
      }},
-    {"unknown_long_with_tip", {"--jsn"}, {}, ErrorKind::unknown_argument, [](const ParseError& e) {
+    {"unknown_long_with_tip",
+     {"--jsn"},
+     {},
+     ErrorKind::unknown_argument,
+     [](const ParseError& e) {
          EXPECT_EQ(text_of(e, ContextKind::invalid_arg), "--jsn");
          EXPECT_EQ(text_of(e, ContextKind::suggested_arg), "--json");
          EXPECT_EQ(e.get(ContextKind::suggested), nullptr);
@@ -236,59 +328,100 @@ const Refused kRefused[] = {
          ASSERT_NE(usage, nullptr);
          EXPECT_EQ(usage->plain(), "Usage: tool [OPTIONS] [QUERY] [COMMAND]");
      }},
-    {"unknown_short_pass_as_value", {"-x"}, {}, ErrorKind::unknown_argument, [](const ParseError& e) {
+    {"unknown_short_pass_as_value",
+     {"-x"},
+     {},
+     ErrorKind::unknown_argument,
+     [](const ParseError& e) {
          EXPECT_EQ(text_of(e, ContextKind::invalid_arg), "-x");
          const auto* s = e.get_as<std::vector<StyledStr>>(ContextKind::suggested);
          ASSERT_NE(s, nullptr);
          ASSERT_EQ(s->size(), 1u);
          EXPECT_EQ((*s)[0].plain(), "to pass '-x' as a value, use '-- -x'");
      }},
-    {"pass_tip_placeholder_in_word", {"--{usage}"}, {}, ErrorKind::unknown_argument, [](const ParseError& e) {
+    {"pass_tip_placeholder_in_word",
+     {"--{usage}"},
+     {},
+     ErrorKind::unknown_argument,
+     [](const ParseError& e) {
          const auto* s = e.get_as<std::vector<StyledStr>>(ContextKind::suggested);
          ASSERT_NE(s, nullptr);
          EXPECT_EQ((*s)[0].plain(), "to pass '--{usage}' as a value, use '-- --{usage}'");
      }},
-    {"no_pass_tip_without_free_positional", {"x", "-x"}, {}, ErrorKind::unknown_argument,
+    {"no_pass_tip_without_free_positional",
+     {"x", "-x"},
+     {},
+     ErrorKind::unknown_argument,
      [](const ParseError& e) { EXPECT_EQ(e.get(ContextKind::suggested), nullptr); }},
-    {"second_free_word", {"x^2", "y"}, {}, ErrorKind::unknown_argument, [](const ParseError& e) {
-         EXPECT_EQ(text_of(e, ContextKind::invalid_arg), "y");
-     }},
+    {"second_free_word",
+     {"x^2", "y"},
+     {},
+     ErrorKind::unknown_argument,
+     [](const ParseError& e) { EXPECT_EQ(text_of(e, ContextKind::invalid_arg), "y"); }},
     {"extra_positional", {"keys", "revoke", "a", "b"}, {}, ErrorKind::unknown_argument, nullptr},
     {"option_of_other_command", {"--candidate", "x", "step"}, {}, ErrorKind::unknown_argument, nullptr},
-    {"repeated_flag", {"--json", "--json"}, {}, ErrorKind::argument_conflict, [](const ParseError& e) {
+    {"repeated_flag",
+     {"--json", "--json"},
+     {},
+     ErrorKind::argument_conflict,
+     [](const ParseError& e) {
          EXPECT_EQ(text_of(e, ContextKind::invalid_arg), "--json");
          EXPECT_EQ(text_of(e, ContextKind::prior_arg), "--json");
      }},
-    {"repeated_option", {"--output", "text", "--output", "json"}, {}, ErrorKind::argument_conflict,
+    {"repeated_option",
+     {"--output", "text", "--output", "json"},
+     {},
+     ErrorKind::argument_conflict,
      [](const ParseError& e) { EXPECT_EQ(text_of(e, ContextKind::prior_arg), "--output <FORMAT>"); }},
     {"repeated_override_flag", {"setup", "--skill", "--skill"}, {}, ErrorKind::argument_conflict, nullptr},
-    {"conflict_one_way", {"login", "--name", "x", "--with-token"}, {}, ErrorKind::argument_conflict,
+    {"conflict_one_way",
+     {"login", "--name", "x", "--with-token"},
+     {},
+     ErrorKind::argument_conflict,
      [](const ParseError& e) {
          EXPECT_EQ(text_of(e, ContextKind::invalid_arg), "--name <NAME>");
          EXPECT_EQ(text_of(e, ContextKind::prior_arg), "--with-token");
      }},
     {"conflict_other_way", {"login", "--with-token", "--name", "x"}, {}, ErrorKind::argument_conflict, nullptr},
-    {"missing_required", {"step"}, {}, ErrorKind::missing_required_argument, [](const ParseError& e) {
+    {"missing_required",
+     {"step"},
+     {},
+     ErrorKind::missing_required_argument,
+     [](const ParseError& e) {
          const auto* names = e.get_as<std::vector<std::string>>(ContextKind::invalid_arg);
          ASSERT_NE(names, nullptr);
          EXPECT_THAT(*names, ElementsAre("<QUERY>", "--candidate <LINE>"));
      }},
     {"alias_without_positional", {"q"}, {}, ErrorKind::missing_required_argument, nullptr},
-    {"required_subcommand_with_args", {"keys", "--json"}, {}, ErrorKind::missing_subcommand,
+    {"required_subcommand_with_args",
+     {"keys", "--json"},
+     {},
+     ErrorKind::missing_subcommand,
      [](const ParseError& e) {
          EXPECT_EQ(text_of(e, ContextKind::invalid_subcommand), "tool keys");
          const auto* names = e.get_as<std::vector<std::string>>(ContextKind::valid_subcommand);
          ASSERT_NE(names, nullptr);
          EXPECT_THAT(*names, ElementsAre("list", "revoke", "help"));
      }},
-    {"required_subcommand_nothing_given", {"keys"}, {}, ErrorKind::display_help_on_missing_argument_or_subcommand,
+    {"required_subcommand_nothing_given",
+     {"keys"},
+     {},
+     ErrorKind::display_help_on_missing_argument_or_subcommand,
      [](const ParseError& e) { EXPECT_THAT(e.message->plain(), ::testing::HasSubstr("Manage keys")); }},
-    {"unknown_subcommand", {"keys", "lst"}, {}, ErrorKind::invalid_subcommand, [](const ParseError& e) {
+    {"unknown_subcommand",
+     {"keys", "lst"},
+     {},
+     ErrorKind::invalid_subcommand,
+     [](const ParseError& e) {
          const auto* near = e.get_as<std::vector<std::string>>(ContextKind::suggested_subcommand);
          ASSERT_NE(near, nullptr);
          EXPECT_THAT(*near, ElementsAre("list"));
      }},
-    {"value_outside_list", {"--output", "md"}, {}, ErrorKind::invalid_value, [](const ParseError& e) {
+    {"value_outside_list",
+     {"--output", "md"},
+     {},
+     ErrorKind::invalid_value,
+     [](const ParseError& e) {
          EXPECT_EQ(text_of(e, ContextKind::invalid_arg), "--output <FORMAT>");
          EXPECT_EQ(text_of(e, ContextKind::invalid_value), "md");
          EXPECT_EQ(text_of(e, ContextKind::suggested_value), "markdown");
@@ -296,47 +429,90 @@ const Refused kRefused[] = {
          ASSERT_NE(valid, nullptr);
          EXPECT_THAT(*valid, ElementsAre("auto", "text", "markdown", "json"));
      }},
-    {"list_is_case_sensitive", {"--output", "JSON"}, {}, ErrorKind::invalid_value,
+    {"list_is_case_sensitive",
+     {"--output", "JSON"},
+     {},
+     ErrorKind::invalid_value,
      [](const ParseError& e) { EXPECT_EQ(e.get(ContextKind::suggested_value), nullptr); }},
-    {"empty_value_after_equals", {"--output="}, {}, ErrorKind::invalid_value, [](const ParseError& e) {
+    {"empty_value_after_equals",
+     {"--output="},
+     {},
+     ErrorKind::invalid_value,
+     [](const ParseError& e) {
          EXPECT_EQ(text_of(e, ContextKind::invalid_value), "");
          EXPECT_EQ(e.get(ContextKind::suggested_value), nullptr);
      }},
-    {"missing_value_at_end", {"x", "--output"}, {}, ErrorKind::invalid_value, [](const ParseError& e) {
+    {"missing_value_at_end",
+     {"x", "--output"},
+     {},
+     ErrorKind::invalid_value,
+     [](const ParseError& e) {
          EXPECT_EQ(text_of(e, ContextKind::invalid_value), "");
          EXPECT_NE(e.get(ContextKind::valid_value), nullptr);
      }},
-    {"hyphen_word_not_taken_as_value", {"step", "q", "--candidate", "-x"}, {}, ErrorKind::invalid_value,
+    {"hyphen_word_not_taken_as_value",
+     {"step", "q", "--candidate", "-x"},
+     {},
+     ErrorKind::invalid_value,
      [](const ParseError& e) { EXPECT_EQ(text_of(e, ContextKind::invalid_arg), "--candidate <LINE>"); }},
-    {"bad_item_in_list", {"--format", "input,latex"}, {}, ErrorKind::invalid_value,
+    {"bad_item_in_list",
+     {"--format", "input,latex"},
+     {},
+     ErrorKind::invalid_value,
      [](const ParseError& e) { EXPECT_EQ(text_of(e, ContextKind::invalid_value), "latex"); }},
-    {"value_check_reason", {"--timeout", "0"}, {}, ErrorKind::value_validation, [](const ParseError& e) {
+    {"value_check_reason",
+     {"--timeout", "0"},
+     {},
+     ErrorKind::value_validation,
+     [](const ParseError& e) {
          EXPECT_EQ(text_of(e, ContextKind::invalid_arg), "--timeout <SECONDS>");
          EXPECT_EQ(text_of(e, ContextKind::invalid_value), "0");
          ASSERT_NE(e.source, nullptr);
          EXPECT_NE(dynamic_cast<const testing::NotSeconds*>(e.source.get()), nullptr);
      }},
-    {"bad_env_fails_without_option", {"login"}, {{"TOOL_TIMEOUT", "0"}}, ErrorKind::value_validation,
+    {"bad_env_fails_without_option",
+     {"login"},
+     {{"TOOL_TIMEOUT", "0"}},
+     ErrorKind::value_validation,
      [](const ParseError& e) { EXPECT_EQ(text_of(e, ContextKind::invalid_arg), "--timeout <SECONDS>"); }},
-    {"bad_env_list_value", {"x"}, {{"TOOL_OUTPUT", "yaml"}}, ErrorKind::invalid_value,
+    {"bad_env_list_value",
+     {"x"},
+     {{"TOOL_OUTPUT", "yaml"}},
+     ErrorKind::invalid_value,
      [](const ParseError& e) { EXPECT_EQ(text_of(e, ContextKind::invalid_value), "yaml"); }},
-    {"standard_conversion_reason", {"--wait=-1"}, {}, ErrorKind::value_validation, [](const ParseError& e) {
+    {"standard_conversion_reason",
+     {"--wait=-1"},
+     {},
+     ErrorKind::value_validation,
+     [](const ParseError& e) {
          ASSERT_NE(e.source, nullptr);
          EXPECT_EQ(e.source->display(), "invalid digit found in string");
      }},
-    {"u32_too_large", {"step", "q", "--candidate", "c", "--limit", "4294967296"}, {}, ErrorKind::value_validation,
+    {"u32_too_large",
+     {"step", "q", "--candidate", "c", "--limit", "4294967296"},
+     {},
+     ErrorKind::value_validation,
      [](const ParseError& e) { EXPECT_EQ(e.source->display(), "number too large to fit in target type"); }},
-    {"flag_given_a_value", {"--json=yes"}, {}, ErrorKind::too_many_values, [](const ParseError& e) {
-         EXPECT_EQ(text_of(e, ContextKind::invalid_value), "yes");
-     }},
+    {"flag_given_a_value",
+     {"--json=yes"},
+     {},
+     ErrorKind::too_many_values,
+     [](const ParseError& e) { EXPECT_EQ(text_of(e, ContextKind::invalid_value), "yes"); }},
     {"short_flag_given_a_value", {"-q=1"}, {}, ErrorKind::too_many_values, nullptr},
-    {"equals_required", {"ask", "--mode", "x"}, {}, ErrorKind::no_equals, [](const ParseError& e) {
-         EXPECT_EQ(text_of(e, ContextKind::invalid_arg), "--mode=<MODE>");
-     }},
-    {"invalid_utf8_text", {"\xff\xfe"}, {}, ErrorKind::invalid_utf8, [](const ParseError& e) {
-         EXPECT_NE(e.get(ContextKind::usage), nullptr);
-     }},
-    {"invalid_utf8_list_word_is_invalid_value", {"--output", "js\xff"}, {}, ErrorKind::invalid_value,
+    {"equals_required",
+     {"ask", "--mode", "x"},
+     {},
+     ErrorKind::no_equals,
+     [](const ParseError& e) { EXPECT_EQ(text_of(e, ContextKind::invalid_arg), "--mode=<MODE>"); }},
+    {"invalid_utf8_text",
+     {"\xff\xfe"},
+     {},
+     ErrorKind::invalid_utf8,
+     [](const ParseError& e) { EXPECT_NE(e.get(ContextKind::usage), nullptr); }},
+    {"invalid_utf8_list_word_is_invalid_value",
+     {"--output", "js\xff"},
+     {},
+     ErrorKind::invalid_value,
      [](const ParseError& e) { EXPECT_EQ(text_of(e, ContextKind::invalid_value), "js\xEF\xBF\xBD"); }},
     {"help_command_takes_no_globals", {"help", "--json"}, {}, ErrorKind::unknown_argument, nullptr},
 };
@@ -349,8 +525,7 @@ TEST(ParseErrorValue, OwnRenderingAndFallbackTexts) {
     const Labels labels{};
     const ParseError raw = ParseError::with_message(ErrorKind::missing_required_argument,
                                                     "the following required argument was not provided: tex");
-    EXPECT_EQ(raw.own_rendering(st, labels).plain(),
-              "error: the following required argument was not provided: tex\n");
+    EXPECT_EQ(raw.own_rendering(st, labels).plain(), "error: the following required argument was not provided: tex\n");
     EXPECT_THAT(raw.own_rendering(st, labels).ansi, ::testing::StartsWith("\x1b[1m\x1b[31merror:\x1b[0m "));
 
     ParseError bare;

@@ -21,7 +21,9 @@ TEST(ParseUnsigned, ReadsByTheWholeNumberRule) {
     const Case cases[] = {
         {"+30", kU64, 30},
         {"007", kU64, 7},
-        {"00000000000" "42", 255, 42},
+        {"00000000000"
+         "42",
+         255, 42},
         {"18446744073709551615", kU64, kU64},
         {"18446744073709551616", kU64, unexpected(NumberErrorKind::too_large)},
         {"4294967295", kU32, kU32},
@@ -55,8 +57,8 @@ TEST(ValueParsers, BuiltInParsersYieldTypedValues) {
     EXPECT_EQ(NumberError(NumberErrorKind::empty).display(), "cannot parse integer from empty string");
 
     enum class Shell { bash, zsh };
-    const ValueParser shells = ValueParser::choices<Shell>({{Shell::bash, {"bash", std::nullopt}},
-                                                            {Shell::zsh, {"zsh", "Z shell"}}});
+    const ValueParser shells =
+        ValueParser::choices<Shell>({{Shell::bash, {"bash", std::nullopt}}, {Shell::zsh, {"zsh", "Z shell"}}});
     ASSERT_TRUE(shells.is_list());
     EXPECT_EQ(shells.possible[1].name, "zsh");
     EXPECT_EQ(std::any_cast<Shell>(shells.from_choice(1)), Shell::zsh);

@@ -13,8 +13,8 @@
 namespace {
 
 using namespace tessarin::config;
-using tessarin::platform::FakeEnvironment;
 using tessarin::render_text_to_string;
+using tessarin::platform::FakeEnvironment;
 
 TEST(ConfigDir, FollowsTheLookupOrder) {
     struct Case {
@@ -44,8 +44,7 @@ TEST(ConfigDir, FollowsTheLookupOrder) {
         const auto dir = config_dir(env);
         if (c.want.empty()) {
             ASSERT_FALSE(dir.has_value()) << dir->string();
-            EXPECT_EQ(dir.error().message(),
-                      "cannot locate the config directory: could not locate home directory");
+            EXPECT_EQ(dir.error().message(), "cannot locate the config directory: could not locate home directory");
             EXPECT_EQ(dir.error().exit_code, 1);
             EXPECT_EQ(dir.error().code(), tessarin::protocol::ErrorCode::internal);
         } else {
@@ -67,7 +66,7 @@ TEST(KnownFolders, LocalDataFollowsXdg) {
 TEST(CheckApiUrl, NormalisesOrGivesTheReason) {
     struct Case {
         std::string_view input;
-        std::string want;    // the base URL, or empty
+        std::string want;  // the base URL, or empty
         std::string reason{};
     };
     const std::string scheme = "expected an http(s) URL";

@@ -81,27 +81,55 @@ TEST(ConfigValidateValue, AcceptsAndRefusesByKey) {
     const std::string effort = "quick, standard, deep, exhaustive or a whole number of credits";
     const std::string color = "a color: #rrggbb, #rgb, a name such as yellow or light-blue, or a number from 0 to 255";
     const std::vector<ValueCase> cases = {
-        {"timeout", "90", ""}, {"timeout", "+90", ""}, {"timeout", "18446744073709551615", ""},
-        {"timeout", "0", seconds}, {"timeout", "-5", seconds}, {"timeout", " 90", seconds},
-        {"timeout", "90s", seconds}, {"timeout", "", seconds}, {"timeout", "+", seconds},
-        {"timeout", "18446744073709551616", seconds}, {"timeout", "1.5", seconds}, {"timeout", "++1", seconds},
-        {"ui.width", "40", ""}, {"ui.width", "240", ""}, {"ui.width", "00240", ""},
-        {"ui.width", "39", width}, {"ui.width", "241", width}, {"ui.width", "65536", width},
-        {"ui.history", "0", ""}, {"ui.history", "5000", ""}, {"ui.history", "5001", history},
-        {"ui.cache_days", "1", ""}, {"ui.cache_days", "365", ""},
-        {"ui.cache_days", "0", days}, {"ui.cache_days", "366", days},
-        {"effort", "standard", ""}, {"effort", "+250", ""}, {"effort", "4294967295", ""},
-        {"effort", "Standard", effort}, {"effort", "lots", effort}, {"effort", "4294967296", effort},
-        {"colors.dark.accent", "#abc", ""}, {"colors.dark.accent", "#FFB366", ""},
-        {"colors.light.error", "light-blue", ""}, {"colors.light.error", "255", ""},
-        {"colors.dark.accent", "#abcd", color}, {"colors.dark.accent", "256", color},
+        {"timeout", "90", ""},
+        {"timeout", "+90", ""},
+        {"timeout", "18446744073709551615", ""},
+        {"timeout", "0", seconds},
+        {"timeout", "-5", seconds},
+        {"timeout", " 90", seconds},
+        {"timeout", "90s", seconds},
+        {"timeout", "", seconds},
+        {"timeout", "+", seconds},
+        {"timeout", "18446744073709551616", seconds},
+        {"timeout", "1.5", seconds},
+        {"timeout", "++1", seconds},
+        {"ui.width", "40", ""},
+        {"ui.width", "240", ""},
+        {"ui.width", "00240", ""},
+        {"ui.width", "39", width},
+        {"ui.width", "241", width},
+        {"ui.width", "65536", width},
+        {"ui.history", "0", ""},
+        {"ui.history", "5000", ""},
+        {"ui.history", "5001", history},
+        {"ui.cache_days", "1", ""},
+        {"ui.cache_days", "365", ""},
+        {"ui.cache_days", "0", days},
+        {"ui.cache_days", "366", days},
+        {"effort", "standard", ""},
+        {"effort", "+250", ""},
+        {"effort", "4294967295", ""},
+        {"effort", "Standard", effort},
+        {"effort", "lots", effort},
+        {"effort", "4294967296", effort},
+        {"colors.dark.accent", "#abc", ""},
+        {"colors.dark.accent", "#FFB366", ""},
+        {"colors.light.error", "light-blue", ""},
+        {"colors.light.error", "255", ""},
+        {"colors.dark.accent", "#abcd", color},
+        {"colors.dark.accent", "256", color},
         {"colors.dark.accent", "", color},
-        {"output", "json", ""}, {"output", "JSON", "auto, text, rich, markdown, json"},
+        {"output", "json", ""},
+        {"output", "JSON", "auto, text, rich, markdown, json"},
         {"output", " json", "auto, text, rich, markdown, json"},
-        {"improve", "off", ""}, {"improve", "yes", "on, off"},
-        {"update.mode", "auto", ""}, {"update.mode", "never", "notify, auto, off"},
-        {"ui.theme", "mono", ""}, {"ui.clipboard", "both", "auto, system, terminal, off"},
-        {"ui.borders", "none", ""}, {"ui.math", "Linear", "auto, linear"},
+        {"improve", "off", ""},
+        {"improve", "yes", "on, off"},
+        {"update.mode", "auto", ""},
+        {"update.mode", "never", "notify, auto, off"},
+        {"ui.theme", "mono", ""},
+        {"ui.clipboard", "both", "auto, system, terminal, off"},
+        {"ui.borders", "none", ""},
+        {"ui.math", "Linear", "auto, linear"},
     };
     for (const auto& c : cases) {
         const auto result = validate_value(key(c.key), c.value);
@@ -130,14 +158,15 @@ TEST(ConfigValidateValue, ApiUrlRefusalsCarryTheRedactedUrlAndReason) {
 
     const auto parts = validate_value(key("api_url"), "https://api.example.com/?");
     ASSERT_FALSE(parts.has_value());
-    EXPECT_EQ(shown(parts.error()), "invalid api_url `https://api.example.com/?`: a username, a password, a "
-                                    "query or a fragment cannot be part of it");
+    EXPECT_EQ(shown(parts.error()),
+              "invalid api_url `https://api.example.com/?`: a username, a password, a "
+              "query or a fragment cannot be part of it");
 }
 
 TEST(ConfigSwitch, ReadsTheSwitchWords) {
     const std::vector<std::pair<std::string_view, Switch>> cases = {
-        {"1", Switch::on}, {"on", Switch::on}, {"YES", Switch::on}, {"True", Switch::on},
-        {"0", Switch::off}, {"no", Switch::off}, {"OFF", Switch::off}, {"false", Switch::off},
+        {"1", Switch::on},     {"on", Switch::on},       {"YES", Switch::on},       {"True", Switch::on},
+        {"0", Switch::off},    {"no", Switch::off},      {"OFF", Switch::off},      {"false", Switch::off},
         {"", Switch::invalid}, {" on", Switch::invalid}, {"auto", Switch::invalid}, {"2", Switch::invalid},
     };
     for (const auto& [text, want] : cases) EXPECT_EQ(parse_switch(text), want) << text;

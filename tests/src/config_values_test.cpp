@@ -8,10 +8,10 @@
 namespace {
 
 using namespace tessarin::config;
+using tessarin::render_text_to_string;
 using tessarin::platform::FakeEnvironment;
 using tessarin::protocol::Effort;
 using tessarin::protocol::EffortChoice;
-using tessarin::render_text_to_string;
 
 const SettingSpec& row(std::string_view name) { return *parse_key(name).value(); }
 
@@ -21,7 +21,8 @@ TEST(ValueAndOrigin, CommandLineThenEnvironmentThenFileThenDefault) {
     CommandLineValues cli;
     EXPECT_EQ(value_and_origin(file, row("api_url"), cli, env),
               (SettingValue{std::string(DEFAULT_API_URL), SettingOrigin::default_value}));
-    EXPECT_EQ(value_and_origin(file, row("timeout"), cli, env), (SettingValue{"default", SettingOrigin::default_value}));
+    EXPECT_EQ(value_and_origin(file, row("timeout"), cli, env),
+              (SettingValue{"default", SettingOrigin::default_value}));
     EXPECT_EQ(value_and_origin(file, row("effort"), cli, env), (SettingValue{"server", SettingOrigin::default_value}));
 
     file.api_url = "http://file";
@@ -44,7 +45,8 @@ TEST(ValueAndOrigin, CommandLineThenEnvironmentThenFileThenDefault) {
     env.set("TESSARIN_IMPROVE", "maybe");
     EXPECT_EQ(value_and_origin(file, row("improve"), cli, env), (SettingValue{"maybe", SettingOrigin::env}));
     env.set("TESSARIN_UPDATE", "\xff");  // not UTF-8: counts as unset
-    EXPECT_EQ(value_and_origin(file, row("update.mode"), cli, env), (SettingValue{"notify", SettingOrigin::default_value}));
+    EXPECT_EQ(value_and_origin(file, row("update.mode"), cli, env),
+              (SettingValue{"notify", SettingOrigin::default_value}));
 
     cli.api_url = "http://flag";
     cli.timeout = 5;
@@ -85,7 +87,8 @@ TEST(OriginText, NamesTheSource) {
     EXPECT_EQ(render_text_to_string(origin_text(SettingOrigin::env, row("ui.mouse"), env)), "the environment");
     EXPECT_EQ(render_text_to_string(origin_text(SettingOrigin::config, row("api_url"), env)), "/cfg/config.toml");
     EXPECT_EQ(render_text_to_string(origin_text(SettingOrigin::default_value, row("api_url"), env)), "the default");
-    EXPECT_EQ(render_text_to_string(origin_text(SettingOrigin::config, row("api_url"), FakeEnvironment{})), "config.toml");
+    EXPECT_EQ(render_text_to_string(origin_text(SettingOrigin::config, row("api_url"), FakeEnvironment{})),
+              "config.toml");
 }
 
 TEST(ImproveFromEnv, EnvironmentOverridesTheFile) {
@@ -102,8 +105,7 @@ TEST(ImproveFromEnv, EnvironmentOverridesTheFile) {
     env.set("TESSARIN_IMPROVE", " sometimes ");
     const auto error = improve_from_env(std::nullopt, env);
     ASSERT_FALSE(error.has_value());
-    EXPECT_EQ(error.error().message(),
-              "TESSARIN_IMPROVE: invalid value `sometimes`: expected 0 or 1");
+    EXPECT_EQ(error.error().message(), "TESSARIN_IMPROVE: invalid value `sometimes`: expected 0 or 1");
     EXPECT_EQ(error.error().exit_code, 2);
 }
 
@@ -113,9 +115,11 @@ TEST(EffortFromEnv, EnvironmentOverridesTheFile) {
     EXPECT_EQ(effort_from_env(std::nullopt, env).value(), std::optional<EffortChoice>{});
     EXPECT_EQ(effort_from_env(deep, env).value(), std::optional<EffortChoice>{deep});
     env.set("TESSARIN_EFFORT", " +120 ");
-    EXPECT_EQ(effort_from_env(deep, env).value(), std::optional<EffortChoice>{EffortChoice{EffortChoice::Credits{120}}});
+    EXPECT_EQ(effort_from_env(deep, env).value(),
+              std::optional<EffortChoice>{EffortChoice{EffortChoice::Credits{120}}});
     env.set("TESSARIN_EFFORT", "quick");
-    EXPECT_EQ(effort_from_env(deep, env).value(), std::optional<EffortChoice>{EffortChoice{EffortChoice::Level{Effort::quick}}});
+    EXPECT_EQ(effort_from_env(deep, env).value(),
+              std::optional<EffortChoice>{EffortChoice{EffortChoice::Level{Effort::quick}}});
     env.set("TESSARIN_EFFORT", " lots ");
     const auto error = effort_from_env(deep, env);
     ASSERT_FALSE(error.has_value());

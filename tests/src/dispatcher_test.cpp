@@ -93,7 +93,8 @@ TEST(Dispatcher, MissingQueryHintFollowsStdin) {
     }
     env.stdin_terminal = false;
     platform::ScopedEnvironment scoped(env);
-    EXPECT_EQ(commands::missing_query(settings).hint(), "to read the query from stdin, pipe it into `tessarin query -`");
+    EXPECT_EQ(commands::missing_query(settings).hint(),
+              "to read the query from stdin, pipe it into `tessarin query -`");
 }
 
 TEST(Dispatcher, NoQueryAndNoCommandShowsTheShortHelpOnStderrUnlessJson) {

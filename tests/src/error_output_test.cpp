@@ -67,10 +67,14 @@ TEST(ErrorOutput, TextForm) {
          "\x1b[31merror:\x1b[0m the query is empty\n", 2},
         {"report replaces hint", std::move(with_report), false,
          "error: syntax_error: query has errors\n  1 | integrate(x\n    |            ^ unclosed\n", 2},
-        {"unsafe characters", service_error(ErrorCode::internal, "bad\x1b[2J\xe2\x80\xae" "text\r", "h\x07int"), false,
-         "error: internal: bad[2Jtext\nhint: hint\n", 1},
-        {"empty service message", service_error(ErrorCode::overloaded, "", std::nullopt), false,
-         "error: overloaded\n", 5},
+        {"unsafe characters",
+         service_error(ErrorCode::internal,
+                       "bad\x1b[2J\xe2\x80\xae"
+                       "text\r",
+                       "h\x07int"),
+         false, "error: internal: bad[2Jtext\nhint: hint\n", 1},
+        {"empty service message", service_error(ErrorCode::overloaded, "", std::nullopt), false, "error: overloaded\n",
+         5},
     };
     for (auto& c : cases) {
         const auto printed = print(c.error, false, c.color, env);
@@ -82,8 +86,8 @@ TEST(ErrorOutput, TextForm) {
 
 TEST(ErrorOutput, JsonForm) {
     platform::FakeEnvironment env;
-    auto check_error = CliError::from_api(
-        {ErrorCode::syntax_error, "bad\x1b", "fix\xe2\x80\xae", protocol::AnyValue::parse(R"({"diagnostics":[{"b":1,"a":2}]})")});
+    auto check_error = CliError::from_api({ErrorCode::syntax_error, "bad\x1b", "fix\xe2\x80\xae",
+                                           protocol::AnyValue::parse(R"({"diagnostics":[{"b":1,"a":2}]})")});
     check_error.report = "REPORT";
     const auto checked = print(check_error, true, true, env);
     EXPECT_EQ(checked.out,
@@ -134,10 +138,16 @@ TEST(ErrorOutput, ALineFeedInAMessageCannotPassForAnErrorLineOfItsOwn) {
 TEST(ErrorOutput, JsonDocumentsEscapeWhatATerminalWouldActOn) {
     platform::FakeEnvironment env;
     // CSI as one C1 character, NEL, a right-to-left override and isolate, the marks.
-    const std::string unsafe = "a\xc2\x9b" "2J\xc2\x85" "b\xe2\x80\xae" "c\xe2\x81\xa6" "d\xe2\x80\x8f\xd8\x9c" "e";
-    const auto printed = print(service_error(ErrorCode::internal, unsafe, unsafe,
-                                             protocol::AnyValue::object({{unsafe, unsafe}})),
-                               true, false, env);
+    const std::string unsafe =
+        "a\xc2\x9b"
+        "2J\xc2\x85"
+        "b\xe2\x80\xae"
+        "c\xe2\x81\xa6"
+        "d\xe2\x80\x8f\xd8\x9c"
+        "e";
+    const auto printed =
+        print(service_error(ErrorCode::internal, unsafe, unsafe, protocol::AnyValue::object({{unsafe, unsafe}})), true,
+              false, env);
     const std::string escaped = R"(a\u009b2J\u0085b\u202ec\u2066d\u200f\u061ce)";
     EXPECT_EQ(printed.out, "{\"error\":{\"code\":\"internal\",\"message\":\"" + escaped + "\",\"hint\":\"" + escaped +
                                "\",\"details\":{\"" + escaped + "\":\"" + escaped + "\"}}}\n");

@@ -21,18 +21,35 @@ using protocol::ErrorCode;
 
 TEST(ExitCodes, EveryServiceCodeHasItsExitCode) {
     const std::pair<ErrorCode, int> cases[] = {
-        {ErrorCode::syntax_error, 2},          {ErrorCode::invalid_request, 2},     {ErrorCode::payload_too_large, 2},
-        {ErrorCode::unauthenticated, 3},       {ErrorCode::forbidden, 3},           {ErrorCode::captcha_required, 3},
-        {ErrorCode::key_expired, 3},           {ErrorCode::insufficient_credits, 4}, {ErrorCode::key_limit_reached, 4},
-        {ErrorCode::effort_not_allowed, 4},    {ErrorCode::upgrade_required, 6},    {ErrorCode::rate_limited, 5},
-        {ErrorCode::concurrency_limited, 5},   {ErrorCode::overloaded, 5},          {ErrorCode::billing_unavailable, 5},
-        {ErrorCode::upstream_unavailable, 5},  {ErrorCode::upstream_timeout, 5},    {ErrorCode::not_found, 1},
-        {ErrorCode::conflict, 1},              {ErrorCode::authorization_pending, 5}, {ErrorCode::slow_down, 5},
-        {ErrorCode::access_denied, 3},         {ErrorCode::expired_token, 3},       {ErrorCode::internal, 1},
+        {ErrorCode::syntax_error, 2},
+        {ErrorCode::invalid_request, 2},
+        {ErrorCode::payload_too_large, 2},
+        {ErrorCode::unauthenticated, 3},
+        {ErrorCode::forbidden, 3},
+        {ErrorCode::captcha_required, 3},
+        {ErrorCode::key_expired, 3},
+        {ErrorCode::insufficient_credits, 4},
+        {ErrorCode::key_limit_reached, 4},
+        {ErrorCode::effort_not_allowed, 4},
+        {ErrorCode::upgrade_required, 6},
+        {ErrorCode::rate_limited, 5},
+        {ErrorCode::concurrency_limited, 5},
+        {ErrorCode::overloaded, 5},
+        {ErrorCode::billing_unavailable, 5},
+        {ErrorCode::upstream_unavailable, 5},
+        {ErrorCode::upstream_timeout, 5},
+        {ErrorCode::not_found, 1},
+        {ErrorCode::conflict, 1},
+        {ErrorCode::authorization_pending, 5},
+        {ErrorCode::slow_down, 5},
+        {ErrorCode::access_denied, 3},
+        {ErrorCode::expired_token, 3},
+        {ErrorCode::internal, 1},
         {ErrorCode::unknown, 1},
     };
     ASSERT_EQ(std::size(cases), protocol::Enum<ErrorCode>::names.size());
-    for (const auto& [code, exit] : cases) EXPECT_EQ(exit_code_for(code), exit) << protocol::Enum<ErrorCode>::name(code);
+    for (const auto& [code, exit] : cases)
+        EXPECT_EQ(exit_code_for(code), exit) << protocol::Enum<ErrorCode>::name(code);
 }
 
 TEST(ExitCodes, TableMatchesTheHelpTexts) {
@@ -162,8 +179,7 @@ TEST_F(TomlFileTest, MissingEmptyValidAndBrokenFiles) {
     const auto path = write("credentials.toml", "[\"https://api\"]\ntoken = \"" + secret + "!\"\n");
     auto broken = read_toml_file(path, hint, fake_parse);
     ASSERT_FALSE(broken);
-    EXPECT_EQ(broken.error().message(),
-              path.string() + " is not valid TOML: unexpected character (line 2, column 35)");
+    EXPECT_EQ(broken.error().message(), path.string() + " is not valid TOML: unexpected character (line 2, column 35)");
     EXPECT_EQ(broken.error().hint(), "delete the file, or run `tessarin login` again");
     EXPECT_EQ(broken.error().exit_code, 1);
     EXPECT_EQ(broken.error().code(), ErrorCode::internal);
@@ -177,7 +193,9 @@ TEST_F(TomlFileTest, MissingEmptyValidAndBrokenFiles) {
 
 TEST_F(TomlFileTest, UnreadableFilesAreNotSyntaxErrors) {
     const auto hint = Text::message("errors-toml-fix-hint");
-    const auto utf16 = write("utf16.toml", std::string("\xff\xfe" "a\0=\0", 6));
+    const auto utf16 = write("utf16.toml", std::string("\xff\xfe"
+                                                       "a\0=\0",
+                                                       6));
     auto bad = read_toml_file(utf16, hint, fake_parse);
     ASSERT_FALSE(bad);
     EXPECT_TRUE(bad.error().message().starts_with("cannot read " + utf16.string() + ": ")) << bad.error().message();
@@ -198,7 +216,8 @@ TEST(UpdateMessages, EveryVariantHasItsMessage) {
         {{E::UnsupportedInstall{"installed with Scoop: scoop update tessarin"}},
          "installed with Scoop: scoop update tessarin"},
         {{E::Http{"timed out"}}, "network error: timed out"},
-        {{E::Status{"https://user:pw@host/latest.json", 404}}, "https://***@host/latest.json: server answered HTTP 404"},
+        {{E::Status{"https://user:pw@host/latest.json", 404}},
+         "https://***@host/latest.json: server answered HTTP 404"},
         {{E::TooLarge{"https://host/m", 1048576}}, "https://host/m: response larger than 1048576 bytes"},
         {{E::Signature{"bad"}},
          "manifest signature verification failed: bad; the release is not trusted and nothing was changed"},
@@ -234,7 +253,8 @@ TEST(UpdateMessages, EveryVariantHasItsMessage) {
 
 TEST(UpdateMessages, ConfigureErrorQuotesTheLibraryText) {
     using E = pavek::UpdateError;
-    EXPECT_EQ(update_configure_error({E::NoHome{}}).message(), "cannot configure updates: cannot locate the home directory");
+    EXPECT_EQ(update_configure_error({E::NoHome{}}).message(),
+              "cannot configure updates: cannot locate the home directory");
     EXPECT_EQ(update_configure_error({E::BadVersion{"x"}}).message(), "cannot configure updates: invalid version x");
     EXPECT_EQ(update_configure_error({E::Status{"https://u:p@h/x", 500}}).message(),
               "cannot configure updates: https://***@h/x: server answered HTTP 500");

@@ -24,9 +24,14 @@ protected:
 TEST_F(Highlight, RunsOfAQuery) {
     const auto runs = highlight("sin(x) + 12");
     const std::vector<TextRun> want{
-        {"sin", of(TokenClass::Function)}, {"(", of(TokenClass::Punctuation)}, {"x", {}},
-        {")", of(TokenClass::Punctuation)}, {" ", {}},  {"+", of(TokenClass::Operator)},
-        {" ", {}},                          {"12", of(TokenClass::Number)},
+        {"sin", of(TokenClass::Function)},
+        {"(", of(TokenClass::Punctuation)},
+        {"x", {}},
+        {")", of(TokenClass::Punctuation)},
+        {" ", {}},
+        {"+", of(TokenClass::Operator)},
+        {" ", {}},
+        {"12", of(TokenClass::Number)},
     };
     EXPECT_EQ(runs, want);
     EXPECT_EQ(runs[0].style, TextStyle{}.with_fg(testing::kFunction).adding(Modifier::bold));

@@ -20,8 +20,7 @@ bool same(const fluent::Element& a, const fluent::Element& b) {
     if (a.kind != b.kind || a.text != b.text || a.default_variant != b.default_variant) return false;
     if (a.variants.size() != b.variants.size()) return false;
     for (std::size_t i = 0; i < a.variants.size(); ++i) {
-        if (a.variants[i].key != b.variants[i].key || !same(a.variants[i].pattern, b.variants[i].pattern))
-            return false;
+        if (a.variants[i].key != b.variants[i].key || !same(a.variants[i].pattern, b.variants[i].pattern)) return false;
     }
     return true;
 }

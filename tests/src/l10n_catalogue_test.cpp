@@ -187,9 +187,9 @@ TEST(Catalogue, QuotedWordingsStandAsWritten) {
         ASSERT_TRUE(source.has_value()) << id;
         // Placeables render as themselves when each argument is its own placeable text.
         auto t = Text::message_owned(std::string(id));
-        for (const auto name : {"percent", "left", "date", "url", "credits", "model", "engine", "balance", "command",
-                                "minimum", "amount", "ends", "error", "start", "end", "app", "place", "name", "seconds",
-                                "step"}) {
+        for (const auto name :
+             {"percent", "left", "date",  "url",   "credits", "model", "engine", "balance", "command", "minimum",
+              "amount",  "ends", "error", "start", "end",     "app",   "place",  "name",    "seconds", "step"}) {
             t = std::move(t).arg(StaticStr::from_static(name), Arg("{ $" + std::string(name) + " }"));
         }
         EXPECT_EQ(render(t), std::string(text)) << id;
@@ -232,13 +232,32 @@ TEST(Catalogue, SeveralLineValuesKeepTheirInnerIndentation) {
 TEST(Catalogue, GlobalArguments) {
     const auto defaults = builtin_defaults();
     ASSERT_EQ(defaults.size(), 26u);
-    const std::vector<std::string_view> names = {
-        "min_max_credits",    "max_alternatives",   "default_effort",       "effort_credits",   "efforts",
-        "efforts_or",         "efforts_table",      "statuses",             "exit_codes",       "steps_heads",
-        "steps_checks",       "steps_cost",         "derivation_minutes",   "usage_default_days", "usage_max_days",
-        "usage_default_months", "usage_max_months", "query_timeout_secs",   "read_timeout_secs", "api_url",
-        "terms_url",          "privacy_url",        "account_url",          "support_email",    "install_command",
-        "install_command_windows"};
+    const std::vector<std::string_view> names = {"min_max_credits",
+                                                 "max_alternatives",
+                                                 "default_effort",
+                                                 "effort_credits",
+                                                 "efforts",
+                                                 "efforts_or",
+                                                 "efforts_table",
+                                                 "statuses",
+                                                 "exit_codes",
+                                                 "steps_heads",
+                                                 "steps_checks",
+                                                 "steps_cost",
+                                                 "derivation_minutes",
+                                                 "usage_default_days",
+                                                 "usage_max_days",
+                                                 "usage_default_months",
+                                                 "usage_max_months",
+                                                 "query_timeout_secs",
+                                                 "read_timeout_secs",
+                                                 "api_url",
+                                                 "terms_url",
+                                                 "privacy_url",
+                                                 "account_url",
+                                                 "support_email",
+                                                 "install_command",
+                                                 "install_command_windows"};
     for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(defaults[i].first, names[i]);
     EXPECT_EQ(guide_variables().size(), 13u);
     EXPECT_EQ(*builtin_default("effort_credits"), "`quick` 30, `standard` 300, `deep` 1000, `exhaustive` 5000");

@@ -40,16 +40,14 @@ TEST(Render, Cases) {
         {"exact zero before one", Text::message("tui-clear-count").arg("count", 0u), "nothing to forget"},
         {"exact one", Text::message("tui-clear-count").arg("count", 1), "1 query"},
         {"other count", Text::message("tui-clear-count").arg("count", std::int64_t{7}), "7 queries"},
-        {"own argument beats global",
-         Text::message("account-consent").arg("terms_url", "T"),
+        {"own argument beats global", Text::message("account-consent").arg("terms_url", "T"),
          "By signing in you agree to the Tessarin Terms of Service (T) and acknowledge the Privacy Notice "
          "(https://tessarin.example/privacy)."},
         {"later key wins", Text::message("errors-stdout").arg("error", "a").arg("error", "b"),
          "cannot write to stdout: b"},
         {"globals fill help", Text::message("help-arg-usage-limit"),
          "How many days to show (1 to 400; 30 when omitted), or months with --months (1 to 120; 12 when omitted)"},
-        {"select inside a line",
-         Text::message("errors-batch-stopped").arg("line", 4).arg("unsent", 1).arg("next", 5),
+        {"select inside a line", Text::message("errors-batch-stopped").arg("line", 4).arg("unsent", 1).arg("next", 5),
          "stopped after line 4: rate limited; 1 query was not sent (raise --wait to wait the limit out, or resume "
          "from line 5)"},
         {"text selector", Text::message("output-ask-limited").arg("credits", "30").arg("source", "day"),
@@ -63,8 +61,14 @@ TEST(Render, Cases) {
 
 TEST(Render, NumbersAreShortestDecimalsWithoutExponent) {
     const std::pair<double, std::string_view> cases[] = {
-        {3, "3"}, {1234567, "1234567"}, {2.5, "2.5"}, {0.1, "0.1"}, {-4, "-4"},
-        {1e-7, "0.0000001"}, {1e21, "1000000000000000000000"}, {18446744073709551615.0, "18446744073709551616"},
+        {3, "3"},
+        {1234567, "1234567"},
+        {2.5, "2.5"},
+        {0.1, "0.1"},
+        {-4, "-4"},
+        {1e-7, "0.0000001"},
+        {1e21, "1000000000000000000000"},
+        {18446744073709551615.0, "18446744073709551616"},
     };
     for (const auto& [value, expected] : cases) {
         EXPECT_EQ(render(Text::message("errors-http").arg("status", value)), fmt::format("HTTP {}", expected));
@@ -114,14 +118,10 @@ TEST(Bundle, FirstDefinitionWinsAndBrokenEntriesAreSkipped) {
 
 TEST(Fluent, PatternLayout) {
     const std::pair<std::string_view, std::string_view> cases[] = {
-        {"k = a\n    b\n", "a\nb"},
-        {"k =\n    a\n      b\n\n    c\n", "a\n  b\n\nc"},
-        {"k = a   \n", "a"},
-        {"k = { \"{\" }x{ \"}\" }\n", "{x}"},
-        {"k = { \"  \" }x\n", "  x"},
-        {"k = pre { $n ->\n   *[other] many\n    [one] one\n} post\n", "pre many post"},
-        {"k = a\n\n\nj = b\n", "a"},
-        {"k = a\n# comment\n", "a"},
+        {"k = a\n    b\n", "a\nb"},   {"k =\n    a\n      b\n\n    c\n", "a\n  b\n\nc"},
+        {"k = a   \n", "a"},          {"k = { \"{\" }x{ \"}\" }\n", "{x}"},
+        {"k = { \"  \" }x\n", "  x"}, {"k = pre { $n ->\n   *[other] many\n    [one] one\n} post\n", "pre many post"},
+        {"k = a\n\n\nj = b\n", "a"},  {"k = a\n# comment\n", "a"},
         {"k = x\n.attr = y\n", "x"},
     };
     for (const auto& [source, expected] : cases) {
@@ -129,8 +129,8 @@ TEST(Fluent, PatternLayout) {
         EXPECT_EQ(render_with(Bundle(r), Text::message("k")), expected) << source;
     }
     const std::string_view broken[] = {
-        "k = a } b\n", "k =\n", "k = { $n ->\n    [one] x\n}\n", "k = { -term }\n", "k = { fn() }\n",
-        "k = { $n ->\n   *[one] x\n   *[two] y\n}\n",
+        "k = a } b\n",     "k =\n",          "k = { $n ->\n    [one] x\n}\n",
+        "k = { -term }\n", "k = { fn() }\n", "k = { $n ->\n   *[one] x\n   *[two] y\n}\n",
     };
     for (const auto source : broken) {
         const Resource r[] = {{"t", source}};
@@ -139,8 +139,11 @@ TEST(Fluent, PatternLayout) {
 }
 
 TEST(TextForms, DiagnosticJsonAndDisplay) {
-    const auto text = Text::message("errors-io-read").arg("path", "a\"b").arg("n", 2).arg("big", 1e16).arg(
-        "nested", Text::lines({Text::plain("x")}));
+    const auto text = Text::message("errors-io-read")
+                          .arg("path", "a\"b")
+                          .arg("n", 2)
+                          .arg("big", 1e16)
+                          .arg("nested", Text::lines({Text::plain("x")}));
     EXPECT_EQ(debug_string(text),
               "Message { id: \"errors-io-read\", args: [(\"path\", Str(\"a\\\"b\")), (\"n\", Num(2.0)), (\"big\", "
               "Num(1e16)), (\"nested\", Text(Lines([Plain(\"x\")])))] }");

@@ -127,10 +127,9 @@ TEST(LatexText, ScriptText) {
         std::string_view out;
     };
     const ScriptCase cases[] = {
-        {" 10 ", true, "¹⁰"}, {"−1", true, "⁻¹"}, {"²", true, "²"},     {"k", true, "^k"},
-        {"ij", true, "^(ij)"}, {"", true, ""},      {" \t", true, ""},    {"ω", true, "^ω"},
-        {"ᵥ", false, "ᵥ"},    {"12", false, "₁₂"}, {"b", false, "_b"},  {"²", false, "_²"},
-        {"a b", false, "_(a b)"},
+        {" 10 ", true, "¹⁰"}, {"−1", true, "⁻¹"}, {"²", true, "²"},         {"k", true, "^k"}, {"ij", true, "^(ij)"},
+        {"", true, ""},       {" \t", true, ""},  {"ω", true, "^ω"},        {"ᵥ", false, "ᵥ"}, {"12", false, "₁₂"},
+        {"b", false, "_b"},   {"²", false, "_²"}, {"a b", false, "_(a b)"},
     };
     for (const auto& c : cases) EXPECT_EQ(script_text(c.in, c.superscript), c.out) << c.in;
 }
@@ -146,9 +145,21 @@ TEST(LatexText, BlackboardAndCombiningMarks) {
 
 TEST(LatexText, WrapOperand) {
     const Case cases[] = {
-        {"", "()"},        {"  ", "()"},          {" x ", "x"},         {"12.5", "12.5"},   {"ab", "ab"},
-        {"x′", "x′"},      {"αβ", "αβ"},          {"x2", "(x2)"},       {"a+b", "(a+b)"},   {"(a+b)", "(a+b)"},
-        {"(a)+(b)", "((a)+(b))"}, {"-x", "(-x)"}, {"((a)", "(((a))"},   {"(a))", "((a)))"}, {"ω", "ω"},
+        {"", "()"},
+        {"  ", "()"},
+        {" x ", "x"},
+        {"12.5", "12.5"},
+        {"ab", "ab"},
+        {"x′", "x′"},
+        {"αβ", "αβ"},
+        {"x2", "(x2)"},
+        {"a+b", "(a+b)"},
+        {"(a+b)", "(a+b)"},
+        {"(a)+(b)", "((a)+(b))"},
+        {"-x", "(-x)"},
+        {"((a)", "(((a))"},
+        {"(a))", "((a)))"},
+        {"ω", "ω"},
         {"c d", "(c d)"},
     };
     for (const auto& c : cases) EXPECT_EQ(wrap_operand(c.in), c.out) << c.in;

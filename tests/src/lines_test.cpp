@@ -86,9 +86,7 @@ std::vector<CompactCase> compact_cases() {
         {"indented_error", "  error: x", false, {plain("  "), plain("error: x")}},
         {"no_label", "x^2/2", false, {plain(""), plain("x^2/2")}},
         {"other_label", "tex: \\frac{x^2}{2}", false, {plain(""), {"tex: ", kLabel}, plain("\\frac{x^2}{2}")}},
-        {"numbered_step",
-         "  1. use `x`",
-         false,
+        {"numbered_step", "  1. use `x`", false,
          runs({one(plain("  ")), one({"1. ", kStepNumber}), one(plain("use ")), one(kTick), highlight("x"),
                one(kTick)})},
     };
@@ -111,8 +109,7 @@ TEST_F(Lines, StylesFollowTheColourMode) {
     EXPECT_EQ(compact_lines("error: x", false)[0].runs[0].style, red_bold);
     EXPECT_EQ(compact_lines("status: cut", false)[0].runs[1].style,
               TextStyle{}.with_fg(TermColor::named(TermColor::Kind::yellow)).adding(Modifier::bold));
-    EXPECT_EQ(step_lines("1. x", false).runs[1].style,
-              TextStyle{}.with_fg(TermColor::named(TermColor::Kind::yellow)));
+    EXPECT_EQ(step_lines("1. x", false).runs[1].style, TextStyle{}.with_fg(TermColor::named(TermColor::Kind::yellow)));
     EXPECT_EQ(step_lines("a: x", false).runs[1].style, TextStyle{}.adding(Modifier::dim));
 
     use_look(ColorMode::none);
@@ -147,16 +144,14 @@ TEST_P(StyleExamples, StylesTheLine) {
 std::vector<StyleCase> style_cases() {
     use_look(ColorMode::palette);
     return {
-        {"call_label",
-         "integrate(x^2, x): x^3/3",
+        {"call_label", "integrate(x^2, x): x^3/3",
          runs({one(plain("")), highlight("integrate(x^2, x)"), one({": ", kLabel}), one(plain("x^3/3"))})},
         {"heading", "Functions:", {plain(""), {"Functions:", kLabel}}},
         {"indented_call", "    sin(x)", runs({one(plain("    ")), highlight("sin(x)")})},
         {"unindented_call", "sin(x)", {plain(""), plain("sin(x)")}},
         {"spaces_only", "   ", {plain("   ")}},
         {"label", "cost: 30 credits", {plain(""), {"cost: ", kLabel}, plain("30 credits")}},
-        {"label_with_quote",
-         "  hint: try `x^2` here",
+        {"label_with_quote", "  hint: try `x^2` here",
          runs({one(plain("  ")), one({"hint: ", kLabel}), one(plain("try ")), one(kTick), highlight("x^2"), one(kTick),
                one(plain(" here"))})},
         {"not_a_label", "a (b): c", {plain(""), plain("a (b): c")}},
@@ -184,9 +179,8 @@ TEST_F(Lines, ResultLineQuotesExpressions) {
               runs({one(plain("take ")), one(kTick), highlight("x+1"), one(kTick), one(plain(" now"))}));
     EXPECT_EQ(result_line("a `b", false), (V{plain("a "), plain("b")}));
     EXPECT_EQ(result_line("``", false), V{});
-    EXPECT_EQ(result_line("`a` and `b`", false),
-              runs({one(kTick), highlight("a"), one(kTick), one(plain(" and ")), one(kTick), highlight("b"),
-                    one(kTick)}));
+    EXPECT_EQ(result_line("`a` and `b`", false), runs({one(kTick), highlight("a"), one(kTick), one(plain(" and ")),
+                                                       one(kTick), highlight("b"), one(kTick)}));
     // Without the typesetter the math flag changes nothing.
     EXPECT_EQ(result_line("take `x+1` now", true), result_line("take `x+1` now", false));
     EXPECT_EQ(result_line_linear("x+1", true), highlight("x+1"));
@@ -200,8 +194,7 @@ TEST_F(Lines, StepLinesLeads) {
     EXPECT_EQ(step_lines("   = x", false).runs, runs({one(plain("   ")), one({"= ", kLabel}), highlight("x")}));
     EXPECT_EQ(step_lines("=", false).runs, (V{plain(""), plain("=")}));
     EXPECT_EQ(step_lines("steps: verified", false).runs, (V{plain(""), {"steps: ", kLabel}, plain("verified")}));
-    EXPECT_EQ(step_lines("fourteen bytes: x", false).runs,
-              (V{plain(""), {"fourteen bytes: ", kLabel}, plain("x")}));
+    EXPECT_EQ(step_lines("fourteen bytes: x", false).runs, (V{plain(""), {"fourteen bytes: ", kLabel}, plain("x")}));
     EXPECT_EQ(step_lines("fifteen bytes!!: x", false).runs, (V{plain(""), plain("fifteen bytes!!: x")}));
     EXPECT_EQ(step_lines("12.5. x", false).runs, (V{plain(""), plain("12.5. x")}));
     EXPECT_EQ(step_lines(". x", false).runs, (V{plain(""), plain(". x")}));
@@ -219,8 +212,8 @@ TEST(LinePredicates, LooksLikeCall) {
                                                       {"a.b_c(x)", true},
                                                       {"\u65e5\u672c(x)", true},
                                                       {"\u0917\u0924\u093f(x)", true},  // a vowel sign
-                                                      {"\u24b6(x)", true},  // a circled letter
-                                                      {"e\u0301(x)", false},  // a mark that is no letter
+                                                      {"\u24b6(x)", true},              // a circled letter
+                                                      {"e\u0301(x)", false},            // a mark that is no letter
                                                       {"f()", true},
                                                       {"(x)", false},
                                                       {"f (x)", false},

@@ -17,8 +17,8 @@ using tessarin::platform::FakeEnvironment;
 TEST(LogFilter, ParsesDirectiveLists) {
     const auto filter = LogFilter::parse(" info , tessarin::api=TRACE,hyper=off,");
     ASSERT_TRUE(filter.has_value());
-    EXPECT_EQ(filter->directives(), (std::vector<Directive>{
-                                        {"", Level::info}, {"tessarin::api", Level::trace}, {"hyper", Level::off}}));
+    EXPECT_EQ(filter->directives(),
+              (std::vector<Directive>{{"", Level::info}, {"tessarin::api", Level::trace}, {"hyper", Level::off}}));
     EXPECT_TRUE(LogFilter::parse("tessarin=debug").has_value());
     EXPECT_TRUE(LogFilter::parse("warn").has_value());
     for (const std::string_view bad : {"", " , ", "verbose", "tessarin=loud", "=debug", "tessarin=", "a b=info",
@@ -35,10 +35,14 @@ TEST(LogFilter, TheMostSpecificDirectiveDecides) {
         bool shown;
     };
     const std::vector<Case> cases = {
-        {"tessarin", Level::debug, true},        {"tessarin", Level::trace, false},
-        {"tessarin::config", Level::info, true}, {"tessarin::api", Level::error, false},
-        {"tessarin::api::retry", Level::trace, true}, {"other", Level::info, false},
-        {"other", Level::warn, true},            {"other", Level::error, true},
+        {"tessarin", Level::debug, true},
+        {"tessarin", Level::trace, false},
+        {"tessarin::config", Level::info, true},
+        {"tessarin::api", Level::error, false},
+        {"tessarin::api::retry", Level::trace, true},
+        {"other", Level::info, false},
+        {"other", Level::warn, true},
+        {"other", Level::error, true},
     };
     for (const auto& c : cases) EXPECT_EQ(filter.enabled(c.module, c.level), c.shown) << c.module;
     EXPECT_EQ(filter.max_level("tessarin::api"), Level::off);
@@ -85,12 +89,9 @@ TEST(UseColour, NeedsATerminalAndNoOptOut) {
         bool want;
     };
     const std::vector<Case> cases = {
-        {true, false, std::nullopt, "xterm", true},
-        {true, false, "", "xterm", true},
-        {true, false, "1", "xterm", false},
-        {true, true, std::nullopt, "xterm", false},
-        {false, false, std::nullopt, "xterm", false},
-        {true, false, std::nullopt, "dumb", false},
+        {true, false, std::nullopt, "xterm", true},   {true, false, "", "xterm", true},
+        {true, false, "1", "xterm", false},           {true, true, std::nullopt, "xterm", false},
+        {false, false, std::nullopt, "xterm", false}, {true, false, std::nullopt, "dumb", false},
         {true, false, std::nullopt, "", false},
     };
     for (const auto& c : cases) {
@@ -112,8 +113,8 @@ TEST(FormatLine, RightAlignsTheLevel) {
 
 TEST(FilterSink, FiltersByLoggerName) {
     std::string out;
-    auto sink = std::make_shared<FilterSink>(LogFilter::verbose(), false,
-                                             [&](std::string_view line) { out.append(line); });
+    auto sink =
+        std::make_shared<FilterSink>(LogFilter::verbose(), false, [&](std::string_view line) { out.append(line); });
     spdlog::logger api("tessarin::api", sink);
     spdlog::logger other("hyper", sink);
     api.set_level(spdlog::level::trace);

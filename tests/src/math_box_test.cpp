@@ -167,11 +167,28 @@ TEST(MathTables, Precedence) {
         std::string_view query;
         int level;
     } cases[] = {
-        {"1", 5},           {"(a + b)", 5},   {"f(x)", 5},      {"`sum`(f, k)", 5}, {"[1]", 5},
-        {"sum(f, k)", 1},   {"integrate(f, x)", 1}, {"limit(f, x = 0)", 1},
-        {"n!", 4},          {"x^2", 4},       {"√x", 4},        {"-x", 3},          {"not x", 3},
-        {"2x", 2},          {"a*b", 2},       {"a + b", 1},     {"a..b", 0},        {"a = b", 0},
-        {"a and b", 0},     {"x -> 1", 0},    {"x => x", 0},    {"f(x) := 1", 0},
+        {"1", 5},
+        {"(a + b)", 5},
+        {"f(x)", 5},
+        {"`sum`(f, k)", 5},
+        {"[1]", 5},
+        {"sum(f, k)", 1},
+        {"integrate(f, x)", 1},
+        {"limit(f, x = 0)", 1},
+        {"n!", 4},
+        {"x^2", 4},
+        {"√x", 4},
+        {"-x", 3},
+        {"not x", 3},
+        {"2x", 2},
+        {"a*b", 2},
+        {"a + b", 1},
+        {"a..b", 0},
+        {"a = b", 0},
+        {"a and b", 0},
+        {"x -> 1", 0},
+        {"x => x", 0},
+        {"f(x) := 1", 0},
     };
     for (const auto& c : cases) {
         auto parsed = syntax::parse_query(c.query);
@@ -191,9 +208,9 @@ TextRun run_of(std::string text, std::optional<TokenClass> cls, bool bold = fals
 TEST(MathStyledSpans, RunsMergedByClassNamesItalicTrailingSpaceTrimmed) {
     const StyledLine names{make_span("x", TokenClass::Name), make_span(" + ", TokenClass::Operator),
                            make_span("y", TokenClass::Name)};
-    EXPECT_EQ(styled_spans(names, false), (std::vector<TextRun>{run_of("x", TokenClass::Name),
-                                                                run_of(" + ", TokenClass::Operator),
-                                                                run_of("y", TokenClass::Name)}));
+    EXPECT_EQ(styled_spans(names, false),
+              (std::vector<TextRun>{run_of("x", TokenClass::Name), run_of(" + ", TokenClass::Operator),
+                                    run_of("y", TokenClass::Name)}));
     const StyledLine numbers{make_span("ab", TokenClass::Number), make_span("c", TokenClass::Number)};
     EXPECT_EQ(styled_spans(numbers, false), (std::vector<TextRun>{run_of("abc", TokenClass::Number)}));
     const StyledLine trailing{make_span("1  ", TokenClass::Number)};
@@ -217,9 +234,9 @@ TEST(MathStyledSpans, BoxRowsBecomeLines) {
     const MathBox box = layout_node(MathContext{true}, parsed->front(), true);
     const auto lines = box_to_lines(box.lines, true);
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[0].runs, (std::vector<TextRun>{run_of(" ", std::nullopt, true), run_of("x", TokenClass::Name, true),
-                                                   run_of(" + ", TokenClass::Operator, true),
-                                                   run_of("1", TokenClass::Number, true)}));
+    EXPECT_EQ(lines[0].runs,
+              (std::vector<TextRun>{run_of(" ", std::nullopt, true), run_of("x", TokenClass::Name, true),
+                                    run_of(" + ", TokenClass::Operator, true), run_of("1", TokenClass::Number, true)}));
     EXPECT_EQ(lines[1].runs, (std::vector<TextRun>{run_of("───────", TokenClass::Punctuation, true)}));
     EXPECT_EQ(lines[2].runs,
               (std::vector<TextRun>{run_of("   ", std::nullopt, true), run_of("2", TokenClass::Number, true)}));

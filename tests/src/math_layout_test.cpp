@@ -46,14 +46,10 @@ constexpr auto L = Mode::line;
 
 TEST(MathLayout, ExplicitParenthesesCollapse) {
     const Case cases[] = {
-        {"(x)", B, "x", 0, "n"},
-        {"((x))", B, "x"},
-        {"(2)", B, "2", 0, "N"},
-        {"(f(x))", B, "f(x)", 0, "Fpnp"},
-        {"((a))", B, "a"},
-        {"((a+b))", B, "(a + b)", 0, "pnooonp"},
-        {"()", B, "()", 0, "pp"},
-        {"((a, b))", B, "(a, b)", 0, "pnppnp"},
+        {"(x)", B, "x", 0, "n"},  {"((x))", B, "x"},
+        {"(2)", B, "2", 0, "N"},  {"(f(x))", B, "f(x)", 0, "Fpnp"},
+        {"((a))", B, "a"},        {"((a+b))", B, "(a + b)", 0, "pnooonp"},
+        {"()", B, "()", 0, "pp"}, {"((a, b))", B, "(a, b)", 0, "pnppnp"},
         {"(a, b)", B, "(a, b)"},
     };
     run(cases);
@@ -166,26 +162,16 @@ TEST(MathLayout, SumsAndComparisons) {
 
 TEST(MathLayout, Names) {
     const Case cases[] = {
-        {"x_1", B, "x₁", 0, "nn"},
-        {"x_12", B, "x₁₂"},
-        {"alpha_0", B, "α₀"},
-        {"x_max", B, "xₘₐₓ"},
-        {"x_", B, "x", 0, "n"},
-        {"x__1", B, "x__1"},
-        {"x_b", B, "x_b", 0, "nnn"},
-        {"x_1_2", B, "x_1_2"},
-        {"pi", B, "π", 0, "K"},
-        {"`pi`", B, "pi", 0, ".."},
-        {"inf", B, "∞", 0, "K"},
-        {"infinity", B, "∞", 0, "K"},
-        {"neg_inf", B, "−∞", 0, "KK"},
-        {"Inf", B, "Inf"},
-        {"Infinity", B, "Infinity"},
-        {"NEG_INF", B, "NEG_INF"},
-        {"Alpha", B, "Alpha"},
-        {"omicron", B, "omicron"},
-        {"Upsilon", B, "Upsilon"},
-        {"theta + Omega", B, "θ + Ω"},
+        {"x_1", B, "x₁", 0, "nn"},     {"x_12", B, "x₁₂"},
+        {"alpha_0", B, "α₀"},          {"x_max", B, "xₘₐₓ"},
+        {"x_", B, "x", 0, "n"},        {"x__1", B, "x__1"},
+        {"x_b", B, "x_b", 0, "nnn"},   {"x_1_2", B, "x_1_2"},
+        {"pi", B, "π", 0, "K"},        {"`pi`", B, "pi", 0, ".."},
+        {"inf", B, "∞", 0, "K"},       {"infinity", B, "∞", 0, "K"},
+        {"neg_inf", B, "−∞", 0, "KK"}, {"Inf", B, "Inf"},
+        {"Infinity", B, "Infinity"},   {"NEG_INF", B, "NEG_INF"},
+        {"Alpha", B, "Alpha"},         {"omicron", B, "omicron"},
+        {"Upsilon", B, "Upsilon"},     {"theta + Omega", B, "θ + Ω"},
     };
     run(cases);
 }
@@ -250,15 +236,9 @@ TEST(MathLayout, BreakPointsOnlyOnTheOutermostOperation) {
         std::string_view query;
         std::string_view breaks;
     } cases[] = {
-        {"a + b - c", " + | − "},
-        {"a*b*c", "·|·"},
-        {"a < b <= c", " < | ≤ "},
-        {"(a + b)", ""},
-        {"f(a + b)", ""},
-        {"-(a + b)", ""},
-        {"x = a + b", " = "},
-        {"2*x*y", ""},
-        {"a/b + c", " + "},
+        {"a + b - c", " + | − "}, {"a*b*c", "·|·"}, {"a < b <= c", " < | ≤ "},
+        {"(a + b)", ""},          {"f(a + b)", ""}, {"-(a + b)", ""},
+        {"x = a + b", " = "},     {"2*x*y", ""},    {"a/b + c", " + "},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(picture_of(c.query, false).breaks, c.breaks) << c.query;

@@ -25,7 +25,7 @@ struct Picture {
     std::string rows;     ///< joined by "\n"
     std::string classes;  ///< one letter per column, rows joined by "\n"
     std::size_t baseline = 0;
-    std::string breaks;   ///< the texts of spans that allow a break before them, joined by "|"
+    std::string breaks;  ///< the texts of spans that allow a break before them, joined by "|"
 };
 
 /// The picture of `box`; also checks that every row has the box's width and

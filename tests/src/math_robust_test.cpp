@@ -103,44 +103,75 @@ public:
         if (depth <= 0) return atom();
         const int d = depth - 1;
         switch (pick(30)) {
-            case 0: return expr(d) + " + " + expr(d);
-            case 1: return expr(d) + " - " + expr(d);
-            case 2: return expr(d) + "*" + expr(d);
-            case 3: return expr(d) + "/" + expr(d);
-            case 4: return expr(d) + "^" + expr(d);
-            case 5: return "(" + expr(d) + ")";
-            case 6: return "-" + expr(d);
-            case 7: return "f(" + expr(d) + ", " + expr(d) + ")";
-            case 8: return "sin(" + expr(d) + ")^" + expr(d);
-            case 9: return "sum(" + expr(d) + ", k = " + expr(d) + ".." + expr(d) + ")";
-            case 10: return "[" + expr(d) + ", " + expr(d) + "]";
-            case 11: return "[[" + expr(d) + ", " + expr(d) + "], [" + expr(d) + ", " + expr(d) + "]]";
-            case 12: return expr(d) + "^(1/" + expr(d) + ")";
-            case 13: return "√(" + expr(d) + ")";
-            case 14: return expr(d) + " = " + expr(d);
-            case 15: return expr(d) + " < " + expr(d) + " <= " + expr(d);
-            case 16: return "{a: " + expr(d) + ", b: " + expr(d) + "}";
-            case 17: return "2" + atom() + "*" + expr(d);
-            case 18: return "(" + expr(d) + ")(" + expr(d) + ")";
-            case 19: return expr(d) + "!";
-            case 20: return "x => " + expr(d);
-            case 21: return "not " + expr(d) + " and " + expr(d);
-            case 22: return "(" + expr(d) + ", " + expr(d) + ")";
-            case 23: return expr(d) + " % " + expr(d);
-            case 24: return "v[" + expr(d) + "]";
-            case 25: return "(" + expr(d) + ").simplify()";
-            case 26: return "piecewise(" + expr(d) + " if " + expr(d) + ", " + expr(d) + " otherwise)";
-            case 27: return expr(d) + " -> " + expr(d);
-            case 28: return "integrate(" + expr(d) + ", x = " + expr(d) + ".." + expr(d) + ")";
-            default: return "g'(" + expr(d) + ")";
+            case 0:
+                return expr(d) + " + " + expr(d);
+            case 1:
+                return expr(d) + " - " + expr(d);
+            case 2:
+                return expr(d) + "*" + expr(d);
+            case 3:
+                return expr(d) + "/" + expr(d);
+            case 4:
+                return expr(d) + "^" + expr(d);
+            case 5:
+                return "(" + expr(d) + ")";
+            case 6:
+                return "-" + expr(d);
+            case 7:
+                return "f(" + expr(d) + ", " + expr(d) + ")";
+            case 8:
+                return "sin(" + expr(d) + ")^" + expr(d);
+            case 9:
+                return "sum(" + expr(d) + ", k = " + expr(d) + ".." + expr(d) + ")";
+            case 10:
+                return "[" + expr(d) + ", " + expr(d) + "]";
+            case 11:
+                return "[[" + expr(d) + ", " + expr(d) + "], [" + expr(d) + ", " + expr(d) + "]]";
+            case 12:
+                return expr(d) + "^(1/" + expr(d) + ")";
+            case 13:
+                return "√(" + expr(d) + ")";
+            case 14:
+                return expr(d) + " = " + expr(d);
+            case 15:
+                return expr(d) + " < " + expr(d) + " <= " + expr(d);
+            case 16:
+                return "{a: " + expr(d) + ", b: " + expr(d) + "}";
+            case 17:
+                return "2" + atom() + "*" + expr(d);
+            case 18:
+                return "(" + expr(d) + ")(" + expr(d) + ")";
+            case 19:
+                return expr(d) + "!";
+            case 20:
+                return "x => " + expr(d);
+            case 21:
+                return "not " + expr(d) + " and " + expr(d);
+            case 22:
+                return "(" + expr(d) + ", " + expr(d) + ")";
+            case 23:
+                return expr(d) + " % " + expr(d);
+            case 24:
+                return "v[" + expr(d) + "]";
+            case 25:
+                return "(" + expr(d) + ").simplify()";
+            case 26:
+                return "piecewise(" + expr(d) + " if " + expr(d) + ", " + expr(d) + " otherwise)";
+            case 27:
+                return expr(d) + " -> " + expr(d);
+            case 28:
+                return "integrate(" + expr(d) + ", x = " + expr(d) + ".." + expr(d) + ")";
+            default:
+                return "g'(" + expr(d) + ")";
         }
     }
 
 private:
     std::string atom() {
-        static const char* const kAtoms[] = {"x",     "y_1",  "alpha", "pi",  "inf",  "2",      "3.5",
-                                             "\"s\"", "`t`",  "e",     "n",   "x_max", "()",    "12345678901234567890123",
-                                             "Omega", "neg_inf", "k",  "[]",  "abcd", "x_b"};
+        static const char* const kAtoms[] = {
+            "x",     "y_1",     "alpha", "pi", "inf",   "2",  "3.5",
+            "\"s\"", "`t`",     "e",     "n",  "x_max", "()", "12345678901234567890123",
+            "Omega", "neg_inf", "k",     "[]", "abcd",  "x_b"};
         return kAtoms[pick(std::size(kAtoms))];
     }
     std::size_t pick(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng_); }

@@ -24,8 +24,8 @@ std::string credits_low_text(double percent, std::string_view left, std::string_
 }
 
 UsageNotice credits_low(double left, std::string resets_at) {
-    return UsageNotice{UsageNotice::CreditsLow{.below_percent = 10, .left = left, .allowance = 300,
-                                               .resets_at = std::move(resets_at)}};
+    return UsageNotice{UsageNotice::CreditsLow{
+        .below_percent = 10, .left = left, .allowance = 300, .resets_at = std::move(resets_at)}};
 }
 
 TEST(UsageNoticeText, CreditsLowShowsTheAmountAndTheDay) {
@@ -43,7 +43,10 @@ TEST(UsageNoticeText, CreditsLowShowsTheAmountAndTheDay) {
              {30, "2026-05-0\xC3\xA9", "30", "2026-05-0\xC3\xA9"},
              // Controls from the service never reach the terminal.
              {30, "2026-05-01\x1b[2J", "30", "2026-05-01"},
-             {30, "\x1b]0;x\x07" "2026-05-01T00:00:00Z", "30", "]0;x2026-0"},
+             {30,
+              "\x1b]0;x\x07"
+              "2026-05-01T00:00:00Z",
+              "30", "]0;x2026-0"},
          }) {
         EXPECT_EQ(usage_notice_text(credits_low(c.left, c.resets_at)), credits_low_text(10, c.shown_left, c.date))
             << c.resets_at;
@@ -66,7 +69,8 @@ TEST(UsageNoticeText, DailyLimitRenewalAndUnknownKinds) {
 
 TEST(UsageNoticeText, TheRequestsTokenIsMaskedInTheServicesTexts) {
     const std::string key = "tsk_live_0123456789abcdefghijklmnopqrstuv";
-    UsageNotice renewal{UsageNotice::RenewalFailed{.url = "https://pay.example/?k=tsk_live_01\x1b" "23456789abcdefghijklmnopqrstuv"}};
+    UsageNotice renewal{UsageNotice::RenewalFailed{.url = "https://pay.example/?k=tsk_live_01\x1b"
+                                                          "23456789abcdefghijklmnopqrstuv"}};
     EXPECT_EQ(usage_notice_text(renewal, key),
               render_text_to_string(
                   Text::message("output-notice-renewal-failed").arg("url", "https://pay.example/?k=tsk_live\u2026")));

@@ -33,11 +33,18 @@ const char* kReadable = R"js({"diagnostics":[{"severity":"error","code":"unclose
     "fixes":[{"title":"insert `)`","span":{"start":8,"end":8},"replacement":")"}]}]})js";
 
 TEST(AttachCheckReport, AReadableListOfASyntaxErrorGivesTheReport) {
-    const Diagnostic bracket{.code = "unclosed_bracket", .message = "unclosed `(`", .span = {3, 4},
+    const Diagnostic bracket{.code = "unclosed_bracket",
+                             .message = "unclosed `(`",
+                             .span = {3, 4},
                              .fixes = {Fix{"insert `)`", {8, 8}, ")", std::nullopt, {}}}};
     const Diagnostic odd{.severity = Severity::unknown, .code = "odd", .message = "something odd", .span = {0, 3}};
-    const Diagnostic spaced{.severity = Severity::warning, .code = "odd", .message = "something odd", .span = {0, 3},
-                            .hint = "drop it", .id = "lint.odd", .args = {{"n", "1"}}};
+    const Diagnostic spaced{.severity = Severity::warning,
+                            .code = "odd",
+                            .message = "something odd",
+                            .span = {0, 3},
+                            .hint = "drop it",
+                            .id = "lint.odd",
+                            .args = {{"n", "1"}}};
 
     struct Case {
         const char* details;

@@ -32,18 +32,14 @@ TEST(RenderOptions, SectionsFollowShowElseTheDefaultOrTheQuietView) {
              {{}, true, {.result = true, .tex = true, .steps = true}, false, false},
              {{ShowPart::cost, ShowPart::methods}, false, {.cost = true, .methods = true}, true, false},
              {{ShowPart::result}, true, {.result = true}, true, false},
-             {{ShowPart::all},
-              false,
-              {true, true, true, true, true, true, true, true},
-              true,
-              false},
+             {{ShowPart::all}, false, {true, true, true, true, true, true, true, true}, true, false},
          }) {
         Settings settings;
         settings.style.quiet = c.quiet;
         cli::QueryFlags flags;
         flags.show = c.show;
         const auto options = render_options(settings, flags, "x");
-        const assist::Sections got{options.result, options.tex,   options.cost,  options.status,
+        const assist::Sections got{options.result,  options.tex,   options.cost,  options.status,
                                    options.methods, options.check, options.notes, options.steps};
         EXPECT_EQ(got, c.sections) << c.show.size() << c.quiet;
         EXPECT_EQ(options.errors, c.errors);
@@ -109,14 +105,12 @@ TEST(EffortNote, OnlyForALevelAboveTheCeiling) {
         EXPECT_EQ(effort_note(c.wanted, c.ceiling).has_value(), c.noted)
             << static_cast<int>(c.wanted) << static_cast<int>(c.ceiling);
     }
-    EXPECT_EQ(effort_note(Effort::deep, Effort::standard),
-              render_text_to_string(
-                  Text::message("output-note-effort").arg("wanted", "deep").arg("ceiling", "standard")));
+    EXPECT_EQ(
+        effort_note(Effort::deep, Effort::standard),
+        render_text_to_string(Text::message("output-note-effort").arg("wanted", "deep").arg("ceiling", "standard")));
 }
 
-std::string without_sgr(const std::string& text) {
-    return std::regex_replace(text, std::regex("\x1b\\[[0-9;]*m"), "");
-}
+std::string without_sgr(const std::string& text) { return std::regex_replace(text, std::regex("\x1b\\[[0-9;]*m"), ""); }
 
 TEST(StyledCompactText, StylesRunsAndKeepsTheWords) {
     const std::string text = "x^2/2\nstatus: cut (retry with --effort deep)\nerror: domain: log of zero";
@@ -143,7 +137,8 @@ TEST(StyledCompactText, EachStyledRunBetweenItsSequenceAndAResetPlainRunsBare) {
         return look::sgr(style) + std::string(text) + "\x1b[0m";
     };
     const ui::TextStyle label = ui::TextStyle{}.adding(Modifier::dim);
-    const ui::TextStyle warning = ui::TextStyle{}.with_fg(TermColor{.kind = TermColor::Kind::yellow}).adding(Modifier::bold);
+    const ui::TextStyle warning =
+        ui::TextStyle{}.with_fg(TermColor{.kind = TermColor::Kind::yellow}).adding(Modifier::bold);
     const ui::TextStyle error = ui::TextStyle{}.with_fg(TermColor{.kind = TermColor::Kind::red}).adding(Modifier::bold);
     EXPECT_EQ(styled_compact_text("status: partial (x)\nerror: domain", false),
               wrapped(label, "status: ") + wrapped(warning, "partial") + wrapped(label, " (x)") + "\n" +

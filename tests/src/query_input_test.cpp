@@ -64,7 +64,9 @@ TEST(ReadAll, AnInputOverTheLimitIsRefusedByItsSize) {
 }
 
 TEST(ReadAll, InputThatIsNotUtf8IsAUsageError) {
-    FileInput bad("x\xFF" "2");
+    FileInput bad(
+        "x\xFF"
+        "2");
     auto refused = bad.reader().read_all();
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().message(), "cannot read stdin: stream did not contain valid UTF-8");
@@ -243,9 +245,8 @@ TEST(BuildRequest, FormatsTexAndTheCopiedOptions) {
 }
 
 TEST(GuessCommand, PassesWhatCanBeAQuery) {
-    for (std::string_view text :
-         {"", "  ", "e", "i", "pi", "inf", "infinity", "2x", "x+1", "integrate(x, x)", "\u00e9t\u00e9", "x y",
-          " pi "}) {
+    for (std::string_view text : {"", "  ", "e", "i", "pi", "inf", "infinity", "2x", "x+1", "integrate(x, x)",
+                                  "\u00e9t\u00e9", "x y", " pi "}) {
         EXPECT_TRUE(guess_command(text)) << text;
     }
 }

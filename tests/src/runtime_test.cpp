@@ -35,8 +35,8 @@ TEST(Runtime, BlockingWorkRunsOffTheWorkersAndResumesOnThem) {
     auto task = [&runtime]() -> asio::awaitable<bool> {
         const auto worker = std::this_thread::get_id();
         const auto blocking = co_await run_blocking<std::thread::id>(runtime.blocking_executor(),
-                                                                      [] { return std::this_thread::get_id(); });
-        co_return blocking != worker && std::this_thread::get_id() == worker;
+                                                                     [] { return std::this_thread::get_id(); });
+        co_return blocking != worker&& std::this_thread::get_id() == worker;
     };
     EXPECT_TRUE(runtime.block_on(task()));
 }
@@ -45,10 +45,13 @@ TEST(Runtime, TimerPausesDoNotHoldTheOnlyWorker) {
     Runtime runtime{1, 1};
     std::atomic<bool> other_ran{false};
     auto task = [&]() -> asio::awaitable<bool> {
-        asio::co_spawn(runtime.executor(), [&]() -> asio::awaitable<void> {
-            other_ran = true;
-            co_return;
-        }, asio::detached);
+        asio::co_spawn(
+            runtime.executor(),
+            [&]() -> asio::awaitable<void> {
+                other_ran = true;
+                co_return;
+            },
+            asio::detached);
         co_await timer_sleeper().sleep(std::chrono::milliseconds(5));
         co_return other_ran.load();
     };

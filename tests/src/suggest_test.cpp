@@ -14,7 +14,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-const std::vector<std::string> kCommands = {"query", "ask",  "batch", "check", "check-step",
+const std::vector<std::string> kCommands = {"query",     "ask",     "batch", "check",  "check-step",
                                             "functions", "methods", "guide", "license"};
 
 TEST(DidYouMean, FindsKeyDespiteCaseAndMissingLetter) {
@@ -33,9 +33,7 @@ TEST(DidYouMean, TwoLetterPrefixKeepsFarCandidates) {
     EXPECT_THAT(did_you_mean("ch", kCommands), ElementsAre("check", "check-step"));
 }
 
-TEST(DidYouMean, LongerFormOfCandidateIsKept) {
-    EXPECT_THAT(did_you_mean("checks", kCommands), ElementsAre("check"));
-}
+TEST(DidYouMean, LongerFormOfCandidateIsKept) { EXPECT_THAT(did_you_mean("checks", kCommands), ElementsAre("check")); }
 
 TEST(DidYouMean, TiesKeepListOrderAndFourthIsDropped) {
     const std::vector<std::string> names = {"abcd", "abce", "abcf", "abcg"};

@@ -17,12 +17,12 @@ inline bool running_in_ci() {
 
 /// Ends the test when something it needs is missing: skipped on a developer's
 /// machine, failed under CI=true, where scripts/deps should have installed it.
-#define TESSARIN_NEEDS(condition, reason)                                        \
-    do {                                                                        \
-        if (!(condition)) {                                                     \
-            if (::tessarin::testing_support::running_in_ci())                   \
-                GTEST_FAIL() << "missing under CI: " << reason;                 \
-            else                                                                \
-                GTEST_SKIP() << reason;                                         \
-        }                                                                       \
+#define TESSARIN_NEEDS(condition, reason)                       \
+    do {                                                        \
+        if (!(condition)) {                                     \
+            if (::tessarin::testing_support::running_in_ci())   \
+                GTEST_FAIL() << "missing under CI: " << reason; \
+            else                                                \
+                GTEST_SKIP() << reason;                         \
+        }                                                       \
     } while (false)

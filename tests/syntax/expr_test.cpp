@@ -11,91 +11,90 @@ namespace {
 using testing::show;
 
 Expr symbol_at(std::string name, std::uint64_t at = 0) {
-  return Expr(node::Symbol{Identifier{name, at, at + name.size(), false}}, at, at + name.size());
+    return Expr(node::Symbol{Identifier{name, at, at + name.size(), false}}, at, at + name.size());
 }
 Expr integer(std::string text) { return Expr(node::Integer{std::move(text)}, 0, 1); }
 
 std::vector<std::string> child_texts(const Expr& e) {
-  std::vector<std::string> out;
-  for (const Expr* c : expr_children(e)) out.push_back(show(*c));
-  return out;
+    std::vector<std::string> out;
+    for (const Expr* c : expr_children(e)) out.push_back(show(*c));
+    return out;
 }
 
 TEST(Expr, ChildrenInSourceOrder) {
-  using V = std::vector<std::string>;
-  ExprList args;
-  args.push_back(integer("1"));
-  args.push_back(integer("2"));
-  const Expr method(node::MethodCall{box(symbol_at("x")), Identifier{"f", 2, 3, false}, std::move(args)}, 0, 9);
-  EXPECT_EQ(child_texts(method), (V{"x", "1", "2"}));
+    using V = std::vector<std::string>;
+    ExprList args;
+    args.push_back(integer("1"));
+    args.push_back(integer("2"));
+    const Expr method(node::MethodCall{box(symbol_at("x")), Identifier{"f", 2, 3, false}, std::move(args)}, 0, 9);
+    EXPECT_EQ(child_texts(method), (V{"x", "1", "2"}));
 
-  std::vector<ComparisonLink> links;
-  links.push_back({ComparisonOp::Less, symbol_at("b")});
-  links.push_back({ComparisonOp::LessEqual, symbol_at("c")});
-  const Expr chain(node::Comparison{box(symbol_at("a")), std::move(links)}, 0, 9);
-  EXPECT_EQ(child_texts(chain), (V{"a", "b", "c"}));
+    std::vector<ComparisonLink> links;
+    links.push_back({ComparisonOp::Less, symbol_at("b")});
+    links.push_back({ComparisonOp::LessEqual, symbol_at("c")});
+    const Expr chain(node::Comparison{box(symbol_at("a")), std::move(links)}, 0, 9);
+    EXPECT_EQ(child_texts(chain), (V{"a", "b", "c"}));
 
-  std::vector<RecordEntry> entries;
-  entries.push_back({"k", 1, 2, integer("1")});
-  const Expr record(node::Record{std::move(entries)}, 0, 6);
-  EXPECT_EQ(child_texts(record), (V{"1"}));
+    std::vector<RecordEntry> entries;
+    entries.push_back({"k", 1, 2, integer("1")});
+    const Expr record(node::Record{std::move(entries)}, 0, 6);
+    EXPECT_EQ(child_texts(record), (V{"1"}));
 
-  const Expr bare(node::PrimedCall{1, std::nullopt, Identifier{"f", 0, 1, false}}, 0, 2);
-  EXPECT_TRUE(expr_children(bare).empty());
-  const Expr called(node::PrimedCall{1, ExprList{}, Identifier{"f", 0, 1, false}}, 0, 4);
-  EXPECT_TRUE(expr_children(called).empty());
+    const Expr bare(node::PrimedCall{1, std::nullopt, Identifier{"f", 0, 1, false}}, 0, 2);
+    EXPECT_TRUE(expr_children(bare).empty());
+    const Expr called(node::PrimedCall{1, ExprList{}, Identifier{"f", 0, 1, false}}, 0, 4);
+    EXPECT_TRUE(expr_children(called).empty());
 
-  const Expr lambda(node::Lambda{box(symbol_at("x")), {Identifier{"x", 0, 1, false}}}, 0, 6);
-  EXPECT_EQ(child_texts(lambda), (V{"x"}));
-  EXPECT_TRUE(expr_children(symbol_at("x")).empty());
+    const Expr lambda(node::Lambda{box(symbol_at("x")), {Identifier{"x", 0, 1, false}}}, 0, 6);
+    EXPECT_EQ(child_texts(lambda), (V{"x"}));
+    EXPECT_TRUE(expr_children(symbol_at("x")).empty());
 }
 
 TEST(Expr, MoveKeepsTheTreeAndAssignmentReleasesTheOldOne) {
-  Expr a(node::Negate{box(symbol_at("x"))}, 0, 2);
-  Expr b = std::move(a);
-  EXPECT_EQ(show(b), "(neg x)");
-  b = Expr(node::Not{box(symbol_at("y"))}, 0, 5);
-  EXPECT_EQ(show(b), "(not y)");
-  EXPECT_EQ(b.kind(), ExprKind::Not);
+    Expr a(node::Negate{box(symbol_at("x"))}, 0, 2);
+    Expr b = std::move(a);
+    EXPECT_EQ(show(b), "(neg x)");
+    b = Expr(node::Not{box(symbol_at("y"))}, 0, 5);
+    EXPECT_EQ(show(b), "(not y)");
+    EXPECT_EQ(b.kind(), ExprKind::Not);
 }
 
 // A chain of `depth` nodes alternating boxed and listed children.
 Expr deep_chain(std::size_t depth) {
-  Expr e = symbol_at("x");
-  for (std::size_t k = 0; k < depth; ++k) {
-    if (k % 3 == 0) {
-      e = Expr(node::Negate{box(std::move(e))}, 0, 1);
-    } else if (k % 3 == 1) {
-      ExprList items;
-      items.push_back(std::move(e));
-      e = Expr(node::Tuple{std::move(items)}, 0, 1);
-    } else {
-      std::vector<SumTerm> terms;
-      terms.push_back({false, std::move(e)});
-      terms.push_back({true, integer("1")});
-      e = Expr(node::Sum{std::move(terms)}, 0, 1);
+    Expr e = symbol_at("x");
+    for (std::size_t k = 0; k < depth; ++k) {
+        if (k % 3 == 0) {
+            e = Expr(node::Negate{box(std::move(e))}, 0, 1);
+        } else if (k % 3 == 1) {
+            ExprList items;
+            items.push_back(std::move(e));
+            e = Expr(node::Tuple{std::move(items)}, 0, 1);
+        } else {
+            std::vector<SumTerm> terms;
+            terms.push_back({false, std::move(e)});
+            terms.push_back({true, integer("1")});
+            e = Expr(node::Sum{std::move(terms)}, 0, 1);
+        }
     }
-  }
-  return e;
+    return e;
 }
 
 TEST(Expr, ReleasesVeryDeepTreesOnAnOrdinaryStack) {
-  // Far deeper than the parser allows; recursive release would overflow.
-  Expr e = deep_chain(2'000'000);
-  EXPECT_EQ(e.kind(), ExprKind::Tuple);
+    // Far deeper than the parser allows; recursive release would overflow.
+    Expr e = deep_chain(2'000'000);
+    EXPECT_EQ(e.kind(), ExprKind::Tuple);
 }
 
 TEST(Expr, ReleasesDeepTreesOnASmallStack) {
-  auto ran = run_with_stack(std::size_t{256} << 10, [] { Expr e = deep_chain(200'000); });
-  EXPECT_TRUE(ran);
+    auto ran = run_with_stack(std::size_t{256} << 10, [] { Expr e = deep_chain(200'000); });
+    EXPECT_TRUE(ran);
 }
 
 TEST(BigStack, RunsWorkAndCarriesResultsAndExceptions) {
-  auto r = call_with_stack(kParserStackBytes, [] { return 41 + 1; });
-  ASSERT_TRUE(r);
-  EXPECT_EQ(*r, 42);
-  EXPECT_THROW((void)run_with_stack(kParserStackBytes, [] { throw std::runtime_error("boom"); }),
-               std::runtime_error);
+    auto r = call_with_stack(kParserStackBytes, [] { return 41 + 1; });
+    ASSERT_TRUE(r);
+    EXPECT_EQ(*r, 42);
+    EXPECT_THROW((void)run_with_stack(kParserStackBytes, [] { throw std::runtime_error("boom"); }), std::runtime_error);
 }
 
 }  // namespace

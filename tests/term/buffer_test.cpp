@@ -35,11 +35,21 @@ TEST(Symbols, ClustersWithTheirWidths) {
         {"wide", "\u4e2dx", {"\u4e2d/2", "x/1"}},
         {"combining marks join", "e\u0301\u0323a", {"e\u0301\u0323/1", "a/1"}},
         {"a leading mark stands alone with no width", "\u0301a", {"\u0301/0", "a/1"}},
-        {"controls, tab and line feed go", "a\tb\nc\rd\x1b" "e\x7f" "f", {"a/1", "b/1", "c/1", "d/1", "e/1", "f/1"}},
-        {"C1 controls go", "a\xc2\x9b" "b\xc2\x85", {"a/1", "b/1"}},
+        {"controls, tab and line feed go",
+         "a\tb\nc\rd\x1b"
+         "e\x7f"
+         "f",
+         {"a/1", "b/1", "c/1", "d/1", "e/1", "f/1"}},
+        {"C1 controls go",
+         "a\xc2\x9b"
+         "b\xc2\x85",
+         {"a/1", "b/1"}},
         {"bidi controls go", "\u202ex\u2066y\u200f\u061c", {"x/1", "y/1"}},
         {"a removed character does not split a cluster", "e\x01\u0301", {"e\u0301/1"}},
-        {"bytes that are not UTF-8 read as U+FFFD", "\xff" "a\xe4\xb8", {"\uFFFD/1", "a/1", "\uFFFD/1", "\uFFFD/1"}},
+        {"bytes that are not UTF-8 read as U+FFFD",
+         "\xff"
+         "a\xe4\xb8",
+         {"\uFFFD/1", "a/1", "\uFFFD/1", "\uFFFD/1"}},
     };
     for (const Case& c : cases) EXPECT_EQ(symbols_of(c.text), c.symbols) << c.what;
 }
@@ -63,8 +73,14 @@ TEST(DisplayWidth, WideTwoControlsAndMarksZero) {
         char32_t c;
         std::size_t width;
     };
-    for (const Case& c : std::vector<Case>{{U'a', 1}, {U'\u4e2d', 2}, {U'\uff21', 2}, {U'\u0301', 0},
-                                           {U'\x07', 0}, {U'\x7f', 0}, {U'\u0085', 0}, {U'\u200b', 0}}) {
+    for (const Case& c : std::vector<Case>{{U'a', 1},
+                                           {U'\u4e2d', 2},
+                                           {U'\uff21', 2},
+                                           {U'\u0301', 0},
+                                           {U'\x07', 0},
+                                           {U'\x7f', 0},
+                                           {U'\u0085', 0},
+                                           {U'\u200b', 0}}) {
         EXPECT_EQ(display_width(c.c), c.width) << static_cast<unsigned>(c.c);
     }
     EXPECT_EQ(display_width("a\u4e2de\u0301\x01\xff"), 5u);
@@ -147,10 +163,15 @@ TEST(Buffer, StylesPatchTheCells) {
     over.add = Modifier::underlined;
     over.sub = Modifier::bold;
     b.set_style(Rect(1, 0, 2, 1), over);
-    EXPECT_EQ(b.at(0, 0).style(), (TextStyle{TermColor::named(K::red), TermColor::named(K::blue), TermColor{},
-                                             Modifier::bold | Modifier::italic, {}}));
-    EXPECT_EQ(b.at(1, 0).style(), (TextStyle{TermColor::from_index(9), TermColor::named(K::blue), TermColor{},
-                                             Modifier::italic | Modifier::underlined, {}}));
+    EXPECT_EQ(
+        b.at(0, 0).style(),
+        (TextStyle{
+            TermColor::named(K::red), TermColor::named(K::blue), TermColor{}, Modifier::bold | Modifier::italic, {}}));
+    EXPECT_EQ(b.at(1, 0).style(), (TextStyle{TermColor::from_index(9),
+                                             TermColor::named(K::blue),
+                                             TermColor{},
+                                             Modifier::italic | Modifier::underlined,
+                                             {}}));
     EXPECT_EQ(b.at(1, 0).symbol(), "b");
 
     // In place, as the dimming of a page does: symbol and background stay,
@@ -183,13 +204,28 @@ TEST(Paragraph, WrapsAtWordsOrCutsAtTheEdge) {
         {"cut at the edge", {"hello world", "ok"}, false, Alignment::left, {"hello ", "ok    ", "      "}},
         {"wrapped at words", {"hello big world"}, true, Alignment::left, {"hello ", "big   ", "world "}},
         {"leading blanks of wrapped rows dropped", {"ab    cd"}, true, Alignment::left, {"ab    ", "cd    ", "      "}},
-        {"the first row keeps its leading blanks", {"  ab cd ef"}, true, Alignment::left, {"  ab  ", "cd ef ", "      "}},
+        {"the first row keeps its leading blanks",
+         {"  ab cd ef"},
+         true,
+         Alignment::left,
+         {"  ab  ", "cd ef ", "      "}},
         {"a long word is broken at the edge", {"abcdefghij k"}, true, Alignment::left, {"abcdef", "ghij k", "      "}},
-        {"rows past the bottom are not drawn", {"a b c d e f g h"}, true, Alignment::left, {"a b c ", "d e f ", "g h   "}},
+        {"rows past the bottom are not drawn",
+         {"a b c d e f g h"},
+         true,
+         Alignment::left,
+         {"a b c ", "d e f ", "g h   "}},
         {"right aligned", {"ab", "abcdef"}, false, Alignment::right, {"    ab", "abcdef", "      "}},
         {"right aligned and wrapped", {"one two three"}, true, Alignment::right, {"   one", "   two", " three"}},
-        {"right aligned and too wide shows its start", {"abcdefgh"}, false, Alignment::right, {"abcdef", "      ", "      "}},
-        {"wide symbols wrap whole", {"\u4e2d\u4e2d\u4e2d\u4e2d"}, true, Alignment::left,
+        {"right aligned and too wide shows its start",
+         {"abcdefgh"},
+         false,
+         Alignment::right,
+         {"abcdef", "      ", "      "}},
+        {"wide symbols wrap whole",
+         {"\u4e2d\u4e2d\u4e2d\u4e2d"},
+         true,
+         Alignment::left,
          {"\u4e2d\u4e2d\u4e2d", "\u4e2d    ", "      "}},
         {"an empty line takes its row", {"", "x"}, false, Alignment::left, {"      ", "x     ", "      "}},
     };

@@ -40,8 +40,10 @@ class EventSourceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(::pipe(fds_), 0);
-        auto created = EventSource::create(
-            {.input_fd = fds_[0], .size_fd = pty_.ok() ? pty_.follower : fds_[0], .clock = &clock_, .waiter = &waiter_});
+        auto created = EventSource::create({.input_fd = fds_[0],
+                                            .size_fd = pty_.ok() ? pty_.follower : fds_[0],
+                                            .clock = &clock_,
+                                            .waiter = &waiter_});
         ASSERT_TRUE(created) << created.error().message();
         source_ = std::move(*created);
     }
@@ -50,7 +52,9 @@ protected:
         if (fds_[1] >= 0) ::close(fds_[1]);
     }
 
-    void send(std::string_view bytes) { ASSERT_EQ(::write(fds_[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+    void send(std::string_view bytes) {
+        ASSERT_EQ(::write(fds_[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
 
     /// The next event as text, "none" or "error: …".
     std::string next(std::chrono::milliseconds timeout = 100ms) {

@@ -72,7 +72,12 @@ TEST(InputDecoder, SingleKeysAndSequences) {
         {"aZ ~", "'a' | 'Z' | ' ' | '~'"},
         {"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80", "'\\xc3\\xa9' | '\\xe2\\x82\\xac' | '\\xf0\\x9f\\x98\\x80'"},
         // Alt as an ESC in front of the key.
-        {"\x1b" "1\x1b" "2\x1b" "3\x1b" "4", "Alt+'1' | Alt+'2' | Alt+'3' | Alt+'4'"},
+        {"\x1b"
+         "1\x1b"
+         "2\x1b"
+         "3\x1b"
+         "4",
+         "Alt+'1' | Alt+'2' | Alt+'3' | Alt+'4'"},
         {"\x1by\x1bY", "Alt+'y' | Alt+'Y'"},
         {"\x1b\x7f\x1b\r\x1b\x01", "Alt+Backspace | Alt+Enter | Ctrl+Alt+'a'"},
         {"\x1b\xc3\xa9", "Alt+'\\xc3\\xa9'"},
@@ -106,9 +111,13 @@ TEST(InputDecoder, SingleKeysAndSequences) {
         {"\x1bOzq", "'q'"},
         {"\x1b[201~k", "'k'"},
         // Stray bytes are dropped, and break off a sequence they land in.
-        {"\x80\xff" "a", "'a'"},
+        {"\x80\xff"
+         "a",
+         "'a'"},
         {"\xc3(", "'('"},
-        {"\xed\xa0\x80" "b", "'b'"},
+        {"\xed\xa0\x80"
+         "b",
+         "'b'"},
         {"\x1b[1;\x01", "Ctrl+'a'"},
         {"\x1b[\x1b[A", "Up"},
         {"\x1bO\x1b", "Alt+'O' | Esc"},
@@ -121,10 +130,12 @@ TEST(InputDecoder, MouseReports) {
         {"\x1b[<0;10;5M\x1b[<0;10;5m", "Press(Left) 9,4 | Release(Left) 9,4"},
         {"\x1b[<1;1;1M\x1b[<2;1;1M\x1b[<2;1;1m", "Press(Middle) 0,0 | Press(Right) 0,0 | Release(Right) 0,0"},
         {"\x1b[<32;3;4M\x1b[<34;3;4M\x1b[<35;3;4M", "Drag(Left) 2,3 | Drag(Right) 2,3 | Move 2,3"},
-        {"\x1b[<64;1;1M\x1b[<65;1;1M\x1b[<66;1;1M\x1b[<67;1;1M", "WheelUp 0,0 | WheelDown 0,0 | WheelLeft 0,0 | WheelRight 0,0"},
+        {"\x1b[<64;1;1M\x1b[<65;1;1M\x1b[<66;1;1M\x1b[<67;1;1M",
+         "WheelUp 0,0 | WheelDown 0,0 | WheelLeft 0,0 | WheelRight 0,0"},
         {"\x1b[<4;2;2M\x1b[<8;2;2M\x1b[<16;2;2M", "Shift+Press(Left) 1,1 | Alt+Press(Left) 1,1 | Ctrl+Press(Left) 1,1"},
         {"\x1b[<81;7;8M\x1b[<28;7;8M", "Ctrl+WheelDown 6,7 | Ctrl+Alt+Shift+Press(Left) 6,7"},
-        {"\x1b[<0;0;0M\x1b[<0;65536;70000M\x1b[<0;99999999999999;1M", "Press(Left) 0,0 | Press(Left) 65535,65535 | Press(Left) 65535,0"},
+        {"\x1b[<0;0;0M\x1b[<0;65536;70000M\x1b[<0;99999999999999;1M",
+         "Press(Left) 0,0 | Press(Left) 65535,65535 | Press(Left) 65535,0"},
         {"\x1b[<128;1;1M", "Press(Other) 0,0"},
         {"\x1b[<0;1M\x1b[<0;1;1;1Mq", "'q'"},
         // Without SGR coordinates: three bytes, each 32 over its value.
@@ -144,7 +155,9 @@ TEST(InputDecoder, PasteIsOneEventInEveryChunking) {
 }
 
 TEST(InputDecoder, MixedStreamInEveryChunking) {
-    const std::string bytes = "\x1b[1;5Aq\x1b[<0;3;4M\x1b" "y\xe2\x82\xac\x1b[Z\x1b[<65;1;1M\x1b[I\x1b[15~\r";
+    const std::string bytes =
+        "\x1b[1;5Aq\x1b[<0;3;4M\x1b"
+        "y\xe2\x82\xac\x1b[Z\x1b[<65;1;1M\x1b[I\x1b[15~\r";
     expect_every_chunking(bytes,
                           "Ctrl+Up | 'q' | Press(Left) 2,3 | Alt+'y' | '\\xe2\\x82\\xac' | Shift+BackTab | "
                           "WheelDown 0,0 | FocusGained | F5 | Enter",
@@ -221,12 +234,25 @@ std::string terminfo_bytes(std::string_view text) {
         } else if (c == '\\' && i + 1 < text.size()) {
             const char n = text[++i];
             switch (n) {
-                case 'E': case 'e': out += '\x1b'; break;
-                case 'n': out += '\n'; break;
-                case 'r': out += '\r'; break;
-                case 't': out += '\t'; break;
-                case 'b': out += '\b'; break;
-                case 's': out += ' '; break;
+                case 'E':
+                case 'e':
+                    out += '\x1b';
+                    break;
+                case 'n':
+                    out += '\n';
+                    break;
+                case 'r':
+                    out += '\r';
+                    break;
+                case 't':
+                    out += '\t';
+                    break;
+                case 'b':
+                    out += '\b';
+                    break;
+                case 's':
+                    out += ' ';
+                    break;
                 default:
                     if (n >= '0' && n <= '7') {
                         int value = 0;
@@ -248,22 +274,21 @@ std::string terminfo_bytes(std::string_view text) {
 /// What each capability names, in the decoder's words.
 std::map<std::string, std::string> expected_keys() {
     std::map<std::string, std::string> keys = {
-        {"kcuu1", "Up"},       {"kcud1", "Down"},       {"kcub1", "Left"},       {"kcuf1", "Right"},
-        {"khome", "Home"},     {"kend", "End"},         {"kich1", "Insert"},     {"kdch1", "Delete"},
-        {"kpp", "PageUp"},     {"knp", "PageDown"},     {"kcbt", "Shift+BackTab"}, {"kcbt2", "Shift+BackTab"},
-        {"kbs", "Backspace"},  {"kent", "Enter"},       {"kbeg", "KeypadBegin"},
-        {"kp5", "KeypadBegin"}, {"kri", "Shift+Up"},    {"kind", "Shift+Down"},  {"kpADD", "'+'"},
-        {"kpSUB", "'-'"},      {"kpMUL", "'*'"},        {"kpDIV", "'/'"},        {"kpDOT", "'.'"},
-        {"kpCMA", "','"},      {"kpZRO", "'0'"},
+        {"kcuu1", "Up"},      {"kcud1", "Down"},      {"kcub1", "Left"},         {"kcuf1", "Right"},
+        {"khome", "Home"},    {"kend", "End"},        {"kich1", "Insert"},       {"kdch1", "Delete"},
+        {"kpp", "PageUp"},    {"knp", "PageDown"},    {"kcbt", "Shift+BackTab"}, {"kcbt2", "Shift+BackTab"},
+        {"kbs", "Backspace"}, {"kent", "Enter"},      {"kbeg", "KeypadBegin"},   {"kp5", "KeypadBegin"},
+        {"kri", "Shift+Up"},  {"kind", "Shift+Down"}, {"kpADD", "'+'"},          {"kpSUB", "'-'"},
+        {"kpMUL", "'*'"},     {"kpDIV", "'/'"},       {"kpDOT", "'.'"},          {"kpCMA", "','"},
+        {"kpZRO", "'0'"},
     };
     for (int f = 1; f <= 12; ++f) keys["kf" + std::to_string(f)] = "F" + std::to_string(f);
     // The modified forms: kUP (Shift), kUP3 (Alt) … kUP7 (Ctrl and Alt).
-    const std::pair<const char*, const char*> bases[] = {{"kUP", "Up"},   {"kDN", "Down"},   {"kLFT", "Left"},
-                                                         {"kRIT", "Right"}, {"kHOM", "Home"}, {"kEND", "End"},
-                                                         {"kIC", "Insert"}, {"kDC", "Delete"}, {"kPRV", "PageUp"},
-                                                         {"kNXT", "PageDown"}};
-    const std::pair<const char*, const char*> mods[] = {{"", "Shift+"},      {"3", "Alt+"},        {"4", "Alt+Shift+"},
-                                                        {"5", "Ctrl+"},      {"6", "Ctrl+Shift+"}, {"7", "Ctrl+Alt+"}};
+    const std::pair<const char*, const char*> bases[] = {
+        {"kUP", "Up"},   {"kDN", "Down"},   {"kLFT", "Left"},  {"kRIT", "Right"},  {"kHOM", "Home"},
+        {"kEND", "End"}, {"kIC", "Insert"}, {"kDC", "Delete"}, {"kPRV", "PageUp"}, {"kNXT", "PageDown"}};
+    const std::pair<const char*, const char*> mods[] = {{"", "Shift+"}, {"3", "Alt+"},        {"4", "Alt+Shift+"},
+                                                        {"5", "Ctrl+"}, {"6", "Ctrl+Shift+"}, {"7", "Ctrl+Alt+"}};
     for (const auto& [cap, name] : bases) {
         for (const auto& [suffix, prefix] : mods) keys[std::string(cap) + suffix] = std::string(prefix) + name;
     }
@@ -273,7 +298,8 @@ std::map<std::string, std::string> expected_keys() {
 TEST(InputDecoder, TerminfoKeySequencesOfFiveTerminals) {
     const auto keys = expected_keys();
     const std::filesystem::path dir = std::filesystem::path(TESSARIN_SOURCE_DIR) / "tests/term/terminfo";
-    for (const char* terminal : {"xterm-256color", "tmux-256color", "screen-256color", "rxvt-unicode-256color", "linux"}) {
+    for (const char* terminal :
+         {"xterm-256color", "tmux-256color", "screen-256color", "rxvt-unicode-256color", "linux"}) {
         std::ifstream file(dir / (std::string(terminal) + ".txt"));
         ASSERT_TRUE(file) << terminal;
         std::string line, all_bytes, all_expected;

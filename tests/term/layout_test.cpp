@@ -59,15 +59,23 @@ TEST(SplitVertical, StripesFollowTheConstraintsInOrder) {
         std::vector<Rect> stripes;
     };
     const std::vector<Case> cases = {
-        {"header, body, footer", Rect(1, 1, 98, 29), {Length(1), Min(3), Length(1)},
+        {"header, body, footer",
+         Rect(1, 1, 98, 29),
+         {Length(1), Min(3), Length(1)},
          {Rect(1, 1, 98, 1), Rect(1, 2, 98, 27), Rect(1, 29, 98, 1)}},
-        {"exactly enough", Rect(0, 0, 5, 5), {Length(1), Min(3), Length(1)},
+        {"exactly enough",
+         Rect(0, 0, 5, 5),
+         {Length(1), Min(3), Length(1)},
          {Rect(0, 0, 5, 1), Rect(0, 1, 5, 3), Rect(0, 4, 5, 1)}},
-        {"too small: the later stripes shrink first", Rect(0, 0, 5, 3), {Length(1), Min(3), Length(1)},
+        {"too small: the later stripes shrink first",
+         Rect(0, 0, 5, 3),
+         {Length(1), Min(3), Length(1)},
          {Rect(0, 0, 5, 1), Rect(0, 1, 5, 2), Rect(0, 3, 5, 0)}},
         {"no rows at all", Rect(0, 7, 5, 0), {Length(2), Min(3)}, {Rect(0, 7, 5, 0), Rect(0, 7, 5, 0)}},
         {"the first Min takes the rest", Rect(0, 0, 4, 10), {Min(1), Min(2)}, {Rect(0, 0, 4, 8), Rect(0, 8, 4, 2)}},
-        {"without a Min the rest stays unused", Rect(0, 0, 4, 10), {Length(2), Length(3)},
+        {"without a Min the rest stays unused",
+         Rect(0, 0, 4, 10),
+         {Length(2), Length(3)},
          {Rect(0, 0, 4, 2), Rect(0, 2, 4, 3)}},
         {"input and rest, compact", Rect(1, 1, 38, 8), {Length(2), Min(3)}, {Rect(1, 1, 38, 2), Rect(1, 3, 38, 6)}},
     };
@@ -83,14 +91,14 @@ TEST(Scrollbar, ThumbAtStartMiddleAndEnd) {
         Thumb thumb;
     };
     for (const Case& c : std::vector<Case>{
-             {10, 10, 0, {0, 5}},    // half the rows are shown
-             {10, 10, 5, {3, 5}},    // 2.5 rounds up
-             {10, 10, 10, {5, 5}},   // the end
-             {10, 10, 99, {5, 5}},   // past the end is the end
-             {10, 990, 0, {0, 1}},   // never shorter than a row
+             {10, 10, 0, {0, 5}},   // half the rows are shown
+             {10, 10, 5, {3, 5}},   // 2.5 rounds up
+             {10, 10, 10, {5, 5}},  // the end
+             {10, 10, 99, {5, 5}},  // past the end is the end
+             {10, 990, 0, {0, 1}},  // never shorter than a row
              {10, 990, 495, {5, 1}},
              {10, 990, 990, {9, 1}},
-             {8, 0, 0, {0, 8}},      // nothing to scroll: the whole track
+             {8, 0, 0, {0, 8}},  // nothing to scroll: the whole track
              {0, 5, 2, {0, 0}},
              {6, 3, 1, {1, 4}},
          }) {

@@ -88,7 +88,8 @@ protected:
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         std::string now;
         do {
-            ok(tmux_ + "display-message -p '#{alternate_on} #{mouse_sgr_flag} #{mouse_standard_flag} #{cursor_flag}' > " +
+            ok(tmux_ +
+               "display-message -p '#{alternate_on} #{mouse_sgr_flag} #{mouse_standard_flag} #{cursor_flag}' > " +
                quoted(out.string()));
             now = slurp(out);
             if (now == expected + "\n") break;

@@ -213,7 +213,9 @@ TEST(Screen, NoControlCharacterWrittenIntoTheBufferReachesTheOutput) {
     for (char32_t c : {U'\u061C', U'\u200E', U'\u200F', U'\u202A', U'\u202E', U'\u2066', U'\u2069'}) {
         platform::append_utf8(hostile, c);
     }
-    hostile += "\x1b]52;c;aGk=\x07\xc2\x9b" "31m\xff\xc2";
+    hostile +=
+        "\x1b]52;c;aGk=\x07\xc2\x9b"
+        "31m\xff\xc2";
     MemoryBackend backend({40, 2});
     Screen screen(backend);
     ASSERT_TRUE(screen.draw([&](Frame& f) {

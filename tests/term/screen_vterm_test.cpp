@@ -68,10 +68,14 @@ std::u32string chars_of(const VTermScreenCell& c) {
 /// Our colour as vterm reports it: "default", "i<n>" or "rgb<r,g,b>".
 std::string expected_colour(const TermColor& c) {
     switch (c.kind) {
-        case K::reset: return "default";
-        case K::rgb: return "rgb" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
-        case K::indexed: return "i" + std::to_string(c.index);
-        default: return "i" + std::to_string(static_cast<unsigned>(c.kind) - static_cast<unsigned>(K::black));
+        case K::reset:
+            return "default";
+        case K::rgb:
+            return "rgb" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
+        case K::indexed:
+            return "i" + std::to_string(c.index);
+        default:
+            return "i" + std::to_string(static_cast<unsigned>(c.kind) - static_cast<unsigned>(K::black));
     }
 }
 
@@ -188,7 +192,7 @@ TEST(ScreenOracle, EmulatorShowsEveryFrameAsTheBufferHoldsIt) {
              b.set_string(0, 0, "dim", styled_with(Modifier::dim));
              b.set_string(3, 0, "bold", styled_with(Modifier::bold));  // bold after dim: the dim goes, bold comes
              b.set_string(7, 0, "both", styled_with(Modifier::bold | Modifier::dim));
-             b.set_string(11, 0, "bo", styled_with(Modifier::bold));   // dim goes, bold stays
+             b.set_string(11, 0, "bo", styled_with(Modifier::bold));  // dim goes, bold stays
              b.set_string(13, 0, "dim", styled_with(Modifier::dim));  // bold goes, dim stays
              b.set_string(0, 1, "it", styled_with(Modifier::italic | Modifier::underlined));
              b.set_string(2, 1, "rev", styled_with(Modifier::reversed | Modifier::crossed_out));
@@ -224,7 +228,10 @@ TEST(ScreenOracle, EmulatorShowsEveryFrameAsTheBufferHoldsIt) {
          }},
         {"control characters in the text never reach the terminal", big,
          [](Frame& f) {
-             f.buffer.set_string(0, 0, "a\x1b[31mb\tc\nd\re\x7f\xc2\x9b" "2Jf\u202eg\x07", {});
+             f.buffer.set_string(0, 0,
+                                 "a\x1b[31mb\tc\nd\re\x7f\xc2\x9b"
+                                 "2Jf\u202eg\x07",
+                                 {});
              f.buffer.set_string(0, 1, "\xff\xfe!", {});
          }},
         {"the cursor shown", big,

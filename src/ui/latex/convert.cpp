@@ -21,38 +21,106 @@ namespace {
 
 /// Commands that stand for one symbol, sorted by name.
 constexpr std::pair<std::string_view, std::string_view> kSymbols[] = {
-    {"Box", "□"},        {"Leftarrow", "⇐"},  {"Leftrightarrow", "⇔"}, {"Rightarrow", "⇒"}, {"angle", "∠"},
-    {"approx", "≈"},     {"because", "∵"},    {"bullet", "•"},         {"cap", "∩"},        {"cdot", "·"},
-    {"cdots", "…"},      {"circ", "∘"},       {"cup", "∪"},            {"degree", "°"},     {"div", "÷"},
-    {"dots", "…"},       {"ell", "ℓ"},        {"emptyset", "∅"},       {"equiv", "≡"},      {"exists", "∃"},
-    {"forall", "∀"},     {"ge", "≥"},         {"geq", "≥"},            {"geqslant", "≥"},   {"gets", "←"},
-    {"hbar", "ħ"},       {"iff", "⇔"},        {"iiint", "∭"},          {"iint", "∬"},       {"implies", "⇒"},
-    {"in", "∈"},         {"infty", "∞"},      {"int", "∫"},            {"lVert", "‖"},      {"land", "∧"},
-    {"langle", "⟨"},     {"lceil", "⌈"},      {"ldots", "…"},          {"le", "≤"},         {"leftarrow", "←"},
-    {"leftrightarrow", "↔"}, {"leq", "≤"},    {"leqslant", "≤"},       {"lfloor", "⌊"},     {"lnot", "¬"},
-    {"lor", "∨"},        {"lvert", "|"},      {"mapsto", "↦"},         {"mid", "|"},        {"mp", "∓"},
-    {"nabla", "∇"},      {"ne", "≠"},         {"neg", "¬"},            {"neq", "≠"},        {"notin", "∉"},
-    {"oint", "∮"},       {"parallel", "∥"},   {"partial", "∂"},        {"perp", "⊥"},       {"pm", "±"},
-    {"prime", "′"},      {"prod", "∏"},       {"propto", "∝"},         {"qquad", "    "},  {"quad", "  "},
-    {"rVert", "‖"},      {"rangle", "⟩"},     {"rceil", "⌉"},          {"rfloor", "⌋"},     {"rightarrow", "→"},
-    {"rvert", "|"},      {"setminus", "∖"},   {"sim", "∼"},            {"square", "□"},     {"star", "⋆"},
-    {"subset", "⊂"},     {"subseteq", "⊆"},   {"sum", "∑"},            {"supset", "⊃"},     {"therefore", "∴"},
-    {"times", "×"},      {"to", "→"},         {"varnothing", "∅"},     {"vdots", "⋮"},      {"vee", "∨"},
+    {"Box", "□"},
+    {"Leftarrow", "⇐"},
+    {"Leftrightarrow", "⇔"},
+    {"Rightarrow", "⇒"},
+    {"angle", "∠"},
+    {"approx", "≈"},
+    {"because", "∵"},
+    {"bullet", "•"},
+    {"cap", "∩"},
+    {"cdot", "·"},
+    {"cdots", "…"},
+    {"circ", "∘"},
+    {"cup", "∪"},
+    {"degree", "°"},
+    {"div", "÷"},
+    {"dots", "…"},
+    {"ell", "ℓ"},
+    {"emptyset", "∅"},
+    {"equiv", "≡"},
+    {"exists", "∃"},
+    {"forall", "∀"},
+    {"ge", "≥"},
+    {"geq", "≥"},
+    {"geqslant", "≥"},
+    {"gets", "←"},
+    {"hbar", "ħ"},
+    {"iff", "⇔"},
+    {"iiint", "∭"},
+    {"iint", "∬"},
+    {"implies", "⇒"},
+    {"in", "∈"},
+    {"infty", "∞"},
+    {"int", "∫"},
+    {"lVert", "‖"},
+    {"land", "∧"},
+    {"langle", "⟨"},
+    {"lceil", "⌈"},
+    {"ldots", "…"},
+    {"le", "≤"},
+    {"leftarrow", "←"},
+    {"leftrightarrow", "↔"},
+    {"leq", "≤"},
+    {"leqslant", "≤"},
+    {"lfloor", "⌊"},
+    {"lnot", "¬"},
+    {"lor", "∨"},
+    {"lvert", "|"},
+    {"mapsto", "↦"},
+    {"mid", "|"},
+    {"mp", "∓"},
+    {"nabla", "∇"},
+    {"ne", "≠"},
+    {"neg", "¬"},
+    {"neq", "≠"},
+    {"notin", "∉"},
+    {"oint", "∮"},
+    {"parallel", "∥"},
+    {"partial", "∂"},
+    {"perp", "⊥"},
+    {"pm", "±"},
+    {"prime", "′"},
+    {"prod", "∏"},
+    {"propto", "∝"},
+    {"qquad", "    "},
+    {"quad", "  "},
+    {"rVert", "‖"},
+    {"rangle", "⟩"},
+    {"rceil", "⌉"},
+    {"rfloor", "⌋"},
+    {"rightarrow", "→"},
+    {"rvert", "|"},
+    {"setminus", "∖"},
+    {"sim", "∼"},
+    {"square", "□"},
+    {"star", "⋆"},
+    {"subset", "⊂"},
+    {"subseteq", "⊆"},
+    {"sum", "∑"},
+    {"supset", "⊃"},
+    {"therefore", "∴"},
+    {"times", "×"},
+    {"to", "→"},
+    {"varnothing", "∅"},
+    {"vdots", "⋮"},
+    {"vee", "∨"},
     {"wedge", "∧"},
 };
 
 /// What a command with arguments or an effect of its own does.
 enum class Action : unsigned char {
-    fraction,     // two arguments, numerator/denominator
-    binomial,     // two arguments, C(n, k)
-    root,         // [index] and the radicand
-    style,        // one argument, as converted
-    blackboard,   // one argument, ℝ for R
-    accent,       // one argument with a combining mark
-    delimiter,    // nothing, and a following "." goes too
+    fraction,    // two arguments, numerator/denominator
+    binomial,    // two arguments, C(n, k)
+    root,        // [index] and the radicand
+    style,       // one argument, as converted
+    blackboard,  // one argument, ℝ for R
+    accent,      // one argument with a combining mark
+    delimiter,   // nothing, and a following "." goes too
     nothing,
-    begin,        // an environment's opening bracket
-    end,          // its closing bracket
+    begin,  // an environment's opening bracket
+    end,    // its closing bracket
 };
 
 struct Structural {
@@ -175,7 +243,9 @@ void group(Cursor& cursor, bool in_braces, std::string& out) {
             case '}':
                 if (in_braces) return;
                 break;
-            case '\\': convert(cursor, out); break;
+            case '\\':
+                convert(cursor, out);
+                break;
             case '{': {
                 const Level level(cursor);
                 if (!level.too_deep()) group(cursor, true, out);
@@ -187,11 +257,20 @@ void group(Cursor& cursor, bool in_braces, std::string& out) {
                 if (!cursor.too_deep) out += script_text(script, c == '^');
                 break;
             }
-            case '&': out += "  "; break;
-            case '~': out += ' '; break;
-            case '\'': out += "′"; break;
-            case '-': out += "−"; break;
-            default: break;
+            case '&':
+                out += "  ";
+                break;
+            case '~':
+                out += ' ';
+                break;
+            case '\'':
+                out += "′";
+                break;
+            case '-':
+                out += "−";
+                break;
+            default:
+                break;
         }
     }
 }
@@ -292,7 +371,8 @@ void structural(Cursor& cursor, const Structural& command, std::string& out) {
         case Action::delimiter:
             if (!cursor.at_end() && cursor.byte() == '.') ++cursor.pos;
             return;
-        case Action::nothing: return;
+        case Action::nothing:
+            return;
     }
 }
 
@@ -310,11 +390,20 @@ void convert(Cursor& cursor, std::string& out) {
             case U' ':
             case U',':
             case U':':
-            case U';': out += ' '; break;
-            case U'!': break;
-            case U'\\': out += "; "; break;
-            case U'|': out += "‖"; break;
-            default: append_char(out, c); break;
+            case U';':
+                out += ' ';
+                break;
+            case U'!':
+                break;
+            case U'\\':
+                out += "; ";
+                break;
+            case U'|':
+                out += "‖";
+                break;
+            default:
+                append_char(out, c);
+                break;
         }
         return;
     }
@@ -323,7 +412,8 @@ void convert(Cursor& cursor, std::string& out) {
     const std::string_view name = cursor.text.substr(start, cursor.pos - start);
     if (const auto letter = math::greek_symbol(name)) {
         out += *letter;
-    } else if (const auto* symbol = find_by_name(kSymbols, name, &std::pair<std::string_view, std::string_view>::first)) {
+    } else if (const auto* symbol =
+                   find_by_name(kSymbols, name, &std::pair<std::string_view, std::string_view>::first)) {
         out += symbol->second;
     } else if (const auto* command = find_by_name(kStructural, name, &Structural::name)) {
         structural(cursor, *command, out);

@@ -70,13 +70,20 @@ std::string blackboard(std::string_view text) {
     const std::string_view trimmed = platform::trim_white_space(text);
     if (trimmed.size() == 1) {
         switch (trimmed.front()) {
-            case 'C': return "ℂ";
-            case 'N': return "ℕ";
-            case 'P': return "ℙ";
-            case 'Q': return "ℚ";
-            case 'R': return "ℝ";
-            case 'Z': return "ℤ";
-            default: break;
+            case 'C':
+                return "ℂ";
+            case 'N':
+                return "ℕ";
+            case 'P':
+                return "ℙ";
+            case 'Q':
+                return "ℚ";
+            case 'R':
+                return "ℝ";
+            case 'Z':
+                return "ℤ";
+            default:
+                break;
         }
     }
     return std::string(trimmed);

@@ -22,10 +22,14 @@ void push_span(StyledLine& row, StyledSpan&& span) {
 }
 
 /// Appends a filler span of `columns` spaces.
-void push_fill(StyledLine& row, std::size_t columns) { push_span(row, StyledSpan{std::string(columns, ' '), false, kNoClass}); }
+void push_fill(StyledLine& row, std::size_t columns) {
+    push_span(row, StyledSpan{std::string(columns, ' '), false, kNoClass});
+}
 
 /// Rows under the baseline; a box without rows has none.
-std::size_t depth(const MathBox& b) { return b.lines.empty() ? 0 : b.lines.size() - 1 - std::min(b.baseline, b.lines.size() - 1); }
+std::size_t depth(const MathBox& b) {
+    return b.lines.empty() ? 0 : b.lines.size() - 1 - std::min(b.baseline, b.lines.size() - 1);
+}
 
 void append_row(StyledLine& to, StyledLine&& from) {
     if (to.empty()) {

@@ -133,9 +133,7 @@ MathBox layout_call(const MathContext& ctx, const node::Call& call) {
     return hcat(std::move(parts));
 }
 
-MathBox primes(std::uint32_t count) {
-    return text(std::string(count, '\''), TokenClass::Punctuation);
-}
+MathBox primes(std::uint32_t count) { return text(std::string(count, '\''), TokenClass::Punctuation); }
 
 MathBox layout_juxtaposition(const MathContext& ctx, const node::Juxtaposition& j) {
     std::vector<MathBox> parts;
@@ -179,8 +177,8 @@ MathBox layout_product(const MathContext& ctx, const node::Product& p, bool top)
     // A quotient of the first two factors that is stacked takes the first
     // factor without its parentheses as numerator; lay it out only that way.
     const Expr& second = factors[1].operand;
-    const bool stack_first = factors[1].op == syntax::ProductOp::Divide && ctx.stacked &&
-                             !(is_simple(first) && is_simple(second));
+    const bool stack_first =
+        factors[1].op == syntax::ProductOp::Divide && ctx.stacked && !(is_simple(first) && is_simple(second));
     MathBox built = stack_first ? layout_node(ctx, unwrap(first)) : wrap_below(ctx, first, 2);
     for (std::size_t k = 1; k < factors.size(); ++k) {
         const auto& f = factors[k];
@@ -239,14 +237,22 @@ MathBox layout_sum(const MathContext& ctx, const node::Sum& s, bool top) {
 
 std::string_view comparison_sign(syntax::ComparisonOp o) {
     switch (o) {
-        case syntax::ComparisonOp::Equal: return " = ";
-        case syntax::ComparisonOp::NotEqual: return " ≠ ";
-        case syntax::ComparisonOp::Less: return " < ";
-        case syntax::ComparisonOp::LessEqual: return " ≤ ";
-        case syntax::ComparisonOp::Greater: return " > ";
-        case syntax::ComparisonOp::GreaterEqual: return " ≥ ";
-        case syntax::ComparisonOp::In: return " ∈ ";
-        case syntax::ComparisonOp::Colon: return " : ";
+        case syntax::ComparisonOp::Equal:
+            return " = ";
+        case syntax::ComparisonOp::NotEqual:
+            return " ≠ ";
+        case syntax::ComparisonOp::Less:
+            return " < ";
+        case syntax::ComparisonOp::LessEqual:
+            return " ≤ ";
+        case syntax::ComparisonOp::Greater:
+            return " > ";
+        case syntax::ComparisonOp::GreaterEqual:
+            return " ≥ ";
+        case syntax::ComparisonOp::In:
+            return " ∈ ";
+        case syntax::ComparisonOp::Colon:
+            return " : ";
     }
     return " ? ";
 }
@@ -328,20 +334,29 @@ MathBox layout_chain(const MathContext& ctx, Nodes operands, std::string_view ke
 
 MathBox layout_node(const MathContext& ctx, const Expr& e, bool top) {
     switch (e.kind()) {
-        case ExprKind::Integer: return text(e.as<node::Integer>()->text, TokenClass::Number);
-        case ExprKind::Decimal: return text(e.as<node::Decimal>()->text, TokenClass::Number);
-        case ExprKind::BigNumber: return text(e.as<node::BigNumber>()->digits, TokenClass::Number);
-        case ExprKind::String: return text("\"" + e.as<node::String>()->text + "\"", TokenClass::String);
-        case ExprKind::Symbol: return layout_name(e.as<node::Symbol>()->name);
-        case ExprKind::Tuple: return layout_tuple(ctx, *e.as<node::Tuple>());
+        case ExprKind::Integer:
+            return text(e.as<node::Integer>()->text, TokenClass::Number);
+        case ExprKind::Decimal:
+            return text(e.as<node::Decimal>()->text, TokenClass::Number);
+        case ExprKind::BigNumber:
+            return text(e.as<node::BigNumber>()->digits, TokenClass::Number);
+        case ExprKind::String:
+            return text("\"" + e.as<node::String>()->text + "\"", TokenClass::String);
+        case ExprKind::Symbol:
+            return layout_name(e.as<node::Symbol>()->name);
+        case ExprKind::Tuple:
+            return layout_tuple(ctx, *e.as<node::Tuple>());
         case ExprKind::Sequence: {
             std::vector<MathBox> boxes;
             for (const auto& item : e.as<node::Sequence>()->items) boxes.push_back(layout_node(ctx, item));
             return parens(join_boxes(std::move(boxes), "; "));
         }
-        case ExprKind::List: return layout_list_node(ctx, *e.as<node::List>());
-        case ExprKind::Record: return layout_record(ctx, *e.as<node::Record>());
-        case ExprKind::Call: return layout_call(ctx, *e.as<node::Call>());
+        case ExprKind::List:
+            return layout_list_node(ctx, *e.as<node::List>());
+        case ExprKind::Record:
+            return layout_record(ctx, *e.as<node::Record>());
+        case ExprKind::Call:
+            return layout_call(ctx, *e.as<node::Call>());
         case ExprKind::PrimedCall: {
             const auto& c = *e.as<node::PrimedCall>();
             MathBox head = pair(text(c.callee.text, TokenClass::Function), primes(c.primes));
@@ -371,29 +386,38 @@ MathBox layout_node(const MathContext& ctx, const Expr& e, bool top) {
             const auto& p = *e.as<node::Prime>();
             return pair(wrap_below(ctx, child(p.operand), 5), primes(p.primes));
         }
-        case ExprKind::Negate: return pair(op("−"), wrap_below(ctx, child(e.as<node::Negate>()->operand), 3));
+        case ExprKind::Negate:
+            return pair(op("−"), wrap_below(ctx, child(e.as<node::Negate>()->operand), 3));
         case ExprKind::Not:
             return pair(text("not ", TokenClass::Keyword), wrap_below(ctx, child(e.as<node::Not>()->operand), 3));
-        case ExprKind::Radical: return layout_root(ctx, child(e.as<node::Radical>()->operand), nullptr);
+        case ExprKind::Radical:
+            return layout_root(ctx, child(e.as<node::Radical>()->operand), nullptr);
         case ExprKind::Power: {
             const auto& p = *e.as<node::Power>();
             return layout_power(ctx, child(p.base), child(p.exponent));
         }
-        case ExprKind::Juxtaposition: return layout_juxtaposition(ctx, *e.as<node::Juxtaposition>());
-        case ExprKind::Product: return layout_product(ctx, *e.as<node::Product>(), top);
-        case ExprKind::Sum: return layout_sum(ctx, *e.as<node::Sum>(), top);
+        case ExprKind::Juxtaposition:
+            return layout_juxtaposition(ctx, *e.as<node::Juxtaposition>());
+        case ExprKind::Product:
+            return layout_product(ctx, *e.as<node::Product>(), top);
+        case ExprKind::Sum:
+            return layout_sum(ctx, *e.as<node::Sum>(), top);
         case ExprKind::Range: {
             const auto& r = *e.as<node::Range>();
             return infix(ctx, child(r.from), op(".."), child(r.to));
         }
-        case ExprKind::Comparison: return layout_comparison(ctx, *e.as<node::Comparison>(), top);
-        case ExprKind::And: return layout_chain(ctx, nodes(e.as<node::And>()->operands), " and ");
-        case ExprKind::Or: return layout_chain(ctx, nodes(e.as<node::Or>()->operands), " or ");
+        case ExprKind::Comparison:
+            return layout_comparison(ctx, *e.as<node::Comparison>(), top);
+        case ExprKind::And:
+            return layout_chain(ctx, nodes(e.as<node::And>()->operands), " and ");
+        case ExprKind::Or:
+            return layout_chain(ctx, nodes(e.as<node::Or>()->operands), " or ");
         case ExprKind::Rule: {
             const auto& r = *e.as<node::Rule>();
             return infix(ctx, child(r.lhs), op(" → "), child(r.rhs));
         }
-        case ExprKind::Lambda: return layout_lambda(ctx, *e.as<node::Lambda>());
+        case ExprKind::Lambda:
+            return layout_lambda(ctx, *e.as<node::Lambda>());
         case ExprKind::Definition: {
             const auto& d = *e.as<node::Definition>();
             return infix(ctx, child(d.lhs), op(" := "), child(d.rhs));
@@ -403,7 +427,8 @@ MathBox layout_node(const MathContext& ctx, const Expr& e, bool top) {
             return infix(ctx, child(i.value), text(" if ", TokenClass::Keyword), child(i.condition));
         }
         case ExprKind::Otherwise:
-            return pair(layout_node(ctx, child(e.as<node::Otherwise>()->value)), text(" otherwise", TokenClass::Keyword));
+            return pair(layout_node(ctx, child(e.as<node::Otherwise>()->value)),
+                        text(" otherwise", TokenClass::Keyword));
         case ExprKind::KeywordArgument: {
             const auto& k = *e.as<node::KeywordArgument>();
             std::vector<MathBox> parts;

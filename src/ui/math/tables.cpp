@@ -68,12 +68,12 @@ int precedence(const syntax::Expr& e) {
 
 std::optional<std::string_view> greek_symbol(std::string_view name) noexcept {
     static constexpr std::array<std::pair<std::string_view, std::string_view>, 33> kLetters{{
-        {"alpha", "α"},   {"beta", "β"},    {"gamma", "γ"}, {"delta", "δ"},   {"epsilon", "ε"}, {"zeta", "ζ"},
-        {"eta", "η"},     {"theta", "θ"},   {"iota", "ι"},  {"kappa", "κ"},   {"lambda", "λ"},  {"mu", "μ"},
-        {"nu", "ν"},      {"xi", "ξ"},      {"pi", "π"},    {"rho", "ρ"},     {"sigma", "σ"},   {"tau", "τ"},
-        {"upsilon", "υ"}, {"phi", "φ"},     {"chi", "χ"},   {"psi", "ψ"},     {"omega", "ω"},   {"Gamma", "Γ"},
-        {"Delta", "Δ"},   {"Theta", "Θ"},   {"Lambda", "Λ"}, {"Xi", "Ξ"},     {"Pi", "Π"},      {"Sigma", "Σ"},
-        {"Phi", "Φ"},     {"Psi", "Ψ"},     {"Omega", "Ω"},
+        {"alpha", "α"},   {"beta", "β"},  {"gamma", "γ"},  {"delta", "δ"}, {"epsilon", "ε"}, {"zeta", "ζ"},
+        {"eta", "η"},     {"theta", "θ"}, {"iota", "ι"},   {"kappa", "κ"}, {"lambda", "λ"},  {"mu", "μ"},
+        {"nu", "ν"},      {"xi", "ξ"},    {"pi", "π"},     {"rho", "ρ"},   {"sigma", "σ"},   {"tau", "τ"},
+        {"upsilon", "υ"}, {"phi", "φ"},   {"chi", "χ"},    {"psi", "ψ"},   {"omega", "ω"},   {"Gamma", "Γ"},
+        {"Delta", "Δ"},   {"Theta", "Θ"}, {"Lambda", "Λ"}, {"Xi", "Ξ"},    {"Pi", "Π"},      {"Sigma", "Σ"},
+        {"Phi", "Φ"},     {"Psi", "Ψ"},   {"Omega", "Ω"},
     }};
     for (const auto& [word, letter] : kLetters) {
         if (word == name) return letter;
@@ -82,7 +82,7 @@ std::optional<std::string_view> greek_symbol(std::string_view name) noexcept {
 }
 
 bool bare_function(std::string_view name) noexcept {
-    static constexpr std::string_view kNames[] = {"ln",  "sin", "cos",  "tan",  "cot", "sec",
+    static constexpr std::string_view kNames[] = {"ln",  "sin",  "cos",  "tan",  "cot", "sec",
                                                   "csc", "sinh", "cosh", "tanh", "coth"};
     return std::ranges::find(kNames, name) != std::end(kNames);
 }
