@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/utf8_text.hpp"
+#include "platform/ascii.hpp"
 
 namespace tessarin::platform {
 
@@ -44,12 +45,6 @@ int hex_value(int c) {
     if (is_digit(c)) return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return c - 'A' + 10;
-}
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-std::string ascii_lower(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), lower);
-    return out;
 }
 
 // Percent-encode sets, each a superset of the one before it.
@@ -332,7 +327,7 @@ std::string serialize_ipv6(const std::array<std::uint16_t, 8>& address) {
 
 bool has_ace_label(std::string_view domain) {
     for (const auto label : split_dots(domain)) {
-        if (label.size() >= 4 && ascii_lower(label.substr(0, 4)) == "xn--") return true;
+        if (label.size() >= 4 && ascii_lowercase(label.substr(0, 4)) == "xn--") return true;
     }
     return false;
 }
@@ -361,7 +356,7 @@ std::optional<std::string> idna_lookup(const std::string& domain, int flags) {
 std::expected<std::string, UrlError> domain_to_ascii(const std::string& domain) {
     const bool ascii =
         std::all_of(domain.begin(), domain.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (ascii && !has_ace_label(domain)) return ascii_lower(domain);
+    if (ascii && !has_ace_label(domain)) return ascii_lowercase(domain);
     if (domain.find('\0') != std::string::npos) return std::unexpected(UrlError::invalid_domain_character);
     // libidn2 follows IDNA2008, which refuses symbols (emoji, dingbats) that the
     // Standard's non-transitional processing keeps; its transitional mode keeps
@@ -428,9 +423,9 @@ bool is_special_scheme(std::string_view scheme) {
            scheme == "file";
 }
 
-bool is_single_dot(std::string_view s) { return s == "." || ascii_lower(s) == "%2e"; }
+bool is_single_dot(std::string_view s) { return s == "." || ascii_lowercase(s) == "%2e"; }
 bool is_double_dot(std::string_view s) {
-    const std::string l = ascii_lower(s);
+    const std::string l = ascii_lowercase(s);
     return l == ".." || l == ".%2e" || l == "%2e." || l == "%2e%2e";
 }
 bool is_drive_letter(std::string_view s) { return s.size() == 2 && is_alpha(s[0]) && (s[1] == ':' || s[1] == '|'); }
@@ -471,12 +466,12 @@ public:
             switch (state) {
                 case State::scheme_start:
                     if (!is_alpha(c)) return std::unexpected(UrlError::relative_without_base);
-                    buffer += lower(static_cast<char>(c));
+                    buffer += ascii_lower(static_cast<char>(c));
                     state = State::scheme;
                     break;
                 case State::scheme:
                     if (is_alpha(c) || is_digit(c) || c == '+' || c == '-' || c == '.') {
-                        buffer += lower(static_cast<char>(c));
+                        buffer += ascii_lower(static_cast<char>(c));
                     } else if (c == ':') {
                         url_.scheme = std::move(buffer);
                         buffer.clear();

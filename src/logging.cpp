@@ -9,6 +9,7 @@
 #include "platform/utf8_text.hpp"
 #include "src/api/log.hpp"
 #include "src/config/detect.hpp"
+#include "platform/ascii.hpp"
 
 namespace tessarin::logging {
 
@@ -21,10 +22,7 @@ std::string_view trim_ascii(std::string_view text) {
 }
 
 std::optional<Level> parse_level(std::string_view text) {
-    std::string lowered(text);
-    for (char& c : lowered) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
+    const std::string lowered = platform::ascii_lowercase(text);
     if (lowered == "trace") return Level::trace;
     if (lowered == "debug") return Level::debug;
     if (lowered == "info") return Level::info;

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <utility>
 
+#include "term/sequences.hpp"
+
 namespace tessarin::term {
 namespace {
 
@@ -138,8 +140,6 @@ void move_to(std::string& out, std::uint16_t x, std::uint16_t y) {
 
 constexpr std::string_view kClear = "\x1b[2J";
 constexpr std::string_view kReset = "\x1b[0m";
-constexpr std::string_view kCursorOn = "\x1b[?25h";
-constexpr std::string_view kCursorOff = "\x1b[?25l";
 
 }  // namespace
 

@@ -11,6 +11,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "term/sequences.hpp"
+
 namespace tessarin::term {
 namespace {
 
@@ -19,8 +21,6 @@ constexpr std::string_view kMouseOn = "\x1b[?1000h\x1b[?1006h";
 constexpr std::string_view kMouseOff = "\x1b[?1000l\x1b[?1006l";
 constexpr std::string_view kPasteOn = "\x1b[?2004h";
 constexpr std::string_view kPasteOff = "\x1b[?2004l";
-constexpr std::string_view kCursorOn = "\x1b[?25h";
-constexpr std::string_view kCursorOff = "\x1b[?25l";
 constexpr std::string_view kRestore = "\x1b[?1000l\x1b[?1006l\x1b[?2004l\x1b[?1049l\x1b[?25h";
 // A crash may cut a frame inside an escape sequence; CAN ends any sequence the
 // terminal is reading, so that the restore is read as what it is.

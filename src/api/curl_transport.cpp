@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "src/api/transport.hpp"
+#include "platform/ascii.hpp"
 
 namespace tessarin::api {
 
@@ -28,15 +29,6 @@ namespace {
 
 void wipe(std::string& text) noexcept {
     if (!text.empty()) explicit_bzero(text.data(), text.size());
-}
-
-bool iequals(std::string_view a, std::string_view b) noexcept {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -76,7 +68,7 @@ HeaderField::~HeaderField() {
 
 const HeaderField* HttpRequest::find_header(std::string_view name) const noexcept {
     for (const auto& header : headers)
-        if (iequals(header.name, name)) return &header;
+        if (platform::ascii_iequals(header.name, name)) return &header;
     return nullptr;
 }
 
@@ -158,7 +150,7 @@ bool ends_with_localhost(std::string_view host) noexcept {
     constexpr std::string_view suffix = ".localhost";
     if (host == "localhost") return true;
     if (host.size() <= suffix.size()) return false;
-    return iequals(host.substr(host.size() - suffix.size()), suffix);
+    return platform::ascii_iequals(host.substr(host.size() - suffix.size()), suffix);
 }
 
 /// The host and port of a URL as libcurl reads it; none when it does not parse.
@@ -192,7 +184,7 @@ struct Transfer {
     bool deliver_head() {
         head_delivered = true;
         for (const auto& [name, value] : head.headers) {
-            if (!iequals(name, "content-length")) continue;
+            if (!platform::ascii_iequals(name, "content-length")) continue;
             std::uint64_t n = 0;
             bool ok = !value.empty();
             for (char c : value) {

@@ -1,4 +1,5 @@
 #include "src/api/response.hpp"
+#include "platform/ascii.hpp"
 
 #include <array>
 #include <charconv>
@@ -9,15 +10,6 @@
 namespace tessarin::api {
 
 namespace {
-
-bool iequals(std::string_view a, std::string_view b) noexcept {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
 
 bool is_space(char c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
@@ -89,7 +81,7 @@ std::optional<std::int64_t> http_date(std::string_view text) {
 
 std::optional<std::string> header_text(const ResponseHead& head, std::string_view name) {
     for (const auto& [key, value] : head.headers) {
-        if (!iequals(key, name)) continue;
+        if (!platform::ascii_iequals(key, name)) continue;
         for (unsigned char c : value)
             if ((c < 0x20 && c != '\t') || c > 0x7e) return std::nullopt;
         return value;

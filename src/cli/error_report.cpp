@@ -22,8 +22,6 @@ std::string paint(const Styles* styles, const Style Styles::*role, std::string_v
     return styles ? (styles->*role).paint(text) : std::string{text};
 }
 
-std::string render_id(std::string_view id) { return render_text_to_string(Text::message(StaticStr::from_static(id))); }
-
 // The English description of the kind, for errors without the values their
 // message needs.
 std::string fallback(const ParseError& e) { return std::string{e.kind_description()}; }
@@ -123,8 +121,8 @@ std::string text_of(const ContextValue& v) {
 
 StyledStr text_block(const ParseError& e) {
     const Styles st = parse_error_styles();
-    std::string out = st.error.paint(render_id("help-error-label")) + ' ' + localize_parse_error(e, &st);
-    const std::string tip_label = st.valid.paint(render_id("help-tip-label"));
+    std::string out = st.error.paint(render_message_id("help-error-label")) + ' ' + localize_parse_error(e, &st);
+    const std::string tip_label = st.valid.paint(render_message_id("help-tip-label"));
     struct TipRow {
         ContextKind key;
         StaticStr one;
@@ -174,7 +172,8 @@ StyledStr text_block(const ParseError& e) {
     }
     if (const auto* usage = e.get_as<StyledStr>(ContextKind::usage)) {
         std::string u = usage->ansi;
-        if (const auto at = u.find("Usage:"); at != std::string::npos) u.replace(at, 6, render_id("help-usage"));
+        if (const auto at = u.find("Usage:"); at != std::string::npos)
+            u.replace(at, 6, render_message_id("help-usage"));
         out += "\n\n" + u;
     }
     out += "\n\n" +
@@ -258,7 +257,7 @@ std::string localize_parse_error(const ParseError& e, const Styles* st) {
         case ErrorKind::missing_required_argument: {
             const auto* names = e.get_as<std::vector<std::string>>(ContextKind::invalid_arg);
             if (!names) return fallback(e);
-            std::string out = render_id("help-error-missing-arguments");
+            std::string out = render_message_id("help-error-missing-arguments");
             for (const auto& n : *names) out += "\n  " + paint(st, &Styles::valid, n);
             return out;
         }
@@ -272,7 +271,7 @@ std::string localize_parse_error(const ParseError& e, const Styles* st) {
             return out;
         }
         case ErrorKind::invalid_utf8:
-            return render_id("help-error-invalid-utf8");
+            return render_message_id("help-error-invalid-utf8");
         case ErrorKind::display_help:
         case ErrorKind::display_help_on_missing_argument_or_subcommand:
         case ErrorKind::display_version:
@@ -355,7 +354,7 @@ ParseFailureOutput parse_failure_output(const ParseError& e, std::span<const std
     } else {
         out.block = text_block(e);
     }
-    if (hint) out.hint_line = render_id("errors-label-hint") + ' ' + render_text_to_string(*hint) + '\n';
+    if (hint) out.hint_line = render_message_id("errors-label-hint") + ' ' + render_text_to_string(*hint) + '\n';
     return out;
 }
 

@@ -9,10 +9,6 @@
 namespace tessarin::cli {
 namespace {
 
-std::string render_id(std::string_view id) {
-    return render_text_to_string(Text::message(l10n::StaticStr::from_static(id)));
-}
-
 // The command's path from the root joined by "-" ("keys-revoke"), empty for
 // the root: its usage name without the program name.
 std::string key_of(const Command& cmd) {
@@ -25,7 +21,7 @@ std::string key_of(const Command& cmd) {
 }
 
 std::string exit_code_list() {
-    std::string out = render_id("help-exit-codes");
+    std::string out = render_message_id("help-exit-codes");
     for (const auto& entry : exit_code_table()) {
         const std::string text =
             l10n::lookup(fmt::format("help-exit-code-{}", entry.code)).value_or(std::string{entry.english});
@@ -37,13 +33,15 @@ std::string exit_code_list() {
 std::string help_template(const Command& cmd) {
     const Styles& st = cmd.effective_styles();
     std::vector<std::string> sections;
-    if (!cmd.subcommands.empty()) sections.push_back(st.header.paint(render_id("help-commands")) + "\n{subcommands}");
+    if (!cmd.subcommands.empty())
+        sections.push_back(st.header.paint(render_message_id("help-commands")) + "\n{subcommands}");
     bool positionals = false;
     for (const auto& a : cmd.args)
         if (a.is_positional() && !a.hidden) positionals = true;
-    if (positionals) sections.push_back(st.header.paint(render_id("help-arguments")) + "\n{positionals}");
-    sections.push_back(st.header.paint(render_id("help-options")) + "\n{options}");
-    std::string out = "{before-help}{about-with-newline}\n" + st.usage.paint(render_id("help-usage")) + " {usage}\n\n";
+    if (positionals) sections.push_back(st.header.paint(render_message_id("help-arguments")) + "\n{positionals}");
+    sections.push_back(st.header.paint(render_message_id("help-options")) + "\n{options}");
+    std::string out =
+        "{before-help}{about-with-newline}\n" + st.usage.paint(render_message_id("help-usage")) + " {usage}\n\n";
     for (std::size_t i = 0; i < sections.size(); ++i) out += (i ? "\n\n" : "") + sections[i];
     return out + "{after-help}";
 }
@@ -51,18 +49,18 @@ std::string help_template(const Command& cmd) {
 void localize_args(Command& cmd, const std::string& arg_key) {
     for (auto& a : cmd.args) {
         for (auto& v : a.parser.possible)
-            if (!v.help && !v.help_id.empty()) v.help = render_id(v.help_id);
+            if (!v.help && !v.help_id.empty()) v.help = render_message_id(v.help_id);
         if (a.action == ArgAction::help) {
             if (!a.long_help) {
-                a.help = render_id("help-flag-help");
+                a.help = render_message_id("help-flag-help");
             } else {
-                a.help = render_id("help-flag-help-short");
-                a.long_help = render_id("help-flag-help-long");
+                a.help = render_message_id("help-flag-help-short");
+                a.long_help = render_message_id("help-flag-help-long");
             }
             continue;
         }
         if (a.action == ArgAction::version) {
-            a.help = render_id("help-flag-version");
+            a.help = render_message_id("help-flag-version");
             continue;
         }
         const std::string id = dashed_id(a.id);
@@ -82,21 +80,21 @@ public:
     void word(Command& cmd) const override {
         cmd.labels = labels();
         if (cmd.is_help_command) {
-            cmd.about = render_id("help-cmd-help");
+            cmd.about = render_message_id("help-cmd-help");
             return;
         }
         const std::string key = key_of(cmd);
         if (!key.empty()) {
             if (auto about = l10n::lookup("help-cmd-" + key)) cmd.about = std::move(*about);
         } else {
-            cmd.about = render_id("help-about");
-            cmd.after_help = render_id("help-examples") + "\n\n" + exit_code_list();
+            cmd.about = render_message_id("help-about");
+            cmd.after_help = render_message_id("help-examples") + "\n\n" + exit_code_list();
         }
         localize_args(cmd, key.empty() ? std::string{"root"} : key);
         cmd.help_template = help_template(cmd);
         for (auto& sub : cmd.subcommands) {
             if (sub.is_help_command) {
-                sub.about = render_id("help-cmd-help");
+                sub.about = render_message_id("help-cmd-help");
             } else if (auto about = l10n::lookup("help-cmd-" + key + (key.empty() ? "" : "-") + sub.name)) {
                 sub.about = std::move(*about);
             }
@@ -108,16 +106,16 @@ public:
 
 Labels localized_labels() {
     Labels l;
-    l.error = render_id("help-error-label");
-    l.usage = render_id("help-usage");
-    l.commands = render_id("help-commands");
-    l.arguments = render_id("help-arguments");
-    l.options = render_id("help-options");
-    l.help_flag = render_id("help-flag-help");
-    l.help_flag_short = render_id("help-flag-help-short");
-    l.help_flag_long = render_id("help-flag-help-long");
-    l.version_flag = render_id("help-flag-version");
-    l.help_command = render_id("help-cmd-help");
+    l.error = render_message_id("help-error-label");
+    l.usage = render_message_id("help-usage");
+    l.commands = render_message_id("help-commands");
+    l.arguments = render_message_id("help-arguments");
+    l.options = render_message_id("help-options");
+    l.help_flag = render_message_id("help-flag-help");
+    l.help_flag_short = render_message_id("help-flag-help-short");
+    l.help_flag_long = render_message_id("help-flag-help-long");
+    l.version_flag = render_message_id("help-flag-version");
+    l.help_command = render_message_id("help-cmd-help");
     return l;
 }
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/utf8_text.hpp"
+#include "platform/ascii.hpp"
 
 namespace tessarin::config {
 
@@ -90,8 +91,7 @@ std::optional<TermColor> parse_color(std::string_view text) {
     if (trimmed.empty()) return std::nullopt;
     std::string folded(trimmed);
     for (char& c : folded) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c == '-') c = '_';
+        c = c == '-' ? '_' : platform::ascii_lower(c);
     }
     if (folded.front() == '#') return parse_hex(folded);
     if (auto named = parse_name(folded)) return named;

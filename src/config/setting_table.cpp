@@ -6,6 +6,7 @@
 #include "protocol/effort.hpp"
 #include "src/config/dirs.hpp"
 #include "src/config/color.hpp"
+#include "platform/ascii.hpp"
 
 namespace tessarin::config {
 
@@ -228,10 +229,7 @@ std::expected<void, CliError> validate_value(ConfigKey key, std::string_view val
 }
 
 Switch parse_switch(std::string_view text) {
-    std::string lowered(text);
-    for (char& c : lowered) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
+    const std::string lowered = platform::ascii_lowercase(text);
     if (lowered == "1" || lowered == "on" || lowered == "yes" || lowered == "true") return Switch::on;
     if (lowered == "0" || lowered == "no" || lowered == "off" || lowered == "false") return Switch::off;
     return Switch::invalid;

@@ -8,6 +8,7 @@
 #include "platform/utf8_text.hpp"
 #include "src/config/setting_table.hpp"
 #include "src/config/values.hpp"
+#include "platform/ascii.hpp"
 
 namespace tessarin::ui::appearance {
 
@@ -59,13 +60,6 @@ std::optional<std::string> get_set(const platform::Environment& env, std::string
     return value;
 }
 
-std::string ascii_lower(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
-
 /// The light palette when `COLORFGBG`'s last field is 7 or 15.
 bool light_background(const platform::Environment& env) {
     const auto value = get_set(env, "COLORFGBG");
@@ -82,7 +76,7 @@ bool unicode_from_terminal(const platform::Environment& env) {
     for (const std::string_view name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
         auto value = get_set(env, name);
         if (!value || value->empty()) continue;
-        const std::string lower = ascii_lower(std::move(*value));
+        const std::string lower = platform::ascii_lowercase(*value);
         return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
     }
     return true;
@@ -176,7 +170,7 @@ UiSettings read_ui_settings(const SettingLookup& lookup) {
 bool is_truecolor(const platform::Environment& env) {
     const auto value = get_set(env, "COLORTERM");
     if (!value) return false;
-    const std::string lower = ascii_lower(*value);
+    const std::string lower = platform::ascii_lowercase(*value);
     return lower == "24bit" || lower == "truecolor";
 }
 
@@ -255,7 +249,7 @@ CanvasOptions answer_width(bool colour, std::uint16_t width_setting, const platf
 bool is_interactive(bool json, const platform::Environment& env) {
     bool refused = false;
     if (const auto value = get_set(env, "TESSARIN_NON_INTERACTIVE")) {
-        const std::string word = ascii_lower(std::string(platform::trim_white_space(*value)));
+        const std::string word = platform::ascii_lowercase(platform::trim_white_space(*value));
         refused = !word.empty() && word != "0" && word != "no" && word != "off" && word != "false";
     }
     return env.is_terminal(platform::StdStream::in) && env.is_terminal(platform::StdStream::err) && !json && !refused;

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "assist/highlight.hpp"
@@ -93,6 +94,8 @@ inline constexpr Delimiters BRACKETS{"⎡", "⎢", "⎣", "⎤", "⎥", "⎦", "
 /// box of one row, else columns as high as the box (a top and a bottom piece,
 /// middle pieces between), on the box's baseline.
 MathBox enclose(MathBox inner, const Delimiters& delimiters);
+/// The box in parentheses.
+inline MathBox parens(MathBox inner) { return enclose(std::move(inner), PARENTHESES); }
 
 /// The decimal digits of `n` as superscript digits.
 std::string superscript_number(std::uint64_t n);

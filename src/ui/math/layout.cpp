@@ -29,8 +29,6 @@ MathBox break_op(std::string_view s, bool breakable) {
     return b;
 }
 
-MathBox parens(MathBox b) { return enclose(std::move(b), PARENTHESES); }
-
 bool is_number(const Expr& e) {
     const auto k = e.kind();
     return k == ExprKind::Integer || k == ExprKind::Decimal || k == ExprKind::BigNumber;
