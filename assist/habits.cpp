@@ -5,6 +5,7 @@
 
 #include "assist/names.hpp"
 #include "assist/tree_walk.hpp"
+#include "platform/lowercase.hpp"
 #include "platform/utf8_text.hpp"
 #include "syntax/builtins.hpp"
 #include "syntax/usage.hpp"
@@ -60,7 +61,7 @@ void push_habit(std::vector<Diagnostic>& out, Severity severity, const LintMessa
 void square_bracket_call(std::string_view text, const Expr& e, const node::Index& index, std::vector<Diagnostic>& out) {
     const Identifier* base = plain_symbol(*index.target);
     if (base == nullptr || index.indices.empty()) return;
-    std::string lower = lowercase(base->text);
+    std::string lower = platform::lowercase(base->text);
     // Only a function: a keyword, constant or value word has no call form to offer.
     if (lower == base->text || syntax::lookup_builtin(lower) == nullptr) return;
     const auto rest = source(text, index.target->end, e.end);
@@ -178,7 +179,7 @@ std::optional<std::string> call_text(std::string_view name) {
     if (name == "lim" || name == "Lim") return std::string("limit(f, x = a)");
     if (name == "int" || name == "Int") return std::string("integrate(f, x)");
     if (name.size() < 2) return std::nullopt;
-    const std::string lower = lowercase(name);
+    const std::string lower = platform::lowercase(name);
     if (lower == name) return std::nullopt;
     const std::string_view canonical = syntax::foreign_alias(lower).value_or(lower);
     const syntax::BuiltinFunction* b = syntax::lookup_builtin(canonical);
@@ -280,7 +281,7 @@ void lint_habits(std::string_view text, const Expr& root, std::vector<Diagnostic
 }
 
 std::optional<Diagnostic> lint_capitalized_name(std::string_view name, const syntax::Token& token) {
-    std::string lower = lowercase(name);
+    std::string lower = platform::lowercase(name);
     // Only a function: `If(...)` or `True(1)` has no lower-case call to offer.
     if (lower == name || syntax::lookup_builtin(lower) == nullptr) return std::nullopt;
     const Span span = saturating_span(token.start, token.end);

@@ -1,9 +1,9 @@
 #include "assist/names.hpp"
 
 #include <algorithm>
-#include <utf8proc.h>
 
 #include "assist/text.hpp"
+#include "platform/lowercase.hpp"
 #include "platform/utf8_text.hpp"
 
 namespace tessarin::assist {
@@ -26,26 +26,6 @@ std::u32string decode(std::string_view text) {
     return out;
 }
 
-void append(std::string& out, char32_t c) {
-    if (c >= 0x110000) {
-        out += static_cast<char>(c - 0x110000);
-        return;
-    }
-    platform::append_utf8(out, c);
-}
-
-bool cased_letter(char32_t c) {
-    if (c >= 0x110000) return false;
-    switch (utf8proc_category(static_cast<utf8proc_int32_t>(c))) {
-        case UTF8PROC_CATEGORY_LU:
-        case UTF8PROC_CATEGORY_LL:
-        case UTF8PROC_CATEGORY_LT:
-            return true;
-        default:
-            return false;
-    }
-}
-
 /// Two texts of one length that differ only in one pair of neighbouring bytes,
 /// swapped.
 bool one_swap(std::string_view a, std::string_view b) {
@@ -64,7 +44,7 @@ bool one_swap(std::string_view a, std::string_view b) {
 std::vector<std::string> rank(std::string_view name) {
     const std::size_t chars = platform::count_chars(name);
     const std::size_t bound = chars == 0 ? 0 : std::min<std::size_t>(chars - 1, 2);
-    const std::string q = lowercase(name);
+    const std::string q = platform::lowercase(name);
     const std::size_t q_chars = platform::count_chars(q);
 
     struct Candidate {
@@ -93,30 +73,6 @@ std::vector<std::string> rank(std::string_view name) {
 }
 
 }  // namespace
-
-std::string lowercase(std::string_view text) {
-    const std::u32string cs = decode(text);
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < cs.size(); ++i) {
-        const char32_t c = cs[i];
-        if (c < 0x80) {
-            out += static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
-        } else if (c == 0x0130) {  // the one unconditional mapping to two characters
-            append(out, U'i');
-            append(out, 0x0307);
-        } else if (c == 0x03A3) {  // final sigma: after a letter and not before one
-            const bool after = i > 0 && cased_letter(cs[i - 1]);
-            const bool before = i + 1 < cs.size() && cased_letter(cs[i + 1]);
-            append(out, after && !before ? 0x03C2 : 0x03C3);
-        } else if (c >= 0x110000) {
-            append(out, c);
-        } else {
-            append(out, static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(c))));
-        }
-    }
-    return out;
-}
 
 std::size_t edit_distance(std::string_view a, std::string_view b) {
     const std::u32string ca = decode(a);
@@ -151,8 +107,8 @@ const std::vector<CompletionName>& completion_names() {
         std::vector<CompletionName> out;
         for (const FunctionInfo& f : function_catalog()) {
             if (f.visibility == Visibility::Internal) continue;
-            out.push_back({lowercase(f.name), &f, f.name});
-            for (const std::string& alias : f.aliases) out.push_back({lowercase(alias), &f, alias});
+            out.push_back({platform::lowercase(f.name), &f, f.name});
+            for (const std::string& alias : f.aliases) out.push_back({platform::lowercase(alias), &f, alias});
         }
         return out;
     }();

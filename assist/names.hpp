@@ -17,10 +17,6 @@
 
 namespace tessarin::assist {
 
-/// The full Unicode lower-case form of `text` (İ becomes i and a combining dot,
-/// Σ becomes ς at the end of a word). Bytes that are not UTF-8 stay as they are.
-std::string lowercase(std::string_view text);
-
 /// The Levenshtein distance over Unicode scalar values: insertion, deletion and
 /// substitution cost 1 each; a transposition costs 2.
 std::size_t edit_distance(std::string_view a, std::string_view b);

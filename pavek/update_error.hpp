@@ -2,33 +2,32 @@
 
 #include <cstdint>
 #include <string>
-#include <system_error>
-#include <type_traits>
 #include <variant>
 
-#include <fmt/format.h>
+#include "platform/atomic_write.hpp"
 
 namespace pavek {
 
 /// Every failure of the self-update library, with what it carries. The
 /// program turns it into its own messages; `update_error_text` is the
-/// library's English text for its log lines.
+/// library's English text for its log lines and wrapped messages.
 struct UpdateError {
+    /// The build carries no public key, so no release can be verified.
     struct NotConfigured {};
-    struct BadPublicKey {
-        std::string text;
+    struct PublicKey {
+        std::string detail;
     };
     /// A version text that is not a semantic version.
-    struct BadVersion {
-        std::string text;
+    struct Version {
+        std::string version;
     };
     struct NoHome {};
     /// The refusal for an installation that may not update itself, worded.
-    struct UnsupportedInstall {
-        std::string text;
+    struct Refused {
+        std::string reason;
     };
-    /// The HTTP client's error, as its display text.
-    struct Http {
+    /// The HTTP client's failure, as its own text.
+    struct Network {
         std::string error;
     };
     struct Status {
@@ -40,104 +39,57 @@ struct UpdateError {
         std::uint64_t limit;
     };
     struct Signature {
-        std::string text;
+        std::string detail;
     };
+    /// The manifest, or other data handed to the updater, is not acceptable.
     struct Manifest {
-        std::string text;
+        std::string detail;
     };
     struct NoTarget {
         std::string target;
     };
-    struct SizeMismatch {
+    struct Size {
         std::uint64_t expected;
         std::uint64_t actual;
     };
-    /// SHA-256 digests as text.
-    struct ShaMismatch {
+    /// SHA-256 digests in lower-case hexadecimal.
+    struct Sha {
         std::string expected;
         std::string actual;
     };
-    struct UnsupportedArchive {
-        std::string text;
+    struct ArchiveFormat {
+        std::string format;
     };
     /// The file name looked for in the archive.
     struct BinaryMissing {
         std::string name;
     };
-    struct Archive {
-        std::string text;
+    struct ArchiveCorrupt {
+        std::string detail;
     };
-    /// Why the downloaded program is unusable.
+    /// Why the downloaded program fails its trial run.
     struct Binary {
-        std::string text;
+        std::string detail;
     };
     struct BelowMinimum {
         std::string version;
         std::string minimum;
     };
     struct Replace {
-        std::error_code error;
+        tessarin::platform::IoError error;
     };
+    /// Any other file or process failure.
     struct Io {
-        std::error_code error;
+        tessarin::platform::IoError error;
     };
 
-    using Value = std::variant<NotConfigured, BadPublicKey, BadVersion, NoHome, UnsupportedInstall, Http, Status,
-                               TooLarge, Signature, Manifest, NoTarget, SizeMismatch, ShaMismatch, UnsupportedArchive,
-                               BinaryMissing, Archive, Binary, BelowMinimum, Replace, Io>;
+    using Value = std::variant<NotConfigured, PublicKey, Version, NoHome, Refused, Network, Status, TooLarge, Signature,
+                               Manifest, NoTarget, Size, Sha, ArchiveFormat, BinaryMissing, ArchiveCorrupt, Binary,
+                               BelowMinimum, Replace, Io>;
     Value value;
 };
 
 /// The library's English text of an error.
-inline std::string update_error_text(const UpdateError& error) {
-    using E = UpdateError;
-    return std::visit(
-        [](const auto& e) -> std::string {
-            using V = std::decay_t<decltype(e)>;
-            if constexpr (std::is_same_v<V, E::NotConfigured>)
-                return "updates are not configured in this build";
-            else if constexpr (std::is_same_v<V, E::BadPublicKey>)
-                return "invalid public key in this build: " + e.text;
-            else if constexpr (std::is_same_v<V, E::BadVersion>)
-                return "invalid version " + e.text;
-            else if constexpr (std::is_same_v<V, E::NoHome>)
-                return "cannot locate the home directory";
-            else if constexpr (std::is_same_v<V, E::UnsupportedInstall>)
-                return e.text;
-            else if constexpr (std::is_same_v<V, E::Http>)
-                return "network error: " + e.error;
-            else if constexpr (std::is_same_v<V, E::Status>)
-                return fmt::format("{}: server answered HTTP {}", e.url, e.status);
-            else if constexpr (std::is_same_v<V, E::TooLarge>)
-                return fmt::format("{}: response larger than {} bytes", e.url, e.limit);
-            else if constexpr (std::is_same_v<V, E::Signature>)
-                return "manifest signature verification failed: " + e.text;
-            else if constexpr (std::is_same_v<V, E::Manifest>)
-                return "invalid manifest: " + e.text;
-            else if constexpr (std::is_same_v<V, E::NoTarget>)
-                return "no release for target " + e.target;
-            else if constexpr (std::is_same_v<V, E::SizeMismatch>)
-                return fmt::format("downloaded archive has the wrong size (expected {} bytes, got {})", e.expected,
-                                   e.actual);
-            else if constexpr (std::is_same_v<V, E::ShaMismatch>)
-                return fmt::format("downloaded archive failed SHA-256 verification (expected {}, got {})", e.expected,
-                                   e.actual);
-            else if constexpr (std::is_same_v<V, E::UnsupportedArchive>)
-                return "unsupported archive format: " + e.text;
-            else if constexpr (std::is_same_v<V, E::BinaryMissing>)
-                return "archive does not contain " + e.name;
-            else if constexpr (std::is_same_v<V, E::Archive>)
-                return "archive is corrupt: " + e.text;
-            else if constexpr (std::is_same_v<V, E::Binary>)
-                return "the downloaded binary cannot be used: " + e.text;
-            else if constexpr (std::is_same_v<V, E::BelowMinimum>)
-                return fmt::format("version {} is older than the oldest supported, {}", e.version, e.minimum);
-            else if constexpr (std::is_same_v<V, E::Replace>)
-                return "could not replace the running executable: " + e.error.message();
-            else
-                return e.error.message();
-        },
-        error.value);
-}
+std::string update_error_text(const UpdateError& error);
 
 }  // namespace pavek

@@ -134,4 +134,40 @@ void append_utf8(std::string& out, char32_t c) {
     out.append(buf, encode_utf8(c, buf));
 }
 
+std::string quoted_literal(std::string_view text) {
+    std::string out = "\"";
+    for (std::size_t pos = 0; pos < text.size();) {
+        const char32_t c = decode_utf8_lossy(text, pos);
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            default:
+                if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
+                    static constexpr char hex[] = "0123456789abcdef";
+                    out += "\\u{";
+                    if (c >= 0x10) out += hex[c >> 4];
+                    out += hex[c & 15];
+                    out += '}';
+                } else {
+                    append_utf8(out, c);
+                }
+        }
+    }
+    out += '"';
+    return out;
+}
+
 }  // namespace tessarin::platform

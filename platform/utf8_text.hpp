@@ -107,6 +107,12 @@ std::string_view trim_white_space(std::string_view text) noexcept;
 std::string_view trim_white_space_start(std::string_view text) noexcept;
 std::string_view trim_white_space_end(std::string_view text) noexcept;
 
+/// `text` as a quoted string literal, so that what it holds is visible:
+/// between double quotes, `"` and `\` escaped by a backslash, tab, carriage
+/// return and line feed as \t \r \n, other control characters as \u{hex};
+/// bytes that are not UTF-8 become U+FFFD.
+std::string quoted_literal(std::string_view text);
+
 /// Appends the UTF-8 form of `c` to `out`.
 void append_utf8(std::string& out, char32_t c);
 

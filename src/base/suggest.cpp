@@ -1,6 +1,7 @@
 #include "src/base/suggest.hpp"
 
 #include "assist/names.hpp"
+#include "platform/lowercase.hpp"
 
 #include <algorithm>
 
@@ -44,7 +45,7 @@ std::vector<std::string> did_you_mean_impl(std::string_view word, std::span<cons
 
 }  // namespace
 
-std::string to_lower(std::string_view text) { return assist::lowercase(text); }
+std::string to_lower(std::string_view text) { return platform::lowercase(text); }
 
 std::size_t edit_distance(std::string_view a, std::string_view b) { return assist::edit_distance(a, b); }
 

@@ -5,6 +5,7 @@
 
 #include "platform/env.hpp"
 #include "src/cli/localize.hpp"
+#include "src/l10n/builtin_defaults.hpp"
 #include "src/cli/parser.hpp"
 
 #ifndef TESSARIN_COMMIT
@@ -15,14 +16,9 @@
 #endif
 
 namespace tessarin::cli {
-namespace {
-
-constexpr std::string_view kTargetTriple = "x86_64-unknown-linux-gnu";
-
-}  // namespace
 
 std::string version_text() {
-    return std::string{TESSARIN_VERSION} + " (" + TESSARIN_COMMIT + ", " + std::string{kTargetTriple} + ")";
+    return std::string{TESSARIN_VERSION} + " (" + TESSARIN_COMMIT + ", " + std::string{l10n::kTargetTriple} + ")";
 }
 
 EnvLookup program_environment() {

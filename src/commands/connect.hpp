@@ -13,12 +13,7 @@ struct Settings;
 
 namespace tessarin::commands {
 
-/// The base URL in force: the `api_url` setting checked and normalised. A
-/// refused value is named with where it came from; an unreadable config.toml
-/// fails whatever the origin, since the URL it may hold is unknown.
-std::expected<std::string, CliError> api_base_url(const Settings& settings);
-
-/// The client of a command that talks to the service: the base URL, then the
+/// The client of a command that talks to the service: the base URL (`api::base_url`), then the
 /// credential in force (none is no error: requests that need one fail later),
 /// then the HTTP client, with the settings' time-out and wait budget; the
 /// rate-limit waits are told on stderr unless quiet.

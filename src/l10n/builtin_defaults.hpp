@@ -11,6 +11,11 @@ namespace tessarin::l10n {
 /// The maker's web site, from which the terms, privacy, account and install
 /// addresses are built. A placeholder under the reserved ".example" domain.
 inline constexpr std::string_view kWebSite = "https://tessarin.example";
+/// The program's source repository, which `cargo install --git` builds from.
+inline constexpr std::string_view kSourceRepository = "https://git.tessarin.example/tessarin/cli";
+/// The target triple this build is made for, as the version text and the
+/// release manifests name it.
+inline constexpr std::string_view kTargetTriple = "x86_64-unknown-linux-gnu";
 /// The built-in base address of the service's API.
 inline constexpr std::string_view kDefaultApiUrl = "https://api.tessarin.example";
 /// Where crash reports are sent.

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/utf8_text.hpp"
 #include "src/l10n/render.hpp"
 
 namespace tessarin::l10n {
@@ -55,35 +56,7 @@ Text Text::arg(StaticStr key, Arg value) const& { return Text(*this).arg(key, st
 
 namespace {
 
-void quote(std::string& out, std::string_view text) {
-    out += '"';
-    for (const char c : text) {
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (static_cast<unsigned char>(c) < 0x20) {
-                    out += fmt::format("\\u{{{:x}}}", static_cast<unsigned>(c));
-                } else {
-                    out += c;
-                }
-        }
-    }
-    out += '"';
-}
+void quote(std::string& out, std::string_view text) { out += platform::quoted_literal(text); }
 
 /// Numbers in the diagnostic form always show a fraction (2.0), and use an
 /// exponent from 1e16 upward and below 1e-4 (1e16, 1.5e-7).

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "assist/names.hpp"
+#include "platform/lowercase.hpp"
 
 namespace tessarin::assist {
 namespace {
@@ -55,15 +56,6 @@ TEST(FuzzyMatch, RanksPrefixSubstringAndNearMiss) {
         EXPECT_EQ(fuzzy_match(c.candidate, c.query), c.score) << c.candidate << " / " << c.query;
 }
 
-TEST(Lowercase, FullUnicodeMapping) {
-    EXPECT_EQ(lowercase("Sin"), "sin");
-    EXPECT_EQ(lowercase("\u00c4\u00d6\u00dc ABC"), "\u00e4\u00f6\u00fc abc");
-    EXPECT_EQ(lowercase("\u0130"), "i\u0307");
-    EXPECT_EQ(lowercase("\u039f\u0394\u039f\u03a3"), "\u03bf\u03b4\u03bf\u03c2");  // final sigma
-    EXPECT_EQ(lowercase("\u03a3\u0391"), "\u03c3\u03b1");
-    EXPECT_EQ(lowercase(std::string_view("A\xff", 2)), std::string("a\xff"));  // not UTF-8: kept
-}
-
 TEST(CompletionNames, CatalogueNamesAndAliasesInLowerCase) {
     const auto& names = completion_names();
     ASSERT_FALSE(names.empty());
@@ -72,7 +64,7 @@ TEST(CompletionNames, CatalogueNamesAndAliasesInLowerCase) {
     for (const auto& n : names) {
         ASSERT_NE(n.function, nullptr);
         EXPECT_NE(n.function->visibility, Visibility::Internal) << n.name;
-        EXPECT_EQ(n.lower, lowercase(n.name));
+        EXPECT_EQ(n.lower, platform::lowercase(n.name));
         seen.insert(n.name);
     }
     EXPECT_TRUE(seen.count("limit"));
@@ -98,13 +90,13 @@ TEST(SuggestNames, RanksExtensionsThenDistanceThenName) {
 
 TEST(SuggestNames, OneCharacterNameOnlyMatchesItself) {
     // A bound of 0: only a name equal in lower case could be suggested.
-    for (const auto& n : suggestions("Q")) EXPECT_EQ(lowercase(n), "q");
+    for (const auto& n : suggestions("Q")) EXPECT_EQ(platform::lowercase(n), "q");
     EXPECT_EQ(suggestions("o"), (std::vector<std::string>{"O"}));  // big-O, equal in lower case
 }
 
 TEST(SuggestNames, TwoCharacterNameHasBoundOne) {
     for (const auto& n : suggestions("sx")) {
-        EXPECT_LE(edit_distance("sx", lowercase(n)), 1u) << n;
+        EXPECT_LE(edit_distance("sx", platform::lowercase(n)), 1u) << n;
     }
 }
 

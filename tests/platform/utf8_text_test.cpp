@@ -125,5 +125,20 @@ TEST(Utf8Text, WhiteSpaceTrimming) {
     EXPECT_EQ(trim_white_space(" \u200B "), "\u200B");  // nor is a zero-width space white space
 }
 
+TEST(QuotedLiteral, EscapesWhatWouldHideTheText) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"1.x", R"("1.x")"},
+        {"", R"("")"},
+        {R"(a"b\c)", R"("a\"b\\c")"},
+        {"t\tr\rn\n", R"("t\tr\rn\n")"},
+        {std::string_view("\0\x1b\x7f", 3), R"("\u{0}\u{1b}\u{7f}")"},
+        {"\u0085 \u00e9", R"("\u{85} é")"},  // C1 controls escaped, other characters kept
+        {"a\xff"
+         "b",
+         "\"a\uFFFDb\""},  // not UTF-8: the replacement character
+    };
+    for (const auto& [text, quoted] : cases) EXPECT_EQ(quoted_literal(text), quoted) << text;
+}
+
 }  // namespace
 }  // namespace tessarin::platform

@@ -9,6 +9,7 @@
 
 #include "platform/env.hpp"
 #include "protocol/error.hpp"
+#include "src/api/base_url.hpp"
 #include "src/api/client.hpp"
 #include "src/api/endpoints.hpp"
 #include "src/commands/connect.hpp"
@@ -70,7 +71,7 @@ TEST_F(ClientTest, RefusedBaseUrlsNameWhereTheyCameFrom) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.from);
-        auto base = commands::api_base_url(settings_with("ftp://api.example.test", c.origin));
+        auto base = api::base_url(settings_with("ftp://api.example.test", c.origin));
         ASSERT_FALSE(base.has_value());
         EXPECT_EQ(base.error().message(),
                   "invalid api_url `ftp://api.example.test` (from " + c.from + "): expected an http(s) URL");
@@ -102,7 +103,7 @@ TEST_F(ClientTest, BaseUrlsAreCheckedAndNormalised) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.given);
-        auto base = commands::api_base_url(settings_with(c.given));
+        auto base = api::base_url(settings_with(c.given));
         if (*c.result) {
             ASSERT_TRUE(base.has_value()) << base.error().message();
             EXPECT_EQ(*base, c.result);
@@ -113,7 +114,7 @@ TEST_F(ClientTest, BaseUrlsAreCheckedAndNormalised) {
         EXPECT_THAT(base.error().message(), HasSubstr(c.reason));
         EXPECT_THAT(base.error().message(), Not(HasSubstr("hunter2")));
     }
-    auto redacted = commands::api_base_url(settings_with("https://someone:hunter2@api.example.test"));
+    auto redacted = api::base_url(settings_with("https://someone:hunter2@api.example.test"));
     EXPECT_THAT(redacted.error().message(), StartsWith("invalid api_url `https://***@api.example.test"));
 }
 
@@ -133,7 +134,7 @@ TEST_F(ClientTest, AnUnreadableConfigFileFailsWhateverTheOrigin) {
 
     // Without a configuration directory the hint names the file alone.
     env.unset("TESSARIN_CONFIG_DIR");
-    auto nowhere = commands::api_base_url(settings);
+    auto nowhere = api::base_url(settings);
     ASSERT_FALSE(nowhere.has_value());
     EXPECT_EQ(nowhere.error().hint(), "fix config.toml or delete it; refusing to guess the API URL");
 }

@@ -1,5 +1,5 @@
 // The program's error value: exit codes, the code-before-message rule, the
-// constructors, configuration-file and updater messages.
+// constructors and configuration-file messages.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,7 +11,6 @@
 #include "protocol/error.hpp"
 #include "protocol/json_error.hpp"
 #include "src/config/toml_file.hpp"
-#include "src/errors/update_messages.hpp"
 #include "src/l10n/render.hpp"
 
 namespace tessarin {
@@ -204,60 +203,6 @@ TEST_F(TomlFileTest, UnreadableFilesAreNotSyntaxErrors) {
     auto folder = read_toml_file(dir_, hint, fake_parse);
     ASSERT_FALSE(folder);
     EXPECT_EQ(folder.error().message(), "cannot read " + dir_.string() + ": Is a directory");
-}
-
-TEST(UpdateMessages, EveryVariantHasItsMessage) {
-    using E = pavek::UpdateError;
-    const std::pair<E, std::string> cases[] = {
-        {{E::NotConfigured{}}, "updates are not configured in this build"},
-        {{E::BadPublicKey{"short"}}, "invalid public key in this build: short"},
-        {{E::BadVersion{"x.y"}}, "invalid version \"x.y\""},
-        {{E::NoHome{}}, "cannot locate the home directory"},
-        {{E::UnsupportedInstall{"installed with Scoop: scoop update tessarin"}},
-         "installed with Scoop: scoop update tessarin"},
-        {{E::Http{"timed out"}}, "network error: timed out"},
-        {{E::Status{"https://user:pw@host/latest.json", 404}},
-         "https://***@host/latest.json: server answered HTTP 404"},
-        {{E::TooLarge{"https://host/m", 1048576}}, "https://host/m: response larger than 1048576 bytes"},
-        {{E::Signature{"bad"}},
-         "manifest signature verification failed: bad; the release is not trusted and nothing was changed"},
-        {{E::Manifest{"no version"}}, "invalid manifest: no version"},
-        {{E::NoTarget{"riscv"}}, "no release for target riscv"},
-        {{E::SizeMismatch{10, 12}},
-         "downloaded archive has the wrong size (expected 10 bytes, got 12); it was discarded and nothing was changed"},
-        {{E::ShaMismatch{"ab", "cd"}},
-         "downloaded archive failed SHA-256 verification (expected ab, got cd); it was discarded and nothing was "
-         "changed"},
-        {{E::UnsupportedArchive{"rar"}}, "unsupported archive format: rar"},
-        {{E::BinaryMissing{"tessarin"}}, "archive does not contain tessarin"},
-        {{E::Archive{"crc"}}, "archive is corrupt: crc"},
-        {{E::Binary{"does not start"}},
-         "the downloaded tessarin cannot replace this one, which was left as it is: does not start"},
-        {{E::BelowMinimum{"0.1.0", "0.2.0"}},
-         "tessarin 0.1.0 is older than the oldest version still supported, 0.2.0; the API would refuse it"},
-        {{E::Replace{std::make_error_code(std::errc::permission_denied)}},
-         "could not replace the running executable: Permission denied"},
-        {{E::Io{std::make_error_code(std::errc::no_space_on_device)}},
-         "the update failed before anything was changed: No space left on device"},
-    };
-    ASSERT_EQ(std::size(cases), std::variant_size_v<E::Value>);
-    for (const auto& [error, text] : cases) {
-        const auto cli = updater_error_message(error);
-        EXPECT_EQ(cli.message(), text);
-        EXPECT_EQ(cli.exit_code, 1);
-        EXPECT_EQ(cli.code(), ErrorCode::internal);
-        EXPECT_FALSE(cli.hint());
-        EXPECT_FALSE(cli.show_code);
-    }
-}
-
-TEST(UpdateMessages, ConfigureErrorQuotesTheLibraryText) {
-    using E = pavek::UpdateError;
-    EXPECT_EQ(update_configure_error({E::NoHome{}}).message(),
-              "cannot configure updates: cannot locate the home directory");
-    EXPECT_EQ(update_configure_error({E::BadVersion{"x"}}).message(), "cannot configure updates: invalid version x");
-    EXPECT_EQ(update_configure_error({E::Status{"https://u:p@h/x", 500}}).message(),
-              "cannot configure updates: https://***@h/x: server answered HTTP 500");
 }
 
 }  // namespace

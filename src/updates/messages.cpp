@@ -1,8 +1,8 @@
-#include "src/errors/update_messages.hpp"
+#include "src/updates/messages.hpp"
 
 #include "src/config/dirs.hpp"
 
-namespace tessarin {
+namespace tessarin::updates {
 namespace {
 
 using E = pavek::UpdateError;
@@ -13,15 +13,15 @@ Text message_of(E::Value& value) {
             using V = std::decay_t<decltype(e)>;
             if constexpr (std::is_same_v<V, E::NotConfigured>) {
                 return Text::message("errors-updater-not-configured");
-            } else if constexpr (std::is_same_v<V, E::BadPublicKey>) {
-                return Text::message("errors-updater-public-key").arg("detail", std::move(e.text));
-            } else if constexpr (std::is_same_v<V, E::BadVersion>) {
-                return Text::message("errors-updater-version").arg("version", std::move(e.text));
+            } else if constexpr (std::is_same_v<V, E::PublicKey>) {
+                return Text::message("errors-updater-public-key").arg("detail", std::move(e.detail));
+            } else if constexpr (std::is_same_v<V, E::Version>) {
+                return Text::message("errors-updater-version").arg("version", std::move(e.version));
             } else if constexpr (std::is_same_v<V, E::NoHome>) {
                 return Text::message("errors-updater-no-home");
-            } else if constexpr (std::is_same_v<V, E::UnsupportedInstall>) {
-                return Text::plain(std::move(e.text));
-            } else if constexpr (std::is_same_v<V, E::Http>) {
+            } else if constexpr (std::is_same_v<V, E::Refused>) {
+                return Text::plain(std::move(e.reason));
+            } else if constexpr (std::is_same_v<V, E::Network>) {
                 return Text::message("errors-updater-network").arg("error", std::move(e.error));
             } else if constexpr (std::is_same_v<V, E::Status>) {
                 return Text::message("errors-updater-status")
@@ -32,33 +32,33 @@ Text message_of(E::Value& value) {
                     .arg("url", config::redact_url(e.url))
                     .arg("limit", e.limit);
             } else if constexpr (std::is_same_v<V, E::Signature>) {
-                return Text::message("errors-updater-signature").arg("detail", std::move(e.text));
+                return Text::message("errors-updater-signature").arg("detail", std::move(e.detail));
             } else if constexpr (std::is_same_v<V, E::Manifest>) {
-                return Text::message("errors-updater-manifest").arg("detail", std::move(e.text));
+                return Text::message("errors-updater-manifest").arg("detail", std::move(e.detail));
             } else if constexpr (std::is_same_v<V, E::NoTarget>) {
                 return Text::message("errors-updater-no-target").arg("target", std::move(e.target));
-            } else if constexpr (std::is_same_v<V, E::SizeMismatch>) {
+            } else if constexpr (std::is_same_v<V, E::Size>) {
                 return Text::message("errors-updater-size").arg("expected", e.expected).arg("actual", e.actual);
-            } else if constexpr (std::is_same_v<V, E::ShaMismatch>) {
+            } else if constexpr (std::is_same_v<V, E::Sha>) {
                 return Text::message("errors-updater-sha")
                     .arg("expected", std::move(e.expected))
                     .arg("actual", std::move(e.actual));
-            } else if constexpr (std::is_same_v<V, E::UnsupportedArchive>) {
-                return Text::message("errors-updater-archive-format").arg("format", std::move(e.text));
+            } else if constexpr (std::is_same_v<V, E::ArchiveFormat>) {
+                return Text::message("errors-updater-archive-format").arg("format", std::move(e.format));
             } else if constexpr (std::is_same_v<V, E::BinaryMissing>) {
                 return Text::message("errors-updater-binary-missing").arg("name", std::move(e.name));
-            } else if constexpr (std::is_same_v<V, E::Archive>) {
-                return Text::message("errors-updater-archive-corrupt").arg("detail", std::move(e.text));
+            } else if constexpr (std::is_same_v<V, E::ArchiveCorrupt>) {
+                return Text::message("errors-updater-archive-corrupt").arg("detail", std::move(e.detail));
             } else if constexpr (std::is_same_v<V, E::Binary>) {
-                return Text::message("errors-updater-binary").arg("detail", std::move(e.text));
+                return Text::message("errors-updater-binary").arg("detail", std::move(e.detail));
             } else if constexpr (std::is_same_v<V, E::BelowMinimum>) {
                 return Text::message("errors-updater-below-minimum")
                     .arg("version", std::move(e.version))
                     .arg("minimum", std::move(e.minimum));
             } else if constexpr (std::is_same_v<V, E::Replace>) {
-                return Text::message("errors-updater-replace").arg("error", e.error.message());
+                return Text::message("errors-updater-replace").arg("error", std::move(e.error.text));
             } else {
-                return Text::message("errors-updater-io").arg("error", e.error.message());
+                return Text::message("errors-updater-io").arg("error", std::move(e.error.text));
             }
         },
         value);
@@ -75,4 +75,4 @@ CliError update_configure_error(pavek::UpdateError error) {
     return CliError::internal(Text::message("errors-update-configure").arg("error", pavek::update_error_text(error)));
 }
 
-}  // namespace tessarin
+}  // namespace tessarin::updates

@@ -3,7 +3,7 @@
 #include "pavek/update_error.hpp"
 #include "src/base/error.hpp"
 
-namespace tessarin {
+namespace tessarin::updates {
 
 /// An updater failure that ends the `update` command, in the program's own
 /// words: exit code 1, `internal`, no hint. URLs show no user information.
@@ -13,4 +13,4 @@ CliError updater_error_message(pavek::UpdateError error);
 /// library's English text of the failure.
 CliError update_configure_error(pavek::UpdateError error);
 
-}  // namespace tessarin
+}  // namespace tessarin::updates
