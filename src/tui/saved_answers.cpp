@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/atomic_write.hpp"
 #include "platform/folder_entries.hpp"
 #include "platform/read_file.hpp"
 #include "src/tui/history_file.hpp"
@@ -88,6 +89,20 @@ StoreStats stats(const Store& store) {
         stats.answer_bytes += file.size;
     }
     return stats;
+}
+
+std::optional<std::string> save_answer(const Store& store, const protocol::QueryRequest& request,
+                                       const protocol::QueryResponse& response, std::uint64_t at) {
+    if (!store.cache || !store.answers_dir || response.status != protocol::Status::solved) return std::nullopt;
+    protocol::Saved saved{store.api_base, request, response, at};
+    std::string text;
+    protocol::Saved::write_to_text(text, saved);
+    if (text.size() > MAX_ANSWER_BYTES) return std::nullopt;
+    if (!platform::create_folders(*store.answers_dir, 0777)) return std::nullopt;
+    std::string key = answer_key(store.api_base, request);
+    if (!platform::write_file_atomically(*store.answers_dir / (key + ".json"), text)) return std::nullopt;
+    prune_answers(store);
+    return key;
 }
 
 }  // namespace store

@@ -17,6 +17,8 @@ namespace tessarin::tui {
 
 /// The most answer files kept after a save.
 inline constexpr std::size_t MAX_ANSWER_FILES = 300;
+/// The longest saved answer file; a larger answer is shown but not kept.
+inline constexpr std::size_t MAX_ANSWER_BYTES = 1048576;
 
 /// One listed answer file, as the folder listing reports it.
 struct AnswerFile {
@@ -65,6 +67,12 @@ std::vector<AnswerFile> list_answer_files(const Store& store);
 void prune_answers(const Store& store);
 
 StoreStats stats(const Store& store);
+
+/// Keeps a solved answer of `request` (with `cache` on and an answers
+/// folder) in its key's file, then prunes; `at` is the Unix time of the save.
+/// Gives the key when the file was written.
+std::optional<std::string> save_answer(const Store& store, const protocol::QueryRequest& request,
+                                       const protocol::QueryResponse& response, std::uint64_t at);
 
 }  // namespace store
 }  // namespace tessarin::tui

@@ -203,6 +203,62 @@ TEST(AnswerFiles, PruneCannotDeleteAFolderAndPassesOver) {
     EXPECT_EQ(listed_names(store).size(), 301u);
 }
 
+TEST(SaveAnswer, KeepsOnlySolvedAnswersThatFitAndPrunes) {
+    protocol::QueryResponse solved;
+    solved.status = protocol::Status::solved;
+    solved.result = protocol::Rendered{"x^2/2", std::nullopt};
+    struct Case {
+        std::string_view name;
+        protocol::Status status;
+        bool cache;
+        std::size_t result_bytes;
+        bool kept;
+    };
+    const std::vector<Case> cases = {
+        {"solved", protocol::Status::solved, true, 10, true},
+        {"partial", protocol::Status::partial, true, 10, false},
+        {"cut", protocol::Status::cut, true, 10, false},
+        {"error", protocol::Status::error, true, 10, false},
+        {"cache off", protocol::Status::solved, false, 10, false},
+        {"over 1 MiB", protocol::Status::solved, true, MAX_ANSWER_BYTES, false},
+    };
+    for (const auto& c : cases) {
+        TuiFolder folder;
+        Store store = answers_store(folder);
+        std::filesystem::remove(*store.answers_dir);
+        store.cache = c.cache;
+        protocol::QueryResponse response = solved;
+        response.status = c.status;
+        response.result->input = std::string(c.result_bytes, 'x');
+        const auto key = store::save_answer(store, request_of("x"), response, 9);
+        EXPECT_EQ(key.has_value(), c.kept) << c.name;
+        if (!key) {
+            EXPECT_TRUE(store::list_answer_files(store).empty()) << c.name;
+            continue;
+        }
+        EXPECT_EQ(*key, store::answer_key(kSavedApi, request_of("x")));
+        const auto loaded = store::load_answer(store, *key);
+        ASSERT_TRUE(loaded) << c.name;
+        EXPECT_EQ(loaded->response, response);
+        EXPECT_EQ(loaded->at, 9u);
+    }
+
+    TuiFolder folder;
+    const Store store = answers_store(folder);
+    const auto base = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1000);
+    for (int i = 0; i < 300; ++i) {
+        const auto path = *store.answers_dir / (std::to_string(i) + ".json");
+        write_bytes(path, "{}");
+        std::filesystem::last_write_time(path, base + std::chrono::minutes(i));
+    }
+    ASSERT_TRUE(store::save_answer(store, request_of("x"), solved, 9));
+    EXPECT_EQ(store::list_answer_files(store).size(), 300u);
+    EXPECT_FALSE(std::filesystem::exists(*store.answers_dir / "0.json"));
+    Store none = store;
+    none.answers_dir.reset();
+    EXPECT_FALSE(store::save_answer(none, request_of("x"), solved, 9));
+}
+
 TEST(StoreStatsTest, CountsHistoryRecordsAndAnswerBytes) {
     TuiFolder folder;
     const Store store = answers_store(folder);
