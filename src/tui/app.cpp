@@ -271,13 +271,21 @@ Action App::answer_key(term::KeyCode code, char32_t ch, bool ctrl, bool alt) {
             break;
     }
     focus = Focus::Line;
-    return line_key(code, ch, ctrl, alt);
+    return edit_line(code, ch, ctrl, alt);
 }
 
-// The line editor and the list's selection come with the input line and the
-// query list; until then a key there only redraws.
-Action App::line_key(term::KeyCode, char32_t, bool, bool) { return {}; }
-
+// The line editor, the query list and the options page stand in their own
+// pieces; until they do, what reaches them only redraws.
+Action App::edit_line(term::KeyCode, char32_t, bool, bool) { return {}; }
+void App::check_line() {}
+void App::accept_completion() {}
+std::optional<Action> App::submit_line(std::string, bool) { return std::nullopt; }
+Action App::history_key(term::KeyCode, char32_t, bool, bool) { return {}; }
+Action App::list_key(term::KeyCode, char32_t, bool, bool) { return {}; }
+void App::use_entry(std::size_t) {}
 void App::show_first_visible() {}
+void App::scroll_wheel(std::uint16_t, std::uint16_t, int) {}
+void App::wipe() {}
+Action App::change_option(std::size_t, int) { return {}; }
 
 }  // namespace tessarin::tui

@@ -275,9 +275,27 @@ struct App {
     /// A key while the answer has the focus.
     Action answer_key(term::KeyCode code, char32_t ch, bool ctrl, bool alt);
     /// A key for the line editor.
-    Action line_key(term::KeyCode code, char32_t ch, bool ctrl, bool alt);
+    Action edit_line(term::KeyCode code, char32_t ch, bool ctrl, bool alt);
+    /// Runs the local check of the line again.
+    void check_line();
+    /// Puts the chosen completion into the line.
+    void accept_completion();
+    /// Sends `text` (or asks it, in ask mode); none when it does not take the text.
+    std::optional<Action> submit_line(std::string text, bool again);
+    /// A key while the list panel has the focus.
+    Action history_key(term::KeyCode code, char32_t ch, bool ctrl, bool alt);
+    /// A key over the list page.
+    Action list_key(term::KeyCode code, char32_t ch, bool ctrl, bool alt);
+    /// Shows entry `index` and puts its text on the line.
+    void use_entry(std::size_t index);
     /// Selects in the list once it gains the focus.
     void show_first_visible();
+    /// The wheel at a cell: the list under it, else the answer.
+    void scroll_wheel(std::uint16_t column, std::uint16_t row, int delta);
+    /// Confirms the wipe dialog that is shown.
+    void wipe();
+    /// Changes option `row` of the options page one step (`step` +1 or -1).
+    Action change_option(std::size_t row, int step);
 };
 
 /// Unix seconds now; 0 before 1970.
