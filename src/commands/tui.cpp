@@ -8,7 +8,6 @@
 #include "src/commands/connect.hpp"
 #include "src/commands/query_input.hpp"
 #include "src/tui/app.hpp"
-#include "src/tui/history_file.hpp"
 #include "src/tui/producers.hpp"
 #include "src/tui/run_loop.hpp"
 #include "term/event_source.hpp"
@@ -35,12 +34,7 @@ CliError terminal_error(const term::Error& error) {
 std::expected<void, CliError> run(term::Terminal& terminal, const std::string& api_base, const cli::QueryFlags& flags,
                                   wb::EventSender sender, wb::EventChannel::Receiver& receiver) {
     const auto& look = ui::appearance::appearance();
-    wb::Store store = wb::Store::make(api_base, look.settings);
-    std::vector<wb::Record> history;
-    if (store.history_limit != 0 && store.config_dir) {
-        if (auto loaded = wb::store::load_history(store)) history = std::move(loaded->records);
-    }
-    wb::App app = wb::App::make(flags, std::move(store), look.settings.sidebar, history);
+    wb::App app = wb::App::start(flags, wb::Store::make(api_base, look.settings), look.settings.sidebar);
     std::thread ticker([ticks = sender] { wb::tick_task(ticks); });
     term::TerminalBackend backend(terminal);
     term::Screen screen(backend);

@@ -174,6 +174,14 @@ App App::make(const cli::QueryFlags& flags, Store store, ui::appearance::AutoSwi
     return app;
 }
 
+App App::start(const cli::QueryFlags& flags, Store store, ui::appearance::AutoSwitch sidebar) {
+    std::vector<Record> history;
+    if (store.history_limit != 0 && store.config_dir) {
+        if (auto loaded = store::load_history(store)) history = std::move(loaded->records);
+    }
+    return make(flags, std::move(store), sidebar, history);
+}
+
 QueryOptions App::query_options() const {
     return QueryOptions{effort, alternatives_on, alternatives, steps, why, detail};
 }
@@ -283,6 +291,22 @@ std::optional<Action> App::submit_line(std::string, bool) { return std::nullopt;
 Action App::history_key(term::KeyCode, char32_t, bool, bool) { return {}; }
 Action App::list_key(term::KeyCode, char32_t, bool, bool) { return {}; }
 void App::use_entry(std::size_t) {}
+
+std::size_t App::insert_entry(HistoryEntry entry) {
+    std::erase_if(entries, [&](const HistoryEntry& e) { return e.query == entry.query && e.ask == entry.ask; });
+    entries.push_back(std::move(entry));
+    if (entries.size() > std::max<std::size_t>(store.history_limit, MIN_LIST_ENTRIES)) entries.erase(entries.begin());
+    shown = entries.size() - 1;
+    tab = AnswerTab::Result;
+    scroll = 0;
+    follow_selection = true;
+    return *shown;
+}
+
+std::size_t App::record_entry(HistoryEntry entry) {
+    if (auto record = entry.to_record()) store::append_record(store, *record);
+    return insert_entry(std::move(entry));
+}
 void App::show_first_visible() {}
 void App::scroll_wheel(std::uint16_t, std::uint16_t, int) {}
 void App::wipe() {}

@@ -177,6 +177,9 @@ struct HistoryEntry {
     std::string preview() const;
 };
 
+/// The fewest entries the list keeps, whatever `ui.history` says.
+inline constexpr std::size_t MIN_LIST_ENTRIES = 200;
+
 /// The most characters of a preview in a history line.
 inline constexpr std::size_t PREVIEW_CHARS = 120;
 
@@ -265,6 +268,10 @@ struct App {
     static App make(const cli::QueryFlags& flags, Store store, ui::appearance::AutoSwitch sidebar,
                     std::span<const Record> history = {});
 
+    /// `make` with the history file's records, read only when `ui.history`
+    /// is not 0 and the configuration folder is known.
+    static App start(const cli::QueryFlags& flags, Store store, ui::appearance::AutoSwitch sidebar);
+
     /// The options in force for the next query or ask.
     QueryOptions query_options() const;
     /// The flags of a new query or ask: the command line's, with the options
@@ -288,6 +295,11 @@ struct App {
     Action list_key(term::KeyCode code, char32_t ch, bool ctrl, bool alt);
     /// Shows entry `index` and puts its text on the line.
     void use_entry(std::size_t index);
+    /// Puts `entry` into the list in place of one of the same text and kind,
+    /// keeps the list within max(`history_limit`, 200), and shows it.
+    std::size_t insert_entry(HistoryEntry entry);
+    /// Appends the entry's history line, when it has one, and inserts it.
+    std::size_t record_entry(HistoryEntry entry);
     /// Selects in the list once it gains the focus.
     void show_first_visible();
     /// The wheel at a cell: the list under it, else the answer.

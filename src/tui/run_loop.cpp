@@ -4,6 +4,7 @@
 
 #include "platform/utf8_text.hpp"
 #include "src/l10n/render.hpp"
+#include "src/ui/notices.hpp"
 #include "term/width.hpp"
 
 namespace tessarin::tui {
@@ -75,8 +76,10 @@ RunLoop::Step RunLoop::handle(AppEvent message) {
                 if (!m.me) return;
                 app_.plan = std::string(protocol::Enum<protocol::PlanId>::name(m.me->plan));
                 app_.caller = m.me->caller;
+            } else if constexpr (std::is_same_v<M, event::Usage>) {
+                usage(m);
             } else if constexpr (std::is_same_v<M, event::QueryDone>) {
-                app_.waiting = false;
+                query_done(m);
             } else if constexpr (std::is_same_v<M, event::AskEvent>) {
                 if (!m.event) return;
                 for (auto it = app_.entries.rbegin(); it != app_.entries.rend(); ++it) {
@@ -115,6 +118,43 @@ std::expected<void, CliError> RunLoop::run(EventChannel::Receiver& receiver, con
         if (auto drawn = draw(app_, ticks_); !drawn) return drawn;
     }
     return {};
+}
+
+std::uint16_t usage_page_width(std::optional<std::uint16_t> columns) {
+    if (!columns) return 75;
+    const int width = std::min(int{*columns} - 2, 78) - 3;
+    return static_cast<std::uint16_t>(std::max(width, 0));
+}
+
+void RunLoop::usage(event::Usage& usage) {
+    if (!usage.result) return;
+    if (!*usage.result) {
+        const auto& look = ui::appearance::appearance();
+        term::TextStyle style;
+        if (look.color_mode != ui::appearance::ColorMode::none) style.fg = look.palette[ui::appearance::Role::error];
+        app_.usage_lines = {term::TextLine{{term::TextRun{usage.result->error().shown_message(), style}}, {}, {}}};
+        return;
+    }
+    if (usage.caller) app_.caller = usage.caller;
+    // The page's figures are drawn by the usage report, which stands apart.
+}
+
+void RunLoop::query_done(event::QueryDone& done) {
+    app_.waiting = false;
+    if (!done.result) return;
+    if (!*done.result) {
+        app_.record_entry(HistoryEntry::failed(std::move(done.query), done.result->error(), done.options, unix_now()));
+        return;
+    }
+    protocol::QueryResponse& response = **done.result;
+    HistoryEntry entry;
+    entry.query = std::move(done.query);
+    if (done.request) entry.key = store::save_answer(app_.store, *done.request, response, unix_now());
+    if (response.usage.notice) entry.notice = ui::usage_notice_text(*response.usage.notice);
+    entry.options = done.options;
+    entry.at = unix_now();
+    entry.outcome.value = EntryOutcome::Answer{std::make_unique<protocol::QueryResponse>(std::move(response))};
+    app_.record_entry(std::move(entry));
 }
 
 // ---- keys -----------------------------------------------------------------------

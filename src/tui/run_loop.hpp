@@ -17,6 +17,10 @@ namespace tessarin::tui {
 /// A second press on the same list entry within this long is a double press.
 inline constexpr std::chrono::milliseconds DOUBLE_PRESS{400};
 
+/// The width the usage page is rendered at: min(columns - 2, 78) - 3, and
+/// 75 when the terminal's size is not known.
+std::uint16_t usage_page_width(std::optional<std::uint16_t> columns);
+
 /// Draws one frame of `app` with the tick counter; an error ends the loop.
 using DrawFrame = std::function<std::expected<void, CliError>(App& app, std::uint64_t tick)>;
 
@@ -48,6 +52,8 @@ private:
     std::optional<Action> workbench_key(const term::KeyEvent& key, bool ctrl, bool alt);
     Action mouse(const term::MouseEvent& mouse);
     void paste(std::string_view text);
+    void query_done(event::QueryDone& done);
+    void usage(event::Usage& usage);
     void perform(Action action, Step& step);
 
     void toggle_page(Overlay page);

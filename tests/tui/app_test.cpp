@@ -9,6 +9,7 @@
 
 #include "protocol/error.hpp"
 #include "src/base/error.hpp"
+#include "tests/tui/tui_folder.hpp"
 
 namespace tessarin::tui {
 namespace {
@@ -328,6 +329,47 @@ TEST(AppMake, StartsFromTheFlagsAndTheLoadedHistory) {
     EXPECT_TRUE(app.follow_selection);
     EXPECT_EQ(App::make(flags, Store{}, ui::appearance::AutoSwitch::automatic).panel, std::nullopt);
     EXPECT_EQ(App::make(flags, Store{}, ui::appearance::AutoSwitch::on).panel, true);
+}
+
+TEST(AppStart, ReadsTheHistoryOnlyWhenItIsKept) {
+    tui_testing::TuiFolder folder;
+    tui_testing::write_bytes(folder.path() / "history.jsonl",
+                             "[1,\"a\",\"solved\"]\n[2,\"b\",\"solved\",\"\",null,true]\n");
+    Store store;
+    store.config_dir = folder.path();
+    const App kept = App::start({}, store, ui::appearance::AutoSwitch::automatic);
+    EXPECT_EQ(kept.entries.size(), 2u);
+    EXPECT_THAT(kept.ask_recall, ::testing::ElementsAre("b"));
+    store.history_limit = 0;
+    EXPECT_TRUE(App::start({}, store, ui::appearance::AutoSwitch::automatic).entries.empty());
+    store.history_limit = 500;
+    store.config_dir.reset();
+    EXPECT_TRUE(App::start({}, store, ui::appearance::AutoSwitch::automatic).entries.empty());
+}
+
+TEST(AppInsertEntry, ReplacesTheSameTextAndKindAndKeepsTheListBounded) {
+    App app;
+    app.store.history_limit = 0;
+    auto entry = [](std::string query, bool ask) {
+        HistoryEntry e = HistoryEntry::stored(Record{1, std::move(query), Status::solved, "", std::nullopt, ask}, {});
+        return e;
+    };
+    app.insert_entry(entry("x", false));
+    app.insert_entry(entry("x", true));
+    app.tab = AnswerTab::Details;
+    app.scroll = 3;
+    EXPECT_EQ(app.insert_entry(entry("x", false)), 1u);
+    ASSERT_EQ(app.entries.size(), 2u);
+    EXPECT_TRUE(app.entries[0].ask);
+    EXPECT_EQ(app.shown, 1u);
+    EXPECT_EQ(app.tab, AnswerTab::Result);
+    EXPECT_EQ(app.scroll, 0);
+    for (int i = 0; i < 250; ++i) app.insert_entry(entry("q" + std::to_string(i), false));
+    EXPECT_EQ(app.entries.size(), MIN_LIST_ENTRIES);
+    EXPECT_EQ(app.entries.back().query, "q249");
+    app.store.history_limit = 300;
+    for (int i = 0; i < 150; ++i) app.insert_entry(entry("r" + std::to_string(i), false));
+    EXPECT_EQ(app.entries.size(), 300u);
 }
 
 }  // namespace

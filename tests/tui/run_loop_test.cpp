@@ -383,3 +383,76 @@ TEST(RunLoopRun, DrawsAfterMessagesAndEndsOnQuitFailureOrLostInput) {
 
 }  // namespace
 }  // namespace tessarin::tui
+
+namespace tessarin::tui {
+namespace {
+
+event::QueryDone query_done_with(protocol::Status status, std::size_t result_bytes) {
+    protocol::QueryResponse response;
+    response.status = status;
+    response.result = protocol::Rendered{std::string(result_bytes, 'x'), std::nullopt};
+    event::QueryDone done;
+    done.query = "integrate(x, x)";
+    done.request = std::make_unique<protocol::QueryRequest>();
+    done.request->query = done.query;
+    done.result = std::make_shared<std::expected<protocol::QueryResponse, CliError>>(std::move(response));
+    return done;
+}
+
+TEST(RunLoopQueryDone, SavesOnlyASolvedAnswerThatFitsAndListsEveryAnswer) {
+    struct Case {
+        std::string_view name;
+        protocol::Status status;
+        std::size_t bytes;
+        bool saved;
+    };
+    for (const Case c : {Case{"solved", protocol::Status::solved, 10, true},
+                         Case{"solved over 1 MiB", protocol::Status::solved, MAX_ANSWER_BYTES, false},
+                         Case{"cut", protocol::Status::cut, 10, false}}) {
+        LoopBench bench;
+        App& app = bench.app;
+        app.waiting = true;
+        bench.loop.handle(query_done_with(c.status, c.bytes));
+        EXPECT_FALSE(app.waiting) << c.name;
+        ASSERT_EQ(app.entries.size(), 1u) << c.name;
+        const HistoryEntry& entry = app.entries[0];
+        EXPECT_EQ(entry.key.has_value(), c.saved) << c.name;
+        EXPECT_EQ(store::list_answer_files(app.store).size(), c.saved ? 1u : 0u) << c.name;
+        // Shown either way, and remembered in the history file.
+        EXPECT_EQ(app.shown, 0u) << c.name;
+        ASSERT_TRUE(std::holds_alternative<EntryOutcome::Answer>(entry.outcome.value)) << c.name;
+        const auto loaded = store::load_history(app.store);
+        ASSERT_EQ(loaded->records.size(), 1u) << c.name;
+        EXPECT_EQ(loaded->records[0].status, c.status) << c.name;
+        EXPECT_EQ(loaded->records[0].key, entry.key) << c.name;
+    }
+}
+
+TEST(RunLoopQueryDone, AFailureBecomesAFailedEntry) {
+    LoopBench bench;
+    event::QueryDone done;
+    done.query = "x";
+    done.result = std::make_shared<std::expected<protocol::QueryResponse, CliError>>(
+        std::unexpected(CliError::internal(Text::plain("the service broke"))));
+    bench.loop.handle(std::move(done));
+    ASSERT_EQ(bench.app.entries.size(), 1u);
+    EXPECT_EQ(bench.app.entries[0].preview(), "the service broke");
+    EXPECT_EQ(store::load_history(bench.app.store)->records.at(0).status, protocol::Status::error);
+}
+
+TEST(RunLoopUsage, ThePageWidthFollowsTheTerminal) {
+    const std::vector<std::pair<std::optional<std::uint16_t>, std::uint16_t>> cases = {
+        {60, 55}, {200, 75}, {80, 75}, {79, 74}, {4, 0}, {0, 0}, {std::nullopt, 75}};
+    for (const auto& [columns, width] : cases) EXPECT_EQ(usage_page_width(columns), width);
+
+    LoopBench bench;
+    event::Usage failed;
+    failed.result = std::make_shared<std::expected<std::vector<api::UsageTotal>, CliError>>(
+        std::unexpected(CliError::internal(Text::plain("no usage"))));
+    bench.loop.handle(std::move(failed));
+    ASSERT_EQ(bench.app.usage_lines.size(), 1u);
+    EXPECT_EQ(bench.app.usage_lines[0].runs.at(0).text, "no usage");
+}
+
+}  // namespace
+}  // namespace tessarin::tui
