@@ -7,6 +7,7 @@
 #include "src/commands/query.hpp"
 #include "src/commands/query_input.hpp"
 #include "src/commands/schema.hpp"
+#include "src/commands/tui.hpp"
 #include "src/base/output.hpp"
 
 namespace tessarin::commands {
@@ -68,6 +69,9 @@ asio::awaitable<Outcome> run(cli::Cli cli, const Settings& settings) {
         auto done = schema::run(settings, *schema);
         if (!done) co_return std::unexpected(std::move(done.error()));
         co_return exit_code::success;
+    }
+    if (auto* tui_args = std::get_if<cli::TuiArgs>(&cli.command->value)) {
+        co_return co_await tui::precheck(*tui_args, settings);
     }
     co_return std::unexpected(not_built(cli.command->name()));
 }

@@ -1,0 +1,80 @@
+#include "platform/folder_entries.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <string_view>
+
+namespace tessarin::platform {
+
+namespace {
+
+std::error_code last_error() { return {errno, std::generic_category()}; }
+
+std::filesystem::file_time_type file_time(const struct timespec& ts) {
+    const auto since_epoch = std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
+    const auto system = std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(since_epoch));
+    return std::filesystem::file_time_type::clock::from_sys(system);
+}
+
+}  // namespace
+
+std::vector<FolderEntry> list_folder(const std::filesystem::path& folder) {
+    std::vector<FolderEntry> entries;
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return entries;
+    const int fd = ::dirfd(dir);
+    for (;;) {
+        errno = 0;
+        const struct dirent* entry = ::readdir(dir);
+        if (entry == nullptr) break;
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        struct stat st {};
+        if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        entries.push_back(FolderEntry{std::string(name), folder / std::string(name), file_time(st.st_mtim),
+                                      static_cast<std::uint64_t>(st.st_size)});
+    }
+    ::closedir(dir);
+    return entries;
+}
+
+std::error_code unlink_entry(const std::filesystem::path& path) {
+    if (::unlink(path.c_str()) != 0) return last_error();
+    return {};
+}
+
+std::error_code append_to_file(const std::filesystem::path& path, std::string_view bytes, bool own_line) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return last_error();
+    std::string buffer;
+    if (own_line) {
+        struct stat st {};
+        char last = '\n';
+        if (::fstat(fd, &st) == 0 && st.st_size > 0 && ::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n')
+            buffer.push_back('\n');
+    }
+    buffer.append(bytes);
+    std::error_code error;
+    std::size_t done = 0;
+    // One write carries it all; a short write (a full disk) is finished rather than left cut.
+    while (done < buffer.size()) {
+        const ssize_t n = ::write(fd, buffer.data() + done, buffer.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            error = last_error();
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0 && !error && errno != EINTR) error = last_error();
+    return error;
+}
+
+}  // namespace tessarin::platform

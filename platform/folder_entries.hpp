@@ -1,0 +1,41 @@
+#pragma once
+// The entries of one folder as the system lists them, and removing one of
+// them, without opening any file or following any link.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+namespace tessarin::platform {
+
+/// One entry of a folder, with what `lstat` tells of it: never the target of a
+/// link, never a file's content.
+struct FolderEntry {
+    std::string name;
+    std::filesystem::path path;
+    /// The last-write time.
+    std::filesystem::file_time_type modified{};
+    std::uint64_t size = 0;
+};
+
+/// The entries of `folder` in the order the system lists them, "." and ".."
+/// left out; an entry whose status cannot be read is skipped. A folder that
+/// cannot be opened gives an empty list.
+std::vector<FolderEntry> list_folder(const std::filesystem::path& folder);
+
+/// Removes the name `path` with `unlink`: a file or a link, never a folder
+/// (which fails, as does a name that is gone).
+std::error_code unlink_entry(const std::filesystem::path& path);
+
+/// Adds `bytes` at the end of the file `path` (made, 0666 less the umask,
+/// when missing; never truncated) with one `write` on an `O_APPEND`
+/// descriptor, so that writers in other processes never split it. When
+/// `own_line` is set and the file neither is empty nor ends in a line feed, a
+/// line feed goes first in the same write, so the bytes start a line of
+/// their own.
+std::error_code append_to_file(const std::filesystem::path& path, std::string_view bytes, bool own_line);
+
+}  // namespace tessarin::platform

@@ -1,0 +1,17 @@
+#pragma once
+// `tessarin tui`: checks that a person is at a terminal, resolves the query
+// options and the client, sets the terminal up around the workbench's loop
+// and puts it back whatever happened.
+
+#include <asio/awaitable.hpp>
+
+#include "src/cli/args.hpp"
+#include "src/commands/mod.hpp"
+#include "src/session/settings.hpp"
+
+namespace tessarin::commands::tui {
+
+/// The `tui` command.
+asio::awaitable<Outcome> precheck(const cli::TuiArgs& args, const Settings& settings);
+
+}  // namespace tessarin::commands::tui

@@ -1,0 +1,316 @@
+#pragma once
+// The whole state of the full-screen workbench. Only the run loop's thread
+// touches it: handlers change it and return an `Action` for the loop to
+// perform; the drawing reads it and keeps only its own bookkeeping in it.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "protocol/account.hpp"
+#include "protocol/effort.hpp"
+#include "protocol/response.hpp"
+#include "protocol/wire_diagnostic.hpp"
+#include "src/ask/outcome.hpp"
+#include "src/cli/args.hpp"
+#include "src/ui/appearance.hpp"
+#include "src/ui/style.hpp"
+#include "src/tui/click.hpp"
+#include "src/tui/history_file.hpp"
+#include "src/tui/saved_answers.hpp"
+#include "src/tui/store.hpp"
+#include "term/event.hpp"
+
+namespace tessarin {
+struct CliError;
+namespace assist {
+struct SignatureHelp;
+}
+}  // namespace tessarin
+
+namespace tessarin::tui {
+
+/// What Enter sends.
+enum class Mode : std::uint8_t { Query, Ask };
+/// Who takes the keys.
+enum class Focus : std::uint8_t { Line, Answer, List };
+/// The page drawn over the workbench.
+enum class Overlay : std::uint8_t { WipeHistory, WipeAnswers, Help, Usage, Options, ListPage };
+enum class AnswerTab : std::uint8_t { Result, Steps, TeX, Details };
+
+/// One item of the completion menu.
+struct CompletionItem {
+    /// The text inserted.
+    std::string label{};
+    /// Shown beside the label.
+    std::string detail{};
+    std::string insert_text{};
+    std::string documentation{};
+    /// Byte offsets of the text that the item replaces.
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
+    /// Not a function: no parenthesis follows it.
+    bool bare = false;
+
+    bool operator==(const CompletionItem&) const = default;
+};
+
+/// What a handler asks the run loop to do.
+struct Action {
+    /// Redraw only.
+    struct None {
+        bool operator==(const None&) const = default;
+    };
+    struct Ask {
+        std::string question{};
+        bool operator==(const Ask&) const = default;
+    };
+    struct Query {
+        std::string query{};
+        /// F5: send even when a saved answer would do.
+        bool again = false;
+        bool operator==(const Query&) const = default;
+    };
+    struct ShowUsage {
+        bool operator==(const ShowUsage&) const = default;
+    };
+    struct Copy {
+        /// The whole answer as Markdown rather than what the tab shows.
+        bool all = false;
+        bool operator==(const Copy&) const = default;
+    };
+    struct StopWaiting {
+        bool operator==(const StopWaiting&) const = default;
+    };
+    struct SaveSetting {
+        /// A fixed configuration key.
+        std::string_view key{};
+        std::string value{};
+        bool operator==(const SaveSetting&) const = default;
+    };
+    struct Quit {
+        bool operator==(const Quit&) const = default;
+    };
+
+    using Variant = std::variant<None, Ask, Query, ShowUsage, Copy, StopWaiting, SaveSetting, Quit>;
+    Variant value = None{};
+
+    bool operator==(const Action&) const = default;
+};
+
+/// The options a query or ask is sent with, as the workbench holds them.
+struct QueryOptions {
+    std::optional<protocol::EffortChoice> effort{};
+    bool alternatives_on = false;
+    std::uint8_t alternatives = 1;
+    bool steps = false;
+    bool why = false;
+    cli::Detail detail = cli::Detail::full;
+
+    /// The options of the command line; alternatives only together with steps.
+    static QueryOptions from_flags(const cli::QueryFlags& flags);
+
+    bool operator==(const QueryOptions&) const = default;
+};
+
+/// One line of a failure; the first is the error's message.
+struct FailureLine {
+    std::string text{};
+    bool is_message = false;
+    bool operator==(const FailureLine&) const = default;
+};
+
+/// What is known of an entry's answer.
+struct EntryOutcome {
+    struct Answer {
+        std::unique_ptr<protocol::QueryResponse> response{};
+    };
+    struct Failed {
+        std::vector<FailureLine> lines{};
+    };
+    /// Read from history.jsonl; the answer itself is not loaded.
+    struct Stored {
+        std::string preview{};
+        protocol::Status status = protocol::Status::unknown;
+    };
+    /// Running or finished.
+    struct Ask {
+        std::unique_ptr<ask::AskOutcome> outcome{};
+    };
+
+    using Variant = std::variant<Answer, Failed, Stored, Ask>;
+    Variant value = Stored{};
+};
+
+/// One row of the query list.
+struct HistoryEntry {
+    std::string query{};
+    /// The saved-answer key, when the answer was saved or read back.
+    std::optional<std::string> key{};
+    /// The words of the usage notice that came with the answer.
+    std::optional<std::string> notice{};
+    EntryOutcome outcome{};
+    /// Unix seconds when the entry was made (of a read-back answer: when it was saved).
+    std::uint64_t at = 0;
+    QueryOptions options{};
+    /// Read from a saved answer, so nothing was charged.
+    bool from_saved = false;
+    bool ask = false;
+
+    /// The entry of a query or ask that failed with `error`, made at `now`.
+    static HistoryEntry failed(std::string query, const CliError& error, const QueryOptions& options,
+                               std::uint64_t now);
+    /// The entry of a loaded history record.
+    static HistoryEntry stored(const Record& record, const QueryOptions& options);
+    /// The history line of the entry; none while there is nothing to store
+    /// (a stored entry, an ask still running).
+    std::optional<Record> to_record() const;
+    /// The one-line preview of the list rows, the search and the history file.
+    std::string preview() const;
+};
+
+/// The fewest entries the list keeps, whatever `ui.history` says.
+inline constexpr std::size_t MIN_LIST_ENTRIES = 200;
+
+/// The most characters of a preview in a history line.
+inline constexpr std::size_t PREVIEW_CHARS = 120;
+
+/// A notice at the right end of the footer.
+struct Notice {
+    std::string text{};
+    std::chrono::steady_clock::time_point expires{};
+    /// A confirmation rather than a problem.
+    bool ok = false;
+};
+
+/// The workbench state.
+struct App {
+    // ---- the input line
+    std::string line{};
+    /// A byte offset in `line`, on a character boundary.
+    std::size_t cursor = 0;
+    Mode mode = Mode::Query;
+    /// The line of the other mode, swapped in when the mode changes.
+    std::string other_line{};
+    /// The line holds the shown entry's query: a typed character replaces it.
+    bool line_from_entry = false;
+    /// Oldest first.
+    std::vector<std::string> query_recall{};
+    std::vector<std::string> ask_recall{};
+    /// While recalling: how far back, 0 being the newest.
+    std::optional<std::size_t> recall{};
+    std::string unsent_line{};
+    /// At most 6 items.
+    std::vector<CompletionItem> completions{};
+    std::size_t completion_choice = 0;
+    bool menu_open = false;
+    std::vector<protocol::Diagnostic> diagnostics{};
+    /// The documented call under the cursor; null when none.
+    std::shared_ptr<const assist::SignatureHelp> signature{};
+
+    // ---- the query list and the answer view
+    /// Oldest first.
+    std::vector<HistoryEntry> entries{};
+    /// The entry whose answer is shown, also the list's selection.
+    std::optional<std::size_t> shown{};
+    std::string search{};
+    std::size_t list_scroll = 0;
+    bool follow_selection = true;
+    std::optional<std::pair<std::chrono::steady_clock::time_point, std::size_t>> last_click{};
+    /// `ui.sidebar`: none for automatic.
+    std::optional<bool> panel{};
+    /// Set by the drawing: the list panel was drawn in the last frame.
+    bool panel_shown = false;
+    AnswerTab tab = AnswerTab::Result;
+    std::uint16_t scroll = 0;
+    /// Set by the drawing.
+    std::uint16_t scroll_max = 0;
+
+    // ---- focus, pages and messages
+    Focus focus = Focus::Line;
+    std::optional<Overlay> overlay{};
+    /// Where a wipe dialog returns to (`Options` or `ListPage`).
+    std::optional<Overlay> overlay_back{};
+    std::vector<ui::TextLine> usage_lines{};
+    /// 0..17.
+    std::size_t option_row = 0;
+    std::size_t option_scroll = 0;
+    StoreStats stats{};
+    std::optional<Notice> notice{};
+    /// A query or ask task is running.
+    bool waiting = false;
+    /// Registered by the last draw.
+    std::vector<ClickRegion> click_regions{};
+
+    // ---- query options and account
+    std::optional<protocol::EffortChoice> effort{};
+    std::optional<protocol::EffortChoice> start_effort{};
+    bool steps = false;
+    bool alternatives_on = false;
+    std::uint8_t alternatives = 1;
+    bool why = false;
+    cli::Detail detail = cli::Detail::full;
+    std::optional<protocol::CallerLimits> caller{};
+    std::optional<std::string> plan{};
+    Store store{};
+
+    /// The workbench as it starts: the options of the command line's query
+    /// flags, the list panel setting, and one stored entry and recall line per
+    /// loaded history record.
+    static App make(const cli::QueryFlags& flags, Store store, ui::appearance::AutoSwitch sidebar,
+                    std::span<const Record> history = {});
+
+    /// `make` with the history file's records, read only when `ui.history`
+    /// is not 0 and the configuration folder is known.
+    static App start(const cli::QueryFlags& flags, Store store, ui::appearance::AutoSwitch sidebar);
+
+    /// The options in force for the next query or ask.
+    QueryOptions query_options() const;
+    /// The flags of a new query or ask: the command line's, with the options
+    /// of this run; alternatives only with steps; TeX always.
+    cli::QueryFlags request_flags(const cli::QueryFlags& flags) const;
+    /// Moves the focus among the reachable parts by `step` (+1 or -1).
+    void cycle_focus(int step);
+    /// A key while the answer has the focus.
+    Action answer_key(term::KeyCode code, char32_t ch, bool ctrl, bool alt);
+    /// A key for the line editor.
+    Action edit_line(term::KeyCode code, char32_t ch, bool ctrl, bool alt);
+    /// Runs the local check of the line again.
+    void check_line();
+    /// Puts the chosen completion into the line.
+    void accept_completion();
+    /// Sends `text` (or asks it, in ask mode); none when it does not take the text.
+    std::optional<Action> submit_line(std::string text, bool again);
+    /// A key while the list panel has the focus.
+    Action history_key(term::KeyCode code, char32_t ch, bool ctrl, bool alt);
+    /// A key over the list page.
+    Action list_key(term::KeyCode code, char32_t ch, bool ctrl, bool alt);
+    /// Shows entry `index` and puts its text on the line.
+    void use_entry(std::size_t index);
+    /// Puts `entry` into the list in place of one of the same text and kind,
+    /// keeps the list within max(`history_limit`, 200), and shows it.
+    std::size_t insert_entry(HistoryEntry entry);
+    /// Appends the entry's history line, when it has one, and inserts it.
+    std::size_t record_entry(HistoryEntry entry);
+    /// Selects in the list once it gains the focus.
+    void show_first_visible();
+    /// The wheel at a cell: the list under it, else the answer.
+    void scroll_wheel(std::uint16_t column, std::uint16_t row, int delta);
+    /// Confirms the wipe dialog that is shown.
+    void wipe();
+    /// Changes option `row` of the options page one step (`step` +1 or -1).
+    Action change_option(std::size_t row, int step);
+};
+
+/// Unix seconds now; 0 before 1970.
+std::uint64_t unix_now();
+
+}  // namespace tessarin::tui

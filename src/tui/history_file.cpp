@@ -1,0 +1,138 @@
+#include "src/tui/history_file.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+
+#include "platform/atomic_write.hpp"
+#include "platform/file_lock.hpp"
+#include "platform/folder_entries.hpp"
+#include "platform/read_file.hpp"
+#include "platform/utf8_text.hpp"
+#include "protocol/json_writer.hpp"
+#include "src/config/lock.hpp"
+
+namespace tessarin::tui {
+
+namespace {
+
+using protocol::write_escaped_str;
+
+// Two workbenches may append and compact at once; appends and rewrites are
+// made under the history's lock so that a compaction never drops a line
+// that the other appended meanwhile. The wait is short, for it holds up
+// the screen; without the lock an append still goes ahead (one write never
+// splits a line) and only the compaction waits for a later append.
+constexpr std::chrono::milliseconds HISTORY_LOCK_WAIT{1000};
+
+std::optional<platform::FileLock> lock_history(const std::filesystem::path& dir, const std::filesystem::path& file) {
+    platform::FileLockOptions options;
+    options.give_up_after = HISTORY_LOCK_WAIT;
+    auto lock = platform::acquire_file_lock(dir / "locks", file, options);
+    if (!lock) return std::nullopt;
+    return std::move(*lock);
+}
+
+void write_history(const std::filesystem::path& path, std::span<const Record> records, bool locked) {
+    std::string text;
+    for (const Record& record : records) {
+        text += history_entry_to_json(record);
+        text.push_back('\n');
+    }
+    (void)platform::write_file_atomically(path, text,
+                                          locked ? config::locked_write_options() : platform::AtomicWriteOptions{});
+}
+
+}  // namespace
+
+std::string history_entry_to_json(const Record& record) {
+    std::string out;
+    protocol::codec::TextObject object(out);
+    protocol::write_u64(object.key("at"), record.at);
+    write_escaped_str(object.key("query"), record.query);
+    write_escaped_str(object.key("status"), protocol::Enum<protocol::Status>::name(record.status));
+    write_escaped_str(object.key("preview"), record.preview);
+    if (record.key) write_escaped_str(object.key("key"), *record.key);
+    if (record.ask) object.key("ask").append("true");
+    object.end();
+    return out;
+}
+
+std::optional<Record> read_history_line(std::string_view line) {
+    // Checked per line, so that one bad byte costs its line and not the file.
+    if (!platform::is_valid_utf8(line)) return std::nullopt;
+    auto record = protocol::codec::read_from_str<Record>(line);
+    if (!record) return std::nullopt;
+    return std::move(*record);
+}
+
+namespace store {
+
+std::optional<std::filesystem::path> history_path(const Store& store) {
+    if (!store.config_dir) return std::nullopt;
+    return *store.config_dir / "history.jsonl";
+}
+
+std::optional<LoadedHistory> load_history(const Store& store) {
+    LoadedHistory loaded;
+    const auto path = history_path(store);
+    if (!path) return loaded;
+    auto bytes = platform::read_file(*path);
+    if (!bytes) {
+        if (bytes.error() == std::errc::no_such_file_or_directory) return loaded;
+        return std::nullopt;
+    }
+    std::unordered_map<std::string, std::size_t> place;
+    std::string_view rest = *bytes;
+    while (!rest.empty()) {
+        const std::size_t end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
+        line = platform::trim_white_space(line);
+        if (line.empty()) continue;
+        ++loaded.lines;
+        auto record = read_history_line(line);
+        if (!record || platform::trim_white_space(record->query).empty()) continue;
+        // The first line of a text takes the place; a later one replaces it wholly.
+        auto [it, added] = place.try_emplace(record->query, loaded.records.size());
+        if (added) {
+            loaded.records.push_back(std::move(*record));
+        } else {
+            loaded.records[it->second] = std::move(*record);
+        }
+    }
+    std::stable_sort(loaded.records.begin(), loaded.records.end(),
+                     [](const Record& a, const Record& b) { return a.at < b.at; });
+    if (loaded.records.size() > store.history_limit)
+        loaded.records.erase(loaded.records.begin(),
+                             loaded.records.end() - static_cast<std::ptrdiff_t>(store.history_limit));
+    return loaded;
+}
+
+void append_record(const Store& store, const Record& record) {
+    const auto path = history_path(store);
+    if (store.history_limit == 0 || !path) return;
+    std::string line = history_entry_to_json(record);
+    line.push_back('\n');
+    (void)platform::create_folders(*store.config_dir, 0777);
+    const auto lock = lock_history(*store.config_dir, *path);
+    // A last line that was left without its line feed (edited by hand) would
+    // otherwise run into this one, and both would be lost.
+    if (platform::append_to_file(*path, line, true)) return;
+    if (!lock) return;
+    const auto loaded = load_history(store);
+    if (!loaded || loaded->lines <= 2 * static_cast<std::size_t>(store.history_limit)) return;
+    write_history(*path, loaded->records, true);
+}
+
+void rewrite_history(const Store& store, std::span<const Record> records) {
+    const auto path = history_path(store);
+    if (!path) return;
+    const auto lock = lock_history(*store.config_dir, *path);
+    write_history(*path, records, lock.has_value());
+}
+
+}  // namespace store
+}  // namespace tessarin::tui

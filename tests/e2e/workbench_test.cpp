@@ -1,0 +1,167 @@
+// `tessarin tui` at a real terminal: the built binary runs in a detached tmux
+// session; the pane's modes are read back after it ends. Without a terminal
+// it must refuse at once and touch nothing.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "tests/e2e/e2e_util.hpp"
+#include "tests/support/needs.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tessarin_e2e::Sandbox;
+using tessarin_e2e::slurp;
+
+bool workbench_ok(const std::string& command) { return std::system(command.c_str()) == 0; }
+
+std::string workbench_quoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+TEST(WorkbenchRefusal, WithoutATerminalOrWithJson) {
+    Sandbox box;
+    for (const char* args : {"tui", "tui --json", "repl"}) {
+        const auto r = box.run(args);
+        EXPECT_EQ(r.code, 2) << args;
+        EXPECT_NE((r.out + r.err).find("needs an interactive terminal"), std::string::npos) << args;
+        // Nothing was written to set a terminal up.
+        EXPECT_EQ((r.out + r.err).find("\x1b["), std::string::npos) << args;
+    }
+}
+
+class WorkbenchPane : public testing::Test {
+protected:
+    void SetUp() override {
+        TESSARIN_NEEDS(workbench_ok("tmux -V >/dev/null 2>&1"), "tmux is not installed");
+        socket_ = "tessarin-workbench-" + std::to_string(::getpid());
+        tmux_ = "tmux -L " + socket_ + " -f /dev/null ";
+    }
+    void TearDown() override { workbench_ok(tmux_ + "kill-server >/dev/null 2>&1"); }
+
+    /// Starts the workbench with `args` in a pane; the script records its
+    /// process, its exit code and the terminal modes after it. A job started
+    /// in the background reads /dev/null unless told otherwise, so it gets the
+    /// terminal through descriptor 3.
+    void start(const std::string& args, const std::string& env = "") {
+        const fs::path script = box_.root / "run.sh";
+        std::ofstream(script) << "exec 3<&0\n"
+                              << "env -i PATH=\"$PATH\" HOME=" << workbench_quoted(box_.root.string())
+                              << " TESSARIN_CONFIG_DIR=" << workbench_quoted(box_.config.string())
+                              << " TESSARIN_API_URL=http://127.0.0.1:9 TESSARIN_ALLOW_HTTP=1 TESSARIN_UPDATE=off"
+                              << " TERM=xterm-256color LANG=C.UTF-8 " << env << " " << workbench_quoted(TESSARIN_BIN)
+                              << " " << args << " <&3 &\n"
+                              << "echo $! > " << workbench_quoted(path("pid")) << "\n"
+                              << "wait $!\necho $? > " << workbench_quoted(path("rc.tmp")) << "\n"
+                              << "stty -a > " << workbench_quoted(path("stty")) << "\n"
+                              << "mv " << workbench_quoted(path("rc.tmp")) << " " << workbench_quoted(path("rc"))
+                              << "\nexec sleep 60\n";
+        workbench_ok(tmux_ + "kill-server >/dev/null 2>&1");
+        ASSERT_TRUE(workbench_ok(tmux_ + "new-session -d -x 100 -y 30 " + workbench_quoted("sh " + script.string())));
+    }
+
+    std::string path(const char* name) const { return (box_.root / name).string(); }
+
+    std::string query(const std::string& format) {
+        const std::string out = path("query");
+        workbench_ok(tmux_ + "display -p " + workbench_quoted(format) + " > " + workbench_quoted(out));
+        std::string text = slurp(out);
+        while (!text.empty() && text.back() == '\n') text.pop_back();
+        return text;
+    }
+
+    /// Waits at most 20 s for `done`.
+    template <class F>
+    bool wait_for(F done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
+    bool opened() {
+        return wait_for([&] { return query("#{alternate_on}") == "1"; });
+    }
+
+    /// The exit code once the run ended, or -1.
+    int ended() {
+        if (!wait_for([&] { return fs::exists(path("rc")); })) return -1;
+        return std::atoi(slurp(path("rc")).c_str());
+    }
+
+    void expect_restored() {
+        EXPECT_EQ(query("#{alternate_on}"), "0");
+        EXPECT_EQ(query("#{cursor_flag}"), "1");
+        const std::string stty = slurp(path("stty"));
+        EXPECT_NE(stty.find(" echo "), std::string::npos) << stty;
+        EXPECT_NE(stty.find(" icanon "), std::string::npos) << stty;
+    }
+
+    void keys(const std::string& keys) { ASSERT_TRUE(workbench_ok(tmux_ + "send-keys " + keys)); }
+
+    Sandbox box_;
+    std::string socket_;
+    std::string tmux_;
+};
+
+TEST_F(WorkbenchPane, CtrlCOnAnEmptyLineQuitsAndRestoresTheTerminal) {
+    start("tui");
+    ASSERT_TRUE(opened());
+    EXPECT_EQ(query("#{cursor_flag}"), "0");
+    keys("C-c");
+    EXPECT_EQ(ended(), 0);
+    expect_restored();
+}
+
+TEST_F(WorkbenchPane, CtrlCOverAPageQuits) {
+    start("tui");
+    ASSERT_TRUE(opened());
+    keys("F1");
+    keys("C-c");
+    EXPECT_EQ(ended(), 0);
+    expect_restored();
+}
+
+TEST_F(WorkbenchPane, SigtermLeavesThePaneRestored) {
+    start("tui");
+    ASSERT_TRUE(opened());
+    const pid_t pid = std::atoi(slurp(path("pid")).c_str());
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    EXPECT_NE(ended(), 0);
+    expect_restored();
+}
+
+TEST_F(WorkbenchPane, RefusesBeforeTheScreenChanges) {
+    struct Case {
+        const char* args;
+        const char* env;
+        const char* error;
+    };
+    for (const Case c : {Case{"tui", "TESSARIN_NON_INTERACTIVE=1", "needs an interactive terminal"},
+                         Case{"tui --alternatives 1", "", "--alternatives needs --steps"}}) {
+        fs::remove(path("rc"));
+        start(c.args, c.env);
+        EXPECT_EQ(ended(), 2) << c.args;
+        // The error stands on the normal screen, which was never left.
+        const std::string out = path("pane");
+        workbench_ok(tmux_ + "capture-pane -p > " + workbench_quoted(out));
+        EXPECT_NE(slurp(out).find(c.error), std::string::npos) << c.args;
+        expect_restored();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,458 @@
+#include "src/tui/run_loop.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/tui/tui_folder.hpp"
+
+namespace tessarin::tui {
+namespace {
+
+using term::KeyCode;
+using term::KeyModifier;
+
+term::KeyEvent ctrl_key(char32_t c) { return {KeyCode::character, KeyModifier::control, term::KeyKind::press, c}; }
+term::KeyEvent f_key(std::uint8_t n) { return {KeyCode::function, KeyModifier::none, term::KeyKind::press, 0, n}; }
+
+HistoryEntry stored_entry(std::string query) {
+    return HistoryEntry::stored(Record{1, std::move(query), protocol::Status::solved, "", std::nullopt, false}, {});
+}
+
+// A workbench whose history and answers live in a folder of its own.
+struct LoopBench {
+    tui_testing::TuiFolder folder;
+    platform::ManualClock clock;
+    App app;
+    RunLoop loop{app, clock};
+
+    LoopBench() {
+        app.store.config_dir = folder.path();
+        app.store.answers_dir = folder.path() / "answers";
+    }
+    RunLoop::Step key(term::KeyEvent key) { return loop.handle(event::Key{key}); }
+    RunLoop::Step press(std::uint16_t column, std::uint16_t row) {
+        return loop.handle(
+            event::Mouse{term::MouseEvent{term::MouseKind::press, term::MouseButton::left, column, row}});
+    }
+};
+
+TEST(RunLoopCtrlC, StopsWaitingQuitsClosesOrClears) {
+    struct Case {
+        std::string_view name;
+        bool waiting;
+        std::optional<Overlay> overlay;
+        bool menu;
+        Focus focus;
+        bool from_entry;
+        std::string line;
+        bool quit;
+        std::string line_after;
+    };
+    const std::vector<Case> cases = {
+        {"a query runs", true, std::nullopt, false, Focus::Line, false, "x", false, "x"},
+        {"a query runs over a page", true, Overlay::Help, false, Focus::Line, false, "", false, ""},
+        {"a page", false, Overlay::Options, true, Focus::Line, false, "x", true, "x"},
+        {"the menu", false, std::nullopt, true, Focus::Line, false, "x", false, "x"},
+        {"the answer has the focus", false, std::nullopt, false, Focus::Answer, false, "x", true, "x"},
+        {"a line from the list", false, std::nullopt, false, Focus::Line, true, "x", true, "x"},
+        {"an empty line", false, std::nullopt, false, Focus::Line, false, "", true, ""},
+        {"text on the line", false, std::nullopt, false, Focus::Line, false, "x+1", false, ""},
+    };
+    for (const auto& c : cases) {
+        LoopBench bench;
+        App& app = bench.app;
+        app.entries.push_back(stored_entry("e"));
+        app.shown = 0;
+        app.waiting = c.waiting;
+        app.overlay = c.overlay;
+        if (c.menu) app.completions.push_back(CompletionItem{"sin"});
+        app.focus = c.focus;
+        app.line_from_entry = c.from_entry;
+        app.line = c.line;
+        app.cursor = c.line.size();
+        app.recall = 2;
+        const auto step = bench.key(ctrl_key(U'c'));
+        EXPECT_EQ(step.quit, c.quit) << c.name;
+        EXPECT_TRUE(step.frame) << c.name;
+        EXPECT_EQ(app.line, c.line_after) << c.name;
+        EXPECT_FALSE(app.waiting) << c.name;
+        if (c.name == "the menu") {
+            EXPECT_TRUE(app.completions.empty());
+        }
+        if (c.name == "text on the line") {
+            EXPECT_EQ(app.cursor, 0u);
+            EXPECT_FALSE(app.recall);
+        }
+    }
+    // Stopping the wait is the first Ctrl-C; the second one quits on an empty line.
+    LoopBench bench;
+    bench.app.waiting = true;
+    EXPECT_FALSE(bench.key(ctrl_key(U'c')).quit);
+    EXPECT_TRUE(bench.key(ctrl_key(U'c')).quit);
+}
+
+TEST(RunLoopCtrlD, QuitsOnlyOnAnEmptyFocusedLineWithoutAPage) {
+    LoopBench bench;
+    EXPECT_TRUE(bench.key(ctrl_key(U'd')).quit);
+    bench.app.line = "x";
+    EXPECT_FALSE(bench.key(ctrl_key(U'd')).quit);
+    bench.app.line.clear();
+    bench.app.overlay = Overlay::ListPage;
+    EXPECT_FALSE(bench.key(ctrl_key(U'd')).quit);
+}
+
+TEST(RunLoopPages, OpenCloseAndReplaceEachOther) {
+    LoopBench bench;
+    App& app = bench.app;
+    bench.key(f_key(1));
+    EXPECT_EQ(app.overlay, Overlay::Help);
+    bench.key(f_key(1));
+    EXPECT_EQ(app.overlay, std::nullopt);
+
+    tui_testing::write_bytes(bench.folder.path() / "history.jsonl", "[1,\"a\",\"solved\"]\n");
+    bench.key(ctrl_key(U'o'));
+    EXPECT_EQ(app.overlay, Overlay::Options);
+    EXPECT_EQ(app.stats.queries, 1u);
+    app.scroll = 4;
+    app.overlay_back = Overlay::ListPage;
+    bench.key(f_key(1));
+    EXPECT_EQ(app.overlay, Overlay::Help);
+    EXPECT_EQ(app.scroll, 0);
+    EXPECT_EQ(app.overlay_back, std::nullopt);
+
+    bench.key(f_key(2));
+    EXPECT_EQ(app.overlay, Overlay::Usage);
+    EXPECT_EQ(bench.loop.handle(event::Key{f_key(2)}).quit, false);
+    EXPECT_EQ(app.overlay, std::nullopt);
+
+    // Help scrolls within its rows; another key closes it and goes on.
+    app.overlay = Overlay::Help;
+    app.scroll_max = 3;
+    for (int i = 0; i < 5; ++i) bench.key({KeyCode::down});
+    EXPECT_EQ(app.scroll, 3);
+    bench.key({KeyCode::page_up});
+    EXPECT_EQ(app.scroll, 0);
+    // Ctrl-D is not global over a page: it closes the page and goes to the line.
+    EXPECT_FALSE(bench.key(ctrl_key(U'd')).quit);
+    EXPECT_EQ(app.overlay, std::nullopt);
+    app.overlay = Overlay::Help;
+    bench.key({KeyCode::character, KeyModifier::none, term::KeyKind::press, U'q'});
+    EXPECT_EQ(app.overlay, std::nullopt);
+}
+
+TEST(RunLoopPages, OptionsRowsStayWithinTheTable) {
+    LoopBench bench;
+    App& app = bench.app;
+    app.overlay = Overlay::Options;
+    bench.key({KeyCode::up});
+    EXPECT_EQ(app.option_row, 0u);
+    bench.key({KeyCode::page_down});
+    EXPECT_EQ(app.option_row, 5u);
+    bench.key({KeyCode::end});
+    bench.key({KeyCode::tab});
+    EXPECT_EQ(app.option_row, 17u);
+    bench.key({KeyCode::back_tab});
+    EXPECT_EQ(app.option_row, 16u);
+    bench.key({KeyCode::esc});
+    EXPECT_EQ(app.overlay, std::nullopt);
+
+    // Any key but y leaves a wipe dialog for the page behind it.
+    app.overlay = Overlay::WipeHistory;
+    app.overlay_back = Overlay::Options;
+    bench.key({KeyCode::character, KeyModifier::none, term::KeyKind::press, U'n'});
+    EXPECT_EQ(app.overlay, Overlay::Options);
+    EXPECT_EQ(app.overlay_back, std::nullopt);
+}
+
+TEST(RunLoopKeys, AReleaseChangesNothingButIsFollowedByAFrame) {
+    LoopBench bench;
+    bench.app.line = "x";
+    const auto step = bench.key({KeyCode::function, KeyModifier::none, term::KeyKind::release, 0, 1});
+    EXPECT_TRUE(step.frame);
+    EXPECT_EQ(bench.app.overlay, std::nullopt);
+    EXPECT_FALSE(bench.key({KeyCode::character, KeyModifier::control, term::KeyKind::release, U'c'}).quit);
+    // A repeat acts as a press.
+    bench.key({KeyCode::function, KeyModifier::none, term::KeyKind::repeat, 0, 1});
+    EXPECT_EQ(bench.app.overlay, Overlay::Help);
+}
+
+TEST(RunLoopKeys, WorkbenchKeysSwitchTabsModeAndSteps) {
+    LoopBench bench;
+    App& app = bench.app;
+    app.scroll = 5;
+    bench.key({KeyCode::left, KeyModifier::alt});
+    EXPECT_EQ(app.tab, AnswerTab::Details);
+    EXPECT_EQ(app.scroll, 0);
+    bench.key(ctrl_key(U't'));
+    EXPECT_EQ(app.tab, AnswerTab::Result);
+    bench.key({KeyCode::character, KeyModifier::alt, term::KeyKind::press, U'3'});
+    EXPECT_EQ(app.tab, AnswerTab::TeX);
+    bench.key(ctrl_key(U's'));
+    EXPECT_TRUE(app.steps);
+    app.panel_shown = true;
+    bench.key(ctrl_key(U'b'));
+    EXPECT_EQ(app.panel, false);
+
+    app.line = "x+1";
+    app.other_line = "why?";
+    app.line_from_entry = true;
+    bench.key(f_key(7));
+    EXPECT_EQ(app.mode, Mode::Ask);
+    EXPECT_EQ(app.line, "why?");
+    EXPECT_EQ(app.other_line, "x+1");
+    EXPECT_EQ(app.cursor, 4u);
+    EXPECT_FALSE(app.line_from_entry);
+
+    app.entries.push_back(stored_entry("e"));
+    app.shown = 0;
+    app.focus = Focus::Answer;
+    bench.key(ctrl_key(U'l'));
+    EXPECT_EQ(app.shown, std::nullopt);
+    EXPECT_EQ(app.focus, Focus::Line);
+}
+
+TEST(RunLoopKeys, FocusReturnsToTheLineWhenItsPartIsGone) {
+    LoopBench bench;
+    bench.app.focus = Focus::Answer;
+    // With the answer gone, Ctrl-C finds the focus on an empty line and quits.
+    EXPECT_TRUE(bench.key(ctrl_key(U'c')).quit);
+    EXPECT_EQ(bench.app.focus, Focus::Line);
+    bench.app.focus = Focus::List;
+    bench.app.line = "x";
+    bench.key({KeyCode::character, KeyModifier::none, term::KeyKind::press, U'a'});
+    EXPECT_EQ(bench.app.focus, Focus::Line);
+}
+
+TEST(RunLoopPaste, CleansTrimsAndInsertsAtTheCursor) {
+    struct Case {
+        std::string_view name;
+        std::string pasted;
+        std::optional<Overlay> overlay;
+        bool from_entry;
+        std::string line_after;
+        std::optional<Overlay> overlay_after;
+    };
+    const std::vector<Case> cases = {
+        {"tab and line break", "a\tb\n", std::nullopt, false, "[a b]", std::nullopt},
+        {"C1 controls",
+         "a\u0085b\x7f"
+         "c",
+         std::nullopt, false, "[a b c]", std::nullopt},
+        {"only white space", " \t\r\n ", std::nullopt, false, "[]", std::nullopt},
+        {"over the options page", "x", Overlay::Options, false, "[]", Overlay::Options},
+        {"over the list page", "x", Overlay::ListPage, false, "[]", Overlay::ListPage},
+        {"over a wipe dialog", "x", Overlay::WipeAnswers, false, "[]", Overlay::WipeAnswers},
+        {"over help", "x", Overlay::Help, false, "[x]", std::nullopt},
+        {"over usage", "x", Overlay::Usage, false, "[x]", std::nullopt},
+        {"into a line from the list", "y", std::nullopt, true, "y", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        LoopBench bench;
+        App& app = bench.app;
+        app.line = "[]";
+        app.cursor = 1;
+        app.overlay = c.overlay;
+        app.line_from_entry = c.from_entry;
+        app.recall = 1;
+        app.menu_open = true;
+        app.focus = c.overlay ? Focus::Line : Focus::Answer;
+        bench.loop.handle(event::Paste{c.pasted});
+        EXPECT_EQ(app.line, c.line_after) << c.name;
+        EXPECT_EQ(app.overlay, c.overlay_after) << c.name;
+        if (app.line != "[]") {
+            EXPECT_EQ(app.focus, Focus::Line) << c.name;
+            EXPECT_EQ(app.cursor, app.line.size() - (c.from_entry ? 0 : 1)) << c.name;
+            EXPECT_FALSE(app.recall) << c.name;
+            EXPECT_FALSE(app.menu_open) << c.name;
+        }
+    }
+}
+
+TEST(RunLoopMouse, TheLastRegionWinsAndTwoQuickPressesAreADoublePress) {
+    LoopBench bench;
+    App& app = bench.app;
+    app.click_regions.push_back({click::Tab{1}, term::Rect(0, 0, 10, 10)});
+    app.click_regions.push_back({click::Tab{2}, term::Rect(5, 5, 10, 10)});
+    bench.press(6, 6);
+    EXPECT_EQ(app.tab, AnswerTab::TeX);
+    bench.press(1, 1);
+    EXPECT_EQ(app.tab, AnswerTab::Steps);
+    bench.press(30, 30);
+    EXPECT_EQ(app.tab, AnswerTab::Steps);
+    // Only the left button presses.
+    bench.loop.handle(event::Mouse{term::MouseEvent{term::MouseKind::press, term::MouseButton::right, 6, 6}});
+    EXPECT_EQ(app.tab, AnswerTab::Steps);
+
+    app.click_regions = {{click::Entry{0}, term::Rect(0, 0, 10, 1)}};
+    app.entries.push_back(stored_entry("e"));
+    app.overlay = Overlay::ListPage;
+    app.focus = Focus::List;
+    bench.press(0, 0);
+    ASSERT_TRUE(app.last_click);
+    bench.clock.advance(std::chrono::milliseconds(500));
+    bench.press(0, 0);
+    ASSERT_TRUE(app.last_click);
+    EXPECT_EQ(app.overlay, Overlay::ListPage);
+    bench.clock.advance(std::chrono::milliseconds(400));
+    bench.press(0, 0);
+    EXPECT_FALSE(app.last_click);
+    EXPECT_EQ(app.overlay, std::nullopt);
+    EXPECT_EQ(app.focus, Focus::Line);
+}
+
+TEST(RunLoopMouse, ALinePressPutsTheCursorUnderIt) {
+    LoopBench bench;
+    App& app = bench.app;
+    app.line = "a\u4e2db";  // the wide character takes columns 1 and 2
+    app.click_regions = {{click::Line{10, 0}, term::Rect(10, 0, 20, 1)}};
+    const std::vector<std::pair<std::uint16_t, std::size_t>> cases = {{10, 0}, {11, 1}, {12, 1},
+                                                                      {13, 4}, {14, 5}, {25, 5}};
+    for (const auto& [column, cursor] : cases) {
+        app.focus = Focus::Answer;
+        bench.press(column, 0);
+        EXPECT_EQ(app.cursor, cursor) << column;
+        EXPECT_EQ(app.focus, Focus::Line);
+    }
+    app.click_regions = {{click::Line{10, 2}, term::Rect(10, 0, 20, 1)}};
+    bench.press(10, 0);
+    EXPECT_EQ(app.cursor, 1u);
+}
+
+TEST(RunLoopMouse, CopyWithoutAnAnswerTellsSo) {
+    LoopBench bench;
+    App& app = bench.app;
+    app.click_regions = {{click::Copy{}, term::Rect(0, 0, 5, 1)}};
+    EXPECT_FALSE(bench.press(0, 0).quit);
+    ASSERT_TRUE(app.notice);
+    EXPECT_FALSE(app.notice->ok);
+    EXPECT_EQ(app.notice->text, "Nothing to copy");
+    // The notice goes with the first tick after three seconds.
+    bench.clock.advance(std::chrono::seconds(2));
+    EXPECT_FALSE(bench.loop.handle(event::Tick{}).frame);
+    EXPECT_TRUE(app.notice);
+    bench.clock.advance(std::chrono::seconds(1));
+    EXPECT_TRUE(bench.loop.handle(event::Tick{}).frame);
+    EXPECT_FALSE(app.notice);
+    app.waiting = true;
+    EXPECT_TRUE(bench.loop.handle(event::Tick{}).frame);
+    EXPECT_EQ(bench.loop.ticks(), 3u);
+}
+
+TEST(RunLoopRun, DrawsAfterMessagesAndEndsOnQuitFailureOrLostInput) {
+    {
+        LoopBench bench;
+        auto [sender, receiver] = EventChannel::make();
+        sender.send(event::Tick{});
+        sender.send(event::Resize{80, 24});
+        sender.send(event::Key{ctrl_key(U'c')});
+        sender.send(event::Resize{80, 24});
+        int frames = 0;
+        const auto done = bench.loop.run(receiver, [&](App&, std::uint64_t) -> std::expected<void, CliError> {
+            ++frames;
+            return {};
+        });
+        EXPECT_TRUE(done);
+        // The first frame, the resize's; an idle tick draws none, and quitting none.
+        EXPECT_EQ(frames, 2);
+    }
+    {
+        LoopBench bench;
+        auto [sender, receiver] = EventChannel::make();
+        sender.send(event::Resize{80, 24});
+        int frames = 0;
+        const auto done = bench.loop.run(receiver, [&](App&, std::uint64_t) -> std::expected<void, CliError> {
+            if (++frames == 2) return std::unexpected(CliError::internal(Text::plain("gone")));
+            return {};
+        });
+        ASSERT_FALSE(done);
+        EXPECT_EQ(done.error().message(), "gone");
+    }
+    {
+        LoopBench bench;
+        auto [sender, receiver] = EventChannel::make();
+        sender.send(event::InputFailed{"read: Input/output error"});
+        const auto done =
+            bench.loop.run(receiver, [](App&, std::uint64_t) -> std::expected<void, CliError> { return {}; });
+        ASSERT_FALSE(done);
+        EXPECT_EQ(done.error().exit_code, exit_code::failure);
+        EXPECT_NE(done.error().message().find("Input/output error"), std::string::npos);
+    }
+}
+
+}  // namespace
+}  // namespace tessarin::tui
+
+namespace tessarin::tui {
+namespace {
+
+event::QueryDone query_done_with(protocol::Status status, std::size_t result_bytes) {
+    protocol::QueryResponse response;
+    response.status = status;
+    response.result = protocol::Rendered{std::string(result_bytes, 'x'), std::nullopt};
+    event::QueryDone done;
+    done.query = "integrate(x, x)";
+    done.request = std::make_unique<protocol::QueryRequest>();
+    done.request->query = done.query;
+    done.result = std::make_shared<std::expected<protocol::QueryResponse, CliError>>(std::move(response));
+    return done;
+}
+
+TEST(RunLoopQueryDone, SavesOnlyASolvedAnswerThatFitsAndListsEveryAnswer) {
+    struct Case {
+        std::string_view name;
+        protocol::Status status;
+        std::size_t bytes;
+        bool saved;
+    };
+    for (const Case c : {Case{"solved", protocol::Status::solved, 10, true},
+                         Case{"solved over 1 MiB", protocol::Status::solved, MAX_ANSWER_BYTES, false},
+                         Case{"cut", protocol::Status::cut, 10, false}}) {
+        LoopBench bench;
+        App& app = bench.app;
+        app.waiting = true;
+        bench.loop.handle(query_done_with(c.status, c.bytes));
+        EXPECT_FALSE(app.waiting) << c.name;
+        ASSERT_EQ(app.entries.size(), 1u) << c.name;
+        const HistoryEntry& entry = app.entries[0];
+        EXPECT_EQ(entry.key.has_value(), c.saved) << c.name;
+        EXPECT_EQ(store::list_answer_files(app.store).size(), c.saved ? 1u : 0u) << c.name;
+        // Shown either way, and remembered in the history file.
+        EXPECT_EQ(app.shown, 0u) << c.name;
+        ASSERT_TRUE(std::holds_alternative<EntryOutcome::Answer>(entry.outcome.value)) << c.name;
+        const auto loaded = store::load_history(app.store);
+        ASSERT_EQ(loaded->records.size(), 1u) << c.name;
+        EXPECT_EQ(loaded->records[0].status, c.status) << c.name;
+        EXPECT_EQ(loaded->records[0].key, entry.key) << c.name;
+    }
+}
+
+TEST(RunLoopQueryDone, AFailureBecomesAFailedEntry) {
+    LoopBench bench;
+    event::QueryDone done;
+    done.query = "x";
+    done.result = std::make_shared<std::expected<protocol::QueryResponse, CliError>>(
+        std::unexpected(CliError::internal(Text::plain("the service broke"))));
+    bench.loop.handle(std::move(done));
+    ASSERT_EQ(bench.app.entries.size(), 1u);
+    EXPECT_EQ(bench.app.entries[0].preview(), "the service broke");
+    EXPECT_EQ(store::load_history(bench.app.store)->records.at(0).status, protocol::Status::error);
+}
+
+TEST(RunLoopUsage, ThePageWidthFollowsTheTerminal) {
+    const std::vector<std::pair<std::optional<std::uint16_t>, std::uint16_t>> cases = {
+        {60, 55}, {200, 75}, {80, 75}, {79, 74}, {4, 0}, {0, 0}, {std::nullopt, 75}};
+    for (const auto& [columns, width] : cases) EXPECT_EQ(usage_page_width(columns), width);
+
+    LoopBench bench;
+    event::Usage failed;
+    failed.result = std::make_shared<std::expected<std::vector<api::UsageTotal>, CliError>>(
+        std::unexpected(CliError::internal(Text::plain("no usage"))));
+    bench.loop.handle(std::move(failed));
+    ASSERT_EQ(bench.app.usage_lines.size(), 1u);
+    EXPECT_EQ(bench.app.usage_lines[0].runs.at(0).text, "no usage");
+}
+
+}  // namespace
+}  // namespace tessarin::tui
