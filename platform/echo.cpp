@@ -17,8 +17,7 @@ struct sigaction previous_interrupt {};
 std::atomic<bool> modes_saved{false};
 
 void set_modes(const termios& modes) {
-    while (::tcsetattr(STDIN_FILENO, TCSANOW, &modes) != 0 && errno == EINTR) {
-    }
+    while (::tcsetattr(STDIN_FILENO, TCSANOW, &modes) != 0 && errno == EINTR) {}
 }
 
 void on_interrupt(int signal) {
@@ -37,12 +36,16 @@ EchoOff::EchoOff() {
     if (::tcgetattr(STDIN_FILENO, &modes) != 0) return;
     saved_modes = modes;
     modes_saved.store(true);
-    struct sigaction action {};
-    action.sa_handler = on_interrupt;
-    sigemptyset(&action.sa_mask);
-    if (::sigaction(SIGINT, &action, &previous_interrupt) != 0) {
-        modes_saved.store(false);
-        return;
+    // An interrupt that was ignored stays ignored; the modes then come back in the destructor.
+    if (::sigaction(SIGINT, nullptr, &previous_interrupt) == 0 && previous_interrupt.sa_handler != SIG_IGN) {
+        struct sigaction action {};
+        action.sa_handler = on_interrupt;
+        sigemptyset(&action.sa_mask);
+        if (::sigaction(SIGINT, &action, nullptr) != 0) {
+            modes_saved.store(false);
+            return;
+        }
+        hooked_ = true;
     }
     modes.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     modes.c_lflag |= ECHONL;
@@ -53,7 +56,7 @@ EchoOff::EchoOff() {
 EchoOff::~EchoOff() {
     if (!active_) return;
     if (modes_saved.exchange(false)) set_modes(saved_modes);
-    ::sigaction(SIGINT, &previous_interrupt, nullptr);
+    if (hooked_) ::sigaction(SIGINT, &previous_interrupt, nullptr);
 }
 
 }  // namespace tessarin::platform

@@ -20,6 +20,7 @@ public:
 
 private:
     bool active_ = false;
+    bool hooked_ = false;
 };
 
 }  // namespace tessarin::platform

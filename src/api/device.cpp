@@ -81,7 +81,7 @@ asio::awaitable<std::expected<DeviceAuthorization, CliError>> device_authorizati
 }
 
 asio::awaitable<std::expected<DeviceToken, CliError>> device_token(const ApiClient& client,
-                                                                  const DeviceTokenRequest& request) {
+                                                                   const DeviceTokenRequest& request) {
     constexpr std::string_view path = "/v1/auth/device/token";
     auto answer = co_await send(client, device_call(std::string(path), protocol::codec::write_to_text(request)));
     if (!answer) co_return std::unexpected(std::move(answer.error()));

@@ -103,6 +103,6 @@ asio::awaitable<std::expected<DeviceAuthorization, CliError>> device_authorizati
 /// repeated. A poll that is not approved (yet) is an error with the service's
 /// code (`authorization_pending`, `slow_down`, `access_denied`, `expired_token`).
 asio::awaitable<std::expected<DeviceToken, CliError>> device_token(const ApiClient& client,
-                                                                  const DeviceTokenRequest& request);
+                                                                   const DeviceTokenRequest& request);
 
 }  // namespace tessarin::api

@@ -112,9 +112,8 @@ std::string device_summary(const api::DeviceAuthorization& device) {
 }
 
 /// Steps from the codes to the access token.
-asio::awaitable<std::expected<api::Secret, CliError>> device_flow(const cli::LoginArgs& args,
-                                                                  const Settings& settings, std::string base,
-                                                                  const Seams& seams) {
+asio::awaitable<std::expected<api::Secret, CliError>> device_flow(const cli::LoginArgs& args, const Settings& settings,
+                                                                  std::string base, const Seams& seams) {
     // No time-out override: the setting bounds the wait for approval, not
     // each of these requests.
     auto made = api::client_for_checked_url(std::move(base), std::nullopt);
@@ -156,9 +155,9 @@ asio::awaitable<std::expected<api::Secret, CliError>> device_flow(const cli::Log
         co_await seams.sleeper->sleep(interval);
         if (seams.clock->now() > deadline) {
             if (wait < expires)
-                co_return std::unexpected(service_error(ErrorCode::expired_token,
-                                                        Text::message("errors-login-gave-up").arg("seconds", wait.count()),
-                                                        Text::message("errors-login-gave-up-hint")));
+                co_return std::unexpected(service_error(
+                    ErrorCode::expired_token, Text::message("errors-login-gave-up").arg("seconds", wait.count()),
+                    Text::message("errors-login-gave-up-hint")));
             co_return std::unexpected(auth::login_expired_error());
         }
         auto token = co_await api::device_token(client, poll);
@@ -199,9 +198,9 @@ void report(const Settings& settings, std::string_view token, const protocol::Me
         return;
     }
     const std::string plan(protocol::Enum<protocol::PlanId>::name(me.plan));
-    (void)print_line(render_text_to_string(
-        email ? Text::message("account-logged-in").arg("email", *email).arg("plan", plan)
-              : Text::message("account-logged-in-anonymous").arg("plan", plan)));
+    (void)print_line(
+        render_text_to_string(email ? Text::message("account-logged-in").arg("email", *email).arg("plan", plan)
+                                    : Text::message("account-logged-in-anonymous").arg("plan", plan)));
     if (me.allowed && !me.allowed->cli_queries && !settings.quiet) note(Text::message("account-no-queries-sign-in"));
 }
 
@@ -244,7 +243,8 @@ std::expected<void, CliError> check_verification_uri(std::string_view uri) {
                 parsed->username.empty() && parsed->password.empty();
     if (safe) safe = parsed->scheme == "https" || (parsed->scheme == "http" && api::is_loopback_host(*parsed));
     if (safe) return {};
-    return std::unexpected(CliError::internal(Text::message("errors-login-bad-uri").arg("uri", assist::terminal_safe(uri))));
+    return std::unexpected(
+        CliError::internal(Text::message("errors-login-bad-uri").arg("uri", assist::terminal_safe(uri))));
 }
 
 std::expected<void, CliError> store_credential(std::string_view base_url, std::string_view token,
@@ -270,8 +270,7 @@ std::expected<void, CliError> store_credential(std::string_view base_url, std::s
     return {};
 }
 
-asio::awaitable<std::expected<void, CliError>> run(const cli::LoginArgs& args, const Settings& settings,
-                                                   Seams seams) {
+asio::awaitable<std::expected<void, CliError>> run(const cli::LoginArgs& args, const Settings& settings, Seams seams) {
     if (key_in_environment() && !settings.quiet) note(Text::message("account-login-env-note"));
     auto base = api_base_url(settings);
     if (!base) co_return std::unexpected(std::move(base.error()));
@@ -348,7 +347,8 @@ asio::awaitable<std::expected<void, CliError>> logout(const Settings& settings, 
             if (still && *still) keychain_failure = removed.error().text;
         }
     }
-    if (auto removed = auth::remove_stored_login(*base); !removed) co_return std::unexpected(std::move(removed.error()));
+    if (auto removed = auth::remove_stored_login(*base); !removed)
+        co_return std::unexpected(std::move(removed.error()));
     if (keychain_failure)
         co_return std::unexpected(
             CliError::internal(Text::message("errors-keychain-delete").arg("error", *keychain_failure))

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/device_plan.hpp"
 #include "tests/e2e/e2e_util.hpp"
 #include "tests/fake_service/service.hpp"
 
@@ -47,11 +48,7 @@ protected:
         return n;
     }
     void plan_quick_device_flow() {
-        service.plan("POST", "/v1/auth/device",
-                     Answer::json(200, R"({"device_code":"dc","user_code":"WXYZ-1234",)"
-                                       R"("verification_uri":"https://example.com/device",)"
-                                       R"("verification_uri_complete":"https://example.com/device?code=WXYZ-1234",)"
-                                       R"("expires_in":600,"interval":0})"));
+        tessarin_e2e::plan_device_codes(service);
         service.plan("POST", "/v1/auth/device/token", Answer::error(400, "authorization_pending", "not yet"));
         service.plan("POST", "/v1/auth/device/token",
                      Answer::json(200, R"({"access_token":")" + kDeviceToken + R"(","token_type":"bearer"})"));
@@ -136,16 +133,18 @@ TEST_F(LoginCommand, JsonLoginAndLogoutPrintDocuments) {
 
 TEST_F(LoginCommand, ErrorsFromTheServiceShowTheirCodeAndRefusedAddressesDoNot) {
     service.plan("POST", "/v1/auth/device/token", Answer::error(400, "access_denied", "declined in the browser"));
-    service.plan("POST", "/v1/auth/device",
-                 Answer::json(200, R"({"device_code":"dc","user_code":"U","verification_uri":"https://e.test/d",)"
-                                   R"("verification_uri_complete":"https://e.test/d?c","expires_in":600,"interval":0})"));
+    service.plan(
+        "POST", "/v1/auth/device",
+        Answer::json(200, R"({"device_code":"dc","user_code":"U","verification_uri":"https://e.test/d",)"
+                          R"("verification_uri_complete":"https://e.test/d?c","expires_in":600,"interval":0})"));
     Result r = run("login", "");
     EXPECT_EQ(r.code, 3);
     EXPECT_THAT(r.err, HasSubstr("error: access_denied: declined in the browser\nhint: the sign-in was denied"));
 
-    service.plan("POST", "/v1/auth/device",
-                 Answer::json(200, R"({"device_code":"dc","user_code":"U","verification_uri":"https://u:p@e.test/d",)"
-                                   R"("verification_uri_complete":"https://e.test/d?c","expires_in":600,"interval":0})"));
+    service.plan(
+        "POST", "/v1/auth/device",
+        Answer::json(200, R"({"device_code":"dc","user_code":"U","verification_uri":"https://u:p@e.test/d",)"
+                          R"("verification_uri_complete":"https://e.test/d?c","expires_in":600,"interval":0})"));
     r = run("login", "");
     EXPECT_EQ(r.code, 1);
     EXPECT_THAT(r.err, HasSubstr("error: the sign-in address from the API is not safe to open: https://u:p@e.test/d"));
@@ -159,16 +158,16 @@ TEST_F(LoginCommand, ErrorsFromTheServiceShowTheirCodeAndRefusedAddressesDoNot) 
 
 TEST_F(LoginCommand, ATraceLogShowsTheTokenNowhere) {
     const std::string pasted = "tsk_PASTEDsecretKeyZr2Kp9Wm4Tn6Yb3";
-    for (const std::string& args : {"-v login --with-token", "-v login --no-browser", "-v logout", "-v --json login"}) {
+    for (const std::string args : {"-v login --with-token", "-v login --no-browser", "-v logout", "-v --json login"}) {
         if (args.find("--with-token") == std::string::npos) plan_quick_device_flow();
         const Result r = run(args, pasted + "\n", "TESSARIN_LOG=trace");
         EXPECT_EQ(r.code, 0) << args << r.err;
-        for (const std::string& secret : {pasted, kDeviceToken}) {
+        for (const std::string& secret : std::vector<std::string>{pasted, kDeviceToken}) {
             for (std::size_t at = 0; at + 10 <= secret.size(); ++at) {
                 EXPECT_THAT(r.out + r.err, Not(HasSubstr(secret.substr(at, 10)))) << args;
             }
         }
-        EXPECT_THAT(r.err, HasSubstr("POST"));  // the log is on
+        EXPECT_THAT(r.err, HasSubstr("DEBUG "));  // the log is on
     }
 }
 

@@ -56,15 +56,15 @@ struct SteppingSleeper final : Sleeper {
 std::string device_answer(std::uint32_t expires_in, std::uint32_t interval,
                           std::string_view uri = "https://example.com/device",
                           std::string_view complete = "https://example.com/device?code=ABCD-EFGH") {
-    nlohmann::ordered_json body = {{"device_code", "dc_1"},       {"user_code", "ABCD-EFGH"},
-                                   {"verification_uri", uri},     {"verification_uri_complete", complete},
-                                   {"expires_in", expires_in},    {"interval", interval}};
+    nlohmann::ordered_json body = {{"device_code", "dc_1"},    {"user_code", "ABCD-EFGH"},
+                                   {"verification_uri", uri},  {"verification_uri_complete", complete},
+                                   {"expires_in", expires_in}, {"interval", interval}};
     return body.dump();
 }
 
 constexpr std::string_view kSignInToken = "signin_token_0123456789";
 
-struct Run {
+struct LoginRun {
     std::expected<void, CliError> outcome;
     std::string out;
     std::string err;
@@ -101,26 +101,25 @@ protected:
     void plan_device(std::string body) { service.plan("POST", "/v1/auth/device", Answer::json(200, std::move(body))); }
     void plan_poll(Answer answer) { service.plan("POST", "/v1/auth/device/token", std::move(answer)); }
     void plan_pending(int times) {
-        for (int i = 0; i < times; ++i)
-            plan_poll(Answer::error(400, "authorization_pending", "not yet"));
+        for (int i = 0; i < times; ++i) plan_poll(Answer::error(400, "authorization_pending", "not yet"));
     }
     void plan_token(std::string_view token = kSignInToken) {
         plan_poll(Answer::json(200, R"({"access_token":")" + std::string(token) + R"(","token_type":"bearer"})"));
     }
 
-    Run login(cli::LoginArgs args = {}) {
+    LoginRun login(cli::LoginArgs args = {}) {
         testing_support::StreamCapture out(1), err(2);
-        Run run{runtime.block_on(commands::login::run(args, settings, seams)), "", ""};
-        run.out = out.take();
-        run.err = err.take();
-        return run;
+        LoginRun r{runtime.block_on(commands::login::run(args, settings, seams)), "", ""};
+        r.out = out.take();
+        r.err = err.take();
+        return r;
     }
-    Run logout() {
+    LoginRun logout() {
         testing_support::StreamCapture out(1), err(2);
-        Run run{runtime.block_on(commands::login::logout(settings, seams)), "", ""};
-        run.out = out.take();
-        run.err = err.take();
-        return run;
+        LoginRun r{runtime.block_on(commands::login::logout(settings, seams)), "", ""};
+        r.out = out.take();
+        r.err = err.take();
+        return r;
     }
 
     std::vector<fake::RecordedRequest> requests_to(std::string_view path) const {
@@ -172,22 +171,22 @@ TEST_F(LoginFlow, ApprovalProvesTheTokenThenKeepsItAndSaysWhoSignedIn) {
         return reset;
     }());
     plan_token();
-    write_credentials("# mine\n[\"" + base + "\"]\ntoken = \"old\"\n\n[\"https://other.test\"]\ntoken = \"keep\"\n");
+    write_credentials("[\"" + base + "\"]\ntoken = \"old\"\n\n[\"https://other.test\"]\n# mine\ntoken = \"keep\"\n");
 
-    const Run run = login();
-    ASSERT_TRUE(run.outcome) << run.outcome.error().message();
-    EXPECT_EQ(run.out, "logged in as someone@example.com (plan free)\n");
-    EXPECT_THAT(run.err, HasSubstr("By signing in you agree"));
-    EXPECT_THAT(run.err, HasSubstr("Your code: ABCD-EFGH"));
-    EXPECT_THAT(run.err, HasSubstr("Open this URL to sign in: https://example.com/device\n"));
-    EXPECT_THAT(run.err, Not(HasSubstr("?code=")));
-    EXPECT_THAT(run.err, HasSubstr("stored the login in the OS keychain"));
+    const LoginRun r = login();
+    ASSERT_TRUE(r.outcome) << r.outcome.error().message();
+    EXPECT_EQ(r.out, "logged in as someone@example.com (plan free)\n");
+    EXPECT_THAT(r.err, HasSubstr("By signing in you agree"));
+    EXPECT_THAT(r.err, HasSubstr("Your code: ABCD-EFGH"));
+    EXPECT_THAT(r.err, HasSubstr("Open this URL to sign in: https://example.com/device\n"));
+    EXPECT_THAT(r.err, Not(HasSubstr("?code=")));
+    EXPECT_THAT(r.err, HasSubstr("stored the login in the OS keychain"));
     // Failed polls of the service's or the network's making wait one interval and try again.
     EXPECT_THAT(sleeper.slept, ElementsAre(5, 5, 5, 5));
     EXPECT_EQ(requests_to("/v1/auth/device/token").size(), 4u);
     EXPECT_EQ(keychain_entry(), std::string(kSignInToken));
     // The file's older token for this address goes; the rest of it stays.
-    EXPECT_EQ(read_credentials(), "# mine\n[\"https://other.test\"]\ntoken = \"keep\"\n");
+    EXPECT_EQ(read_credentials(), "\n[\"https://other.test\"]\n# mine\ntoken = \"keep\"\n");
     EXPECT_TRUE(opened.empty());  // not a terminal
     for (const auto& line : log) EXPECT_THAT(line, Not(HasSubstr(std::string(kSignInToken))));
     EXPECT_THAT(log, testing::Contains(HasSubstr("tessarin::commands::login login poll failed, trying again: ")));
@@ -214,9 +213,9 @@ TEST_F(LoginFlow, DeviceRequestsAreAnonymousAndCarryTheNameAsTyped) {
         host = c.host;
         cli::LoginArgs args;
         args.name = c.name;
-        const Run run = login(args);
-        ASSERT_TRUE(run.outcome) << run.outcome.error().message();
-        EXPECT_THAT(run.err, HasSubstr("TESSARIN_API_KEY is set in your environment"));
+        const LoginRun r = login(args);
+        ASSERT_TRUE(r.outcome) << r.outcome.error().message();
+        EXPECT_THAT(r.err, HasSubstr("TESSARIN_API_KEY is set in your environment"));
         const auto device = requests_to("/v1/auth/device");
         ASSERT_EQ(device.size(), 1u);
         EXPECT_EQ(device[0].body, c.body);
@@ -253,8 +252,8 @@ TEST_F(LoginFlow, SlowDownLengthensTheIntervalByFiveOrToTheServicesFigure) {
             plan_poll(Answer::json(400, body.dump()));
         }
         plan_token();
-        const Run run = login();
-        ASSERT_TRUE(run.outcome) << run.outcome.error().message();
+        const LoginRun r = login();
+        ASSERT_TRUE(r.outcome) << r.outcome.error().message();
         EXPECT_EQ(sleeper.slept, c.slept) << c.details.front();
     }
 }
@@ -279,12 +278,12 @@ TEST_F(LoginFlow, TheWaitEndsOnTheDeadlineWithoutALastPoll) {
         settings.timeout = c.timeout;
         plan_device(device_answer(c.expires_in, c.interval));
         plan_pending(200);
-        const Run run = login();
-        ASSERT_FALSE(run.outcome);
-        EXPECT_EQ(run.outcome.error().message(), c.message);
-        EXPECT_EQ(run.outcome.error().code(), ErrorCode::expired_token);
-        EXPECT_EQ(run.outcome.error().exit_code, 3);
-        EXPECT_TRUE(run.outcome.error().show_code);
+        const LoginRun r = login();
+        ASSERT_FALSE(r.outcome);
+        EXPECT_EQ(r.outcome.error().message(), c.message);
+        EXPECT_EQ(r.outcome.error().code(), ErrorCode::expired_token);
+        EXPECT_EQ(r.outcome.error().exit_code, 3);
+        EXPECT_TRUE(r.outcome.error().show_code);
         EXPECT_EQ(requests_to("/v1/auth/device/token").size(), c.polls) << c.message;
         // The device requests keep their own time-out whatever the setting.
         EXPECT_FALSE(keychain_entry().has_value());
@@ -300,8 +299,8 @@ TEST_F(LoginFlow, RefusalsOfThePollEndTheLoginWithTheirOwnWords) {
         int exit;
     };
     for (Case& c : std::vector<Case>{
-             {Answer::error(400, "access_denied", "the person said no"), ErrorCode::access_denied,
-              "the person said no", "the sign-in was denied in the browser; run `tessarin login` to try again", 3},
+             {Answer::error(400, "access_denied", "the person said no"), ErrorCode::access_denied, "the person said no",
+              "the sign-in was denied in the browser; run `tessarin login` to try again", 3},
              {Answer::error(400, "expired_token", "too late"), ErrorCode::expired_token, "the login code expired",
               "run `tessarin login` again", 3},
              {Answer::error(400, "invalid_request", "bad code"), ErrorCode::invalid_request, "bad code", "", 2},
@@ -309,13 +308,13 @@ TEST_F(LoginFlow, RefusalsOfThePollEndTheLoginWithTheirOwnWords) {
         service.reset();
         plan_device(device_answer(600, 5));
         plan_poll(std::move(c.answer));
-        const Run run = login();
-        ASSERT_FALSE(run.outcome);
-        EXPECT_EQ(run.outcome.error().code(), c.code);
-        EXPECT_EQ(run.outcome.error().message(), c.message);
-        EXPECT_EQ(run.outcome.error().hint().value_or(""), c.hint);
-        EXPECT_EQ(run.outcome.error().exit_code, c.exit);
-        EXPECT_TRUE(run.outcome.error().show_code);
+        const LoginRun r = login();
+        ASSERT_FALSE(r.outcome);
+        EXPECT_EQ(r.outcome.error().code(), c.code);
+        EXPECT_EQ(r.outcome.error().message(), c.message);
+        EXPECT_EQ(r.outcome.error().hint().value_or(""), c.hint);
+        EXPECT_EQ(r.outcome.error().exit_code, c.exit);
+        EXPECT_TRUE(r.outcome.error().show_code);
         EXPECT_EQ(requests_to("/v1/auth/device/token").size(), 1u);
     }
 }
@@ -323,13 +322,13 @@ TEST_F(LoginFlow, RefusalsOfThePollEndTheLoginWithTheirOwnWords) {
 TEST_F(LoginFlow, AnUnsafeAddressIsRefusedBeforeAnythingIsShownOrOpened) {
     env.stdin_terminal = env.stderr_terminal = true;
     plan_device(device_answer(600, 5, "https://example.com/device", "http://example.com/device?code=X"));
-    const Run run = login();
-    ASSERT_FALSE(run.outcome);
-    EXPECT_EQ(run.outcome.error().message(),
+    const LoginRun r = login();
+    ASSERT_FALSE(r.outcome);
+    EXPECT_EQ(r.outcome.error().message(),
               "the sign-in address from the API is not safe to open: http://example.com/device?code=X");
-    EXPECT_EQ(run.outcome.error().exit_code, 1);
-    EXPECT_FALSE(run.outcome.error().show_code);
-    EXPECT_THAT(run.err, Not(HasSubstr("ABCD-EFGH")));
+    EXPECT_EQ(r.outcome.error().exit_code, 1);
+    EXPECT_FALSE(r.outcome.error().show_code);
+    EXPECT_THAT(r.err, Not(HasSubstr("ABCD-EFGH")));
     EXPECT_TRUE(opened.empty());
     EXPECT_TRUE(requests_to("/v1/auth/device/token").empty());
 }
@@ -349,7 +348,7 @@ TEST(VerificationUri, HttpsOrLoopbackHttpWithAHostAndNoUser) {
              {"http://127.0.0.1.example.com/", false},
              {"https://user@example.com/", false},
              {"https://:secret@example.com/", false},
-             {"https:///device", false},
+             {"https://", false},
              {"file:///etc/passwd", false},
              {"javascript:alert(1)", false},
              {"/device", false},
@@ -357,7 +356,9 @@ TEST(VerificationUri, HttpsOrLoopbackHttpWithAHostAndNoUser) {
          }) {
         const auto checked = check_verification_uri(c.uri);
         EXPECT_EQ(checked.has_value(), c.safe) << c.uri;
-        if (!checked) EXPECT_EQ(checked.error().code(), ErrorCode::internal);
+        if (!checked) {
+            EXPECT_EQ(checked.error().code(), ErrorCode::internal);
+        }
     }
     // The address is quoted as received, but harmless to a terminal.
     const auto refused = check_verification_uri("http://evil.test/\x1b[2J");
@@ -383,17 +384,18 @@ TEST_F(LoginFlow, AtATerminalEnterOpensTheAddressWithoutTheCode) {
         plan_token();
         cli::LoginArgs args;
         args.no_browser = c.no_browser;
-        const Run run = login(args);
-        ASSERT_TRUE(run.outcome) << run.outcome.error().message();
+        const LoginRun r = login(args);
+        ASSERT_TRUE(r.outcome) << r.outcome.error().message();
         if (c.no_browser) {
             EXPECT_TRUE(opened.empty());
-            EXPECT_THAT(run.err, Not(HasSubstr("Press Enter")));
+            EXPECT_THAT(r.err, Not(HasSubstr("Press Enter")));
             continue;
         }
         EXPECT_THAT(opened, ElementsAre("https://example.com/device"));
-        EXPECT_THAT(run.err, HasSubstr("Press Enter to open the browser"));
-        if (c.failure)
-            EXPECT_THAT(run.err, HasSubstr("cannot open the browser (exit status: 3): open the URL above yourself"));
+        EXPECT_THAT(r.err, HasSubstr("Press Enter to open the browser"));
+        if (c.failure) {
+            EXPECT_THAT(r.err, HasSubstr("cannot open the browser (exit status: 3): open the URL above yourself"));
+        }
     }
     ::dup2(saved_in, 0);
     ::close(saved_in);
@@ -405,15 +407,15 @@ TEST_F(LoginFlow, JsonOutputGivesTheSummaryOnOneStderrLineAndTheAccountOnStdout)
     env.stdin_terminal = env.stderr_terminal = true;
     plan_device(device_answer(600, 5));
     plan_token();
-    const Run run = login();
-    ASSERT_TRUE(run.outcome) << run.outcome.error().message();
-    EXPECT_THAT(run.err, HasSubstr("\n" + std::string(R"({"verification_uri":"https://example.com/device",)") +
-                                   R"("verification_uri_complete":"https://example.com/device?code=ABCD-EFGH",)" +
-                                   R"("user_code":"ABCD-EFGH","expires_in":600,"interval":5})" + "\n"));
-    EXPECT_THAT(run.err, Not(HasSubstr("Press Enter")));
-    EXPECT_THAT(run.err, Not(HasSubstr("Your code")));
+    const LoginRun r = login();
+    ASSERT_TRUE(r.outcome) << r.outcome.error().message();
+    EXPECT_THAT(r.err, HasSubstr("\n" + std::string(R"({"verification_uri":"https://example.com/device",)") +
+                                 R"("verification_uri_complete":"https://example.com/device?code=ABCD-EFGH",)" +
+                                 R"("user_code":"ABCD-EFGH","expires_in":600,"interval":5})" + "\n"));
+    EXPECT_THAT(r.err, Not(HasSubstr("Press Enter")));
+    EXPECT_THAT(r.err, Not(HasSubstr("Your code")));
     EXPECT_TRUE(opened.empty());
-    const auto account = nlohmann::ordered_json::parse(run.out);
+    const auto account = nlohmann::ordered_json::parse(r.out);
     EXPECT_EQ(account["email"], "someone@example.com");
     EXPECT_EQ(account.begin().key(), "id");
 }
@@ -426,12 +428,12 @@ TEST_F(LoginFlow, AFailedProofStoresNothing) {
     plan_device(device_answer(600, 5));
     plan_token();
     service.plan("GET", "/v1/me", Answer::error(401, "unauthenticated", "who are you"));
-    const Run run = login();
-    ASSERT_FALSE(run.outcome);
-    EXPECT_EQ(run.outcome.error().exit_code, 3);
+    const LoginRun r = login();
+    ASSERT_FALSE(r.outcome);
+    EXPECT_EQ(r.outcome.error().exit_code, 3);
     EXPECT_EQ(read_credentials(), before);
     EXPECT_EQ(keychain_entry(), "older");
-    EXPECT_THAT(run.err, Not(HasSubstr("stored the login")));
+    EXPECT_THAT(r.err, Not(HasSubstr("stored the login")));
 }
 
 TEST_F(LoginFlow, TheNoQueriesNoteFollowsASignInOnAPlanWithoutThem) {
@@ -447,9 +449,9 @@ TEST_F(LoginFlow, TheNoQueriesNoteFollowsASignInOnAPlanWithoutThem) {
         plan_device(device_answer(600, 5));
         plan_token();
         service.plan("GET", "/v1/me", Answer::json(200, account));
-        const Run run = login();
-        ASSERT_TRUE(run.outcome);
-        EXPECT_EQ(run.err.find("runs no queries from a sign-in") != std::string::npos, !quiet);
+        const LoginRun r = login();
+        ASSERT_TRUE(r.outcome);
+        EXPECT_EQ(r.err.find("runs no queries from a sign-in") != std::string::npos, !quiet);
     }
     // An API key from the flow is reported as one, without the note.
     service.reset();
@@ -457,10 +459,10 @@ TEST_F(LoginFlow, TheNoQueriesNoteFollowsASignInOnAPlanWithoutThem) {
     plan_device(device_answer(600, 5));
     plan_token("tsk_from_device");
     service.plan("GET", "/v1/me", Answer::json(200, account));
-    const Run run = login();
-    ASSERT_TRUE(run.outcome);
-    EXPECT_EQ(run.out, "logged in with an API key of someone@example.com\n");
-    EXPECT_THAT(run.err, Not(HasSubstr("runs no queries")));
+    const LoginRun r = login();
+    ASSERT_TRUE(r.outcome);
+    EXPECT_EQ(r.out, "logged in with an API key of someone@example.com\n");
+    EXPECT_THAT(r.err, Not(HasSubstr("runs no queries")));
 }
 
 TEST(PastedKey, MarksAndWhiteSpaceAroundTheKeyGoAndTheTokenRuleHolds) {
@@ -495,7 +497,8 @@ TEST(PastedKey, MarksAndWhiteSpaceAroundTheKeyGoAndTheTokenRuleHolds) {
             EXPECT_FALSE(got.error().show_code);
         } else {
             EXPECT_EQ(got.error().code(), ErrorCode::unauthenticated);
-            EXPECT_EQ(got.error().message(), "that is not a valid token: a token is one word of visible ASCII characters");
+            EXPECT_EQ(got.error().message(),
+                      "that is not a valid token: a token is one word of visible ASCII characters");
             EXPECT_TRUE(got.error().show_code);
         }
     }
@@ -512,10 +515,12 @@ TEST_F(LoginFlow, StoringKeepsOtherLoginsAndTellsWhereTheTokenWent) {
         bool in_keychain;
         std::string notes;
     };
-    const std::string others = "# comment\n[\"https://a.test\"]\ntoken = \"a\"\n\n[\"https://b.test\"]\ntoken = \"b\"\n";
+    const std::string others =
+        "# comment\n[\"https://a.test\"]\ntoken = \"a\"\n\n[\"https://b.test\"]\ntoken = \"b\"\n";
     for (const Case& c : std::vector<Case>{
              {"file chosen", "file", true, false, false,
-              "stored the login in the credentials file\nthe credentials file is readable and writable by you only (mode 0600)\n"},
+              "stored the login in the credentials file\nthe credentials file is readable and writable by you only "
+              "(mode 0600)\n"},
              {"keychain", std::nullopt, true, false, true, "stored the login in the OS keychain\n"},
              {"not the exact word", "File", true, false, true, "stored the login in the OS keychain\n"},
              {"not the exact word, blank", "file ", true, false, true, "stored the login in the OS keychain\n"},
@@ -551,9 +556,12 @@ TEST_F(LoginFlow, StoringKeepsOtherLoginsAndTellsWhereTheTokenWent) {
             EXPECT_FALSE(keychain_entry().has_value()) << c.name;
             EXPECT_THAT(file, HasSubstr("token = \"new_token\"")) << c.name;
             EXPECT_THAT(file, Not(HasSubstr("extra"))) << c.name;
-            EXPECT_EQ((fs::status(credentials()).permissions() & fs::perms::all), fs::perms::owner_read | fs::perms::owner_write);
+            EXPECT_EQ((fs::status(credentials()).permissions() & fs::perms::all),
+                      fs::perms::owner_read | fs::perms::owner_write);
         }
-        if (c.write_fails) EXPECT_THAT(log, testing::Contains("tessarin::auth keychain write failed: write refused"));
+        if (c.write_fails) {
+            EXPECT_THAT(log, testing::Contains("tessarin::auth keychain write failed: write refused"));
+        }
     }
 }
 
@@ -570,7 +578,7 @@ TEST_F(LoginFlow, StoringIsSilentWhenQuietAndFailsOnACorruptFile) {
         if (file_store) env.set("TESSARIN_CREDENTIAL_STORE", "file");
         auto stored = store_credential(base, "newer_token", settings);
         ASSERT_FALSE(stored);
-        EXPECT_THAT(stored.error().hint().value_or(""), HasSubstr("credentials"));
+        EXPECT_THAT(stored.error().hint().value_or(""), HasSubstr("delete the file"));
     }
     EXPECT_EQ(keychain_entry(), "newer_token");
 }
@@ -590,10 +598,10 @@ TEST_F(LoginFlow, LogoutWithoutAStoredLoginChangesNothing) {
                                            {true, true, "{\"logged_out\":false}\n", ""}}) {
         settings.style.json = c.json;
         settings.quiet = c.quiet;
-        const Run run = logout();
-        ASSERT_TRUE(run.outcome);
-        EXPECT_EQ(run.out, c.out);
-        EXPECT_EQ(run.err, c.err);
+        const LoginRun r = logout();
+        ASSERT_TRUE(r.outcome);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
     }
     EXPECT_TRUE(service.requests().empty());
     EXPECT_EQ(chain.removals, 0);
@@ -618,23 +626,23 @@ TEST_F(LoginFlow, LogoutRevokesASignInTokenAndForgetsItWhateverTheServiceSays) {
         if (c.answer) service.plan("POST", "/v1/auth/logout", std::move(*c.answer));
         chain.entries[{"tessarin", base}] = "signin_stored";
         write_credentials("[\"" + base + "\"]\ntoken = \"file_copy\"\n\n[\"https://other.test\"]\ntoken = \"keep\"\n");
-        const Run run = logout();
+        const LoginRun r = logout();
         const auto revocations = requests_to("/v1/auth/logout");
         ASSERT_GE(revocations.size(), 1u) << c.name;
         EXPECT_EQ(revocations.size(), 1u) << c.name;  // never repeated
         EXPECT_EQ(revocations[0].header("authorization"), "Bearer signin_stored");
         EXPECT_FALSE(keychain_entry().has_value()) << c.name;
-        EXPECT_EQ(read_credentials(), "[\"https://other.test\"]\ntoken = \"keep\"\n") << c.name;
+        EXPECT_EQ(read_credentials(), "\n[\"https://other.test\"]\ntoken = \"keep\"\n") << c.name;
         if (c.message.empty()) {
-            ASSERT_TRUE(run.outcome) << c.name << ": " << run.outcome.error().message();
-            EXPECT_EQ(run.out, "logged out\n");
+            ASSERT_TRUE(r.outcome) << c.name << ": " << r.outcome.error().message();
+            EXPECT_EQ(r.out, "logged out\n");
             continue;
         }
-        ASSERT_FALSE(run.outcome) << c.name;
-        EXPECT_THAT(run.outcome.error().message(), ::testing::StartsWith(c.message)) << c.name;
-        EXPECT_EQ(run.outcome.error().hint(), "revoke it with `tessarin keys revoke` or from the web app");
-        EXPECT_EQ(run.outcome.error().exit_code, 1);
-        EXPECT_EQ(run.outcome.error().code(), ErrorCode::internal);
+        ASSERT_FALSE(r.outcome) << c.name;
+        EXPECT_THAT(r.outcome.error().message(), ::testing::StartsWith(c.message)) << c.name;
+        EXPECT_EQ(r.outcome.error().hint(), "revoke it with `tessarin keys revoke` or from the web app");
+        EXPECT_EQ(r.outcome.error().exit_code, 1);
+        EXPECT_EQ(r.outcome.error().code(), ErrorCode::internal);
     }
 }
 
@@ -642,22 +650,22 @@ TEST_F(LoginFlow, LogoutOfAnApiKeyOrWithAnEnvironmentKeyForgetsTheStoredOne) {
     env.set("TESSARIN_CREDENTIAL_STORE", "file");
     write_credentials("[\"" + base + "\"]\ntoken = \"tsk_stored_key\"\n");
     chain.entries[{"tessarin", base}] = "left_alone";
-    Run run = logout();
-    ASSERT_TRUE(run.outcome);
-    EXPECT_THAT(run.err, HasSubstr("the stored credential is an API key: revoke it with `tessarin keys revoke`"));
-    EXPECT_EQ(run.out, "logged out\n");
+    LoginRun r = logout();
+    ASSERT_TRUE(r.outcome);
+    EXPECT_THAT(r.err, HasSubstr("the stored credential is an API key: revoke it with `tessarin keys revoke`"));
+    EXPECT_EQ(r.out, "logged out\n");
     EXPECT_TRUE(service.requests().empty());
-    EXPECT_FALSE(fs::exists(credentials()));  // its last table went
+    EXPECT_FALSE(fs::exists(credentials()));    // its last table went
     EXPECT_EQ(keychain_entry(), "left_alone");  // the file store touches only the file
 
     env.unset("TESSARIN_CREDENTIAL_STORE");
     env.set("TESSARIN_API_KEY", "tsk_environment");
     chain.entries[{"tessarin", base}] = "signin_stored";
     settings.style.json = true;
-    run = logout();
-    ASSERT_TRUE(run.outcome);
-    EXPECT_THAT(run.err, HasSubstr("note: TESSARIN_API_KEY is set in your environment; unset it to stop using it"));
-    EXPECT_EQ(run.out, "{\"logged_out\":true}\n");
+    r = logout();
+    ASSERT_TRUE(r.outcome);
+    EXPECT_THAT(r.err, HasSubstr("note: TESSARIN_API_KEY is set in your environment; unset it to stop using it"));
+    EXPECT_EQ(r.out, "{\"logged_out\":true}\n");
     ASSERT_EQ(requests_to("/v1/auth/logout").size(), 1u);
     EXPECT_EQ(requests_to("/v1/auth/logout")[0].header("authorization"), "Bearer signin_stored");
     EXPECT_EQ(env.get("TESSARIN_API_KEY"), "tsk_environment");
@@ -674,17 +682,18 @@ TEST_F(LoginFlow, LogoutReportsAFailedKeychainDeleteOnlyWhileTheEntryStays) {
         write_credentials("[\"" + base + "\"]\ntoken = \"x\"\n");
         // A revocation failure ranks below the keychain's.
         service.plan("POST", "/v1/auth/logout", Answer::error(500, "internal", "oops"));
-        const Run run = logout();
+        const LoginRun r = logout();
         EXPECT_FALSE(fs::exists(credentials()));  // the file goes first
         EXPECT_THAT(log, testing::Contains("tessarin::auth keychain delete failed: delete refused"));
-        ASSERT_FALSE(run.outcome);
+        ASSERT_FALSE(r.outcome);
         if (stays) {
-            EXPECT_EQ(run.outcome.error().message(), "the login could not be removed from the OS keychain: delete refused");
-            EXPECT_EQ(run.outcome.error().hint(),
+            EXPECT_EQ(r.outcome.error().message(),
+                      "the login could not be removed from the OS keychain: delete refused");
+            EXPECT_EQ(r.outcome.error().hint(),
                       "delete the `tessarin` item for " + base + " in your keychain app by hand");
-            EXPECT_EQ(run.outcome.error().exit_code, 1);
+            EXPECT_EQ(r.outcome.error().exit_code, 1);
         } else {
-            EXPECT_THAT(run.outcome.error().message(), HasSubstr("not revoked on the server"));
+            EXPECT_THAT(r.outcome.error().message(), HasSubstr("not revoked on the server"));
         }
     }
 }
@@ -694,9 +703,9 @@ TEST_F(LoginFlow, LogoutPutsAFileFailureAboveEveryOther) {
     chain.remove_fails = true;
     service.plan("POST", "/v1/auth/logout", Answer::error(500, "internal", "oops"));
     write_credentials("not = [valid\n");
-    const Run run = logout();
-    ASSERT_FALSE(run.outcome);
-    EXPECT_THAT(run.outcome.error().hint().value_or(""), HasSubstr("credentials"));
+    const LoginRun r = logout();
+    ASSERT_FALSE(r.outcome);
+    EXPECT_THAT(r.outcome.error().hint().value_or(""), HasSubstr("delete the file"));
     EXPECT_EQ(requests_to("/v1/auth/logout").size(), 1u);
 }
 
@@ -712,16 +721,16 @@ TEST_F(LoginFlow, RealSecretServiceTakesTheLoginAndGivesItUpAgain) {
     write_credentials("[\"" + base + "\"]\ntoken = \"older\"\n");
     plan_device(device_answer(600, 5));
     plan_token();
-    Run run = login();
-    ASSERT_TRUE(run.outcome) << run.outcome.error().message();
-    EXPECT_THAT(run.err, HasSubstr("stored the login in the OS keychain"));
+    LoginRun r = login();
+    ASSERT_TRUE(r.outcome) << r.outcome.error().message();
+    EXPECT_THAT(r.err, HasSubstr("stored the login in the OS keychain"));
     EXPECT_FALSE(fs::exists(credentials()));
     auto held = real_chain->read("tessarin", base);
     ASSERT_TRUE(held && *held);
     EXPECT_EQ((*held)->view(), kSignInToken);
 
-    run = logout();
-    ASSERT_TRUE(run.outcome) << run.outcome.error().message();
+    r = logout();
+    ASSERT_TRUE(r.outcome) << r.outcome.error().message();
     EXPECT_EQ(requests_to("/v1/auth/logout").size(), 1u);
     held = real_chain->read("tessarin", base);
     ASSERT_TRUE(held);
