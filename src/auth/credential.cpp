@@ -122,9 +122,9 @@ std::expected<void, CliError> store_login_in_file(std::string_view base_url, std
     auto document = read_credentials(path);
     if (!document) return std::unexpected(std::move(document.error()));
     platform::TomlDocument edited = *document ? std::move(**document) : platform::TomlDocument();
-    platform::TomlTable* table = edited.root().get_table(base_url);
-    if (table == nullptr) table = &edited.root().insert_table(base_url, platform::TomlTableStyle::Header);
-    table->set_value("token", platform::TomlValue::string(std::string(token)));
+    // A table kept for this URL is replaced whole, keys a person added included.
+    platform::TomlTable& table = edited.root().insert_table(base_url, platform::TomlTableStyle::Header);
+    table.set_value("token", platform::TomlValue::string(std::string(token)));
     return write_credentials(path, edited);
 }
 

@@ -43,7 +43,8 @@ CredentialStore credential_store(std::string_view base_url);
 std::expected<bool, CliError> remove_stored_login(std::string_view base_url);
 
 /// Stores `token` as the base URL's entry of credentials.toml under its lock,
-/// keeping the other entries and comments. The file is written 0600 (its
+/// replacing that entry's table whole and keeping the other entries and
+/// comments. The file is written 0600 (its
 /// folder created 0700), also when it already existed with wider bits.
 std::expected<void, CliError> store_login_in_file(std::string_view base_url, std::string_view token);
 

@@ -4,6 +4,7 @@
 #include "src/cli/definition.hpp"
 #include "src/cli/help.hpp"
 #include "src/commands/config_cmd.hpp"
+#include "src/commands/login.hpp"
 #include "src/commands/query.hpp"
 #include "src/commands/query_input.hpp"
 #include "src/commands/schema.hpp"
@@ -62,6 +63,16 @@ asio::awaitable<Outcome> run(cli::Cli cli, const Settings& settings) {
     }
     if (auto* completions = std::get_if<cli::CompletionsArgs>(&cli.command->value)) {
         auto done = write_completions(completions->shell);
+        if (!done) co_return std::unexpected(std::move(done.error()));
+        co_return exit_code::success;
+    }
+    if (auto* login_args = std::get_if<cli::LoginArgs>(&cli.command->value)) {
+        auto done = co_await login::run(*login_args, settings);
+        if (!done) co_return std::unexpected(std::move(done.error()));
+        co_return exit_code::success;
+    }
+    if (std::holds_alternative<cli::ParsedCommand::Logout>(cli.command->value)) {
+        auto done = co_await login::logout(settings);
         if (!done) co_return std::unexpected(std::move(done.error()));
         co_return exit_code::success;
     }

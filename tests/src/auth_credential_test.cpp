@@ -16,6 +16,7 @@
 #include "src/api/errors.hpp"
 #include "src/api/log.hpp"
 #include "src/auth/credential.hpp"
+#include "tests/support/fake_keychain.hpp"
 #include "tests/support/needs.hpp"
 
 namespace tessarin::auth {
@@ -26,35 +27,7 @@ using api::CredentialSource;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-/// A keychain held in memory, which can also be told to be missing or broken.
-struct FakeKeychain final : platform::Keychain {
-    std::map<std::pair<std::string, std::string>, std::string> entries;
-    bool available = true;
-    bool read_fails = false;
-
-    std::expected<void, platform::KeychainError> check_available() override {
-        if (!available)
-            return std::unexpected(
-                platform::KeychainError{platform::KeychainError::Kind::Unavailable, "no session bus"});
-        return {};
-    }
-    std::expected<std::optional<platform::KeychainSecret>, platform::KeychainError> read(
-        std::string_view service, std::string_view account) override {
-        if (read_fails)
-            return std::unexpected(platform::KeychainError{platform::KeychainError::Kind::Failed, "store broke"});
-        auto it = entries.find({std::string(service), std::string(account)});
-        if (it == entries.end()) return std::optional<platform::KeychainSecret>{};
-        return std::optional<platform::KeychainSecret>(platform::KeychainSecret(it->second));
-    }
-    std::expected<void, platform::KeychainError> write(std::string_view service, std::string_view account,
-                                                       std::string_view secret) override {
-        entries[{std::string(service), std::string(account)}] = std::string(secret);
-        return {};
-    }
-    std::expected<bool, platform::KeychainError> remove(std::string_view service, std::string_view account) override {
-        return entries.erase({std::string(service), std::string(account)}) > 0;
-    }
-};
+using test_support::FakeKeychain;
 
 constexpr std::string_view kBase = "https://api.example.test";
 
