@@ -1,5 +1,6 @@
 #include "platform/read_file.hpp"
 
+#include <algorithm>
 #include <cerrno>
 
 #include <fcntl.h>
@@ -7,13 +8,13 @@
 
 namespace tessarin::platform {
 
-std::expected<std::string, std::error_code> read_file(const std::filesystem::path& path) {
+std::expected<std::string, std::error_code> read_file(const std::filesystem::path& path, std::size_t at_most) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return std::unexpected(std::error_code(errno, std::generic_category()));
     std::string text;
     char buf[8192];
-    for (;;) {
-        const auto n = ::read(fd, buf, sizeof buf);
+    while (text.size() < at_most) {
+        const auto n = ::read(fd, buf, std::min(sizeof buf, at_most - text.size()));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             const std::error_code error(errno, std::generic_category());

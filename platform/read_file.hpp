@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <expected>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <system_error>
 
@@ -9,7 +11,9 @@ namespace tessarin::platform {
 
 /// The whole content of a file, read through interruptions. A missing file is
 /// the error `std::errc::no_such_file_or_directory`, which callers often take
-/// as "nothing there".
-std::expected<std::string, std::error_code> read_file(const std::filesystem::path& path);
+/// as "nothing there". With `at_most`, reading stops once that many bytes
+/// are held, so a caller that refuses larger files never reads the rest.
+std::expected<std::string, std::error_code> read_file(const std::filesystem::path& path,
+                                                      std::size_t at_most = std::numeric_limits<std::size_t>::max());
 
 }  // namespace tessarin::platform

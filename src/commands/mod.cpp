@@ -1,5 +1,7 @@
 #include "src/commands/mod.hpp"
 
+#include "src/commands/batch.hpp"
+#include "src/commands/check.hpp"
 #include "src/commands/completions.hpp"
 #include "src/cli/definition.hpp"
 #include "src/cli/help.hpp"
@@ -55,6 +57,15 @@ asio::awaitable<Outcome> run(cli::Cli cli, const Settings& settings) {
     }
     if (auto* query = std::get_if<cli::QueryArgs>(&cli.command->value)) {
         co_return co_await send_query(std::move(query->query), std::move(query->flags), settings);
+    }
+    if (auto* batch = std::get_if<cli::BatchArgs>(&cli.command->value)) {
+        auto resolved = resolve_query_flags(settings.config.effort, settings.config.improve, std::move(batch->flags));
+        if (!resolved) co_return std::unexpected(std::move(resolved.error()));
+        batch->flags = std::move(*resolved);
+        co_return co_await batch::run(settings, std::move(*batch));
+    }
+    if (auto* check = std::get_if<cli::CheckArgs>(&cli.command->value)) {
+        co_return check::run(settings, *check);
     }
     if (auto* config = std::get_if<cli::ConfigCommand>(&cli.command->value)) {
         auto done = config_cmd::run(settings, *config);

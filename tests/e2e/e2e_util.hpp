@@ -26,6 +26,17 @@ inline std::string slurp(const std::filesystem::path& path) {
     return s.str();
 }
 
+/// Runs a shell command whose streams go to `out` and `err`; its exit code
+/// (-1 when it did not exit) and what it wrote.
+inline Result run_command(const std::string& cmd, const std::filesystem::path& out, const std::filesystem::path& err) {
+    const int status = std::system(cmd.c_str());
+    Result r;
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = slurp(out);
+    r.err = slurp(err);
+    return r;
+}
+
 class Sandbox {
 public:
     Sandbox() {
@@ -41,12 +52,7 @@ public:
         const std::string cmd = "env -i PATH=\"$PATH\" HOME='" + root.string() + "' TESSARIN_CONFIG_DIR='" +
                                 config.string() + "' " + env + " '" + TESSARIN_BIN + "' " + args + " </dev/null >'" +
                                 out.string() + "' 2>'" + err.string() + "'";
-        const int status = std::system(cmd.c_str());
-        Result r;
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.out = slurp(out);
-        r.err = slurp(err);
-        return r;
+        return run_command(cmd, out, err);
     }
 
     std::filesystem::path root;

@@ -14,6 +14,7 @@
 
 #include "src/l10n/render.hpp"
 #include "tests/e2e/e2e_util.hpp"
+#include "tests/e2e/service_run.hpp"
 #include "tests/fake_service/service.hpp"
 #include "tests/support/test_key.hpp"
 
@@ -39,30 +40,10 @@ json answer(std::string_view status, double credits = 3) {
 
 class QueryCommand : public testing::Test {
 protected:
-    /// Runs the binary with the service's address and a key; `input` becomes
-    /// stdin (else /dev/null); `terminal` runs it on a pseudo-terminal, whose
-    /// output then holds both streams with "\r\n" line ends.
+    /// Runs the binary against the service (see `run_with_service`).
     Result run(const std::string& args, const std::string& env = "", const std::optional<std::string>& input = {},
                bool terminal = false) {
-        const auto in = box.root / "in", out = box.root / "out", err = box.root / "err";
-        std::ofstream(in, std::ios::binary) << input.value_or("");
-        std::string cmd = "env -i PATH=\"$PATH\" HOME='" + box.root.string() + "' TESSARIN_CONFIG_DIR='" +
-                          box.config.string() + "' TESSARIN_API_URL=" + service.base_url() + " TESSARIN_ALLOW_HTTP=1 " +
-                          env + " '" + TESSARIN_BIN + "' " + args;
-        if (!terminal) {
-            cmd += " <'" + (input ? in.string() : "/dev/null") + "' >'" + out.string() + "' 2>'" + err.string() + "'";
-        } else {
-            const auto script = box.root / "cmd.sh";
-            std::ofstream(script) << cmd << "\n";
-            cmd = "script -qec 'sh " + script.string() + "' /dev/null </dev/null >'" + out.string() + "' 2>'" +
-                  err.string() + "'";
-        }
-        const int status = std::system(cmd.c_str());
-        Result r;
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.out = tessarin_e2e::slurp(out);
-        r.err = tessarin_e2e::slurp(err);
-        return r;
+        return tessarin_e2e::run_with_service(box, service.base_url(), args, env, input, terminal);
     }
     Result query(const std::string& args, const std::string& env = "") {
         return run(args, std::string("TESSARIN_API_KEY=") + kTestKey + " " + env);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <set>
@@ -103,11 +104,18 @@ TEST(Readme, ListsExactlyWhatIsNotAvailableInThisBuild) {
     const auto examples = help_examples(help.out);
     ASSERT_EQ(examples.size(), 10u) << help.out;
 
-    // The words a command needs to get past the parser.
+    // The words a command needs to get past the parser (and the batch, a query).
+    const auto batch_file = box.root / "one-query.txt";
+    std::ofstream(batch_file) << "x^2\n";
     const std::map<std::string, std::string> words{
-        {"query", "'x^2'"},       {"check", "'x^2'"},     {"check-step", "'x^2' --candidate '2*x'"},
-        {"keys", "list"},         {"config", "list"},     {"completions", "bash"},
-        {"ask", "'what is 2+2'"}, {"batch", "/dev/null"},
+        {"query", "'x^2'"},
+        {"check", "'x^2'"},
+        {"check-step", "'x^2' --candidate '2*x'"},
+        {"keys", "list"},
+        {"config", "list"},
+        {"completions", "bash"},
+        {"ask", "'what is 2+2'"},
+        {"batch", "'" + batch_file.string() + "'"},
     };
     std::set<std::string> missing;  // what the binary names as not available
     for (const auto& command : commands) {

@@ -1,0 +1,173 @@
+#include "src/commands/batch.hpp"
+
+#include <utility>
+#include <variant>
+
+#include "assist/render/safe_copy.hpp"
+#include "platform/read_file.hpp"
+#include "platform/utf8_text.hpp"
+#include "protocol/codec.hpp"
+#include "protocol/error_codec.hpp"
+#include "protocol/json_writer.hpp"
+#include "protocol/query_codec.hpp"
+#include "src/api/endpoints.hpp"
+#include "src/api/errors.hpp"
+#include "src/base/output.hpp"
+#include "src/commands/check_bridge.hpp"
+#include "src/commands/connect.hpp"
+#include "src/commands/query.hpp"
+#include "src/commands/query_input.hpp"
+#include "src/l10n/render.hpp"
+
+namespace tessarin::commands::batch {
+namespace {
+
+using protocol::JsonValue;
+
+// What became of one entry: the answer as it came, or the error in its place.
+using EntryResult = std::variant<api::Decoded<protocol::QueryResponse>, CliError>;
+
+CliError file_read_error(std::string_view path, std::string_view description) {
+    return CliError::internal(Text::message("errors-io-read").arg("path", path).arg("error", description));
+}
+
+// The local check, then the query. A text the service would refuse is
+// refused first, as the query command does: checking it in full could take
+// far longer than the refusal.
+asio::awaitable<EntryResult> send_entry(const api::ApiClient& client, const BatchEntry& entry,
+                                        const cli::QueryFlags& flags) {
+    const std::string& text = entry.request.query;
+    if (!flags.no_check) {
+        if (auto fits = api::check_query_length(text); !fits) co_return std::move(fits.error());
+        // The command line's flag decides: a JSON line's own does not reach the check.
+        if (auto findings = assist::diagnostics(text, flags.allow_unknown); !findings) {
+            co_return std::move(findings.error());
+        }
+    }
+    auto answer = co_await api::query(client, entry.request, api::KeepJson::yes);
+    if (!answer) co_return std::move(answer.error());
+    co_return std::move(*answer);
+}
+
+// The compact JSON line of one entry: the answer as it came (the credential
+// masked wherever the service repeats it) or {"error": E}; annotated, with
+// the line and the query before it.
+std::string output_line(const BatchEntry& entry, EntryResult& result, bool annotate, std::string_view secret) {
+    JsonValue line = JsonValue::object();
+    if (annotate) {
+        line["line"] = entry.line;
+        line["query"] = entry.request.query;
+    }
+    if (auto* answer = std::get_if<api::Decoded<protocol::QueryResponse>>(&result)) {
+        assist::mask_secret_value(answer->json, secret);
+        if (!annotate) return protocol::to_json_text(answer->json);
+        line["result"] = std::move(answer->json);
+    } else {
+        line["error"] = protocol::api_error_write_to_value(std::get<CliError>(result).api());
+    }
+    return protocol::to_json_text(line);
+}
+
+std::uint8_t entry_code(const EntryResult& result) {
+    if (const auto* answer = std::get_if<api::Decoded<protocol::QueryResponse>>(&result)) {
+        return query::exit_code_for(answer->record.status);
+    }
+    return std::get<CliError>(result).exit_code;
+}
+
+bool rate_limited(const EntryResult& result) {
+    const auto* error = std::get_if<CliError>(&result);
+    return error && (error->code() == protocol::ErrorCode::rate_limited ||
+                     error->code() == protocol::ErrorCode::concurrency_limited);
+}
+
+}  // namespace
+
+std::expected<std::string, CliError> read_input(const std::optional<std::string>& file) {
+    if (!file || *file == "-") return read_all_stdin();
+    // One byte past the limit tells an oversized file without reading the rest.
+    auto bytes = platform::read_file(*file, STDIN_LIMIT + 1);
+    if (!bytes) return std::unexpected(CliError::io(IoAction::Read, *file, bytes.error()));
+    // The size first: the cut after the limit may fall inside a character,
+    // and such a file is too large, not malformed.
+    if (bytes->size() > STDIN_LIMIT) return std::unexpected(input_too_large_error());
+    if (!platform::is_valid_utf8(*bytes)) return std::unexpected(file_read_error(*file, NOT_UTF8));
+    return std::move(*bytes);
+}
+
+CliError batch_line_invalid_error(std::size_t index, const protocol::JsonError& error) {
+    return CliError::usage(
+        Text::message("errors-batch-line-invalid").arg("line", index + 1).arg("error", error.to_string()));
+}
+
+std::expected<std::vector<BatchEntry>, CliError> read_entries(std::string_view text, const cli::QueryFlags& flags) {
+    std::vector<BatchEntry> entries;
+    std::size_t index = 0;
+    // A final line feed starts no further line; a carriage return before a
+    // line feed goes with the trimming.
+    while (!text.empty()) {
+        const std::size_t feed = text.find('\n');
+        const std::string_view line = platform::trim_white_space(text.substr(0, feed));
+        text.remove_prefix(feed == std::string_view::npos ? text.size() : feed + 1);
+        const std::size_t at = index++;
+        if (line.empty() || line.front() == '#') continue;
+        BatchEntry entry{.line = at + 1, .request = {}};
+        if (line.front() == '{') {
+            auto request = protocol::codec::read_from_text<protocol::QueryRequest>(line);
+            if (!request) return std::unexpected(batch_line_invalid_error(at, request.error()));
+            entry.request = std::move(*request);
+            if (flags.no_improve) entry.request.improve = false;
+        } else {
+            entry.request = build_query_request(std::string(line), flags);
+        }
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+StopNotice stop_notice(const std::vector<BatchEntry>& entries, std::size_t index) {
+    const std::uint64_t line = entries[index].line;
+    return {.line = line, .unsent = entries.size() - index, .next = line};
+}
+
+asio::awaitable<std::expected<std::uint8_t, CliError>> run(const Settings& settings, cli::BatchArgs args) {
+    auto text = read_input(args.file);
+    if (!text) co_return std::unexpected(std::move(text.error()));
+    auto entries = read_entries(*text, args.flags);
+    if (!entries) co_return std::unexpected(std::move(entries.error()));
+    text->clear();
+    text->shrink_to_fit();
+    if (entries->empty()) co_return std::unexpected(CliError::usage(Text::message("errors-batch-empty")));
+
+    auto client = api_client(settings);
+    if (!client) co_return std::unexpected(std::move(client.error()));
+    if (!client->token) co_return std::unexpected(api::not_logged_in_error());
+    const std::string_view secret = client->token->view();
+
+    std::uint8_t status = exit_code::success;
+    for (std::size_t index = 0; index < entries->size(); ++index) {
+        const BatchEntry& entry = (*entries)[index];
+        EntryResult result = co_await send_entry(*client, entry, args.flags);
+        if (auto printed = print_line(output_line(entry, result, args.annotate, secret)); !printed) {
+            co_return std::unexpected(std::move(printed.error()));
+        }
+        const std::uint8_t code = entry_code(result);
+        if (status == exit_code::success) status = code;
+
+        if (rate_limited(result)) {
+            if (index + 1 < entries->size() && !settings.quiet) {
+                const StopNotice notice = stop_notice(*entries, index);
+                print_err_line(render_text_to_string(Text::message("errors-batch-stopped")
+                                                         .arg("line", notice.line)
+                                                         .arg("unsent", notice.unsent)
+                                                         .arg("next", notice.next)));
+            }
+            break;
+        }
+        if (code == exit_code::unauthenticated || code == exit_code::too_old) break;
+        if (code != exit_code::success && args.fail_fast) break;
+    }
+    co_return status;
+}
+
+}  // namespace tessarin::commands::batch

@@ -1,0 +1,35 @@
+#pragma once
+// Runs the built binary against the local test service from a sandbox.
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "tests/e2e/e2e_util.hpp"
+
+namespace tessarin_e2e {
+
+/// Runs the binary with the service's address (plain http allowed); `input`
+/// becomes stdin (else /dev/null); `terminal` runs it on a pseudo-terminal,
+/// whose output then holds both streams with "\r\n" line ends.
+inline Result run_with_service(const Sandbox& box, const std::string& base_url, const std::string& args,
+                               const std::string& env = "", const std::optional<std::string>& input = {},
+                               bool terminal = false) {
+    const auto in = box.root / "in", out = box.root / "out", err = box.root / "err";
+    std::ofstream(in, std::ios::binary) << input.value_or("");
+    std::string cmd = "env -i PATH=\"$PATH\" HOME='" + box.root.string() + "' TESSARIN_CONFIG_DIR='" +
+                      box.config.string() + "' TESSARIN_API_URL=" + base_url + " TESSARIN_ALLOW_HTTP=1 " + env + " '" +
+                      TESSARIN_BIN + "' " + args;
+    if (!terminal) {
+        cmd += " <'" + (input ? in.string() : "/dev/null") + "' >'" + out.string() + "' 2>'" + err.string() + "'";
+    } else {
+        const auto script = box.root / "cmd.sh";
+        std::ofstream(script) << cmd << "\n";
+        cmd = "script -qec 'sh " + script.string() + "' /dev/null </dev/null >'" + out.string() + "' 2>'" +
+              err.string() + "'";
+    }
+    return run_command(cmd, out, err);
+}
+
+}  // namespace tessarin_e2e
