@@ -4,6 +4,7 @@
 #include "src/cli/definition.hpp"
 #include "src/cli/help.hpp"
 #include "src/commands/config_cmd.hpp"
+#include "src/commands/functions.hpp"
 #include "src/commands/query.hpp"
 #include "src/commands/query_input.hpp"
 #include "src/commands/schema.hpp"
@@ -61,6 +62,11 @@ asio::awaitable<Outcome> run(cli::Cli cli, const Settings& settings) {
     }
     if (auto* completions = std::get_if<cli::CompletionsArgs>(&cli.command->value)) {
         auto done = write_completions(completions->shell);
+        if (!done) co_return std::unexpected(std::move(done.error()));
+        co_return exit_code::success;
+    }
+    if (auto* functions = std::get_if<cli::FunctionsArgs>(&cli.command->value)) {
+        auto done = functions::run(settings, *functions);
         if (!done) co_return std::unexpected(std::move(done.error()));
         co_return exit_code::success;
     }
