@@ -52,20 +52,24 @@ def read_sections(text):
 
 
 def split_top_level(text):
-    """Split at commas that are not inside parentheses or braces."""
-    items, depth, start = [], 0, 0
+    """Split at commas that are not inside brackets or double quotes."""
+    items, depth, start, quoted = [], 0, 0, False
     for i, ch in enumerate(text):
-        if ch in "({":
+        if ch == '"':
+            quoted = not quoted
+        elif quoted:
+            continue
+        elif ch in "([{":
             depth += 1
-        elif ch in ")}":
+        elif ch in ")]}":
             depth -= 1
             if depth < 0:
                 raise InputError(f"unbalanced bracket near {text[max(0, i - 30):i + 1]!r}")
         elif ch == "," and depth == 0:
             items.append(text[start:i].strip())
             start = i + 1
-    if depth != 0:
-        raise InputError("unbalanced bracket at the end of the list")
+    if depth != 0 or quoted:
+        raise InputError("unbalanced bracket or quote at the end of the list")
     items.append(text[start:].strip())
     return items
 

@@ -6,6 +6,7 @@
 #include "src/cli/definition.hpp"
 #include "src/cli/help.hpp"
 #include "src/commands/config_cmd.hpp"
+#include "src/commands/functions.hpp"
 #include "src/commands/login.hpp"
 #include "src/commands/query.hpp"
 #include "src/commands/query_input.hpp"
@@ -84,6 +85,11 @@ asio::awaitable<Outcome> run(cli::Cli cli, const Settings& settings) {
     }
     if (std::holds_alternative<cli::ParsedCommand::Logout>(cli.command->value)) {
         auto done = co_await login::logout(settings);
+        if (!done) co_return std::unexpected(std::move(done.error()));
+        co_return exit_code::success;
+    }
+    if (auto* functions = std::get_if<cli::FunctionsArgs>(&cli.command->value)) {
+        auto done = functions::run(settings, *functions);
         if (!done) co_return std::unexpected(std::move(done.error()));
         co_return exit_code::success;
     }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <thread>
@@ -9,6 +10,7 @@
 #include "assist/catalog.hpp"
 #include "assist/catalog_data.hpp"
 #include "syntax/builtins.hpp"
+#include "tests/support/needs.hpp"
 
 namespace tessarin::assist {
 namespace {
@@ -48,6 +50,17 @@ TEST(DocumentationFiles, EveryCategoryFileReadsStrictlyWithCanonicalNamesOnce) {
             known |= f.path == "docs/" + std::string(category_key(c)) + ".json";
         EXPECT_TRUE(known) << f.path;
     }
+}
+
+TEST(DocumentationFiles, GeneratedFilesAreCurrent) {
+    // The generator is not part of the build; this catches an input edited
+    // without regenerating the files.
+    const std::string dir = std::string(TESSARIN_SOURCE_DIR) + "/assist/";
+    const std::string out = std::string(TESSARIN_BINARY_DIR) + "/catalog_docs_regenerated";
+    TESSARIN_NEEDS(std::system("python3 --version >/dev/null 2>&1") == 0, "python3 not installed");
+    const std::string cmd = "rm -rf " + out + " && python3 " + dir + "gen_catalog_docs.py " + dir +
+                            "catalog_docs.in.txt " + out + " >/dev/null && diff -r " + out + " " + dir + "docs >&2";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << "regenerate assist/docs with gen_catalog_docs.py";
 }
 
 TEST(DocumentationFiles, ReaderRefusesMalformedRecords) {
@@ -192,9 +205,9 @@ TEST(FunctionCatalog, StepsAndInternalRecordsAreTheGivenOnes) {
 }
 
 TEST(FunctionCatalog, FormsMadeFromTheBuiltinTable) {
-    // no record of its own: filed under Language, advanced, a templated summary
+    // a shipped record without summary or forms: a templated summary, forms from the entry's positions
     const FunctionInfo& data = entry("chebyshev_binomial_data");
-    EXPECT_EQ(data.category, "Language");
+    EXPECT_EQ(data.category, "Differential and difference equations");
     EXPECT_EQ(data.visibility, Visibility::Advanced);
     EXPECT_FALSE(data.described);
     EXPECT_EQ(data.summary, "Return the chebyshev binomial theorem record, including its stated validity conditions.");
@@ -202,13 +215,19 @@ TEST(FunctionCatalog, FormsMadeFromTheBuiltinTable) {
     EXPECT_EQ(data.examples, Strings{"chebyshev_binomial_data(x, x)"});
     EXPECT_EQ(entry("is_chebyshev_certificate").summary, "Test whether the argument satisfies chebyshev certificate.");
 
+    const auto bare = [](std::string_view name) {
+        FunctionDoc doc;
+        doc.name = name;
+        return document_function(kFallbackCategory, doc);
+    };
     // an unbounded count: one form for the least count, ending in the rest argument
-    const FunctionInfo& sum = entry("sum");
+    const FunctionInfo sum = bare("sum");
+    EXPECT_EQ(sum.category, "Language");
     EXPECT_EQ(sum.signatures, Strings{"sum(f, x = a..b, ...)"});
     EXPECT_EQ(sum.examples, Strings{"sum(x, x = 1..3)"});
 
     // a bounded range: one form per count, an example only for the least
-    const FunctionInfo& series = entry("series");
+    const FunctionInfo series = bare("series");
     EXPECT_EQ(series.signatures,
               (Strings{"series(f, x = a, order = n)", "series(f, x = a, order = n, side = left|right)"}));
     EXPECT_EQ(series.variants.at(0).examples, Strings{"series(x, x = 0, order = 3)"});
@@ -224,7 +243,7 @@ TEST(FunctionCatalog, FormsMadeFromTheBuiltinTable) {
     EXPECT_EQ(entry("integer_length").signatures, Strings{"integer_length(expr)"});
 
     // counted from the entry's positions when neither table gives a count; unnamed ones are "expr"
-    const FunctionInfo& numeric = entry("numeric");
+    const FunctionInfo numeric = bare("numeric");
     EXPECT_EQ(numeric.signatures, Strings{"numeric(expr, digits = n)"});
     EXPECT_EQ(numeric.examples, Strings{"numeric(x, digits = 30)"});
 }
@@ -257,7 +276,7 @@ TEST(DocumentFunction, TranslatedEntryKeepsEnglishWhereTheTableIsSilent) {
     const TranslationTable table = load_translations(R"({
   "fn.diff": {"source": "0000000000000000", "variant.0.about": "La primera.", "variant.0.param.1.about": "La variable.",
               "variant.0.param.0.about": "ignored: f has no English about"},
-  "fn.is_abelian": {"source": "0000000000000000", "summary": "¿Abeliano?"}
+  "fn.is_chebyshev_certificate": {"source": "0000000000000000", "summary": "¿Certificado?"}
 })");
     const FunctionDoc* diff = nullptr;
     for (std::size_t c = 0; c < kCategoryCount && diff == nullptr; ++c) {
@@ -276,9 +295,10 @@ TEST(DocumentFunction, TranslatedEntryKeepsEnglishWhereTheTableIsSilent) {
     EXPECT_EQ(t.variants[1].about, "The derivative of order n.");
 
     const std::vector<FunctionInfo> all = build_catalog(&table);
-    const auto it = std::find_if(all.begin(), all.end(), [](const FunctionInfo& f) { return f.name == "is_abelian"; });
+    const auto it = std::find_if(all.begin(), all.end(),
+                                 [](const FunctionInfo& f) { return f.name == "is_chebyshev_certificate"; });
     ASSERT_NE(it, all.end());
-    EXPECT_EQ(it->summary, "¿Abeliano?");
+    EXPECT_EQ(it->summary, "¿Certificado?");
     EXPECT_FALSE(it->described);
     EXPECT_EQ(all.size(), function_catalog().size());
 }
