@@ -50,6 +50,9 @@ struct MathBox {
     bool operator==(const MathBox&) const = default;
 };
 
+/// The display width of a span's text in terminal columns.
+std::size_t span_width(const StyledSpan& span) noexcept;
+
 /// The display width of a row: its spans' texts in terminal columns.
 std::size_t row_width(const StyledLine& row) noexcept;
 
@@ -93,6 +96,9 @@ inline constexpr Delimiters BRACKETS{"⎡", "⎢", "⎣", "⎤", "⎥", "⎦", "
 /// box of one row, else columns as high as the box (a top and a bottom piece,
 /// middle pieces between), on the box's baseline.
 MathBox enclose(MathBox inner, const Delimiters& delimiters);
+
+/// `enclose` in round brackets.
+MathBox parens(MathBox inner);
 
 /// The decimal digits of `n` as superscript digits.
 std::string superscript_number(std::uint64_t n);

@@ -16,8 +16,6 @@ using syntax::Expr;
 using syntax::ExprKind;
 namespace node = syntax::node;
 
-MathBox parens(MathBox b) { return enclose(std::move(b), PARENTHESES); }
-
 /// The class of the first token of `word`, Name when the highlighter finds
 /// none or calls it a plain name.
 SpanClass name_class(std::string_view word) {
