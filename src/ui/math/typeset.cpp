@@ -13,9 +13,28 @@ namespace tessarin::ui::math {
 
 namespace {
 
-/// Below this many bytes a text cannot nest deep enough to need a stack of
-/// its own for the parse and the layout.
+/// Below this many bytes, or this many marks that nest, a text cannot nest
+/// deep enough to need a stack of its own for the parse and the layout.
 constexpr std::size_t kInlineBytes = 256;
+constexpr std::size_t kInlineMarks = 128;
+
+/// Whether the parse and the layout of `text` may recurse deeper than an
+/// ordinary thread's stack allows. Only brackets, prefix and right-binding
+/// signs (any non-ASCII sign among them) and a few keywords nest; the chains
+/// of + * / and commas are walked without recursion, so a long product of
+/// plain factors stays on the caller's stack, which saves starting a thread.
+bool may_nest_deeply(std::string_view text) {
+    if (text.size() < kInlineBytes) return false;
+    std::size_t marks = 0;
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x80 || std::string_view("([{^-!'=<>:|&%?@#~").find(c) != std::string_view::npos) ++marks;
+    }
+    for (const std::string_view word : {"not", "if", "otherwise"}) {
+        for (std::size_t at = text.find(word); at != std::string_view::npos; at = text.find(word, at + 1)) ++marks;
+    }
+    return marks >= kInlineMarks;
+}
 
 constexpr std::string_view kContinuationIndent = "    ";
 
@@ -49,7 +68,7 @@ std::optional<std::vector<StyledLine>> typeset_parsed(std::string_view text, std
 std::optional<std::vector<StyledLine>> typeset(std::string_view text, std::size_t width, bool stacked) {
     if (text.size() > kMaxTypesetBytes || platform::trim_white_space(text).empty()) return std::nullopt;
     auto work = [&] { return typeset_parsed(text, width, stacked); };
-    if (text.size() < kInlineBytes) return work();
+    if (!may_nest_deeply(text)) return work();
     auto ran = syntax::call_with_stack(syntax::kParserStackBytes, work);
     if (!ran) return std::nullopt;
     return std::move(*ran);
