@@ -399,13 +399,77 @@ TEST_F(QueryCommand, TheRequestCarriesTheOptionsAndTheirEnvironment) {
     EXPECT_EQ(sent(), 2u);
 }
 
-TEST_F(QueryCommand, RichAndMarkdownAnswersAreRefusedBeforeAnythingIsSent) {
-    for (std::string_view output : {"rich", "markdown"}) {
-        auto r = query("--output " + std::string(output) + " 'integrate(x, x)'");
-        EXPECT_EQ(r.code, 1);
-        EXPECT_THAT(r.err, HasSubstr("is not available in this build"));
+/// A solved answer whose result stacks as a fraction, with its TeX form.
+json stacked_answer(double credits = 3) {
+    json body = answer("solved", credits);
+    body["result"] = {{"input", "(x + 1)/2"}, {"tex", "\\frac{x+1}{2}"}};
+    return body;
+}
+
+TEST_F(QueryCommand, RichAnswerIsACardWithTheResultTypeset) {
+    plan_query(stacked_answer());
+    auto r = query("--output rich 'integrate(x + 1, x)'", "LANG=C.UTF-8");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "\n"
+              "   x + 1\n"
+              "  ───────\n"
+              "     2\n"
+              "\n"
+              "  (x + 1)/2\n"
+              "\n"
+              "  tex  \\frac{x+1}{2}\n");
+    // Linear mathematics, or a terminal without Unicode, gives the one-line result.
+    for (const std::string env : {"LANG=C.UTF-8 TESSARIN_MATH=linear", "LANG=C"}) {
+        plan_query(stacked_answer());
+        r = query("--output rich 'integrate(x + 1, x)'", env);
+        EXPECT_EQ(r.out, "\n  (x + 1)/2\n\n  tex  \\frac{x+1}{2}\n") << env;
     }
-    EXPECT_EQ(sent(), 0u);
+    plan_query(stacked_answer());
+    r = query("--output rich --math linear 'integrate(x + 1, x)'", "LANG=C.UTF-8");
+    EXPECT_EQ(r.out, "\n  (x + 1)/2\n\n  tex  \\frac{x+1}{2}\n");
+}
+
+TEST_F(QueryCommand, RichAnswerShowsTheStatusOfAnUnsolvedAnswerAndTheError) {
+    plan_query(answer("cut"));
+    auto r = query("--output rich 'integrate(x, x)'", "LANG=C.UTF-8");
+    EXPECT_EQ(r.code, 10) << r.err;
+    EXPECT_EQ(r.out, "\n  x²/2\n\n  ◐ cut  a bound refused some search\n");
+
+    json error = answer("error", 2);
+    error.erase("result");
+    error["error"] = {{"kind", "domain"}, {"message", "log of 0"}};
+    plan_query(error);
+    r = query("--output rich 'log(0)'", "LANG=C.UTF-8");
+    EXPECT_EQ(r.code, 13) << r.err;
+    EXPECT_EQ(r.out, "\n  ✘ domain: log of 0  charged 2 credits\n");
+}
+
+TEST_F(QueryCommand, MarkdownAnswerIsAListOfFields) {
+    plan_query(stacked_answer());
+    auto r = query("--output markdown 'integrate(x + 1, x)'");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "- **query:** `integrate(x + 1, x)`\n"
+              "- **result:** `(x + 1)/2`\n"
+              "- **tex:** $\\frac{x+1}{2}$\n");
+
+    json partial = answer("partial");
+    partial["usage"]["limited_by"] = "request";
+    partial["usage"]["limit"] = 3;
+    plan_query(partial);
+    r = query("--output markdown 'integrate(x, x)'");
+    EXPECT_EQ(r.code, 11) << r.err;
+    EXPECT_THAT(r.out, HasSubstr("- **status:** partial ("));
+
+    json error = answer("error", 2);
+    error["error"] = {{"kind", "domain"}, {"message", "log of 0"}};
+    plan_query(error);
+    r = query("--output markdown 'log(0)'");
+    EXPECT_EQ(r.code, 13) << r.err;
+    EXPECT_EQ(r.out,
+              "- **query:** `log(0)`\n- **result:** `x^2/2`\n- **status:** error\n"
+              "- **error:** domain: log of 0 (charged 2 credits)\n");
 }
 
 TEST_F(QueryCommand, ALocalSyntaxErrorStopsBeforeAnythingIsSentEvenWithoutACredential) {
