@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
+
+#include <unistd.h>
 
 #include "assist/render/amounts.hpp"
 #include "tests/src/answer_fixture.hpp"
+#include "tests/support/needs.hpp"
 
 namespace tessarin::ui {
 namespace {
@@ -116,6 +122,47 @@ TEST(MarkdownAnswer, DerivationLinesBecomeAnOrderedList) {
         {{"  plain"}, {"", "   plain"}},
     };
     for (const auto& c : cases) EXPECT_EQ(markdown_derivation(c.text), c.markdown) << ::testing::PrintToString(c.text);
+}
+
+/// The HTML that cmark makes of `markdown`.
+std::string cmark_html(const std::string& markdown) {
+    const auto file = std::filesystem::temp_directory_path() / ("markdown_answer_" + std::to_string(::getpid()));
+    std::ofstream(file, std::ios::binary) << markdown;
+    std::string html;
+    if (FILE* pipe = ::popen(("cmark '" + file.string() + "'").c_str(), "r")) {
+        char buffer[4096];
+        std::size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) html.append(buffer, n);
+        ::pclose(pipe);
+    }
+    std::filesystem::remove(file);
+    return html;
+}
+
+TEST(MarkdownAnswer, CmarkRendersTheFieldsSpansAndSteps) {
+    TESSARIN_NEEDS(std::system("cmark --version >/dev/null 2>&1") == 0, "cmark is not installed");
+    auto r = markdown_response(Status::solved, protocol::Rendered{"x^2/2", "\\frac{x^2}{2}"});
+    r.steps = protocol::Steps{};
+    std::string document = markdown_answer(r, markdown_default_view("a``b"));
+    const std::vector<std::string> derivation{"steps: verified", "  1. Integrate.", "  = x^2/2",
+                                              "     as n = 1",   "  2. Simplify.",  "Checked: it holds."};
+    for (const auto& line : markdown_derivation(derivation)) document += "\n" + line;
+
+    const std::string html = cmark_html(document);
+    for (const char* fragment : {
+             "<li><strong>query:</strong> <code>a``b</code></li>",
+             "<li><strong>result:</strong> <code>x^2/2</code></li>",
+             "<li><strong>tex:</strong> $\\frac{x^2}{2}$</li>",
+             "<h2>Derivation</h2>",
+             "<ol>\n<li>Integrate.<br />\n= <code>x^2/2</code>\nas n = 1</li>\n<li>Simplify.</li>\n</ol>",
+             "<p>Checked: it holds.</p>",
+         }) {
+        EXPECT_NE(html.find(fragment), std::string::npos) << fragment << "\nin\n" << html;
+    }
+    // The other fences render their text whole too.
+    for (const char* text : {"a`b", "a```b", "x"}) {
+        EXPECT_EQ(cmark_html(code_span(text)), "<p><code>" + std::string(text) + "</code></p>\n") << text;
+    }
 }
 
 }  // namespace
