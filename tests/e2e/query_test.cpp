@@ -472,6 +472,69 @@ TEST_F(QueryCommand, MarkdownAnswerIsAListOfFields) {
               "- **error:** domain: log of 0 (charged 2 credits)\n");
 }
 
+/// A solved answer with a derivation of one step.
+json stepped_answer() {
+    json body = answer("solved");
+    body["steps"] = {{"verified", true},
+                     {"task", "integrate(x, x)"},
+                     {"items",
+                      {{{"id", 1},
+                        {"rule", "integrate.power"},
+                        {"on", {{"input", "integrate(x, x)"}}},
+                        {"to", {{"input", "x^2/2"}}}}}}};
+    return body;
+}
+
+TEST_F(QueryCommand, RichAndMarkdownAnswersOfAPartialAndASteppedAnswer) {
+    json partial = answer("partial");
+    partial["usage"]["limited_by"] = "request";
+    partial["usage"]["limit"] = 3;
+    plan_query(partial);
+    auto r = query("--output rich 'integrate(x, x)'", "LANG=C.UTF-8");
+    EXPECT_EQ(r.code, 11) << r.err;
+    plan_query(partial);
+    const auto text = query("--output text 'integrate(x, x)'", "LANG=C.UTF-8");
+    const std::size_t open = text.out.find("status: partial (");
+    ASSERT_NE(open, std::string::npos) << text.out;
+    const std::string note = text.out.substr(open + 17, text.out.find(")\n", open) - open - 17);
+    // The note without its parentheses, folded at 80 columns under the word after the glyph.
+    EXPECT_EQ(r.out,
+              "\n  x²/2\n\n"
+              "  ◐ partial  the limit of 3 credits ran out and was charged; this is the last\n"
+              "    level's result; raise --effort (at most 300 credits) or simplify the query;\n"
+              "    every retry is charged\n");
+    EXPECT_EQ(note,
+              "the limit of 3 credits ran out and was charged; this is the last level's result; raise --effort (at "
+              "most 300 credits) or simplify the query; every retry is charged");
+
+    plan_query(stepped_answer());
+    r = query("--output rich --steps 'integrate(x, x)'", "LANG=C.UTF-8");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "\n"
+              "  x²/2\n"
+              "\n"
+              "  steps: verified\n"
+              "    1 integrate.power: integrate(x, x) => x^2/2\n"
+              "\n"
+              "  Checked  the derivation reproduces the engine's answer\n");
+
+    plan_query(stepped_answer());
+    r = query("--output markdown --steps 'integrate(x, x)'");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "- **query:** `integrate(x, x)`\n"
+              "- **result:** `x^2/2`\n"
+              "\n"
+              "## Derivation\n"
+              "\n"
+              "steps: verified\n"
+              "\n"
+              "   1 integrate.power: integrate(x, x) => x^2/2\n"
+              "\n"
+              "Checked: the derivation reproduces the engine's answer.\n");
+}
+
 TEST_F(QueryCommand, ALocalSyntaxErrorStopsBeforeAnythingIsSentEvenWithoutACredential) {
     auto r = query("'sin(x'");
     EXPECT_EQ(r.code, 2);
