@@ -555,10 +555,10 @@ DerivationGroup render_steps(const DerivationView& derivation, const DerivationO
 }
 
 std::vector<DerivationGroup> render_derivation(const protocol::Steps& steps, const DerivationOptions& options,
-                                               bool color) {
+                                               bool color, const DerivationSources* sources) {
     std::vector<DerivationGroup> groups;
     groups.reserve(1 + steps.alternatives.size());
-    write_derivation(steps, options, color, nullptr, group_sink(groups));
+    write_derivation(steps, options, color, sources, group_sink(groups));
     return groups;
 }
 

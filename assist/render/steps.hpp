@@ -79,9 +79,10 @@ struct DerivationView {
     bool cut = false;
 };
 
-/// The main derivation's group, then one per alternative.
+/// The main derivation's group, then one per alternative, the steps read
+/// from `sources` when given.
 std::vector<DerivationGroup> render_derivation(const protocol::Steps& steps, const DerivationOptions& options,
-                                               bool color);
+                                               bool color, const DerivationSources* sources = nullptr);
 
 /// Every group's title, header, step lines and footer, in order.
 std::vector<std::string> render_derivation_lines(const protocol::Steps& steps, const DerivationOptions& options,

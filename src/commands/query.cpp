@@ -18,6 +18,9 @@
 #include "src/base/error_output.hpp"
 #include "src/l10n/render.hpp"
 #include "src/ui/appearance.hpp"
+#include "src/ui/canvas.hpp"
+#include "src/ui/markdown_answer.hpp"
+#include "src/ui/rich_answer.hpp"
 #include "src/ui/lines.hpp"
 #include "src/ui/notices.hpp"
 #include "src/base/output.hpp"
@@ -34,8 +37,13 @@ static_assert(static_cast<int>(cli::Detail::full) == static_cast<int>(assist::De
 
 bool token_is_api_key(const api::ApiClient& client) { return client.token && api::is_api_key(client.token->view()); }
 
-std::string_view presentation_name(Presentation presentation) {
-    return presentation == Presentation::rich ? "--output rich" : "--output markdown";
+/// Whether the rich card may typeset: the math style in force is auto and
+/// the terminal takes Unicode.
+bool math_flag(const cli::QueryFlags& flags) {
+    const auto& look = ui::appearance::appearance();
+    const bool linear =
+        flags.math ? *flags.math == cli::MathStyle::linear : look.settings.math == ui::appearance::MathStyle::linear;
+    return !linear && look.unicode;
 }
 
 // The account, or none when it cannot be had: it only refines the output.
@@ -170,11 +178,6 @@ asio::awaitable<std::expected<std::uint8_t, CliError>> run(const Settings& setti
             print_err_line(assist::render_check_report(*text, *findings, false));
         }
     }
-    // Rich and Markdown answers are not in this build: refuse before spending.
-    if (!style.json && style.answers != Presentation::text) {
-        co_return std::unexpected(not_built(presentation_name(style.answers)));
-    }
-
     const auto request = build_query_request(*text, flags);
     auto client = api_client(settings);
     if (!client) co_return std::unexpected(std::move(client.error()));
@@ -211,7 +214,18 @@ asio::awaitable<std::expected<std::uint8_t, CliError>> run(const Settings& setti
         std::optional<assist::IndexedDerivations> indexed;
         if (answer->steps) indexed.emplace(answer->steps, secret);
         const assist::DerivationSources* sources = indexed ? &indexed->sources() : nullptr;
-        if (style.styled_text) {
+        if (style.answers == Presentation::rich) {
+            const auto canvas = ui::appearance::answer_width(style.escapes);
+            const auto card = ui::rich_answer(response, options, math_flag(flags), canvas.width, sources);
+            const auto page = ui::rich_page(card);
+            if (auto printed = print_line(ui::canvas::print_canvas(page, canvas)); !printed) {
+                co_return std::unexpected(std::move(printed.error()));
+            }
+        } else if (style.answers == Presentation::markdown) {
+            if (auto printed = print_line(ui::markdown_answer(response, options, sources)); !printed) {
+                co_return std::unexpected(std::move(printed.error()));
+            }
+        } else if (style.styled_text) {
             std::string shown;
             bool first = true;
             assist::write_query_text(response, options, sources, [&](std::string_view line) {

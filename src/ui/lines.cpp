@@ -12,6 +12,8 @@
 #include "src/ui/appearance.hpp"
 #include "src/ui/canvas.hpp"
 #include "src/ui/highlight.hpp"
+#include "src/ui/math/styled.hpp"
+#include "src/ui/math/typeset.hpp"
 
 namespace tessarin::ui::lines {
 
@@ -60,12 +62,15 @@ void append(std::vector<TextRun>& out, std::vector<TextRun> more) {
     std::move(more.begin(), more.end(), std::back_inserter(out));
 }
 
-/// An expression laid out on one line by the typesetter, or none. The
-/// two-dimensional layout is not built yet, so every expression is
-/// highlighted instead; this is the one place that will call it.
-std::optional<std::vector<TextRun>> typeset_one_line([[maybe_unused]] std::string_view expression,
-                                                     [[maybe_unused]] bool math) {
-    return std::nullopt;
+/// An expression typeset on one line, without a width limit: the runs of its
+/// first row; none with the math flag off or when it cannot be typeset.
+std::optional<std::vector<TextRun>> typeset_one_line(std::string_view expression, bool enabled) {
+    if (!enabled) return std::nullopt;
+    auto rows = math::typeset(expression, math::kNoWidthLimit, false);
+    if (!rows || rows->empty()) return std::nullopt;
+    auto runs = math::styled_spans(rows->front(), false);
+    if (runs.empty()) return std::nullopt;
+    return runs;
 }
 
 /// The leading Unicode white space of `text` and the rest.
@@ -202,7 +207,7 @@ std::vector<TextRun> result_line(std::string_view text, bool math) {
             out.push_back(plain(piece));
             continue;
         }
-        if (auto typeset = typeset_one_line(piece, math); typeset && !typeset->empty()) {
+        if (auto typeset = typeset_one_line(piece, math)) {
             append(out, std::move(*typeset));
             continue;
         }
@@ -215,7 +220,7 @@ std::vector<TextRun> result_line(std::string_view text, bool math) {
 }
 
 std::vector<TextRun> result_line_linear(std::string_view text, bool math) {
-    if (auto typeset = typeset_one_line(text, math); typeset && !typeset->empty()) return std::move(*typeset);
+    if (auto typeset = typeset_one_line(text, math)) return std::move(*typeset);
     return highlight::highlight(text);
 }
 

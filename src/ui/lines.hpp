@@ -2,8 +2,8 @@
 
 // Compact text made into styled lines for a person's terminal: labels in the
 // label style, queries and quoted expressions highlighted, status words in the
-// colour of their meaning. Expressions are highlighted, not typeset, while the
-// math flag is off, and the compact forms always pass it off.
+// colour of their meaning. Expressions are typeset on one line while the math
+// flag is on and highlighted otherwise; the compact forms always pass it off.
 
 #include <string_view>
 #include <vector>

@@ -380,13 +380,140 @@ TEST_F(QueryCommand, TheRequestCarriesTheOptionsAndTheirEnvironment) {
     EXPECT_EQ(sent(), 2u);
 }
 
-TEST_F(QueryCommand, RichAndMarkdownAnswersAreRefusedBeforeAnythingIsSent) {
-    for (std::string_view output : {"rich", "markdown"}) {
-        auto r = query("--output " + std::string(output) + " 'integrate(x, x)'");
-        EXPECT_EQ(r.code, 1);
-        EXPECT_THAT(r.err, HasSubstr("is not available in this build"));
+/// A solved answer whose result stacks as a fraction, with its TeX form.
+json stacked_answer(double credits = 3) {
+    json body = answer("solved", credits);
+    body["result"] = {{"input", "(x + 1)/2"}, {"tex", "\\frac{x+1}{2}"}};
+    return body;
+}
+
+TEST_F(QueryCommand, RichAnswerIsACardWithTheResultTypeset) {
+    plan_query(stacked_answer());
+    auto r = query("--output rich 'integrate(x + 1, x)'", "LANG=C.UTF-8");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "\n"
+              "   x + 1\n"
+              "  ───────\n"
+              "     2\n"
+              "\n"
+              "  (x + 1)/2\n"
+              "\n"
+              "  tex  \\frac{x+1}{2}\n");
+    // Linear mathematics, or a terminal without Unicode, gives the one-line result.
+    for (const std::string env : {"LANG=C.UTF-8 TESSARIN_MATH=linear", "LANG=C"}) {
+        plan_query(stacked_answer());
+        r = query("--output rich 'integrate(x + 1, x)'", env);
+        EXPECT_EQ(r.out, "\n  (x + 1)/2\n\n  tex  \\frac{x+1}{2}\n") << env;
     }
-    EXPECT_EQ(sent(), 0u);
+    plan_query(stacked_answer());
+    r = query("--output rich --math linear 'integrate(x + 1, x)'", "LANG=C.UTF-8");
+    EXPECT_EQ(r.out, "\n  (x + 1)/2\n\n  tex  \\frac{x+1}{2}\n");
+}
+
+TEST_F(QueryCommand, RichAnswerShowsTheStatusOfAnUnsolvedAnswerAndTheError) {
+    plan_query(answer("cut"));
+    auto r = query("--output rich 'integrate(x, x)'", "LANG=C.UTF-8");
+    EXPECT_EQ(r.code, 10) << r.err;
+    EXPECT_EQ(r.out, "\n  x²/2\n\n  ◐ cut  a bound refused some search\n");
+
+    json error = answer("error", 2);
+    error.erase("result");
+    error["error"] = {{"kind", "domain"}, {"message", "log of 0"}};
+    plan_query(error);
+    r = query("--output rich 'log(0)'", "LANG=C.UTF-8");
+    EXPECT_EQ(r.code, 13) << r.err;
+    EXPECT_EQ(r.out, "\n  ✘ domain: log of 0  charged 2 credits\n");
+}
+
+TEST_F(QueryCommand, MarkdownAnswerIsAListOfFields) {
+    plan_query(stacked_answer());
+    auto r = query("--output markdown 'integrate(x + 1, x)'");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "- **query:** `integrate(x + 1, x)`\n"
+              "- **result:** `(x + 1)/2`\n"
+              "- **tex:** $\\frac{x+1}{2}$\n");
+
+    json partial = answer("partial");
+    partial["usage"]["limited_by"] = "request";
+    partial["usage"]["limit"] = 3;
+    plan_query(partial);
+    r = query("--output markdown 'integrate(x, x)'");
+    EXPECT_EQ(r.code, 11) << r.err;
+    EXPECT_THAT(r.out, HasSubstr("- **status:** partial ("));
+
+    json error = answer("error", 2);
+    error["error"] = {{"kind", "domain"}, {"message", "log of 0"}};
+    plan_query(error);
+    r = query("--output markdown 'log(0)'");
+    EXPECT_EQ(r.code, 13) << r.err;
+    EXPECT_EQ(r.out,
+              "- **query:** `log(0)`\n- **result:** `x^2/2`\n- **status:** error\n"
+              "- **error:** domain: log of 0 (charged 2 credits)\n");
+}
+
+/// A solved answer with a derivation of one step.
+json stepped_answer() {
+    json body = answer("solved");
+    body["steps"] = {{"verified", true},
+                     {"task", "integrate(x, x)"},
+                     {"items",
+                      {{{"id", 1},
+                        {"rule", "integrate.power"},
+                        {"on", {{"input", "integrate(x, x)"}}},
+                        {"to", {{"input", "x^2/2"}}}}}}};
+    return body;
+}
+
+TEST_F(QueryCommand, RichAndMarkdownAnswersOfAPartialAndASteppedAnswer) {
+    json partial = answer("partial");
+    partial["usage"]["limited_by"] = "request";
+    partial["usage"]["limit"] = 3;
+    plan_query(partial);
+    auto r = query("--output rich 'integrate(x, x)'", "LANG=C.UTF-8");
+    EXPECT_EQ(r.code, 11) << r.err;
+    plan_query(partial);
+    const auto text = query("--output text 'integrate(x, x)'", "LANG=C.UTF-8");
+    const std::size_t open = text.out.find("status: partial (");
+    ASSERT_NE(open, std::string::npos) << text.out;
+    const std::string note = text.out.substr(open + 17, text.out.find(")\n", open) - open - 17);
+    // The note without its parentheses, folded at 80 columns under the word after the glyph.
+    EXPECT_EQ(r.out,
+              "\n  x²/2\n\n"
+              "  ◐ partial  the limit of 3 credits ran out and was charged; this is the last\n"
+              "    level's result; raise --effort (at most 300 credits) or simplify the query;\n"
+              "    every retry is charged\n");
+    EXPECT_EQ(note,
+              "the limit of 3 credits ran out and was charged; this is the last level's result; raise --effort (at "
+              "most 300 credits) or simplify the query; every retry is charged");
+
+    plan_query(stepped_answer());
+    r = query("--output rich --steps 'integrate(x, x)'", "LANG=C.UTF-8");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "\n"
+              "  x²/2\n"
+              "\n"
+              "  steps: verified\n"
+              "    1 integrate.power: integrate(x, x) => x^2/2\n"
+              "\n"
+              "  Checked  the derivation reproduces the engine's answer\n");
+
+    plan_query(stepped_answer());
+    r = query("--output markdown --steps 'integrate(x, x)'");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "- **query:** `integrate(x, x)`\n"
+              "- **result:** `x^2/2`\n"
+              "\n"
+              "## Derivation\n"
+              "\n"
+              "steps: verified\n"
+              "\n"
+              "   1 integrate.power: integrate(x, x) => x^2/2\n"
+              "\n"
+              "Checked: the derivation reproduces the engine's answer.\n");
 }
 
 TEST_F(QueryCommand, ALocalSyntaxErrorStopsBeforeAnythingIsSentEvenWithoutACredential) {

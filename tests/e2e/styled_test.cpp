@@ -178,7 +178,6 @@ protected:
         TESSARIN_NEEDS(fs::exists(program), "the test service is not built: " << program);
         service_ = std::make_unique<Service>(program);
         ASSERT_GT(service_->port(), 0) << "the test service did not start";
-        socket_ = "tessarin-styled-" + std::to_string(::getpid());
     }
     void TearDown() override {
         if (!socket_.empty()) ok("tmux -L " + socket_ + " kill-server >/dev/null 2>&1");
@@ -186,23 +185,26 @@ protected:
 
     /// The environment of a run: the test service, a key, no update check,
     /// a colour terminal.
-    std::string environment() const {
+    std::string environment(const std::string& options = "") const {
         return "env -i PATH=\"$PATH\" HOME=" + quoted(box_.root.string()) +
                " TESSARIN_CONFIG_DIR=" + quoted(box_.config.string()) + " TESSARIN_API_URL=" + service_->url() +
                " TESSARIN_ALLOW_HTTP=1 TESSARIN_API_KEY=" + kTestKey +
                " TESSARIN_UPDATE=off TERM=xterm-256color COLORTERM=truecolor LANG=C.UTF-8 " + quoted(TESSARIN_BIN) +
-               " 'integrate(x, x)'";
+               " " + options + " 'integrate(x, x)'";
     }
 
     /// Runs `command` in a fresh tmux window of kColumns columns and returns
     /// the screen once the end mark shows, with colours when `escapes`.
-    std::vector<std::string> screen_of(const std::string& command, bool escapes) {
+    std::vector<std::string> screen_of(const std::string& command, bool escapes, int columns = kColumns) {
         const fs::path script = box_.root / "run.sh";
         std::ofstream(script) << command << "\nprintf '%s\\n' " << kEnd << "\nexec sleep 60\n";
+        // A server of its own for every run: a new session right after the
+        // last one's server was killed can meet that server exiting.
+        if (!socket_.empty()) ok("tmux -L " + socket_ + " kill-server >/dev/null 2>&1");
+        socket_ = "tessarin-styled-" + std::to_string(::getpid()) + "-" + std::to_string(++runs_);
         const std::string tmux = "tmux -L " + socket_ + " -f /dev/null ";
-        ok(tmux + "kill-server >/dev/null 2>&1");
         EXPECT_TRUE(
-            ok(tmux + "new-session -d -x " + std::to_string(kColumns) + " -y 40 " + quoted("sh " + script.string())));
+            ok(tmux + "new-session -d -x " + std::to_string(columns) + " -y 40 " + quoted("sh " + script.string())));
         const fs::path capture = box_.root / "screen";
         const std::string read = tmux + "capture-pane -p " + (escapes ? "-e " : "") + "> " + quoted(capture.string());
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -228,10 +230,10 @@ protected:
     }
 
     /// The same run with stdout in a file and no terminal anywhere.
-    std::string plain_run(int& code) {
+    std::string plain_run(int& code, const std::string& options = "") {
         const fs::path out = box_.root / "plain.out";
         const int status =
-            std::system((environment() + " </dev/null >" + quoted(out.string()) + " 2>/dev/null").c_str());
+            std::system((environment(options) + " </dev/null >" + quoted(out.string()) + " 2>/dev/null").c_str());
         code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         return slurp(out);
     }
@@ -246,6 +248,7 @@ protected:
 
     std::unique_ptr<Service> service_;
     std::string socket_;
+    int runs_ = 0;
     Sandbox box_;
 };
 
@@ -308,6 +311,69 @@ TEST_F(StyledAnswer, PipedAnswerIsThePlainTextByteForByte) {
     screen_of(environment() + " > " + quoted(piped.string()), false);
     const std::string through_pipe = slurp(piped);
     EXPECT_EQ(through_pipe, plain);
+    EXPECT_EQ(through_pipe.find('\x1b'), std::string::npos);
+}
+
+/// The partial answer with a result that stacks as a fraction.
+json stacked_partial_answer() {
+    json body = partial_answer();
+    body["result"] = {{"input", "(x + 1)/2"}};
+    return body;
+}
+
+TEST_F(StyledAnswer, RichCardAtTheTerminalKeepsItsMarginsBoldResultAndWidth) {
+    ASSERT_TRUE(service_->plan_query(stacked_partial_answer(), box_.root));
+    int code = 0;
+    const std::string text = plain_run(code, "--output text");
+    const std::size_t open = text.find("status: partial (");
+    ASSERT_NE(open, std::string::npos) << text;
+    const std::size_t from = open + std::string("status: partial (").size();
+    const std::string note = text.substr(from, text.find(")\n", from) - from);
+    const std::string status_line = "  ◐ partial  " + note;
+
+    const auto look = expected_look();
+    using tessarin::ui::appearance::Role;
+    std::vector<std::size_t> status_rows;
+    for (const int columns : {40, 100}) {
+        ASSERT_TRUE(service_->plan_query(stacked_partial_answer(), box_.root));
+        const auto rows = screen_of(environment("--output rich"), true, columns);
+        ASSERT_GE(rows.size(), 8u);
+        // Comfortable density: one empty line above, two columns in.
+        EXPECT_EQ(visible(cells_of(rows[0])), "") << columns;
+        EXPECT_EQ(visible(cells_of(rows[1])), "   x + 1") << columns;
+        const auto bar = cells_of(rows[2]);
+        ASSERT_GT(bar.size(), 3u);
+        EXPECT_EQ(visible(bar).substr(0, 2), "  ");
+        EXPECT_NE(bar[2].params.find("1;"), std::string::npos) << "the result is not bold: " << rows[2];
+        EXPECT_EQ(visible(cells_of(rows[4])), "") << columns;
+        EXPECT_EQ(visible(cells_of(rows[5])), "  (x + 1)/2") << columns;
+
+        std::size_t status_row = 0;
+        std::string from_status;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const std::string shown = visible(cells_of(rows[i]));
+            EXPECT_LE(tessarin::ui::canvas::display_width(shown), static_cast<std::size_t>(columns)) << shown;
+            if (shown.starts_with("  ◐ partial")) status_row = i;
+            if (status_row > 0) from_status += shown;
+        }
+        ASSERT_GT(status_row, 5u) << columns;
+        const auto status = cells_of(rows[status_row]);
+        EXPECT_NE(status[2].params.find(foreground(look.palette[Role::warning])), std::string::npos)
+            << rows[status_row];
+        EXPECT_NE(status[2].params.find("1;"), std::string::npos) << rows[status_row];
+        // The long status line folds at the width into rows that hold it all.
+        EXPECT_LT(visible(status).size(), status_line.size()) << columns;
+        EXPECT_EQ(without_blanks(from_status), without_blanks(status_line)) << columns;
+        status_rows.push_back(rows.size() - status_row);
+    }
+    EXPECT_GT(status_rows[0], status_rows[1]) << "40 columns take more rows than 100";
+
+    // Into a pipe no escape goes through.
+    ASSERT_TRUE(service_->plan_query(stacked_partial_answer(), box_.root));
+    const fs::path piped = box_.root / "rich.out";
+    screen_of(environment("--output rich") + " > " + quoted(piped.string()), false);
+    const std::string through_pipe = slurp(piped);
+    EXPECT_NE(through_pipe.find("(x + 1)/2"), std::string::npos) << through_pipe;
     EXPECT_EQ(through_pipe.find('\x1b'), std::string::npos);
 }
 

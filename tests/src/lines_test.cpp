@@ -181,9 +181,43 @@ TEST_F(Lines, ResultLineQuotesExpressions) {
     EXPECT_EQ(result_line("``", false), V{});
     EXPECT_EQ(result_line("`a` and `b`", false), runs({one(kTick), highlight("a"), one(kTick), one(plain(" and ")),
                                                        one(kTick), highlight("b"), one(kTick)}));
-    // Without the typesetter the math flag changes nothing.
-    EXPECT_EQ(result_line("take `x+1` now", true), result_line("take `x+1` now", false));
-    EXPECT_EQ(result_line_linear("x+1", true), highlight("x+1"));
+}
+
+/// The runs' texts joined by "|".
+std::string joined_texts(const std::vector<TextRun>& runs) {
+    std::string out;
+    for (const auto& r : runs) out += (&r == &runs.front() ? "" : "|") + r.text;
+    return out;
+}
+
+TEST_F(Lines, MathFlagTypesetsQuotedExpressions) {
+    const auto note = result_line("the derivative of `x^2` is `2x`", true);
+    EXPECT_EQ(joined_texts(note), "the derivative of |x|²| is |2|x");
+    ASSERT_EQ(note.size(), 6u);
+    EXPECT_EQ(note[0], plain("the derivative of "));
+    EXPECT_TRUE(note[1].style.add.has(Modifier::italic));  // a name
+    EXPECT_FALSE(note[1].style.add.has(Modifier::bold));
+    EXPECT_EQ(note[2].style.fg, testing::kNumber);
+    EXPECT_EQ(note[3], plain(" is "));
+
+    // What does not parse keeps its backticks around the highlighted text.
+    EXPECT_EQ(result_line("take `x+` now", true),
+              runs({one(plain("take ")), one(kTick), highlight("x+"), one(kTick), one(plain(" now"))}));
+    EXPECT_EQ(result_line("take `x+1` now", false),
+              runs({one(plain("take ")), one(kTick), highlight("x+1"), one(kTick), one(plain(" now"))}));
+
+    EXPECT_EQ(joined_texts(result_line_linear("sqrt(x)/2 + exp(x)", true)), "√|x|/|2| + |e|ˣ");
+    EXPECT_EQ(result_line_linear("x+1", false), highlight("x+1"));
+    EXPECT_EQ(result_line_linear("x+", true), highlight("x+"));
+    // No width limit: a long sum stays on one line.
+    EXPECT_EQ(result_line_linear("x + y + z + w + v + u + t + s + r + q + p + o + n + m + l + k + j + h + g + f + e + "
+                                 "d + c + b + a + x + y + z + w + v + u + t + s + r + q",
+                                 true)
+                  .front()
+                  .text.find("    "),
+              std::string::npos);
+    EXPECT_EQ(joined_texts(step_lines("  = [[1, 2], [3, 4]]", true).runs), "  |= |[[|1|, |2|], [|3|, |4|]]");
+    EXPECT_EQ(joined_texts(step_lines("1. `diff(x^2, x)`", true).runs), "|1. |d|/|d|x| |x|²");
 }
 
 TEST_F(Lines, StepLinesLeads) {

@@ -13,32 +13,10 @@ using testing::Picture;
 using testing::picture;
 using testing::picture_of;
 
-enum class Mode { both, stacked, line };
+using Mode = testing::LayoutMode;
+using Case = testing::LayoutCase;
 
-/// A query, the mode it is laid out in, and its picture; `classes` is only
-/// compared when given.
-struct Case {
-    std::string_view query;
-    Mode mode;
-    std::string_view rows;
-    std::size_t baseline = 0;
-    std::string_view classes = "";
-};
-
-void run(std::span<const Case> cases) {
-    for (const auto& c : cases) {
-        for (bool stacked : {true, false}) {
-            if ((c.mode == Mode::stacked && !stacked) || (c.mode == Mode::line && stacked)) continue;
-            const Picture p = picture_of(c.query, stacked);
-            const char* mode = stacked ? " (stacked)" : " (one line)";
-            EXPECT_EQ(p.rows, c.rows) << c.query << mode;
-            EXPECT_EQ(p.baseline, c.baseline) << c.query << mode;
-            if (!c.classes.empty()) {
-                EXPECT_EQ(p.classes, c.classes) << c.query << mode;
-            }
-        }
-    }
-}
+void run(std::span<const Case> cases) { testing::expect_pictures(cases); }
 
 constexpr auto B = Mode::both;
 constexpr auto S = Mode::stacked;
@@ -62,7 +40,7 @@ TEST(MathLayout, LiteralsAndPlainForms) {
         {"\"ab\"", B, "\"ab\"", 0, "SSSS"},
         {"[1, 2]", B, "[1, 2]", 0, "pNppNp"},
         {"[]", B, "[]", 0, "pp"},
-        {"[[1, 2], [3, 4]]", B, "[[1, 2], [3, 4]]"},  // no matrix notation yet
+        {"[[1, 2], [3, 4]]", L, "[[1, 2], [3, 4]]"},
         {"[[1, 2], [3]]", B, "[[1, 2], [3]]"},
         {"[(x+1)/2, 1]", S, "⎡ x + 1    ⎤\n⎢───────, 1⎥\n⎣   2      ⎦", 1},
         {"(a; b)", B, "(a; b)", 0, "pnppnp"},
@@ -88,7 +66,7 @@ TEST(MathLayout, LiteralsAndPlainForms) {
         {"(x, y) => x*y", B, "(x, y) ↦ x·y"},
         {"f(x) := x^2 + 1", B, "f(x) := x² + 1"},
         {"piecewise(x if x > 0, -x otherwise)", B, "piecewise(x if x > 0, −x otherwise)"},
-        {"series(exp(x), x = 0, order = 5)", B, "series(exp(x), x = 0, order = 5)"},
+        {"series(exp(x), x = 0, order = 5)", B, "series(eˣ, x = 0, order = 5)"},
     };
     run(cases);
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -59,6 +60,35 @@ inline Picture picture_of(std::string_view query, bool stacked) {
         return {};
     }
     return picture(layout_node(MathContext{stacked}, parsed->front(), true));
+}
+
+/// The modes a picture is checked in.
+enum class LayoutMode { both, stacked, line };
+
+/// A query, the mode it is laid out in, and its picture; `classes` is only
+/// compared when given.
+struct LayoutCase {
+    std::string_view query;
+    LayoutMode mode;
+    std::string_view rows;
+    std::size_t baseline = 0;
+    std::string_view classes = "";
+};
+
+/// Checks each case's picture as a whole statement in its modes.
+inline void expect_pictures(std::span<const LayoutCase> cases) {
+    for (const auto& c : cases) {
+        for (bool stacked : {true, false}) {
+            if ((c.mode == LayoutMode::stacked && !stacked) || (c.mode == LayoutMode::line && stacked)) continue;
+            const Picture p = picture_of(c.query, stacked);
+            const char* mode = stacked ? " (stacked)" : " (one line)";
+            EXPECT_EQ(p.rows, c.rows) << c.query << mode;
+            EXPECT_EQ(p.baseline, c.baseline) << c.query << mode;
+            if (!c.classes.empty()) {
+                EXPECT_EQ(p.classes, c.classes) << c.query << mode;
+            }
+        }
+    }
 }
 
 }  // namespace tessarin::ui::math::testing

@@ -102,7 +102,7 @@ public:
     std::string expr(int depth) {
         if (depth <= 0) return atom();
         const int d = depth - 1;
-        switch (pick(30)) {
+        switch (pick(35)) {
             case 0:
                 return expr(d) + " + " + expr(d);
             case 1:
@@ -161,6 +161,16 @@ public:
                 return expr(d) + " -> " + expr(d);
             case 28:
                 return "integrate(" + expr(d) + ", x = " + expr(d) + ".." + expr(d) + ")";
+            case 29:
+                return "exp(" + expr(d) + ")";
+            case 30:
+                return "abs(" + expr(d) + ") + floor(" + expr(d) + ")";
+            case 31:
+                return "binomial(" + expr(d) + ", " + expr(d) + ")";
+            case 32:
+                return "limit(" + expr(d) + ", x = " + expr(d) + ", direction = left)";
+            case 33:
+                return "diff(" + expr(d) + ", x, 2, y)";
             default:
                 return "g'(" + expr(d) + ")";
         }

@@ -138,6 +138,8 @@ StyledSpan make_span(std::string text, SpanClass cls) {
     return StyledSpan{std::move(text), false, cls ? static_cast<std::uint8_t>(*cls) : kNoClass};
 }
 
+std::size_t span_width(const StyledSpan& span) noexcept { return text_width(span.text); }
+
 std::size_t row_width(const StyledLine& row) noexcept {
     std::size_t w = 0;
     for (const auto& span : row) w += text_width(span.text);
@@ -244,6 +246,8 @@ MathBox enclose(MathBox inner, const Delimiters& delimiters) {
     parts.push_back(column(h, baseline, delimiters.right_top, delimiters.right_middle, delimiters.right_bottom));
     return hcat(std::move(parts));
 }
+
+MathBox parens(MathBox inner) { return enclose(std::move(inner), PARENTHESES); }
 
 std::string superscript_number(std::uint64_t n) {
     static constexpr std::string_view kDigits[] = {"⁰", "¹", "²", "³", "⁴", "⁵", "⁶", "⁷", "⁸", "⁹"};

@@ -51,6 +51,9 @@ struct MathBox {
     bool operator==(const MathBox&) const = default;
 };
 
+/// The display width of a span's text in terminal columns.
+std::size_t span_width(const StyledSpan& span) noexcept;
+
 /// The display width of a row: its spans' texts in terminal columns.
 std::size_t row_width(const StyledLine& row) noexcept;
 
@@ -96,6 +99,9 @@ inline constexpr Delimiters BRACKETS{"⎡", "⎢", "⎣", "⎤", "⎥", "⎦", "
 MathBox enclose(MathBox inner, const Delimiters& delimiters);
 /// The box in parentheses.
 inline MathBox parens(MathBox inner) { return enclose(std::move(inner), PARENTHESES); }
+
+/// `enclose` in round brackets.
+MathBox parens(MathBox inner);
 
 /// The decimal digits of `n` as superscript digits.
 std::string superscript_number(std::uint64_t n);

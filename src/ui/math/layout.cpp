@@ -177,44 +177,40 @@ MathBox layout_product(const MathContext& ctx, const node::Product& p, bool top)
     const Expr& second = factors[1].operand;
     const bool stack_first =
         factors[1].op == syntax::ProductOp::Divide && ctx.stacked && !(is_simple(first) && is_simple(second));
-    MathBox built = stack_first ? layout_node(ctx, unwrap(first)) : wrap_below(ctx, first, 2);
+    // The pieces built so far are joined once at the end, or when a stacked
+    // quotient takes them whole as its numerator: joining them at every
+    // factor would measure the growing row again each time.
+    std::vector<MathBox> built;
+    built.push_back(stack_first ? layout_node(ctx, unwrap(first)) : wrap_below(ctx, first, 2));
     for (std::size_t k = 1; k < factors.size(); ++k) {
         const auto& f = factors[k];
         switch (f.op) {
             case syntax::ProductOp::Times: {
                 const bool joined = k == 1 && is_integer_or_decimal(first) && touches_number(f.operand);
-                std::vector<MathBox> row;
-                row.push_back(std::move(built));
-                if (!joined) row.push_back(break_op("·", top));
-                row.push_back(factor_box(ctx, f.operand, 2));
-                built = hcat(std::move(row));
+                if (!joined) built.push_back(break_op("·", top));
+                built.push_back(factor_box(ctx, f.operand, 2));
                 break;
             }
-            case syntax::ProductOp::Remainder: {
-                std::vector<MathBox> row;
-                row.push_back(std::move(built));
-                row.push_back(text(" mod ", TokenClass::Keyword));
-                row.push_back(factor_box(ctx, f.operand, 2));
-                built = hcat(std::move(row));
+            case syntax::ProductOp::Remainder:
+                built.push_back(text(" mod ", TokenClass::Keyword));
+                built.push_back(factor_box(ctx, f.operand, 2));
                 break;
-            }
             case syntax::ProductOp::Divide: {
                 const bool inline_form = !ctx.stacked || (k == 1 && !stack_first);
                 if (inline_form) {
-                    std::vector<MathBox> row;
-                    row.push_back(std::move(built));
-                    row.push_back(op("/"));
-                    row.push_back(wrap_below(ctx, f.operand, 4));
-                    built = hcat(std::move(row));
+                    built.push_back(op("/"));
+                    built.push_back(wrap_below(ctx, f.operand, 4));
                 } else {
+                    MathBox numerator = hcat(std::move(built));
                     MathBox denominator = layout_node(ctx, unwrap(f.operand));
-                    built = fraction(std::move(built.lines), std::move(denominator.lines));
+                    built.clear();
+                    built.push_back(fraction(std::move(numerator.lines), std::move(denominator.lines)));
                 }
                 break;
             }
         }
     }
-    return built;
+    return hcat(std::move(built));
 }
 
 MathBox layout_sum(const MathContext& ctx, const node::Sum& s, bool top) {

@@ -1,8 +1,11 @@
 #pragma once
 
-// The mathematical notations of particular calls and of matrices. Each may
+// The mathematical notations of particular calls and of matrices: eˣ, |x|,
+// ⌊x⌋, roots and big operators by name, binomial columns, lim with its arrow,
+// Leibniz derivatives, integral signs with bounds and differentials. Each may
 // decline, and the layout then takes the plain call or list form.
 
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -10,10 +13,18 @@
 
 namespace tessarin::ui::math {
 
-/// The notation of a call of `name` (not raw) with `args`, or none.
+/// The notation of a call of `name` (not raw) with `args`, or none. The name
+/// is matched exactly and with its argument count; arguments of another shape
+/// than the notation reads give none.
 std::optional<MathBox> layout_notation_call(const MathContext& ctx, std::string_view name, Nodes args);
 
-/// A list of equal rows as a matrix (stacked mode only), or none.
+/// A list of equal rows as a matrix (stacked mode only): cells aligned right,
+/// two columns apart, between square brackets; none when a cell is not one
+/// row high.
 std::optional<MathBox> layout_matrix(const MathContext& ctx, Nodes rows);
+
+/// `row` filled on the right with spaces (no class) to `width` columns; the
+/// row itself when it is that wide already. `width` is never below the row's.
+StyledLine pad_line(StyledLine row, std::size_t width);
 
 }  // namespace tessarin::ui::math

@@ -1,0 +1,276 @@
+#include "src/ui/rich_answer.hpp"
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+#include "assist/render/amounts.hpp"
+#include "src/l10n/render.hpp"
+#include "src/ui/appearance.hpp"
+#include "src/ui/canvas.hpp"
+#include "src/ui/highlight.hpp"
+#include "src/ui/lines.hpp"
+#include "src/ui/math/styled.hpp"
+#include "src/ui/math/typeset.hpp"
+
+namespace tessarin::ui {
+
+namespace {
+
+using appearance::ColorMode;
+using appearance::Role;
+using protocol::Status;
+
+/// A solved answer that cost at least this much shows what it used.
+constexpr double kHeavyCredits = 50.0;
+
+/// The longest label of a derivation note shown as a row.
+constexpr std::size_t kMaxNoteLabelBytes = 14;
+
+/// A style with the colour of `role` in the palette mode, `ansi` in the
+/// named-colour mode and none without colour.
+TextStyle colored(Role role, TermColor::Kind ansi) {
+    const auto& look = appearance::appearance();
+    switch (look.color_mode) {
+        case ColorMode::palette:
+            return TextStyle{}.with_fg(look.palette[role]);
+        case ColorMode::ansi:
+            return TextStyle{}.with_fg(TermColor::named(ansi));
+        case ColorMode::none:
+            break;
+    }
+    return TextStyle{};
+}
+
+TextStyle warning_text() { return colored(Role::warning, TermColor::Kind::yellow); }
+TextStyle error_text() { return colored(Role::error, TermColor::Kind::red); }
+TextStyle method_text() { return colored(Role::function, TermColor::Kind::blue); }
+
+TextRun plain(std::string text) { return TextRun{std::move(text), {}}; }
+
+TextLine line_of(std::vector<TextRun> runs) { return TextLine{std::move(runs), {}, {}}; }
+
+std::vector<TextRun> bold_runs(std::vector<TextRun> runs) {
+    for (auto& run : runs) run.style = run.style.adding(Modifier::bold);
+    return runs;
+}
+
+struct StatusLook {
+    std::string_view glyph;
+    TextStyle style;
+};
+
+StatusLook status_look(Status status) {
+    switch (status) {
+        case Status::solved:
+            return {"●", canvas::label_style()};
+        case Status::cut:
+        case Status::partial:
+            return {"◐", warning_text().adding(Modifier::bold)};
+        case Status::unevaluated:
+            return {"○", warning_text().adding(Modifier::bold)};
+        case Status::error:
+        case Status::unknown:
+            break;
+    }
+    return {"✘", error_text().adding(Modifier::bold)};
+}
+
+/// `text` without one enclosing pair of parentheses.
+std::string_view without_parentheses(std::string_view text) {
+    if (text.size() >= 2 && text.front() == '(' && text.back() == ')') return text.substr(1, text.size() - 2);
+    return text;
+}
+
+/// `text` without any "(" and ")" at its ends.
+std::string_view trim_parentheses(std::string_view text) {
+    while (!text.empty() && (text.front() == '(' || text.front() == ')')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == '(' || text.back() == ')')) text.remove_suffix(1);
+    return text;
+}
+
+/// The card's indentation and the empty lines above it at a density.
+struct Spacing {
+    std::size_t indent;
+    std::size_t top_margin;
+};
+
+Spacing spacing_of(appearance::Density density) {
+    switch (density) {
+        case appearance::Density::compact:
+            return {1, 0};
+        case appearance::Density::comfortable:
+            break;
+        case appearance::Density::spacious:
+            return {4, 2};
+    }
+    return {2, 1};
+}
+
+/// The result's lines: typeset (bold, with the one-line text under a taller
+/// picture) or highlighted in bold.
+std::vector<TextLine> result_lines(const std::string& text, bool math, std::uint16_t width) {
+    std::vector<TextLine> out;
+    if (math) {
+        const std::size_t pad = card_indent();
+        const std::size_t room = width > pad + 2 ? width - pad - 2 : 0;
+        if (auto rows = math::typeset(text, room, true)) {
+            out = math::box_to_lines(*rows, true);
+            if (rows->size() >= 2) {
+                out.push_back(line_of({}));
+                out.push_back(line_of({TextRun{text, canvas::label_style()}}));
+            }
+            return out;
+        }
+    }
+    out.push_back(line_of(bold_runs(highlight::highlight(text))));
+    return out;
+}
+
+std::string cost_text(const protocol::Usage& usage) {
+    const std::string credits = assist::format_credits(usage.credits);
+    if (!usage.balance) return credits;
+    return render_text_to_string(Text::message("output-rich-cost-balance")
+                                     .arg("credits", credits)
+                                     .arg("balance", assist::format_amount(*usage.balance)));
+}
+
+/// The derivation's lines into `lines`, its labelled notes into `rows` and
+/// the others into `other_notes`.
+void derivation_parts(const protocol::Steps& steps, const assist::RenderOptions& options, bool math,
+                      const assist::DerivationSources* sources, std::vector<TextLine>& lines,
+                      std::vector<canvas::CardRow>& rows, std::vector<TextLine>& other_notes) {
+    const assist::DerivationOptions derivation{
+        .verbose = options.verbose, .why = options.verbose || options.why, .flat = true, .detail = options.detail};
+    bool first = true;
+    for (const auto& group : assist::render_derivation(steps, derivation, false, sources)) {
+        if (!first) lines.push_back(line_of({}));
+        first = false;
+        for (const auto& head : group.title) lines.push_back(lines::step_lines(head, math));
+        lines.push_back(lines::step_lines(group.header, math));
+        for (const auto& step : group.lines) lines.push_back(lines::step_lines(step, math));
+        for (const auto& note : group.footer) {
+            const std::size_t colon = note.find(": ");
+            const std::string_view label = std::string_view(note).substr(0, colon);
+            if (colon != std::string::npos && !label.empty() && label.size() <= kMaxNoteLabelBytes &&
+                label.find(' ') == std::string_view::npos) {
+                std::string_view rest = std::string_view(note).substr(colon + 2);
+                if (rest.ends_with('.')) rest.remove_suffix(1);
+                rows.push_back({std::string(label), lines::result_line(rest, math)});
+            } else {
+                other_notes.push_back(line_of({TextRun{note, warning_text()}}));
+            }
+        }
+    }
+}
+
+}  // namespace
+
+std::size_t card_indent() { return spacing_of(appearance::appearance().settings.density).indent; }
+
+std::string field_label(std::string_view key) {
+    if (key == "query") return render_text_to_string(Text::message("output-label-query"));
+    if (key == "result") return render_text_to_string(Text::message("output-label-result"));
+    if (key == "tex") return render_text_to_string(Text::message("output-label-tex"));
+    if (key == "cost") return render_text_to_string(Text::message("output-label-cost"));
+    if (key == "status") return render_text_to_string(Text::message("output-label-status"));
+    if (key == "error") return render_text_to_string(Text::message("output-label-error"));
+    if (key == "methods") return render_text_to_string(Text::message("output-label-methods"));
+    if (key == "check") return render_text_to_string(Text::message("output-label-check"));
+    if (key == "notes") return render_text_to_string(Text::message("output-label-notes"));
+    return render_text_to_string(Text::message("output-label-steps"));
+}
+
+RichAnswer rich_answer(const protocol::QueryResponse& response, const assist::RenderOptions& options, bool math,
+                       std::uint16_t width, const assist::DerivationSources* sources) {
+    RichAnswer out;
+    std::vector<canvas::CardRow> summary_rows;
+    std::vector<canvas::CardRow> note_rows;
+
+    // The result.
+    if (const auto& result = response.result) {
+        if (options.result) {
+            const std::string text = result->input ? *result->input : result->tex.value_or("");
+            out.result = result_lines(text, math, width);
+            if (result->input && result->tex && options.tex) {
+                summary_rows.push_back({field_label("tex"), {plain(*result->tex)}});
+            }
+        } else if (options.tex && result->tex) {
+            out.result.push_back(line_of({plain(*result->tex)}));
+        }
+    }
+
+    // The status, error and heavy-cost lines.
+    const Status status = response.status;
+    if (options.status && !(status == Status::solved && options.status_if_unsolved) &&
+        !(response.error && status == Status::error)) {
+        const auto look = status_look(status);
+        std::vector<TextRun> runs{
+            {std::string(look.glyph) + " " + std::string(protocol::Enum<Status>::name(status)), look.style}};
+        if (auto note = assist::render_limit_note(response, options.has_ceiling, options.ceiling)) {
+            runs.push_back({"  " + std::string(without_parentheses(*note)), canvas::label_style()});
+        }
+        out.summary.push_back(line_of(std::move(runs)));
+    }
+    if (response.error && (options.status || options.errors)) {
+        const auto& error = *response.error;
+        std::vector<TextRun> runs{{"✘ " + error.kind + ": " + error.message, error_text().adding(Modifier::bold)}};
+        if (response.usage.credits > 0.0) {
+            const std::string charged = assist::format_charged(response.usage.credits);
+            runs.push_back({"  " + std::string(trim_parentheses(charged)), canvas::label_style()});
+        }
+        out.summary.push_back(line_of(std::move(runs)));
+    }
+    if (options.cost) {
+        summary_rows.push_back({field_label("cost"), {plain(cost_text(response.usage))}});
+    } else if (status == Status::solved && response.usage.credits >= kHeavyCredits) {
+        const std::string used = render_text_to_string(
+            Text::message("output-rich-heavy").arg("credits", assist::format_credits(response.usage.credits)));
+        out.summary.push_back(line_of({TextRun{used, canvas::label_style()}}));
+    }
+
+    // The label rows.
+    if (options.methods && !response.methods.empty()) {
+        std::string ids;
+        for (const auto& method : response.methods) ids += (ids.empty() ? "" : ", ") + method.id;
+        summary_rows.push_back({field_label("methods"), {TextRun{ids, method_text()}}});
+    }
+    if (options.check && response.check) {
+        summary_rows.push_back({field_label("check"), {plain(assist::format_check(*response.check))}});
+    }
+    for (auto& line : canvas::card_lines(std::move(summary_rows))) out.summary.push_back(std::move(line));
+
+    // The derivation and the notes.
+    std::vector<TextLine> other_notes;
+    if (options.steps && response.steps) {
+        derivation_parts(*response.steps, options, math, sources, out.derivation, note_rows, other_notes);
+    }
+    if (options.notes) {
+        for (auto& note : assist::render_query_notes(response, options)) {
+            note_rows.push_back({field_label("notes"), {TextRun{std::move(note.body), warning_text()}}});
+        }
+    }
+    out.notes = canvas::card_lines(std::move(note_rows));
+    for (auto& line : other_notes) out.notes.push_back(std::move(line));
+    return out;
+}
+
+std::vector<TextLine> rich_page(const RichAnswer& answer) {
+    const Spacing spacing = spacing_of(appearance::appearance().settings.density);
+    const std::string indent(spacing.indent, ' ');
+    std::vector<TextLine> out(spacing.top_margin, line_of({}));
+    bool first = true;
+    for (const auto* list : {&answer.result, &answer.summary, &answer.derivation, &answer.notes}) {
+        if (list->empty()) continue;
+        if (!first) out.push_back(line_of({}));
+        first = false;
+        for (const auto& line : *list) {
+            std::vector<TextRun> runs{plain(indent)};
+            runs.insert(runs.end(), line.runs.begin(), line.runs.end());
+            out.push_back(line_of(std::move(runs)));
+        }
+    }
+    return out;
+}
+
+}  // namespace tessarin::ui

@@ -1,0 +1,51 @@
+#pragma once
+
+// The rich answer card: a status line, the result typeset in two dimensions
+// when that is allowed, aligned label rows (TeX, cost, methods, check), the
+// derivation and the notes. Built from the terminal-safe copy of a response;
+// it cleans no text itself and prints nothing.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "assist/render/query_text.hpp"
+#include "protocol/response.hpp"
+#include "src/ui/style.hpp"
+
+namespace tessarin::ui {
+
+/// The card as four lists of lines, any of them possibly empty.
+struct RichAnswer {
+    /// The result: one line, or the rows of its two-dimensional picture, an
+    /// empty line and the result on one line.
+    std::vector<TextLine> result;
+    /// The status, error and heavy-cost lines, then the label rows.
+    std::vector<TextLine> summary;
+    /// The derivation, section after section.
+    std::vector<TextLine> derivation;
+    /// The labelled notes as rows, then the other derivation notes.
+    std::vector<TextLine> notes;
+};
+
+/// The card of `response`. `math` allows the result and the expressions of
+/// the derivation to be typeset; `width` is the answer width in columns.
+/// `sources`, when given, holds the derivation's steps in place of the
+/// response's (then empty) step lists.
+RichAnswer rich_answer(const protocol::QueryResponse& response, const assist::RenderOptions& options, bool math,
+                       std::uint16_t width, const assist::DerivationSources* sources = nullptr);
+
+/// The label of an answer field ("query", "result", "tex", "cost", "status",
+/// "error", "methods", "check", "notes"); every other key is "steps".
+std::string field_label(std::string_view key);
+
+/// The lines of the printed card: the top margin of the look's density, the
+/// non-empty lists with one empty line between them, every line indented by
+/// the density's indentation.
+std::vector<TextLine> rich_page(const RichAnswer& answer);
+
+/// The indentation of the card at the look's density, in columns.
+std::size_t card_indent();
+
+}  // namespace tessarin::ui

@@ -1,0 +1,33 @@
+#pragma once
+
+// Responses and options for the tests of the answer renderers.
+
+#include <optional>
+#include <string>
+
+#include "assist/render/query_text.hpp"
+#include "protocol/response.hpp"
+
+namespace tessarin::testing {
+
+/// The options of the default view: no `--show`, not quiet.
+inline assist::RenderOptions default_view(std::string query = "") {
+    assist::RenderOptions o;
+    o.query = std::move(query);
+    o.set_sections({.result = true, .tex = true, .status = true, .notes = true, .steps = true});
+    o.errors = true;
+    o.status_if_unsolved = true;
+    return o;
+}
+
+/// A response of `status` with `result`, that cost `credits`.
+inline protocol::QueryResponse response_of(protocol::Status status, std::optional<protocol::Rendered> result,
+                                           double credits = 0) {
+    protocol::QueryResponse r;
+    r.status = status;
+    r.result = std::move(result);
+    r.usage.credits = credits;
+    return r;
+}
+
+}  // namespace tessarin::testing

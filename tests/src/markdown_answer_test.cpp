@@ -1,0 +1,169 @@
+#include "src/ui/markdown_answer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
+
+#include "assist/render/amounts.hpp"
+#include "tests/src/answer_fixture.hpp"
+#include "tests/support/needs.hpp"
+
+namespace tessarin::ui {
+namespace {
+
+using protocol::QueryResponse;
+using protocol::Status;
+
+assist::RenderOptions markdown_default_view(std::string query) {
+    return tessarin::testing::default_view(std::move(query));
+}
+
+QueryResponse markdown_response(Status status, std::optional<protocol::Rendered> result, double credits = 0) {
+    return tessarin::testing::response_of(status, std::move(result), credits);
+}
+
+TEST(MarkdownCodeSpan, FencesThatNoRunInsideCloses) {
+    const struct {
+        const char* text;
+        const char* span;
+    } cases[] = {
+        {"x^2", "`x^2`"},
+        {"", "``"},
+        {"a`b", "`` a`b ``"},
+        {"a```b", "`` a```b ``"},
+        // A run of exactly two would close the double fence: one more than the longest.
+        {"a``b", "``` a``b ```"},
+        {"a``b```c", "```` a``b```c ````"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(code_span(c.text), c.span) << c.text;
+}
+
+TEST(MarkdownAnswer, DefaultViewOfASolvedAnswer) {
+    auto r = markdown_response(Status::solved, protocol::Rendered{"x^2/2", "\\frac{x^2}{2}"});
+    r.messages.push_back({"hint", "none"});
+    EXPECT_EQ(markdown_answer(r, markdown_default_view("integrate(x, x)")),
+              "- **query:** `integrate(x, x)`\n"
+              "- **result:** `x^2/2`\n"
+              "- **tex:** $\\frac{x^2}{2}$\n"
+              "- **notes:** hint: none");
+}
+
+TEST(MarkdownAnswer, FieldsFollowTheSections) {
+    // A result with neither form is two backticks.
+    EXPECT_EQ(markdown_answer(markdown_response(Status::solved, protocol::Rendered{}), markdown_default_view("q")),
+              "- **query:** `q`\n- **result:** ``");
+    // A query with a backtick is fenced twice.
+    EXPECT_EQ(markdown_answer(markdown_response(Status::solved, std::nullopt), markdown_default_view("`f`(x)")),
+              "- **query:** `` `f`(x) ``");
+
+    auto tex_only = markdown_default_view("q");
+    tex_only.set_sections({.tex = true});
+    EXPECT_EQ(markdown_answer(markdown_response(Status::solved, protocol::Rendered{{}, "x_0"}), tex_only),
+              "- **tex:** $x_0$");
+    // With the result shown, TeX alone is the result, not a second line.
+    EXPECT_EQ(
+        markdown_answer(markdown_response(Status::solved, protocol::Rendered{{}, "x_0"}), markdown_default_view("")),
+        "- **result:** `x_0`");
+
+    auto partial = markdown_response(Status::cut, protocol::Rendered{"x", {}});
+    EXPECT_EQ(markdown_answer(partial, markdown_default_view("")),
+              "- **result:** `x`\n- **status:** cut (a bound refused some search)");
+
+    auto error = markdown_response(Status::error, std::nullopt, 2);
+    error.error = protocol::QueryError{"domain", "log of 0"};
+    EXPECT_EQ(markdown_answer(error, markdown_default_view("")),
+              "- **status:** error\n- **error:** domain: log of 0 (charged 2 credits)");
+
+    auto all = markdown_default_view("");
+    all.set_sections({.cost = true, .methods = true, .check = true});
+    auto priced = markdown_response(Status::solved, std::nullopt, 3);
+    priced.usage.balance = 97;
+    priced.methods = {{"a.b"}, {"c"}};
+    priced.check = protocol::Check{};
+    EXPECT_EQ(markdown_answer(priced, all),
+              "- **cost:** 3 credits · balance 97\n- **methods:** `a.b`, `c`\n- **check:** " +
+                  assist::format_check(*priced.check));
+}
+
+TEST(MarkdownAnswer, DerivationSection) {
+    auto r = markdown_response(Status::solved, protocol::Rendered{"x", {}});
+    r.steps = protocol::Steps{};
+    auto o = markdown_default_view("");
+    o.set_sections({.steps = true});
+    const auto lines = assist::render_derivation_lines(*r.steps, {}, false);
+    ASSERT_EQ(lines.size(), 1u);
+    // The heading and an empty line, then the one line; its empty line after is trailing.
+    EXPECT_EQ(markdown_answer(r, o), "## Derivation\n\n" + lines.front());
+    o.set_sections({.result = true, .steps = true});
+    EXPECT_EQ(markdown_answer(r, o), "- **result:** `x`\n\n## Derivation\n\n" + lines.front());
+}
+
+TEST(MarkdownAnswer, DerivationLinesBecomeAnOrderedList) {
+    using V = std::vector<std::string>;
+    const struct {
+        V text;
+        V markdown;
+    } cases[] = {
+        {{}, {}},
+        {{"steps: verified"}, {"steps: verified"}},
+        {{"steps: verified", "  1. Use the power rule.", "  = x^2/2", "     because n = 1", "Checked: it holds."},
+         {"steps: verified", "", "1. Use the power rule.\\", "   = `x^2/2`", "      because n = 1", "",
+          "Checked: it holds."}},
+        // Nesting: indent 4 or 5 gives three spaces, 6 gives six.
+        {{"h", "  1. a", "    2. b", "      3. c", "      = `x`"},
+         {"h", "", "1. a", "   2. b", "      3. c\\", "         = `` `x` ``"}},
+        // An "= " line first in the list ends the empty line with its break.
+        {{"h", "  = x"}, {"h", "\\", "   = `x`"}},
+        {{"  plain"}, {"", "   plain"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(markdown_derivation(c.text), c.markdown) << ::testing::PrintToString(c.text);
+}
+
+/// The HTML that cmark makes of `markdown`.
+std::string cmark_html(const std::string& markdown) {
+    const auto file = std::filesystem::temp_directory_path() / ("markdown_answer_" + std::to_string(::getpid()));
+    std::ofstream(file, std::ios::binary) << markdown;
+    std::string html;
+    if (FILE* pipe = ::popen(("cmark '" + file.string() + "'").c_str(), "r")) {
+        char buffer[4096];
+        std::size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) html.append(buffer, n);
+        ::pclose(pipe);
+    }
+    std::filesystem::remove(file);
+    return html;
+}
+
+TEST(MarkdownAnswer, CmarkRendersTheFieldsSpansAndSteps) {
+    TESSARIN_NEEDS(std::system("cmark --version >/dev/null 2>&1") == 0, "cmark is not installed");
+    auto r = markdown_response(Status::solved, protocol::Rendered{"x^2/2", "\\frac{x^2}{2}"});
+    r.steps = protocol::Steps{};
+    std::string document = markdown_answer(r, markdown_default_view("a``b"));
+    const std::vector<std::string> derivation{"steps: verified", "  1. Integrate.", "  = x^2/2",
+                                              "     as n = 1",   "  2. Simplify.",  "Checked: it holds."};
+    for (const auto& line : markdown_derivation(derivation)) document += "\n" + line;
+
+    const std::string html = cmark_html(document);
+    for (const char* fragment : {
+             "<li><strong>query:</strong> <code>a``b</code></li>",
+             "<li><strong>result:</strong> <code>x^2/2</code></li>",
+             "<li><strong>tex:</strong> $\\frac{x^2}{2}$</li>",
+             "<h2>Derivation</h2>",
+             "<ol>\n<li>Integrate.<br />\n= <code>x^2/2</code>\nas n = 1</li>\n<li>Simplify.</li>\n</ol>",
+             "<p>Checked: it holds.</p>",
+         }) {
+        EXPECT_NE(html.find(fragment), std::string::npos) << fragment << "\nin\n" << html;
+    }
+    // The other fences render their text whole too.
+    for (const char* text : {"a`b", "a```b", "x"}) {
+        EXPECT_EQ(cmark_html(code_span(text)), "<p><code>" + std::string(text) + "</code></p>\n") << text;
+    }
+}
+
+}  // namespace
+}  // namespace tessarin::ui
