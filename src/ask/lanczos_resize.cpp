@@ -71,11 +71,16 @@ std::vector<T> resize_samples(const std::vector<T>& in, std::uint32_t in_w, std:
     const std::size_t out_stride = std::size_t{out_w} * channels;
     const std::size_t in_stride = std::size_t{in_w} * channels;
 
-    // Across first: every input row shrinks to the output width, in floating point.
-    std::vector<float> narrow(out_stride * in_h);
-    for (std::uint32_t y = 0; y < in_h; ++y) {
+    // Across first, each input row shrunk to the output width in floating point; then down,
+    // each output row a weighted sum of such rows. The windows of successive output rows move
+    // only forward, so the narrow rows are made as they are first needed and only the last
+    // `down.taps` of them are kept: a large picture needs no second copy of itself.
+    const std::size_t ring_rows = down.taps;
+    std::vector<float> ring(out_stride * ring_rows);
+    auto narrow_row = [&](std::size_t y) { return ring.data() + (y % ring_rows) * out_stride; };
+    auto make_narrow_row = [&](std::uint32_t y) {
         const T* src = in.data() + y * in_stride;
-        float* dst = narrow.data() + y * out_stride;
+        float* dst = narrow_row(y);
         for (std::uint32_t x = 0; x < out_w; ++x) {
             const float* w = across.weights.data() + x * across.taps;
             const T* from = src + std::size_t{across.first[x]} * channels;
@@ -85,17 +90,19 @@ std::vector<T> resize_samples(const std::vector<T>& in, std::uint32_t in_w, std:
                 dst[x * channels + c] = acc;
             }
         }
-    }
+    };
 
-    // Then down: each output row is a weighted sum of whole narrow rows.
     constexpr float most = static_cast<float>(std::numeric_limits<T>::max());
     std::vector<T> out(out_stride * out_h);
     std::vector<float> acc(out_stride);
+    std::uint32_t made = 0;  // narrow rows below this are made (or passed over)
     for (std::uint32_t y = 0; y < out_h; ++y) {
+        const std::uint32_t first = down.first[y], end = first + down.count[y];
+        for (made = std::max(made, first); made < end; ++made) make_narrow_row(made);
         std::fill(acc.begin(), acc.end(), 0.0f);
         const float* w = down.weights.data() + y * down.taps;
         for (std::uint32_t k = 0; k < down.count[y]; ++k) {
-            const float* row = narrow.data() + (std::size_t{down.first[y]} + k) * out_stride;
+            const float* row = narrow_row(first + k);
             const float wk = w[k];
             for (std::size_t i = 0; i < out_stride; ++i) acc[i] += wk * row[i];
         }
