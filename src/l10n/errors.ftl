@@ -50,6 +50,7 @@ errors-ask-image-kind = { $path } is not a JPEG, a PNG or a WebP picture
 errors-ask-image-kind-hint = take a screenshot or a photo of the problem, or convert the picture first
 errors-ask-image-unreadable = { $path } could not be read as a picture: { $reason }
 errors-ask-image-dense = { $path } is over { $megabytes } MiB even made small as a JPEG
+errors-ask-image-memory = its pixels would take more than { $megabytes } MiB of memory
 errors-ask-cut = the answer stopped before it was finished
 errors-ask-cut-hint = the ask may have run and been charged; `tessarin usage` shows what was spent
 errors-missing-query = missing query

@@ -12,6 +12,7 @@
 #include "src/commands/completions.hpp"
 #include "src/cli/definition.hpp"
 #include "tests/support/needs.hpp"
+#include "tests/support/shell.hpp"
 
 namespace tessarin::cli {
 namespace {
@@ -23,21 +24,9 @@ std::string script_for(CompletionShell shell) {
     return completion_script(root, shell);
 }
 
-bool have(const char* program) {
-    const std::string cmd = std::string{"command -v "} + program + " >/dev/null 2>&1";
-    return std::system(cmd.c_str()) == 0;
-}
+using testing_support::have_program;
 
-std::string run_shell(const std::string& cmd) {
-    std::string out;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return out;
-    std::array<char, 4096> buf{};
-    std::size_t n = 0;
-    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-    ::pclose(p);
-    return out;
-}
+using testing_support::shell_output;
 
 class Script {
 public:
@@ -86,7 +75,7 @@ std::string quoted_words(const Case& c) {
 }
 
 TEST(CliCompletions, BashCompletesCommandsOptionsAndValues) {
-    TESSARIN_NEEDS(have("bash"), "bash is not installed");
+    TESSARIN_NEEDS(have_program("bash"), "bash is not installed");
     Script script(CompletionShell::bash, ".bash");
     for (const auto& c : cases()) {
         SCOPED_TRACE(quoted_words(c));
@@ -95,14 +84,14 @@ TEST(CliCompletions, BashCompletesCommandsOptionsAndValues) {
         const std::string line = "bash --norc --noprofile -c 'source " + script.path() + " && COMP_WORDS=(tessarin" +
                                  shell_words + ") && COMP_CWORD=" + std::to_string(c.words.size()) +
                                  " && _tessarin && printf \"%s\\n\" \"${COMPREPLY[@]}\"' 2>&1";
-        const std::string out = run_shell(line);
+        const std::string out = shell_output(line);
         for (const auto& e : c.expected) EXPECT_TRUE(has_line(out, e)) << e << " in\n" << out;
         for (const auto& e : c.not_expected) EXPECT_FALSE(has_line(out, e)) << e << " in\n" << out;
     }
 }
 
 TEST(CliCompletions, ZshCompletesWithDescriptions) {
-    TESSARIN_NEEDS(have("zsh"), "zsh is not installed");
+    TESSARIN_NEEDS(have_program("zsh"), "zsh is not installed");
     Script script(CompletionShell::zsh, ".zsh");
     // The completion system's two entry points stand in for themselves: the
     // candidates _describe receives are printed, filtered by the typed prefix.
@@ -116,7 +105,7 @@ TEST(CliCompletions, ZshCompletesWithDescriptions) {
         for (const auto& w : c.words) shell_words += " \"" + w + "\"";
         const std::string line = "zsh -f -c '" + stubs + "source " + script.path() + "; words=(tessarin" + shell_words +
                                  "); CURRENT=" + std::to_string(c.words.size() + 1) + "; _tessarin' 2>&1";
-        const std::string out = run_shell(line);
+        const std::string out = shell_output(line);
         std::string names;
         for (std::size_t at = 0; at < out.size();) {
             const auto nl = out.find('\n', at);
@@ -127,20 +116,20 @@ TEST(CliCompletions, ZshCompletesWithDescriptions) {
         for (const auto& e : c.expected) EXPECT_TRUE(has_line(names, e)) << e << " in\n" << out;
         for (const auto& e : c.not_expected) EXPECT_FALSE(has_line(names, e)) << e << " in\n" << out;
     }
-    const std::string out = run_shell("zsh -f -c '" + stubs + "source " + script.path() +
-                                      "; words=(tessarin comp); CURRENT=2; _tessarin' 2>&1");
+    const std::string out = shell_output("zsh -f -c '" + stubs + "source " + script.path() +
+                                         "; words=(tessarin comp); CURRENT=2; _tessarin' 2>&1");
     EXPECT_TRUE(has_line(out, "completions:Print a shell completion script")) << out;
 }
 
 TEST(CliCompletions, FishCompletesWithDescriptions) {
-    TESSARIN_NEEDS(have("fish"), "fish is not installed");
+    TESSARIN_NEEDS(have_program("fish"), "fish is not installed");
     Script script(CompletionShell::fish, ".fish");
     for (const auto& c : cases()) {
         SCOPED_TRACE(quoted_words(c));
         std::string line_words = "tessarin";
         for (const auto& w : c.words) line_words += " " + w;
         const std::string out =
-            run_shell("fish --no-config -c 'source " + script.path() + "; complete -C \"" + line_words + "\"' 2>&1");
+            shell_output("fish --no-config -c 'source " + script.path() + "; complete -C \"" + line_words + "\"' 2>&1");
         std::string names;
         for (std::size_t at = 0; at < out.size();) {
             const auto nl = out.find('\n', at);
@@ -152,7 +141,7 @@ TEST(CliCompletions, FishCompletesWithDescriptions) {
         for (const auto& e : c.not_expected) EXPECT_FALSE(has_line(names, e)) << e << " in\n" << out;
     }
     const std::string out =
-        run_shell("fish --no-config -c 'source " + script.path() + "; complete -C \"tessarin comp\"' 2>&1");
+        shell_output("fish --no-config -c 'source " + script.path() + "; complete -C \"tessarin comp\"' 2>&1");
     EXPECT_TRUE(has_line(out, "completions\tPrint a shell completion script")) << out;
 }
 
