@@ -5,6 +5,7 @@
 
 #include "assist/names.hpp"
 #include "assist/text.hpp"
+#include "platform/lowercase.hpp"
 
 namespace tessarin::assist {
 
@@ -28,18 +29,18 @@ unsigned visibility_rank(Visibility v) {
 
 std::optional<unsigned> search_score(const FunctionInfo& entry, std::string_view lowered) {
     if (entry.visibility == Visibility::Internal) return std::nullopt;
-    std::optional<unsigned> best = fuzzy_match(lowercase(entry.name), lowered);
+    std::optional<unsigned> best = fuzzy_match(platform::lowercase(entry.name), lowered);
     for (const std::string& alias : entry.aliases) {
-        const auto s = fuzzy_match(lowercase(alias), lowered);
+        const auto s = fuzzy_match(platform::lowercase(alias), lowered);
         if (s && (!best || *s < *best)) best = s;
     }
     if (best) return best;
-    if (contains_text(lowercase(entry.summary), lowered)) return kSummaryScore;
+    if (contains_text(platform::lowercase(entry.summary), lowered)) return kSummaryScore;
     return std::nullopt;
 }
 
 std::vector<const FunctionInfo*> search_catalog(std::string_view text) {
-    const std::string lowered = lowercase(text);
+    const std::string lowered = platform::lowercase(text);
     std::vector<std::pair<unsigned, const FunctionInfo*>> kept;
     for (const FunctionInfo& f : function_catalog()) {
         if (const auto s = search_score(f, lowered)) kept.emplace_back(*s, &f);

@@ -7,6 +7,7 @@
 #include "assist/catalog_search.hpp"
 #include "assist/names.hpp"
 #include "assist/text.hpp"
+#include "platform/lowercase.hpp"
 #include "platform/utf8_text.hpp"
 #include "syntax/builtins.hpp"
 
@@ -39,7 +40,7 @@ std::optional<std::string> unique_category(std::string_view lowered) {
     std::optional<std::string> contained;
     std::size_t containing = 0;
     for (const auto& [name, count] : count_categories()) {
-        const std::string lower = lowercase(name);
+        const std::string lower = platform::lowercase(name);
         if (lower == lowered) return name;
         if (contains_text(lower, lowered)) {
             ++containing;
@@ -197,7 +198,7 @@ FunctionsSelection render_functions_search(std::optional<std::string_view> word,
         });
     }
     if (category) {
-        const std::string lowered = lowercase(platform::trim_white_space(*category));
+        const std::string lowered = platform::lowercase(platform::trim_white_space(*category));
         const auto name = unique_category(lowered);
         if (!name) return NoUniqueCategory{lowered};
         std::erase_if(selection, [&](const FunctionInfo* f) { return f->category != *name; });
