@@ -22,7 +22,7 @@ QueryRequest batch_request(std::string query) {
     return request;
 }
 
-std::vector<std::uint64_t> entry_lines(const std::vector<BatchEntry>& entries) {
+std::vector<std::uint64_t> batch_entry_lines(const std::vector<BatchEntry>& entries) {
     std::vector<std::uint64_t> lines;
     for (const auto& entry : entries) lines.push_back(entry.line);
     return lines;
@@ -34,7 +34,7 @@ TEST(BatchEntries, EveryPhysicalLineCountsAndOnlyQueriesBecomeEntries) {
     const std::string text = "\n  # a comment\n x # y \r\n\t\n[1, 2]\r\n\u3000integrate(x, x)\u00a0\n#\nlast";
     auto entries = read_entries(text, {});
     ASSERT_TRUE(entries) << entries.error().message();
-    EXPECT_EQ(entry_lines(*entries), (std::vector<std::uint64_t>{3, 5, 6, 8}));
+    EXPECT_EQ(batch_entry_lines(*entries), (std::vector<std::uint64_t>{3, 5, 6, 8}));
     std::vector<std::string> queries;
     for (const auto& entry : *entries) queries.push_back(entry.request.query);
     EXPECT_EQ(queries, (std::vector<std::string>{"x # y", "[1, 2]", "integrate(x, x)", "last"}));
@@ -43,7 +43,7 @@ TEST(BatchEntries, EveryPhysicalLineCountsAndOnlyQueriesBecomeEntries) {
     // A final line feed starts no further line.
     auto one = read_entries("x\n", {});
     ASSERT_TRUE(one);
-    EXPECT_EQ(entry_lines(*one), std::vector<std::uint64_t>{1});
+    EXPECT_EQ(batch_entry_lines(*one), std::vector<std::uint64_t>{1});
     auto none = read_entries(" \n# only\n\n", {});
     ASSERT_TRUE(none);
     EXPECT_TRUE(none->empty());
