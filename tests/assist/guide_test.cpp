@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "assist/catalog.hpp"
+#include "assist/check.hpp"
 #include "assist/docs_variables.hpp"
 
 namespace tessarin::assist {
@@ -96,6 +97,27 @@ TEST(Guide, FunctionReferenceListsVisibleEntries) {
               std::string::npos);
     EXPECT_NE(reference.find("- `log(base, z)`\n"), std::string::npos);
     EXPECT_NE(reference.find("### clip\n\n- `clip(expr)`\n\n```tessarin\nclip(x)\n```\n"), std::string::npos);
+}
+
+TEST(Guide, EveryExampleLineOfTheShortGuideChecks) {
+    const std::string guide = build_guide(false, false);
+    std::size_t lines = 0;
+    for (std::size_t open = guide.find("```tessarin\n"); open != std::string::npos;
+         open = guide.find("```tessarin\n", open + 1)) {
+        const std::size_t start = open + 12, end = guide.find("\n```", start);
+        ASSERT_NE(end, std::string::npos);
+        std::size_t from = start;
+        while (from < end) {
+            const std::size_t eol = std::min(guide.find('\n', from), end);
+            const std::string line = guide.substr(from, eol - from);
+            ++lines;
+            for (const auto& d : check_query(line).diagnostics) {
+                EXPECT_NE(d.severity, protocol::Severity::error) << line << ": " << d.code << " " << d.message;
+            }
+            from = eol + 1;
+        }
+    }
+    EXPECT_GE(lines, 20u);
 }
 
 }  // namespace
