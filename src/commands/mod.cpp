@@ -4,6 +4,7 @@
 #include "src/cli/definition.hpp"
 #include "src/cli/help.hpp"
 #include "src/commands/config_cmd.hpp"
+#include "src/commands/keys.hpp"
 #include "src/commands/login.hpp"
 #include "src/commands/query.hpp"
 #include "src/commands/query_input.hpp"
@@ -72,6 +73,11 @@ asio::awaitable<Outcome> run(cli::Cli cli, const Settings& settings) {
     }
     if (std::holds_alternative<cli::ParsedCommand::Logout>(cli.command->value)) {
         auto done = co_await login::logout(settings);
+        if (!done) co_return std::unexpected(std::move(done.error()));
+        co_return exit_code::success;
+    }
+    if (auto* keys_command = std::get_if<cli::KeysCommand>(&cli.command->value)) {
+        auto done = co_await keys::run(*keys_command, settings);
         if (!done) co_return std::unexpected(std::move(done.error()));
         co_return exit_code::success;
     }

@@ -156,6 +156,28 @@ TEST_F(LoginCommand, ErrorsFromTheServiceShowTheirCodeAndRefusedAddressesDoNot) 
     EXPECT_THAT(r.err, Not(HasSubstr("Your code")));
 }
 
+TEST_F(LoginCommand, KeysRunWithTheStoredLogin) {
+    ASSERT_EQ(run("login --with-token", "tsk_stored_for_keys\n").code, 0);
+    Result r = run("keys list", "");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_THAT(r.err, HasSubstr("no API keys; create one on the Account page"));
+    EXPECT_EQ(run("--json keys list", "").out, "[]\n");
+
+    service.reset();
+    for (const char* id : {"'a/b'", "'a b'", "''"}) {
+        r = run(std::string("keys revoke ") + id, "");
+        EXPECT_EQ(r.code, 2) << id;
+        EXPECT_THAT(r.err, HasSubstr("error: invalid key id"));
+    }
+    EXPECT_TRUE(service.requests().empty());
+    r = run("--json keys revoke key_1", "");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "{\"revoked\":\"key_1\"}\n");
+    ASSERT_EQ(service.requests().size(), 1u);
+    EXPECT_EQ(service.requests()[0].header("authorization"), "Bearer tsk_stored_for_keys");
+}
+
 TEST_F(LoginCommand, ATraceLogShowsTheTokenNowhere) {
     const std::string pasted = "tsk_PASTEDsecretKeyZr2Kp9Wm4Tn6Yb3";
     for (const std::string args : {"-v login --with-token", "-v login --no-browser", "-v logout", "-v --json login"}) {

@@ -21,6 +21,7 @@
 #include "src/commands/login.hpp"
 #include "src/session/settings.hpp"
 #include "tests/fake_service/service.hpp"
+#include "tests/src/service_for_tests.hpp"
 #include "tests/src/stream_capture.hpp"
 #include "tests/support/fake_keychain.hpp"
 #include "tests/support/needs.hpp"
@@ -35,11 +36,6 @@ using protocol::ErrorCode;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
-
-FakeService& login_service() {
-    static FakeService service;
-    return service;
-}
 
 /// Sleeps that move the clock at once and are remembered, in seconds.
 struct SteppingSleeper final : Sleeper {
@@ -143,7 +139,7 @@ protected:
         return it->second;
     }
 
-    FakeService& service = login_service();
+    FakeService& service = testing_support::command_service();
     std::string base;
     fs::path dir;
     platform::FakeEnvironment env;
