@@ -1,5 +1,6 @@
 #include "src/commands/mod.hpp"
 
+#include "src/commands/account.hpp"
 #include "src/commands/completions.hpp"
 #include "src/cli/definition.hpp"
 #include "src/cli/help.hpp"
@@ -31,6 +32,12 @@ CliError missing_query(const Settings& settings) {
 
 namespace {
 
+// A command body's end as the run's outcome.
+Outcome finished(std::expected<void, CliError> done) {
+    if (!done) return std::unexpected(std::move(done.error()));
+    return exit_code::success;
+}
+
 // The query command and the bare query after the guess: stdin for "-", the
 // options completed, then the command itself.
 asio::awaitable<Outcome> send_query(std::string argument, cli::QueryFlags flags, const Settings& settings) {
@@ -57,34 +64,28 @@ asio::awaitable<Outcome> run(cli::Cli cli, const Settings& settings) {
         co_return co_await send_query(std::move(query->query), std::move(query->flags), settings);
     }
     if (auto* config = std::get_if<cli::ConfigCommand>(&cli.command->value)) {
-        auto done = config_cmd::run(settings, *config);
-        if (!done) co_return std::unexpected(std::move(done.error()));
-        co_return exit_code::success;
+        co_return finished(config_cmd::run(settings, *config));
     }
     if (auto* completions = std::get_if<cli::CompletionsArgs>(&cli.command->value)) {
-        auto done = write_completions(completions->shell);
-        if (!done) co_return std::unexpected(std::move(done.error()));
-        co_return exit_code::success;
+        co_return finished(write_completions(completions->shell));
     }
     if (auto* login_args = std::get_if<cli::LoginArgs>(&cli.command->value)) {
-        auto done = co_await login::run(*login_args, settings);
-        if (!done) co_return std::unexpected(std::move(done.error()));
-        co_return exit_code::success;
+        co_return finished(co_await login::run(*login_args, settings));
     }
     if (std::holds_alternative<cli::ParsedCommand::Logout>(cli.command->value)) {
-        auto done = co_await login::logout(settings);
-        if (!done) co_return std::unexpected(std::move(done.error()));
-        co_return exit_code::success;
+        co_return finished(co_await login::logout(settings));
+    }
+    if (std::holds_alternative<cli::ParsedCommand::Whoami>(cli.command->value)) {
+        co_return finished(co_await account::whoami(settings));
+    }
+    if (auto* usage_args = std::get_if<cli::UsageArgs>(&cli.command->value)) {
+        co_return finished(co_await account::usage(*usage_args, settings));
     }
     if (auto* keys_command = std::get_if<cli::KeysCommand>(&cli.command->value)) {
-        auto done = co_await keys::run(*keys_command, settings);
-        if (!done) co_return std::unexpected(std::move(done.error()));
-        co_return exit_code::success;
+        co_return finished(co_await keys::run(*keys_command, settings));
     }
     if (auto* schema = std::get_if<cli::SchemaArgs>(&cli.command->value)) {
-        auto done = schema::run(settings, *schema);
-        if (!done) co_return std::unexpected(std::move(done.error()));
-        co_return exit_code::success;
+        co_return finished(schema::run(settings, *schema));
     }
     co_return std::unexpected(not_built(cli.command->name()));
 }

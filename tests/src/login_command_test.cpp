@@ -144,7 +144,7 @@ protected:
     fs::path dir;
     platform::FakeEnvironment env;
     platform::ScopedEnvironment scoped_env{env};
-    test_support::FakeKeychain chain;
+    testing_support::FakeKeychain chain;
     auth::ScopedKeychain scoped_chain{chain};
     platform::ManualClock clock;
     SteppingSleeper sleeper{clock};
@@ -531,7 +531,7 @@ TEST_F(LoginFlow, StoringKeepsOtherLoginsAndTellsWhereTheTokenWent) {
             env.set("TESSARIN_CREDENTIAL_STORE", *c.store_variable);
         else
             env.unset("TESSARIN_CREDENTIAL_STORE");
-        chain = test_support::FakeKeychain{};
+        chain = testing_support::FakeKeychain{};
         chain.available = c.keychain_available;
         chain.write_fails = c.write_fails;
         if (c.write_fails) chain.entries[{"tessarin", base}] = "older";
@@ -671,7 +671,7 @@ TEST_F(LoginFlow, LogoutReportsAFailedKeychainDeleteOnlyWhileTheEntryStays) {
     for (bool stays : {true, false}) {
         service.reset();
         log.clear();
-        chain = test_support::FakeKeychain{};
+        chain = testing_support::FakeKeychain{};
         chain.entries[{"tessarin", base}] = "signin_stored";
         chain.remove_fails = true;
         chain.remove_fails_after_deleting = !stays;
