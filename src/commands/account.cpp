@@ -15,7 +15,10 @@
 #include "src/commands/connect.hpp"
 #include "src/l10n/render.hpp"
 #include "src/session/settings.hpp"
+#include "src/ui/appearance.hpp"
+#include "src/ui/canvas.hpp"
 #include "src/ui/print_lines.hpp"
+#include "src/ui/usage.hpp"
 
 namespace tessarin::commands::account {
 
@@ -100,6 +103,19 @@ asio::awaitable<std::expected<void, CliError>> usage(const cli::UsageArgs& args,
                 (args.months ? Text::message("account-no-usage-months") : Text::message("account-no-usage-days"))
                     .arg("count", count)));
         co_return std::expected<void, CliError>{};
+    }
+    if (settings.style.pages == Presentation::rich) {
+        // The page is drawn without the account when it cannot be had.
+        std::optional<protocol::Me> me;
+        if (auto second = api_client(settings)) {
+            if (auto account = co_await api::me(*second)) me = std::move(account->record);
+        }
+        const ui::usage::UsageReportInput input{totals->record,
+                                                ui::usage::utc_date(api::ApiClient::system_unix_seconds()),
+                                                me ? &*me : nullptr, count, args.months};
+        const auto options = ui::appearance::answer_width(settings.style.escapes);
+        const auto lines = ui::usage::render_usage_report(input, options.width, ui::appearance::appearance().unicode);
+        co_return print_line(ui::canvas::print_canvas(lines, options));
     }
     if (!settings.quiet) print_err_line(render_text_to_string(Text::message("account-usage-utc")));
     co_return print_page(settings, render_usage_lines(totals->record, args.months));

@@ -18,6 +18,7 @@
 #include "tests/fake_service/service.hpp"
 #include "tests/src/service_for_tests.hpp"
 #include "tests/src/stream_capture.hpp"
+#include "tests/src/usage_rows.hpp"
 #include "tests/support/fake_keychain.hpp"
 
 namespace tessarin::commands::account {
@@ -30,22 +31,14 @@ using protocol::Channel;
 using protocol::UsageKind;
 using ::testing::HasSubstr;
 
-api::UsageTotal total(std::string date, Channel channel, UsageKind kind, std::uint32_t count, double credits) {
-    api::UsageTotal t;
-    t.date = std::move(date);
-    t.channel = channel;
-    t.kind = kind;
-    t.count = count;
-    t.credits = credits;
-    return t;
-}
+using testing_support::usage_row;
 
 TEST(UsageLines, DatesSumAcrossChannelsAndKindsInByteOrderWithTheTotalsLast) {
     const std::vector<api::UsageTotal> rows = {
-        total("2026-12-02", Channel::api, UsageKind::query, 3, 30),
-        total("2026-12-01", Channel::interactive, UsageKind::query, 1, 1),
-        total("2026-12-02", Channel::interactive, UsageKind::ask, 5, 100),
-        total("2026-12-02", Channel::unknown, UsageKind::step_check, 2, 0.5),
+        usage_row("2026-12-02", 30, Channel::api, UsageKind::query, 3),
+        usage_row("2026-12-01", 1, Channel::interactive, UsageKind::query, 1),
+        usage_row("2026-12-02", 100, Channel::interactive, UsageKind::ask, 5),
+        usage_row("2026-12-02", 0.5, Channel::unknown, UsageKind::step_check, 2),
     };
     EXPECT_EQ(render_usage_lines(rows, false),
               "2026-12-01  1 query    interactive 1 credit     api 0 credits   total 1 credit\n"
@@ -55,9 +48,9 @@ TEST(UsageLines, DatesSumAcrossChannelsAndKindsInByteOrderWithTheTotalsLast) {
 
 TEST(UsageLines, MonthsAreCutAtACharacterAndWidthsCountCharacters) {
     const std::vector<api::UsageTotal> rows = {
-        total("2026-12-01", Channel::api, UsageKind::query, 1, 1),
-        total("2026-1\xC3\xA9xx", Channel::api, UsageKind::query, 1, 1),
-        total("2026-11", Channel::api, UsageKind::query, 1, 1),
+        usage_row("2026-12-01", 1, Channel::api, UsageKind::query, 1),
+        usage_row("2026-1\xC3\xA9xx", 1, Channel::api, UsageKind::query, 1),
+        usage_row("2026-11", 1, Channel::api, UsageKind::query, 1),
     };
     const std::string lines = render_usage_lines(rows, true);
     EXPECT_EQ(lines,
@@ -232,6 +225,24 @@ TEST_F(AccountCommands, UsageWithoutActivityIsANoteAndJsonTheEmptyArray) {
     EXPECT_EQ(r.out,
               "2026-12-01  2 queries  interactive 0 credits  api 4 credits  total 4 credits\n"
               "all         2 queries  interactive 0 credits  api 4 credits  total 4 credits\n");
+}
+
+TEST_F(AccountCommands, TheRichPageStillPrintsWhenTheAccountCannotBeHad) {
+    settings.style.pages = Presentation::rich;
+    const std::string row =
+        R"([{"date":"2026-12-01","period":"day","channel":"api","kind":"query","count":2,"credits":4}])";
+    for (bool account_fails : {false, true}) {
+        service.reset();
+        service.plan("GET", "/v1/usage", Answer::json(200, row));
+        if (account_fails) service.plan("GET", "/v1/me", Answer::error(500, "internal", "down"));
+        const AccountRun r = run_usage(cli::UsageArgs{});
+        ASSERT_TRUE(r.outcome) << r.outcome.error().message();
+        EXPECT_THAT(r.out, HasSubstr("Usage"));
+        EXPECT_THAT(r.out, HasSubstr("4 credits"));
+        EXPECT_EQ(r.out.find("Available") != std::string::npos, !account_fails) << r.out;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(service.count("GET", "/v1/me"), 1u);
+    }
 }
 
 }  // namespace
