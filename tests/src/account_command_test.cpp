@@ -60,6 +60,12 @@ TEST(UsageLines, MonthsAreCutAtACharacterAndWidthsCountCharacters) {
               "all        3 queries  interactive 0 credits  api 3 credits  total 3 credits");
 }
 
+TEST(UsageLines, TheDateColumnIsCleaned) {
+    const std::string lines = render_usage_lines({usage_row("2026-12-01\x1b[2J\u202E", 1)}, false);
+    for (const char* bad : {"\x1b", "\u202E"}) EXPECT_THAT(lines, ::testing::Not(HasSubstr(bad)));
+    EXPECT_THAT(lines, HasSubstr("2026-12-01"));
+}
+
 TEST(CallerLines, TodayOnlyWhenKnownWithTheLimitsUnitAlone) {
     protocol::CallerLimits caller{
         .surface = protocol::Surface::agents, .effort = protocol::Effort::deep, .max_credits = 1000};
@@ -142,7 +148,7 @@ TEST_F(AccountCommands, WhoamiNamesTheCredentialInForceAndWhatItSpends) {
 TEST_F(AccountCommands, WhoamiPrintsCallerLinesThenPacksInTheServicesOrder) {
     account["caller"] = {{"surface", "cli"}, {"effort", "standard"}, {"max_credits", 300}};
     account["balances"]["packs"] =
-        nlohmann::json::array({{{"amount", 500}, {"remaining", 120.25}, {"expires_at", "2027-03-01\x1b[31m"}},
+        nlohmann::json::array({{{"amount", 500}, {"remaining", 120.25}, {"expires_at", "2027-03-01\x1b[31m\u202E"}},
                                {{"amount", 100}, {"remaining", 100}, {"expires_at", "2026-12-31"}}});
     const AccountRun r = run_whoami();
     ASSERT_TRUE(r.outcome) << r.outcome.error().message();
@@ -150,6 +156,7 @@ TEST_F(AccountCommands, WhoamiPrintsCallerLinesThenPacksInTheServicesOrder) {
                                  "pack: 120.2 of 500 credits left, ends 2027-03-01"));
     EXPECT_THAT(r.out, HasSubstr("\npack: 100 of 100 credits left, ends 2026-12-31\n"));
     EXPECT_THAT(r.out, ::testing::Not(HasSubstr("\x1b")));
+    EXPECT_THAT(r.out, ::testing::Not(HasSubstr("\u202E")));
 }
 
 TEST_F(AccountCommands, WhoamiJsonIsTheAnswerAsSentWithoutACredentialLine) {

@@ -184,5 +184,19 @@ TEST(UsageReport, TodayInUtcCountsDaysSince1970) {
     EXPECT_EQ(later.day, 16u);
 }
 
+TEST(UsageReport, DatesFromTheServiceAreCleaned) {
+    protocol::Me me;
+    me.balances.interactive = 5;
+    me.balances.free = 5;
+    me.balances.next_reset = "2027\u202E-01-01\x1b[2J";
+    me.balances.packs = {{.amount = 1, .remaining = 1, .expires_at = "\x1b]0;x\x07\u2066date"}};
+    for (bool months : {false, true}) {
+        for (const auto& line : page({usage_row("2026-\x1b[31m\u202E01", 1)}, 12, months, &me)) {
+            for (const char* bad : {"\x1b", "\x07", "\u202E", "\u2066"})
+                EXPECT_THAT(line, ::testing::Not(HasSubstr(bad))) << line;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tessarin::ui::usage
