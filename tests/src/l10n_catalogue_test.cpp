@@ -105,8 +105,9 @@ TEST(Catalogue, EveryListedIdIsInItsResourceWithExactlyItsArguments) {
     // Ids the program holds beyond the listing, each for a stated reason.
     const std::map<std::string_view, std::size_t> extra = {
         // errors-command-not-built, until every command has its body;
-        // errors-headers-too-large, where the HTTP client refuses an answer's head
-        {"errors", 2},
+        // errors-headers-too-large, where the HTTP client refuses an answer's head;
+        // errors-ask-image-memory, the reason a picture whose pixels pass the decoder's budget is unreadable
+        {"errors", 3},
     };
     std::size_t extras = 0;
     for (const auto& [resource, messages] : by_resource) {
@@ -116,6 +117,7 @@ TEST(Catalogue, EveryListedIdIsInItsResourceWithExactlyItsArguments) {
     }
     EXPECT_TRUE(by_resource["errors"].contains("errors-command-not-built"));
     EXPECT_TRUE(by_resource["errors"].contains("errors-headers-too-large"));
+    EXPECT_TRUE(by_resource["errors"].contains("errors-ask-image-memory"));
     EXPECT_EQ(bundle().size(), 703u + extras);
 }
 
