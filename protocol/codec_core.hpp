@@ -181,6 +181,31 @@ private:
     }
 };
 
+/// A JSON array at the reader's place, within its nesting budget: `element`
+/// reads each element in order, standing at it (errors without a position
+/// take the reader's); "invalid type: {found}, expected {what}" for another
+/// value.
+template <class ReadElement>
+JsonResult<void> read_list_from_text(JsonReader& r, std::string_view what, ReadElement&& element) {
+    if (r.peek_ws() != '[') return std::unexpected(r.invalid_type(what));
+    if (auto e = r.enter(); !e) return std::unexpected(std::move(e.error()));
+    r.bump();
+    int c = r.peek_ws();
+    if (c < 0) return std::unexpected(r.peek_error("EOF while parsing a list"));
+    if (c != ']') {
+        for (;;) {
+            if (auto e = element(r); !e) return std::unexpected(r.fix_position(std::move(e.error())));
+            auto more = r.after_element(']');
+            if (!more) return std::unexpected(std::move(more.error()));
+            if (!*more) break;
+            c = r.peek_ws();
+        }
+    }
+    r.bump();
+    r.leave();
+    return {};
+}
+
 /// Lists: a JSON array (buffered sequence), elements read in order.
 template <class T>
 struct Codec<std::vector<T>> {
@@ -198,25 +223,14 @@ struct Codec<std::vector<T>> {
         return out;
     }
     static JsonResult<std::vector<T>> from_text(JsonReader& r) {
-        if (r.peek_ws() != '[') return std::unexpected(r.invalid_type(expecting));
-        if (auto e = r.enter(); !e) return std::unexpected(std::move(e.error()));
-        r.bump();
         std::vector<T> out;
-        int c = r.peek_ws();
-        if (c < 0) return std::unexpected(r.peek_error("EOF while parsing a list"));
-        if (c != ']') {
-            for (;;) {
-                auto item = Codec<T>::from_text(r);
-                if (!item) return std::unexpected(r.fix_position(std::move(item.error())));
-                out.push_back(std::move(*item));
-                auto more = r.after_element(']');
-                if (!more) return std::unexpected(std::move(more.error()));
-                if (!*more) break;
-                c = r.peek_ws();
-            }
-        }
-        r.bump();
-        r.leave();
+        auto read = read_list_from_text(r, expecting, [&out](JsonReader& reader) -> JsonResult<void> {
+            auto item = Codec<T>::from_text(reader);
+            if (!item) return std::unexpected(std::move(item.error()));
+            out.push_back(std::move(*item));
+            return {};
+        });
+        if (!read) return std::unexpected(std::move(read.error()));
         return out;
     }
     static JsonResult<std::vector<T>> from_content(Content&& c) {

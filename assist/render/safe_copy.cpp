@@ -133,6 +133,20 @@ void make_terminal_safe(protocol::QueryResponse& response, std::string_view secr
 
 void make_terminal_safe(protocol::Step& step, std::string_view secret) { clean_texts(step, Cleaner{secret}); }
 
+void make_terminal_safe(protocol::Rendered& rendered, std::string_view secret) {
+    clean_texts(rendered, Cleaner{secret});
+}
+
+void make_terminal_safe(protocol::Alternative& alternative, std::string_view secret) {
+    clean_texts(alternative, Cleaner{secret});
+}
+
+void make_terminal_safe(protocol::MethodRef& method, std::string_view secret) { clean_texts(method, Cleaner{secret}); }
+
+void make_terminal_safe(protocol::EngineMessage& message, std::string_view secret) {
+    clean_texts(message, Cleaner{secret});
+}
+
 std::string terminal_safe_text(std::string_view text, std::string_view secret) { return Cleaner{secret}(text); }
 
 std::string mask_secret_text(std::string_view text, std::string_view secret) { return Cleaner{secret, false}(text); }

@@ -465,11 +465,21 @@ void write_steps(const DerivationView& derivation, const DerivationOptions& opti
     StepWalk(tree, options.detail, emit).run();
 
     if (!derivation.assumptions.empty()) {
-        std::string line = "Assumes: ";
-        for (std::size_t i = 0; i < derivation.assumptions.size(); ++i) {
-            if (i > 0) line += ", ";
-            line += fmt::format("`{}`", rendered_text(derivation.assumptions[i]));
-        }
+        // Measured first: the line of a million assumptions is made at its size.
+        constexpr std::string_view head = "Assumes: ";
+        std::size_t size = head.size() + 1;
+        derivation.assumptions.each([&size](const Rendered& r) { size += rendered_text(r).size() + 4; });
+        std::string line;
+        line.reserve(size);
+        line += head;
+        bool first = true;
+        derivation.assumptions.each([&](const Rendered& r) {
+            if (!first) line += ", ";
+            first = false;
+            line += '`';
+            line += rendered_text(r);
+            line += '`';
+        });
         line += ".";
         out(DerivationPart::footer, std::move(line));
     }
@@ -487,37 +497,48 @@ void write_steps(const DerivationView& derivation, const DerivationOptions& opti
     }
 }
 
+/// One alternative's group through `write_steps`.
+void write_alternative(const protocol::Steps& steps, const AlternativeView& alternative,
+                       const DerivationOptions& options, bool color, const PartSink& out) {
+    const protocol::Alternative& record = *alternative.record;
+    std::vector<std::string> title{"other method: " + rule_title(record.method)};
+    if (record.answer) {
+        title.push_back(fmt::format("answer: {}", rendered_text(*record.answer)));
+        if (has_both(*record.answer)) title.push_back("tex: " + *record.answer->tex);
+    }
+    const DerivationView view{.task = &steps.task,
+                              .items = record.items,
+                              .source = alternative.steps,
+                              .assumptions = alternative.assumptions,
+                              .check = &record.check,
+                              .verified = true};
+    write_steps(view, options, color, std::move(title), out);
+}
+
 /// Every derivation of `steps`, the main one first, each through `write_steps`.
 void write_derivation(const protocol::Steps& steps, const DerivationOptions& options, bool color,
-                      const DerivationSources* sources, const PartSink& out) {
+                      const AnswerLists* lists, const PartSink& out) {
+    const bool alternatives = lists != nullptr ? !lists->alternatives.empty() : !steps.alternatives.empty();
     std::vector<std::string> main_title;
-    if (!steps.alternatives.empty() && steps.method) main_title.push_back("main method: " + rule_title(*steps.method));
+    if (alternatives && steps.method) main_title.push_back("main method: " + rule_title(*steps.method));
     const DerivationView main{.task = &steps.task,
                               .items = steps.items,
-                              .source = sources != nullptr ? sources->main : nullptr,
-                              .assumptions = steps.assumptions,
+                              .source = lists != nullptr ? lists->steps : nullptr,
+                              .assumptions = lists != nullptr ? lists->assumptions : steps.assumptions,
                               .check = &steps.check,
                               .verified = steps.verified,
                               .truncated = steps.truncated,
                               .cut = steps.cut};
     write_steps(main, options, color, std::move(main_title), out);
 
-    for (std::size_t k = 0; k < steps.alternatives.size(); ++k) {
-        const auto& alternative = steps.alternatives[k];
-        std::vector<std::string> title{"other method: " + rule_title(alternative.method)};
-        if (alternative.answer) {
-            title.push_back(fmt::format("answer: {}", rendered_text(*alternative.answer)));
-            if (has_both(*alternative.answer)) title.push_back("tex: " + *alternative.answer->tex);
-        }
-        const StepSource* source =
-            sources != nullptr && k < sources->alternatives.size() ? sources->alternatives[k] : nullptr;
-        const DerivationView view{.task = &steps.task,
-                                  .items = alternative.items,
-                                  .source = source,
-                                  .assumptions = alternative.assumptions,
-                                  .check = &alternative.check,
-                                  .verified = true};
-        write_steps(view, options, color, std::move(title), out);
+    if (lists != nullptr) {
+        lists->alternatives.each(
+            [&](const AlternativeView& alternative) { write_alternative(steps, alternative, options, color, out); });
+        return;
+    }
+    for (const auto& alternative : steps.alternatives) {
+        write_alternative(steps, {.record = &alternative, .steps = nullptr, .assumptions = alternative.assumptions},
+                          options, color, out);
     }
 }
 
@@ -571,8 +592,8 @@ std::vector<std::string> render_derivation_lines(const protocol::Steps& steps, c
 }
 
 void write_derivation_lines(const protocol::Steps& steps, const DerivationOptions& options, bool color,
-                            const DerivationSources* sources, const std::function<void(std::string&&)>& line) {
-    write_derivation(steps, options, color, sources,
+                            const AnswerLists* lists, const std::function<void(std::string&&)>& line) {
+    write_derivation(steps, options, color, lists,
                      [&line](DerivationPart, std::string&& text) { line(std::move(text)); });
 }
 

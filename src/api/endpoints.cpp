@@ -71,7 +71,7 @@ asio::awaitable<std::expected<QueryAnswer, CliError>> query_answer(const ApiClie
     if (!answer) co_return std::unexpected(std::move(answer.error()));
     std::string body = std::move(answer->body);
     if (auto indexed = protocol::read_indexed_answer(body, keep == KeepJson::no)) {
-        co_return QueryAnswer{std::move(indexed->record), std::move(indexed->steps), nullptr};
+        co_return QueryAnswer{std::move(indexed->record), std::move(indexed->index), nullptr};
     }
     auto value = parse_answer(client, "/v1/query", body);
     std::string().swap(body);

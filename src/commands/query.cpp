@@ -5,7 +5,7 @@
 
 #include "assist/render/amounts.hpp"
 #include "assist/render/check_report.hpp"
-#include "assist/render/indexed_steps.hpp"
+#include "assist/render/indexed_lists.hpp"
 #include "assist/render/safe_copy.hpp"
 #include "platform/utf8_text.hpp"
 #include "protocol/json_copy.hpp"
@@ -52,15 +52,15 @@ asio::awaitable<std::optional<protocol::Me>> account(const api::ApiClient& clien
 std::expected<void, CliError> print_answer_json(api::QueryAnswer& answer, bool pretty, std::string_view secret) {
     protocol::JsonStringMap mask;
     if (!secret.empty()) mask = [secret](std::string_view text) { return assist::mask_secret_text(text, secret); };
-    if (answer.steps && protocol::json_names_kept(answer.steps->text, mask)) {
+    if (answer.index && protocol::json_names_kept(answer.index->text, mask)) {
         StdoutPieces out;
-        protocol::copy_json_text(answer.steps->text, pretty, mask, out.buffer(), StdoutPieces::piece,
+        protocol::copy_json_text(answer.index->text, pretty, mask, out.buffer(), StdoutPieces::piece,
                                  [&out](std::string&) { return out.flush(); });
         return out.finish();
     }
     protocol::JsonValue shown;
-    if (answer.steps) {
-        auto parsed = protocol::parse_json_text(answer.steps->text);
+    if (answer.index) {
+        auto parsed = protocol::parse_json_text(answer.index->text);
         if (parsed) shown = std::move(*parsed);
     } else {
         shown = std::move(answer.json);
@@ -206,15 +206,15 @@ asio::awaitable<std::expected<std::uint8_t, CliError>> run(const Settings& setti
         // thousands of steps. What follows reads only numbers, enumerations
         // and the notice, which is shown through terminal_safe again.
         assist::make_terminal_safe(response, secret);
-        // Steps left in the answer's text are read (and cleaned) one at a
-        // time as they are shown.
-        std::optional<assist::IndexedDerivations> indexed;
-        if (answer->steps) indexed.emplace(answer->steps, secret);
-        const assist::DerivationSources* sources = indexed ? &indexed->sources() : nullptr;
+        // Lists left in the answer's text are read (and cleaned) one element
+        // at a time as they are shown.
+        std::optional<assist::IndexedLists> indexed;
+        if (answer->index) indexed.emplace(answer->index, secret);
+        const assist::AnswerLists* lists = indexed ? &indexed->lists() : nullptr;
         if (style.styled_text) {
             std::string shown;
             bool first = true;
-            assist::write_query_text(response, options, sources, [&](std::string_view line) {
+            assist::write_query_text(response, options, lists, [&](std::string_view line) {
                 if (!first) shown += '\n';
                 first = false;
                 shown += line;
@@ -228,7 +228,7 @@ asio::awaitable<std::expected<std::uint8_t, CliError>> run(const Settings& setti
             // held whole.
             StdoutPieces out;
             bool first = true;
-            assist::write_query_text(response, options, sources, [&](std::string_view line) {
+            assist::write_query_text(response, options, lists, [&](std::string_view line) {
                 if (!first) out.append("\n");
                 first = false;
                 out.append(line);

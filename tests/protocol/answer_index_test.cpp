@@ -6,7 +6,7 @@
 #include "protocol/json_copy.hpp"
 #include "protocol/json_writer.hpp"
 #include "protocol/response_codec.hpp"
-#include "protocol/step_index.hpp"
+#include "protocol/answer_index.hpp"
 
 using namespace tessarin::protocol;
 
@@ -17,19 +17,31 @@ const std::string head =
 
 std::string answer(const std::string& more) { return "{" + head + more + "}"; }
 
-// Puts the indexed steps back into the lists the reader left empty.
-QueryResponse with_steps(IndexedAnswer indexed) {
+// Puts the lists left in the text back into the record's empty lists.
+QueryResponse with_lists(IndexedAnswer indexed) {
     QueryResponse record = std::move(indexed.record);
+    const AnswerIndex& index = *indexed.index;
+    EXPECT_TRUE(record.methods.empty());
+    EXPECT_TRUE(record.messages.empty());
+    index.each_method([&](MethodRef&& method) { record.methods.push_back(std::move(method)); });
+    index.each_message([&](EngineMessage&& message) { record.messages.push_back(std::move(message)); });
     if (!record.steps) return record;
-    for (const auto& step : indexed.steps->main) record.steps->items.push_back(indexed.steps->read(step));
-    for (std::size_t k = 0; k < record.steps->alternatives.size(); ++k) {
-        for (const auto& step : indexed.steps->alternatives.at(k))
-            record.steps->alternatives[k].items.push_back(indexed.steps->read(step));
-    }
+    Steps& steps = *record.steps;
+    EXPECT_TRUE(steps.items.empty());
+    EXPECT_TRUE(steps.assumptions.empty());
+    EXPECT_TRUE(steps.alternatives.empty());
+    for (const auto& step : index.main.steps) steps.items.push_back(index.read(step));
+    index.each_rendered(index.assumptions, [&](Rendered&& r) { steps.assumptions.push_back(std::move(r)); });
+    index.each_alternative([&](IndexedAlternative&& alternative) {
+        Alternative& record = steps.alternatives.emplace_back(std::move(alternative.record));
+        EXPECT_TRUE(record.items.empty());
+        for (const auto& step : alternative.steps.steps) record.items.push_back(index.read(step));
+        index.each_rendered(alternative.assumptions, [&](Rendered&& r) { record.assumptions.push_back(std::move(r)); });
+    });
     return record;
 }
 
-TEST(StepIndex, ReadsWhatTheValueReaderReadsOrDeclines) {
+TEST(AnswerIndex, ReadsWhatTheValueReaderReadsOrDeclines) {
     struct Case {
         std::string body;
         bool indexed;  // read from the text, or left to the value reader
@@ -44,6 +56,19 @@ TEST(StepIndex, ReadsWhatTheValueReaderReadsOrDeclines) {
              R"(,"steps":{"verified":true,"items":[],"alternatives":[{"method":"m","items":[{"id":1,"rule":"r","on":{}}]},)"
              R"({"method":"n","items":[]}]})"),
          true},
+        // Every long list, in both shapes, with white space between elements.
+        {answer(R"(,"methods":[{"id":"m1"}, ["m2"]],"messages":[["h","t"] ,{"head":"a","text":"b"}],)"
+                R"("steps":{"verified":true,"items":[],"assumptions":[ {},{"input":"x>0"},["a","b"],[] ],)"
+                R"("alternatives":[["m",[[1,null,"r",null,{}],{"id":2,"parent":1,"rule":"s","on":{}}],{"input":"y"},)"
+                R"(null,[{"tex":"t"}]], {"method":"n","assumptions":[ {} ],"items":[ ]},{"method":"o","items":[]}]})"),
+         true},
+        {answer(
+             R"(,"methods":[],"messages":[],"steps":{"verified":false,"items":[],"assumptions":[],"alternatives":[]})"),
+         true},
+        {answer(R"(,"methods":[{"id":1}])"), false},
+        {answer(R"(,"messages":[["h"]])"), false},
+        {answer(R"(,"steps":{"verified":true,"items":[],"assumptions":[{"input":2}]})"), false},
+        {answer(R"(,"steps":{"verified":true,"items":[],"alternatives":[{"method":"m"}]})"), false},
         // Array shapes, escapes and unknown members come out as from the value.
         {R"({"id":"\u0041\n","status":"cut","effort":["quick",true],"usage":{"credits":2.5},"x":[1,{"y":null}],)"
          R"("steps":[true,null,false,[{"id":7,"rule":"\u00e9","on":{"input":"\ud83d\ude00"}}]]})",
@@ -82,36 +107,34 @@ TEST(StepIndex, ReadsWhatTheValueReaderReadsOrDeclines) {
         }
         ASSERT_TRUE(expected.has_value()) << c.body;
         EXPECT_TRUE(body.empty());
-        EXPECT_EQ(indexed->steps->text, c.body);
-        if (indexed->record.steps) {
-            EXPECT_TRUE(indexed->record.steps->items.empty());
-        }
-        EXPECT_EQ(with_steps(std::move(*indexed)), *expected) << c.body;
+        EXPECT_EQ(indexed->index->text, c.body);
+        EXPECT_EQ(with_lists(std::move(*indexed)), *expected) << c.body;
     }
 }
 
-TEST(StepIndex, KeepsTheLinksAndRulesOfEachStep) {
+TEST(AnswerIndex, KeepsTheLinksAndRulesOfEachStep) {
     std::string body = answer(R"(,"steps":{"verified":true,"items":[{"id":4,"rule":"a","on":{}},)"
                               R"({"id":5,"parent":4,"rule":"b","on":{}},{"id":6,"parent":0,"rule":"a","on":{}}]})");
     auto indexed = read_indexed_answer(body, true);
     ASSERT_TRUE(indexed);
-    const StepIndex& index = *indexed->steps;
-    ASSERT_EQ(index.main.size(), 3u);
-    EXPECT_EQ(index.rules, (std::vector<std::string>{"a", "b"}));
-    EXPECT_EQ(index.main[1].id, 5u);
-    EXPECT_TRUE(index.main[1].has_parent);
-    EXPECT_EQ(index.main[1].parent, 4u);
-    EXPECT_FALSE(index.main[0].has_parent);
-    EXPECT_TRUE(index.main[2].has_parent);
-    EXPECT_EQ(index.main[2].parent, 0u);
-    EXPECT_EQ(index.main[2].rule, 0u);
+    const AnswerIndex& index = *indexed->index;
+    const auto& main = index.main.steps;
+    ASSERT_EQ(main.size(), 3u);
+    EXPECT_EQ(index.main.rules, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(main[1].id, 5u);
+    EXPECT_TRUE(main[1].has_parent);
+    EXPECT_EQ(main[1].parent, 4u);
+    EXPECT_FALSE(main[0].has_parent);
+    EXPECT_TRUE(main[2].has_parent);
+    EXPECT_EQ(main[2].parent, 0u);
+    EXPECT_EQ(main[2].rule, 0u);
 
     // Without indexing only the text is kept.
     std::string again = answer(R"(,"steps":{"verified":true,"items":[{"id":4,"rule":"a","on":{}}]})");
     auto text_only = read_indexed_answer(again, false);
     ASSERT_TRUE(text_only);
-    EXPECT_TRUE(text_only->steps->main.empty());
-    EXPECT_FALSE(text_only->steps->text.empty());
+    EXPECT_TRUE(text_only->index->main.steps.empty());
+    EXPECT_FALSE(text_only->index->text.empty());
 }
 
 // Every string and member name through `map`, as a masking of the value does.
