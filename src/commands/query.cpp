@@ -46,27 +46,24 @@ asio::awaitable<std::optional<protocol::Me>> account(const api::ApiClient& clien
 }
 
 // Prints the answer's JSON as `print_json` prints its value with the
-// credential masked. A body read with its steps indexed is copied from its
-// text in pieces, unless masking would change a member name (members could
-// then merge): that one, like every other body, is printed from its value.
+// credential masked. A body read with its lists left in its text is copied
+// from its text in pieces; where masking would change a member name (members
+// could then merge), from a copy of the text with the names masked and
+// merged as the masking of its value merges them.
 std::expected<void, CliError> print_answer_json(api::QueryAnswer& answer, bool pretty, std::string_view secret) {
     protocol::JsonStringMap mask;
     if (!secret.empty()) mask = [secret](std::string_view text) { return assist::mask_secret_text(text, secret); };
-    if (answer.index && protocol::json_names_kept(answer.index->text, mask)) {
+    if (answer.index) {
+        std::string merged;
+        const bool kept = protocol::json_names_kept(answer.index->text, mask);
+        if (!kept) merged = protocol::plain_json_copy(answer.index->text, mask);
         StdoutPieces out;
-        protocol::copy_json_text(answer.index->text, pretty, mask, out.buffer(), StdoutPieces::piece,
+        protocol::copy_json_text(kept ? answer.index->text : merged, pretty, mask, out.buffer(), StdoutPieces::piece,
                                  [&out](std::string&) { return out.flush(); });
         return out.finish();
     }
-    protocol::JsonValue shown;
-    if (answer.index) {
-        auto parsed = protocol::parse_json_text(answer.index->text);
-        if (parsed) shown = std::move(*parsed);
-    } else {
-        shown = std::move(answer.json);
-    }
-    assist::mask_secret_value(shown, secret);
-    return print_json(pretty, shown);
+    assist::mask_secret_value(answer.json, secret);
+    return print_json(pretty, answer.json);
 }
 
 }  // namespace

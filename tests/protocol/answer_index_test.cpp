@@ -253,9 +253,62 @@ TEST(JsonCopy, PlainTextsAreThoseTheParserTakesWithoutRepeatedNames) {
         EXPECT_TRUE(parse_json_text(doc).has_value()) << doc;
     }
     for (const auto& doc : refused) {
-        if (!parse_json_text(doc)) continue;
-        // Taken by the parser, so refused for a repeated name.
+        // The check fails as the parser fails, or tells the repeated name.
+        const auto parsed = parse_json_text(doc);
+        const auto checked = check_json_text(doc);
+        ASSERT_EQ(checked.has_value(), parsed.has_value()) << doc;
+        if (!parsed) {
+            EXPECT_EQ(checked.error().message, parsed.error().message) << doc;
+            EXPECT_EQ(checked.error().line, parsed.error().line) << doc;
+            EXPECT_EQ(checked.error().column, parsed.error().column) << doc;
+            continue;
+        }
+        EXPECT_FALSE(*checked) << doc;
         EXPECT_NE(doc.find("\"a"), std::string::npos) << doc;
+    }
+}
+
+TEST(JsonCopy, APlainCopyParsesAsTheDocumentWithItsNamesMapped) {
+    const std::vector<std::string> documents{
+        R"({"a":1,"b":2,"a":3})",
+        R"({"a":{"x":1,"x":[{"y":1,"y":2}]},"b":[{"c":1,"c":{}}],"a":{"z":true}})",
+        R"({"\u0061":1,"a":2,"b\n":"s\u00e9","b\n":  -0.0e1 })",
+        R"( [ {"k":1,"K":2,"kk":3,"k":4}, "k", 1E40, {} , [] ] )",
+        R"({"a0":0,"a1":1,"a2":2,"a3":3,"a4":4,"a5":5,"a6":6,"a7":7,"a8":8,"a9":9,"b0":0,"b1":1,"b2":2,"b3":3,)"
+        R"("b4":4,"b5":5,"b6":6,"b7":7,"a3":33})",
+        R"("just a string")",
+    };
+    // Names that the map makes equal keep the first member, as the masking
+    // of a value keeps it.
+    const JsonStringMap upper_k = [](std::string_view text) {
+        std::string out(text);
+        for (char& c : out)
+            if (c == 'k') c = 'K';
+        return out;
+    };
+    const auto merged = [&](JsonValue v, const JsonStringMap& map, auto& self) -> JsonValue {
+        if (v.is_array()) {
+            for (auto& item : v) item = self(std::move(item), map, self);
+        } else if (v.is_object()) {
+            JsonValue out = JsonValue::object();
+            for (auto& [name, member] : v.items()) {
+                const std::string key = map ? map(name) : name;
+                if (!out.contains(key)) out[key] = self(std::move(member), map, self);
+            }
+            return out;
+        }
+        return v;
+    };
+    for (const auto& doc : documents) {
+        const auto value = parse_json_text(doc);
+        ASSERT_TRUE(value.has_value()) << doc;
+        for (const JsonStringMap& map : {JsonStringMap(), upper_k}) {
+            const std::string copy = plain_json_copy(doc, map);
+            EXPECT_TRUE(json_text_is_plain(copy)) << copy;
+            const auto again = parse_json_text(copy);
+            ASSERT_TRUE(again.has_value()) << copy;
+            EXPECT_EQ(*again, merged(*value, map, merged)) << doc << " became " << copy;
+        }
     }
 }
 
