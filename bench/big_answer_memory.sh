@@ -30,9 +30,12 @@ export TESSARIN_API_KEY=tsk_bench_0123456789abcdefghijklmnop
 # its body. `kind` names the list that fills it: `steps` (`count` steps, each
 # with `words` in its rendering), `alternatives`, `assumptions`, `alternative
 # assumptions` (two alternatives of `count` / 2 each), `methods` or `messages`
-# (`count` empty elements each). `shape` makes the body one the client cannot
-# read straight from its text: `repeated` (a member name twice), `broken` (cut
-# short by one byte) or `named` (the credential in a member name).
+# (`count` empty elements each), `binds` (one step with `count` bindings) or
+# `members` (a member this client does not know, an object of `count`
+# members). `shape` makes the body one the client cannot read straight from
+# its text: `repeated` (a member name twice), `broken` (cut short by one
+# byte), `wrong` (a member of the wrong type, after the rest) or `named` (the
+# credential in a member name).
 make_plan() {
   python3 - "$@" <<'EOF2'
 import json, sys
@@ -55,6 +58,10 @@ elif kind == "assumptions":
 elif kind == "alternative assumptions":
     steps["alternatives"] = [{"method": "", "items": [], "assumptions": [{} for _ in range(count // 2)]}
                              for _ in range(2)]
+elif kind == "binds":
+    steps["items"].append({"id": 1, "rule": "", "on": {}, "bind": {str(i): {} for i in range(count)}})
+elif kind == "members":
+    body["x"] = {str(i): 0 for i in range(count)}
 elif kind == "methods":
     body["methods"] = [{"id": ""} for _ in range(count)]
 elif kind == "messages":
@@ -66,6 +73,8 @@ if shape == "repeated":
     text = text[:-1] + ',"status":"solved"}'
 elif shape == "broken":
     text = text[:-1]
+elif shape == "wrong":
+    text = text[:-1] + ',"usage":{"credits":"one"}}'
 elif shape == "named":
     text = text[:-1] + ',"tsk_bench_0123456789abcdefghijklmnop":1}'
 if len(text) > 16777216:
@@ -116,7 +125,10 @@ done <<'CASES'
 2 alternatives of 2 million assumptions|alternative assumptions|4000000||||--steps --alternatives 2
 1.5 million empty methods|methods|1500000||||--show all
 700,000 empty messages|messages|700000||||--show all
+one step of 1.2 million bindings|binds|1200000||||--steps --verbose
+an unknown object of 1.4 million members|members|1400000||||--steps
 520,000 small steps, a repeated member|steps|520000||repeated||--steps
 520,000 small steps, cut short|steps|520000||broken|fails|--steps
+520,000 small steps, a member of the wrong type|steps|520000||wrong|fails|--steps
 520,000 small steps, the key as a member name|steps|520000||named||--steps
 CASES

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <unordered_set>
 #include <vector>
 
@@ -86,7 +87,7 @@ private:
         if (auto e = r_.enter(); !e) return e;
         r_.bump();
         const std::size_t start = names_.size();
-        std::unordered_set<std::string> many;
+        const std::size_t decoded = decoded_.size();
         int c = r_.peek_ws();
         if (c < 0) return std::unexpected(r_.peek_error("EOF while parsing an object"));
         if (c != '}') {
@@ -94,11 +95,7 @@ private:
                 if (c != '"') return std::unexpected(r_.peek_error("key must be a string"));
                 auto name = r_.read_string(scratch_);
                 if (!name) return std::unexpected(std::move(name.error()));
-                if (!repeated_ && !fresh(start, *name, many)) {
-                    repeated_ = true;
-                    names_.clear();
-                    many.clear();
-                }
+                if (!repeated_ && !fresh(start, *name)) forget_names();
                 if (auto e = r_.read_colon(); !e) return e;
                 if (auto e = value(); !e) return e;
                 auto more = r_.after_element('}');
@@ -109,27 +106,51 @@ private:
         }
         r_.bump();
         r_.leave();
-        if (!repeated_) names_.resize(start);
+        if (!repeated_ && !closed_fresh(start)) forget_names();
+        if (!repeated_) {
+            names_.resize(start);
+            decoded_.resize(decoded);
+        }
         return {};
     }
 
-    // Records a member name; false when the object has it already.
-    bool fresh(std::size_t start, std::string_view name, std::unordered_set<std::string>& many) {
-        if (!many.empty()) return many.emplace(name).second;
-        for (std::size_t i = start; i < names_.size(); ++i) {
-            if (names_[i] == name) return false;
+    // A repeated name is found: no name is needed any more.
+    void forget_names() {
+        repeated_ = true;
+        std::vector<std::string_view>().swap(names_);
+        std::deque<std::string>().swap(decoded_);
+    }
+
+    // Records a member name, a view of the text unless it was read with
+    // escapes; false when a small object has it already. A larger one is
+    // sorted once it closes, so its names cost two words each.
+    bool fresh(std::size_t start, std::string_view name) {
+        const std::string_view input = r_.input();
+        if (name.data() < input.data() || name.data() >= input.data() + input.size()) {
+            name = decoded_.emplace_back(name);
         }
-        names_.emplace_back(name);
-        if (names_.size() - start == linear_names) {
-            for (std::size_t i = start; i < names_.size(); ++i) many.emplace(std::move(names_[i]));
-            names_.resize(start);
+        if (names_.size() - start < linear_names) {
+            for (std::size_t i = start; i < names_.size(); ++i) {
+                if (names_[i] == name) return false;
+            }
         }
+        names_.push_back(name);
         return true;
+    }
+
+    // At the end of an object: false when a large one repeats a name.
+    bool closed_fresh(std::size_t start) {
+        if (names_.size() - start <= linear_names) return true;
+        const auto first = names_.begin() + static_cast<std::ptrdiff_t>(start);
+        std::sort(first, names_.end());
+        return std::adjacent_find(first, names_.end()) == names_.end();
     }
 
     JsonReader r_;
     std::string scratch_;
-    std::vector<std::string> names_;
+    std::vector<std::string_view> names_;
+    // Names read with escapes, for as long as their object is open.
+    std::deque<std::string> decoded_;
     bool repeated_ = false;
 };
 

@@ -391,15 +391,19 @@ std::vector<std::string> format_step_lines(const Step& step, std::string_view in
         // The catalogue's order first, then every other name in ascending order.
         std::vector<const std::pair<const std::string, Rendered>*> ordered;
         ordered.reserve(step.bind.size());
-        std::vector<bool> used;
         if (const MethodInfo* info = find_method(step.rule)) {
             for (const std::string_view name : info->binds) {
                 const auto found = step.bind.find(std::string(name));
                 if (found != step.bind.end()) ordered.push_back(&*found);
             }
         }
+        // Only the catalogue's few names are searched: a step of a million
+        // bindings is ordered in linear time.
+        const std::size_t named = ordered.size();
         for (const auto& entry : step.bind) {
-            if (std::find(ordered.begin(), ordered.end(), &entry) == ordered.end()) ordered.push_back(&entry);
+            if (std::find(ordered.begin(), ordered.begin() + static_cast<std::ptrdiff_t>(named), &entry) ==
+                ordered.begin() + static_cast<std::ptrdiff_t>(named))
+                ordered.push_back(&entry);
         }
         head += "  [";
         for (std::size_t i = 0; i < ordered.size(); ++i) {

@@ -239,6 +239,9 @@ TEST(JsonCopy, PlainTextsAreThoseTheParserTakesWithoutRepeatedNames) {
         R"({"a0":0,"a1":1,"a2":2,"a3":3,"a4":4,"a5":5,"a6":6,"a7":7,"a8":8,"a9":9,"b0":0,"b1":1,"b2":2,"b3":3,)"
         R"("b4":4,"b5":5,"b6":6,"b7":7,"a3":3})",
         R"({"\u0061":1,"a":2})",
+        // The same past that size, once written with escapes.
+        R"({"a0":0,"a1":1,"a2":2,"a3":3,"a4":4,"a5":5,"a6":6,"a7":7,"a8":8,"a9":9,"b0":0,"b1":1,"b2":2,"b3":3,)"
+        R"("b4":4,"b5":5,"b6":6,"b7":7,"\u0061\u0033":3})",
     };
     for (const auto& doc : refused) EXPECT_FALSE(json_text_is_plain(doc)) << doc;
     const std::vector<std::string> taken{
