@@ -9,6 +9,8 @@
 // of a derivation; the only recursion follows the JSON nesting, which the
 // text reader bounds at 128 levels.
 
+#include <map>
+#include <string>
 #include <string_view>
 #include <tuple>
 
@@ -59,6 +61,26 @@ struct RecordTable<Explanation> {
     }
 };
 
+/// A step's bindings: a map, or, for a reader of text with a list sink
+/// (which reads a step only to check and index it), checked and left empty,
+/// so that a step of a million bindings is not held as a map to be dropped.
+struct StepBinds {
+    using Map = std::map<std::string, Rendered>;
+    static constexpr std::string_view expecting = Codec<Map>::expecting;
+    static JsonResult<Map> from_value(JsonValue&& v) { return Codec<Map>::from_value(std::move(v)); }
+    static JsonResult<Map> from_content(Content&& c) { return Codec<Map>::from_content(std::move(c)); }
+    static JsonResult<Map> from_text(JsonReader& r) {
+        if (r.list_sink == nullptr) return Codec<Map>::from_text(r);
+        auto read = read_map_from_text(r, expecting, [](std::string_view, JsonReader& reader) {
+            auto item = Codec<Rendered>::from_text(reader);
+            if (!item) return JsonResult<void>(std::unexpected(std::move(item.error())));
+            return JsonResult<void>();
+        });
+        if (!read) return std::unexpected(std::move(read.error()));
+        return Map{};
+    }
+};
+
 template <>
 struct RecordTable<Step> {
     static constexpr std::string_view name = "Step";
@@ -76,7 +98,7 @@ struct RecordTable<Step> {
             field("to", &Step::to, optional).described("What `on` became."),
             field("state", &Step::state, optional)
                 .described("The whole expression after this step, remaining integrals included."),
-            field("bind", &Step::bind, defaulted)
+            field<StepBinds>("bind", &Step::bind, defaulted)
                 .described("The rule's data: `u`, `dv`, `du`, `v` for parts; `u`, `du` for substitution…"),
             field("explanation", &Step::explanation, optional)
                 .described("The step in words, rendered by the API from the rule's catalog template;\n"

@@ -57,12 +57,16 @@ void clean_texts(T& value, const Cleaner& clean) {
         for (auto& item : value) clean_texts(item, clean);
     } else if constexpr (is_text_map<T>::value) {
         // Names that become equal keep the first in byte order, as the JSON
-        // form does.
-        T cleaned;
+        // form does. Rebuilt only when a name changes: a map of a million
+        // names is not held twice.
+        bool renamed = false;
         for (auto& [name, item] : value) {
             clean_texts(item, clean);
-            cleaned.emplace(clean(name), std::move(item));
+            renamed = renamed || clean(name) != name;
         }
+        if (!renamed) return;
+        T cleaned;
+        for (auto& [name, item] : value) cleaned.emplace(clean(name), std::move(item));
         value = std::move(cleaned);
     } else if constexpr (std::is_same_v<T, protocol::UsageNotice>) {
         std::visit([&clean](auto& variant) { clean_texts(variant, clean); }, value.value);

@@ -137,6 +137,35 @@ TEST(AnswerIndex, KeepsTheLinksAndRulesOfEachStep) {
     EXPECT_FALSE(text_only->index->text.empty());
 }
 
+// Keeps what a reader with a sink gives of each step.
+class KeepingSink final : public ListSink {
+public:
+    void begin_list(AnswerList, std::size_t) override {}
+    void step(std::size_t, Step&& step) override { steps.push_back(std::move(step)); }
+    void end_list(AnswerList, std::size_t) override {}
+    std::vector<Step> steps;
+};
+
+TEST(AnswerIndex, AStepReadForTheIndexHoldsNoBindingsButIsReadWithThem) {
+    std::string body = answer(R"(,"steps":{"verified":true,"items":[{"id":1,"rule":"a","on":{},)"
+                              R"("bind":{"u":{"input":"x"},"v":{"tex":"y"}}}]})");
+    KeepingSink sink;
+    JsonReader reader = JsonReader::from_bytes(body);
+    reader.list_sink = &sink;
+    ASSERT_TRUE(QueryResponse::read_from_text(reader));
+    ASSERT_EQ(sink.steps.size(), 1u);
+    EXPECT_TRUE(sink.steps[0].bind.empty());
+    // A binding of the wrong shape still fails the reading.
+    std::string wrong = answer(R"(,"steps":{"verified":true,"items":[{"id":1,"rule":"a","on":{},"bind":{"u":1}}]})");
+    JsonReader again = JsonReader::from_bytes(wrong);
+    again.list_sink = &sink;
+    EXPECT_FALSE(QueryResponse::read_from_text(again));
+
+    auto indexed = read_indexed_answer(body, true);
+    ASSERT_TRUE(indexed);
+    EXPECT_EQ(indexed->index->read(indexed->index->main.steps.at(0)).bind.size(), 2u);
+}
+
 // Every string and member name through `map`, as a masking of the value does.
 void map_value(JsonValue& v, const JsonStringMap& map) {
     if (v.is_string()) {
