@@ -8,7 +8,9 @@
 #include "src/commands/config_cmd.hpp"
 #include "src/commands/functions.hpp"
 #include "src/commands/guide.hpp"
+#include "src/commands/license.hpp"
 #include "src/commands/login.hpp"
+#include "src/commands/methods.hpp"
 #include "src/commands/query.hpp"
 #include "src/commands/query_input.hpp"
 #include "src/commands/schema.hpp"
@@ -91,6 +93,16 @@ asio::awaitable<Outcome> run(cli::Cli cli, const Settings& settings) {
     }
     if (auto* functions = std::get_if<cli::FunctionsArgs>(&cli.command->value)) {
         auto done = functions::run(settings, *functions);
+        if (!done) co_return std::unexpected(std::move(done.error()));
+        co_return exit_code::success;
+    }
+    if (auto* methods_args = std::get_if<cli::MethodsArgs>(&cli.command->value)) {
+        auto done = methods::run(settings, *methods_args);
+        if (!done) co_return std::unexpected(std::move(done.error()));
+        co_return exit_code::success;
+    }
+    if (std::holds_alternative<cli::ParsedCommand::License>(cli.command->value)) {
+        auto done = license::run(settings.style.json, settings.style.stdout_terminal);
         if (!done) co_return std::unexpected(std::move(done.error()));
         co_return exit_code::success;
     }
