@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "platform/utf8_text.hpp"
+#include "src/l10n/render.hpp"
 
 namespace tessarin::suggest {
 namespace {
@@ -118,6 +119,14 @@ OrJoiner or_joiner(std::string connective) {
         }
         return out;
     };
+}
+
+std::string catalogue_or(std::span<const std::string> quoted) {
+    if (quoted.size() == 2) {
+        return render_text_to_string(Text::message("common-or-2").arg("first", quoted[0]).arg("second", quoted[1]));
+    }
+    return render_text_to_string(
+        Text::message("common-or-3").arg("first", quoted[0]).arg("second", quoted[1]).arg("third", quoted[2]));
 }
 
 std::string or_list(std::span<const std::string> names, const OrJoiner& join) {

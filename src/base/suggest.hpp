@@ -44,6 +44,9 @@ using OrJoiner = std::function<std::string(std::span<const std::string> quoted)>
 /// Joins the names with " <connective> " between them.
 OrJoiner or_joiner(std::string connective);
 
+/// The joiner in the catalogue's words ("common-or-2", "common-or-3").
+std::string catalogue_or(std::span<const std::string> quoted);
+
 /// The names as alternatives, each in backticks: none gives "", one gives the
 /// quoted name, two or more go through `join` (with at most the first three).
 std::string or_list(std::span<const std::string> names, const OrJoiner& join);

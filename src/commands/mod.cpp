@@ -11,7 +11,9 @@
 #include "src/commands/functions.hpp"
 #include "src/commands/guide.hpp"
 #include "src/commands/keys.hpp"
+#include "src/commands/license.hpp"
 #include "src/commands/login.hpp"
+#include "src/commands/methods.hpp"
 #include "src/commands/query.hpp"
 #include "src/commands/query_input.hpp"
 #include "src/commands/schema.hpp"
@@ -100,6 +102,12 @@ asio::awaitable<Outcome> run(cli::Cli cli, const Settings& settings) {
     }
     if (auto* functions = std::get_if<cli::FunctionsArgs>(&cli.command->value)) {
         co_return finished(functions::run(settings, *functions));
+    }
+    if (auto* methods_args = std::get_if<cli::MethodsArgs>(&cli.command->value)) {
+        co_return finished(methods::run(settings, *methods_args));
+    }
+    if (std::holds_alternative<cli::ParsedCommand::License>(cli.command->value)) {
+        co_return finished(license::run(settings.style.json, settings.style.stdout_terminal));
     }
     if (auto* guide = std::get_if<cli::GuideArgs>(&cli.command->value)) {
         co_return finished(guide::run(settings.style.json, settings.style.stdout_terminal, guide->level));

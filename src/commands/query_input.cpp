@@ -46,15 +46,6 @@ bool is_constant(std::string_view word) {
     return word == "e" || word == "i" || word == "pi" || word == "inf" || word == "infinity";
 }
 
-// Two or three names as alternatives, in the catalogue's words.
-std::string catalogue_or(std::span<const std::string> quoted) {
-    if (quoted.size() == 2) {
-        return render_text_to_string(Text::message("common-or-2").arg("first", quoted[0]).arg("second", quoted[1]));
-    }
-    return render_text_to_string(
-        Text::message("common-or-3").arg("first", quoted[0]).arg("second", quoted[1]).arg("third", quoted[2]));
-}
-
 }  // namespace
 
 CliError stdin_error(const std::error_code& failure) {
@@ -234,7 +225,7 @@ std::expected<void, CliError> guess_command(std::string_view argument) {
         return std::unexpected(std::move(error).with_hint(
             Text::message("errors-guessed-commands").arg("commands", commands).arg("word", word)));
     }
-    const std::string list = suggest::or_list(near, catalogue_or);
+    const std::string list = suggest::or_list(near, suggest::catalogue_or);
     return std::unexpected(
         std::move(error).with_hint(Text::message("errors-guessed-did-you-mean").arg("list", list).arg("word", word)));
 }

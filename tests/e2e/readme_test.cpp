@@ -119,7 +119,7 @@ TEST(Readme, ListsExactlyWhatIsNotAvailableInThisBuild) {
     };
     std::set<std::string> missing;  // what the binary names as not available
     for (const auto& command : commands) {
-        // The workbench refuses to start without a terminal (its own tests).
+        // The workbench refuses to start without a terminal; its own test runs it in one.
         if (command == "help" || command == "tui") continue;
         const auto it = words.find(command);
         const Result r = box.run(command + (it != words.end() ? " " + it->second : ""), kEnv);
