@@ -13,6 +13,7 @@
 #include "protocol/error.hpp"
 #include "protocol/json_writer.hpp"
 #include "protocol/plan.hpp"
+#include "src/api/base_url.hpp"
 #include "src/api/device.hpp"
 #include "src/api/endpoints.hpp"
 #include "src/api/errors.hpp"
@@ -272,7 +273,7 @@ std::expected<void, CliError> store_credential(std::string_view base_url, std::s
 
 asio::awaitable<std::expected<void, CliError>> run(const cli::LoginArgs& args, const Settings& settings, Seams seams) {
     if (key_in_environment() && !settings.quiet) note(Text::message("account-login-env-note"));
-    auto base = api_base_url(settings);
+    auto base = api::base_url(settings);
     if (!base) co_return std::unexpected(std::move(base.error()));
     note(Text::message("account-consent"));
 
@@ -303,7 +304,7 @@ asio::awaitable<std::expected<void, CliError>> run(const cli::LoginArgs& args, c
 
 asio::awaitable<std::expected<void, CliError>> logout(const Settings& settings, Seams seams) {
     if (key_in_environment() && !settings.quiet) note(Text::message("account-logout-env-note"));
-    auto base = api_base_url(settings);
+    auto base = api::base_url(settings);
     if (!base) co_return std::unexpected(std::move(base.error()));
     auto stored = auth::stored_credential(*base);
     if (!stored) co_return std::unexpected(std::move(stored.error()));

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "platform/env.hpp"
+#include "src/api/base_url.hpp"
 #include "src/base/output.hpp"
 #include "src/commands/connect.hpp"
 #include "src/commands/query_input.hpp"
@@ -60,7 +61,7 @@ asio::awaitable<Outcome> precheck(const cli::TuiArgs& args, const Settings& sett
         co_return std::unexpected(not_a_terminal());
     auto flags = resolve_query_flags(settings.config.effort, settings.config.improve, args.flags);
     if (!flags) co_return std::unexpected(std::move(flags.error()));
-    auto api_base = api_base_url(settings);
+    auto api_base = api::base_url(settings);
     if (!api_base) co_return std::unexpected(std::move(api_base.error()));
     auto client = api_client(settings);
     if (!client) co_return std::unexpected(std::move(client.error()));
