@@ -134,6 +134,17 @@ TEST_F(AskCommand, ShowChoosesTheSectionsOfTheOutcome) {
     EXPECT_EQ(r.out, "result: A\n");
 }
 
+TEST_F(AskCommand, TheRichPresentationFramesTheLaidOutAnswer) {
+    auto r = run("--output rich ask q");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "\n  The integral is x^2/2 + C.\nresult: x^2/2\n\n");
+    // Nothing but a blank answer: no block at all.
+    plan_events({ask_sse({{"type", "text"}, {"delta", "  "}}), ask_sse(ask_done(kAskUsage))});
+    r = run("--output rich ask q");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+}
+
 TEST_F(AskCommand, JsonKeepsItsKeyOrderAndShowsNoPhases) {
     json usage = {{"notice", {{"kind", "renewal_failed"}, {"url", "https://example.test/pay"}}},
                   {"limit", 40},

@@ -135,6 +135,8 @@ Answer Answer::from_json(const nlohmann::json& json) {
         for (const auto& event : *it) answer.events.push_back(event.get<std::string>());
     answer.event_gap = std::chrono::milliseconds(json.value("event_gap_ms", 0));
     if (auto it = json.find("chunk_bytes"); it != json.end()) answer.chunk_bytes = it->get<std::size_t>();
+    if (auto it = json.find("repeat_event"); it != json.end() && it->is_array() && it->size() == 2)
+        answer.repeat_event = std::pair((*it)[0].get<std::size_t>(), (*it)[1].get<std::size_t>());
     return answer;
 }
 
@@ -381,6 +383,12 @@ void FakeService::serve() {
                 return;
             }
             case Answer::Delivery::events: {
+                if (answer.repeat_event && answer.repeat_event->first < answer.events.size()) {
+                    const auto [index, times] = *answer.repeat_event;
+                    const std::string repeated = answer.events[index];
+                    answer.events.erase(answer.events.begin() + static_cast<std::ptrdiff_t>(index));
+                    answer.events.insert(answer.events.begin() + static_cast<std::ptrdiff_t>(index), times, repeated);
+                }
                 if (answer.chunk_bytes) {
                     std::string joined;
                     for (const auto& event : answer.events) joined += event;
