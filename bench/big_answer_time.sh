@@ -12,14 +12,8 @@
 set -eu
 build=${1:-build-release}
 runs=${2:-15}
-bin=$build/tessarin
-service=$build/fake_service
-for tool in "$bin" "$service"; do
-  [ -x "$tool" ] || { echo "missing $tool: build it first (see the head of $0)" >&2; exit 2; }
-done
-for tool in curl python3 hyperfine; do
-  command -v "$tool" >/dev/null || { echo "missing $tool (Debian: apt-get install curl python3 hyperfine)" >&2; exit 2; }
-done
+tools="curl python3 hyperfine" packages="curl python3 hyperfine"
+. "$(dirname "$0")/client_tools.sh"
 
 . "$(dirname "$0")/fake_service.sh"
 export TESSARIN_API_URL="$url" TESSARIN_ALLOW_HTTP=1 TESSARIN_CONFIG_DIR="$tmp/cfg"

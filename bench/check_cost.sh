@@ -10,14 +10,8 @@
 set -eu
 build=${1:-build-release}
 runs=${2:-100}
-bin=$build/tessarin
-service=$build/fake_service
-for tool in "$bin" "$service"; do
-  [ -x "$tool" ] || { echo "missing $tool: build it first (see the head of $0)" >&2; exit 2; }
-done
-for tool in hyperfine python3 /usr/bin/time; do
-  command -v "$tool" >/dev/null || { echo "missing $tool (Debian: apt-get install hyperfine python3 time)" >&2; exit 2; }
-done
+tools="hyperfine python3 /usr/bin/time" packages="hyperfine python3 time"
+. "$(dirname "$0")/client_tools.sh"
 
 . "$(dirname "$0")/fake_service.sh"
 

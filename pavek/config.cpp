@@ -24,7 +24,7 @@ std::expected<UpdaterConfig, UpdateError> UpdaterConfig::create(
         std::move(commands),  std::string(without_trailing_slashes(release_base_url)),
         std::move(target),    std::move(install_dir),
         std::move(state_dir), std::move(public_key),
-        std::move(*current),
+        std::move(*current),  nullptr,
     };
 }
 

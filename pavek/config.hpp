@@ -2,6 +2,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,7 @@ struct UpdaterCommands {
 };
 
 struct InstallMethod;
+class HttpGet;
 
 /// The updater's settings for one run: built once, then only read.
 struct UpdaterConfig : UpdaterCommands {
@@ -39,6 +41,9 @@ struct UpdaterConfig : UpdaterCommands {
     /// build carries none or only white space.
     std::optional<std::string> public_key;
     SemVer current_version;
+    /// The program's HTTPS for the release folder; none in a configuration
+    /// that never fetches.
+    std::shared_ptr<HttpGet> http;
 
     /// Fails with `Version` when `version` is not a semantic version.
     static std::expected<UpdaterConfig, UpdateError> create(UpdaterCommands commands, std::string_view release_base_url,

@@ -175,6 +175,8 @@ std::optional<std::pair<std::string, std::string>> host_and_port(const std::stri
 struct Transfer {
     ResponseSink* sink = nullptr;
     const std::atomic<bool>* cancel = nullptr;
+    /// Redirects are followed: their heads are not the answer.
+    bool following = false;
     ResponseHead head;
     bool in_head = false;
     bool head_delivered = false;
@@ -223,6 +225,10 @@ struct Transfer {
             return total;
         }
         if (line.empty()) {
+            if (self->in_head && self->following && self->is_followed_redirect()) {
+                self->in_head = false;
+                return total;
+            }
             if (self->in_head && self->head.status >= 200) {
                 self->in_head = false;
                 if (!self->deliver_head()) return 0;
@@ -238,6 +244,15 @@ struct Transfer {
             self->head.headers.emplace_back(std::string(name), std::string(value));
         }
         return total;
+    }
+
+    /// A head that libcurl goes on from: a redirect status with a location.
+    bool is_followed_redirect() const {
+        const std::uint16_t status = head.status;
+        if (status != 301 && status != 302 && status != 303 && status != 307 && status != 308) return false;
+        for (const auto& [name, value] : head.headers)
+            if (iequals(name, "location") && !value.empty()) return true;
+        return false;
     }
 
     static std::size_t on_write(char* data, std::size_t size, std::size_t count, void* self_) {
@@ -383,8 +398,20 @@ private:
         curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(h, CURLOPT_SHARE, share_.get());
         curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
-        curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, request.allow_plain_http ? "http,https" : "https");
-        curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+        const char* schemes = request.allow_plain_http ? "http,https" : "https";
+        curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, schemes);
+        if (options_.max_redirects > 0) {
+            curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+            curl_easy_setopt(h, CURLOPT_MAXREDIRS, options_.max_redirects);
+            curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, schemes);
+            transfer.following = true;
+        } else {
+            curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+        }
+        if (options_.stall_timeout) {
+            curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+            curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options_.stall_timeout->count()));
+        }
         if (!request.reuse_connection) curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
         curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);

@@ -134,11 +134,17 @@ struct CurlOptions {
     /// only; verification stays on either way).
     std::optional<std::string> ca_pem;
     std::chrono::milliseconds connect_timeout{10'000};
+    /// Redirects followed in a row; one more fails the exchange. 0: none is
+    /// followed and a redirect is the answer.
+    long max_redirects = 0;
+    /// A transfer fails when this long passes without any data arriving.
+    std::optional<std::chrono::seconds> stall_timeout;
 };
 
 /// The libcurl transport: transfers run on `blocking` (the runtime's pool for
 /// blocking work) and share one connection cache, so connections are reused
-/// across requests. It never follows redirects, never asks for compressed
+/// across requests. It follows redirects only as `CurlOptions` says, to the
+/// schemes the request allows, and then delivers the final head alone. It never asks for compressed
 /// bodies, always verifies TLS certificates, and resolves names under
 /// `.localhost` only to the loopback addresses. Fails when libcurl cannot be
 /// set up, with libcurl's own words.

@@ -1,7 +1,10 @@
 #include "src/base/error.hpp"
 
 #include <array>
+#include <cstdlib>
+#include <utility>
 
+#include "assist/docs_variables.hpp"
 #include "protocol/error.hpp"
 #include "protocol/json_error.hpp"
 #include "src/l10n/render.hpp"
@@ -11,20 +14,32 @@ namespace {
 
 using protocol::ErrorCode;
 
-constexpr std::array<ExitCodeEntry, 12> kExitCodes{{
-    {exit_code::success, "help-exit-code-0", "success (query solved)"},
-    {exit_code::failure, "help-exit-code-1", "unexpected failure (network, server, I/O)"},
-    {exit_code::usage, "help-exit-code-2", "invalid usage or syntax error; nothing was spent"},
-    {exit_code::unauthenticated, "help-exit-code-3", "not authenticated, key expired or forbidden"},
-    {exit_code::payment, "help-exit-code-4", "insufficient credits, key limit reached or effort not in plan"},
-    {exit_code::rate_limited, "help-exit-code-5", "rate limited or overloaded; retry later"},
-    {exit_code::too_old, "help-exit-code-6", "CLI too old; run `tessarin update`"},
-    {exit_code::cut, "help-exit-code-10", "cut by an effort bound; retry at effort.lifts_at"},
-    {exit_code::partial, "help-exit-code-11", "credit limit ran out (partial)"},
-    {exit_code::unevaluated, "help-exit-code-12", "no closed form found"},
-    {exit_code::engine_error, "help-exit-code-13", "the engine rejected the query"},
-    {exit_code::step_mismatch, "help-exit-code-14", "check-step: the line matches no line of the derivation"},
+// The help's message ids; the English texts are the guide's, kept once in assist.
+constexpr std::array<std::pair<std::uint8_t, std::string_view>, 12> kExitCodeIds{{
+    {exit_code::success, "help-exit-code-0"},
+    {exit_code::failure, "help-exit-code-1"},
+    {exit_code::usage, "help-exit-code-2"},
+    {exit_code::unauthenticated, "help-exit-code-3"},
+    {exit_code::payment, "help-exit-code-4"},
+    {exit_code::rate_limited, "help-exit-code-5"},
+    {exit_code::too_old, "help-exit-code-6"},
+    {exit_code::cut, "help-exit-code-10"},
+    {exit_code::partial, "help-exit-code-11"},
+    {exit_code::unevaluated, "help-exit-code-12"},
+    {exit_code::engine_error, "help-exit-code-13"},
+    {exit_code::step_mismatch, "help-exit-code-14"},
 }};
+
+std::array<ExitCodeEntry, 12> make_exit_codes() {
+    const auto texts = assist::exit_code_texts();
+    std::array<ExitCodeEntry, 12> out{};
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const auto [code, id] = kExitCodeIds[i];
+        if (i >= texts.size() || texts[i].code != code) std::abort();  // the two lists name the same codes in order
+        out[i] = {code, id, texts[i].text};
+    }
+    return out;
+}
 
 CliError with_message(std::uint8_t exit, ErrorCode code, std::string message) {
     CliError error;
@@ -37,7 +52,10 @@ CliError with_message(std::uint8_t exit, ErrorCode code, std::string message) {
 
 }  // namespace
 
-std::span<const ExitCodeEntry> exit_code_table() { return kExitCodes; }
+std::span<const ExitCodeEntry> exit_code_table() {
+    static const std::array<ExitCodeEntry, 12> table = make_exit_codes();
+    return table;
+}
 
 std::uint8_t exit_code_for(ErrorCode code) {
     switch (code) {

@@ -8,6 +8,7 @@
 #include "src/cli/help.hpp"
 #include "src/commands/config_cmd.hpp"
 #include "src/commands/functions.hpp"
+#include "src/commands/guide.hpp"
 #include "src/commands/login.hpp"
 #include "src/commands/query.hpp"
 #include "src/commands/query_input.hpp"
@@ -94,6 +95,11 @@ asio::awaitable<Outcome> run(cli::Cli cli, const Settings& settings) {
     }
     if (auto* functions = std::get_if<cli::FunctionsArgs>(&cli.command->value)) {
         auto done = functions::run(settings, *functions);
+        if (!done) co_return std::unexpected(std::move(done.error()));
+        co_return exit_code::success;
+    }
+    if (auto* guide = std::get_if<cli::GuideArgs>(&cli.command->value)) {
+        auto done = guide::run(settings.style.json, settings.style.stdout_terminal, guide->level);
         if (!done) co_return std::unexpected(std::move(done.error()));
         co_return exit_code::success;
     }

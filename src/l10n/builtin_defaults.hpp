@@ -28,10 +28,7 @@ std::string install_script_command_windows();
 
 using NamedText = std::pair<std::string, std::string>;
 
-/// The 13 variables shared by the language guide and the catalogue, in order.
-std::span<const NamedText> guide_variables();
-
-/// The 26 global message arguments (the guide variables first), built once
+/// The 26 global message arguments (the docs variables of the guide first), built once
 /// per process on first use. Every message may use them without being given
 /// them; the agent skill texts fill their "{name}" placeholders from them.
 std::span<const NamedText> builtin_defaults();

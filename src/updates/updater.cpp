@@ -14,6 +14,7 @@
 #include "src/config/values.hpp"
 #include "src/l10n/builtin_defaults.hpp"
 #include "src/session/settings.hpp"
+#include "src/updates/http.hpp"
 #include "src/updates/messages.hpp"
 
 #ifndef TESSARIN_VERSION
@@ -57,6 +58,7 @@ std::expected<pavek::UpdaterConfig, CliError> updater_config(const Settings& set
                                              std::string(l10n::kTargetTriple), std::string(TESSARIN_UPDATE_PUBLIC_KEY),
                                              std::move(install_dir), std::move(state_dir));
     if (!made) return std::unexpected(update_configure_error(std::move(made.error())));
+    made->http = updater_http();
     return std::move(*made);
 }
 

@@ -89,7 +89,7 @@ TEST(ShippedDocumentation, TextsThatSearchReliesOn) {
 
 // The arguments a form's parameters make in a call: a point with its keyword
 // (x = a, order = n) is one argument written as two parameters.
-std::size_t argument_count(const syntax::BuiltinFunction& b, std::size_t params) {
+std::size_t documented_argument_count(const syntax::BuiltinFunction& b, std::size_t params) {
     std::size_t positions = 0;
     for (std::size_t covered = 0; covered < params; ++positions) {
         covered += b.slot_at(positions).tag == syntax::SlotKind::PointWithKeyword ? 2 : 1;
@@ -109,7 +109,7 @@ TEST(ShippedDocumentation, AgreesWithTheBuiltinTable) {
             std::optional<syntax::ArityRange> range = b->arity;
             if (!range) range = syntax::arity_bounds(doc.name);
             if (!range) range = doc.arity_override;
-            const std::size_t count = argument_count(*b, form.params.size());
+            const std::size_t count = documented_argument_count(*b, form.params.size());
             if (range) {
                 EXPECT_TRUE(range->holds(count)) << form.name << " documents " << count << " arguments";
                 EXPECT_TRUE(!form.rest || range->most > count) << form.name << " takes no further ones";

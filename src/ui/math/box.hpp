@@ -97,8 +97,6 @@ inline constexpr Delimiters BRACKETS{"⎡", "⎢", "⎣", "⎤", "⎥", "⎦", "
 /// box of one row, else columns as high as the box (a top and a bottom piece,
 /// middle pieces between), on the box's baseline.
 MathBox enclose(MathBox inner, const Delimiters& delimiters);
-/// The box in parentheses.
-inline MathBox parens(MathBox inner) { return enclose(std::move(inner), PARENTHESES); }
 
 /// `enclose` in round brackets.
 MathBox parens(MathBox inner);
