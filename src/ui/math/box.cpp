@@ -247,6 +247,8 @@ MathBox enclose(MathBox inner, const Delimiters& delimiters) {
     return hcat(std::move(parts));
 }
 
+MathBox parens(MathBox inner) { return enclose(std::move(inner), PARENTHESES); }
+
 std::string superscript_number(std::uint64_t n) {
     static constexpr std::string_view kDigits[] = {"⁰", "¹", "²", "³", "⁴", "⁵", "⁶", "⁷", "⁸", "⁹"};
     const std::string decimal = std::to_string(n);
