@@ -98,7 +98,7 @@ TEST(Catalogue, EveryListedIdIsInItsResourceWithExactlyItsArguments) {
         EXPECT_EQ(joined(names), l.args) << l.id;
     }
     const std::map<std::string_view, std::size_t> expected = {
-        {"account", 69}, {"common", 2}, {"doctor", 18}, {"errors", 204}, {"help", 164},
+        {"account", 69}, {"common", 2}, {"doctor", 18}, {"errors", 205}, {"help", 164},
         {"output", 40},  {"setup", 48}, {"tui", 148},   {"update", 9},
     };
     EXPECT_EQ(counts, expected);
@@ -116,7 +116,7 @@ TEST(Catalogue, EveryListedIdIsInItsResourceWithExactlyItsArguments) {
     }
     EXPECT_TRUE(by_resource["errors"].contains("errors-command-not-built"));
     EXPECT_TRUE(by_resource["errors"].contains("errors-headers-too-large"));
-    EXPECT_EQ(bundle().size(), 702u + extras);
+    EXPECT_EQ(bundle().size(), 703u + extras);
 }
 
 TEST(Catalogue, EveryIdRendersWithItsArguments) {
