@@ -340,7 +340,7 @@ asio::awaitable<std::expected<std::uint8_t, CliError>> run(cli::AskArgs args, co
             if (auto note = ask_limited_note(*outcome.usage)) print_err_line(*note);
         }
     }
-    if (outcome.usage) ui::show_usage_notices(settings, outcome.usage->notice);
+    if (outcome.usage) ui::show_usage_notices(settings, outcome.usage->notice, client->token->view());
     if (outcome.error) {
         show_charge(outcome);
         co_return std::unexpected(api::error_from_api(std::move(*outcome.error), std::nullopt, std::nullopt));
