@@ -30,6 +30,10 @@ struct StreamedExchange::State final : ResponseSink {
     // On the transfer's thread: waits for room, and stops the transfer once
     // the reader has gone.
     bool hand_over(Message message) {
+        // Room in the queue (the usual case) takes the piece at once; only a
+        // full queue makes the transfer wait. A refused try leaves the message whole.
+        if (queue.try_send(asio::error_code{}, std::move(message))) return true;
+        if (!queue.is_open()) return false;
         try {
             queue.async_send(asio::error_code{}, std::move(message), asio::use_future).get();
             return true;
