@@ -28,8 +28,17 @@ bool ends_in_character(std::string_view out) {
 
 std::string terminal_safe(std::string_view text) {
     std::string out;
+    out.reserve(text.size());
     std::size_t i = 0;
     while (i < text.size()) {
+        // Printable ASCII is never removed and joins nothing: copied a run at a time.
+        std::size_t run = i;
+        while (run < text.size() && text[run] >= 0x20 && text[run] < 0x7F) ++run;
+        if (run > i) {
+            out.append(text, i, run - i);
+            i = run;
+            continue;
+        }
         std::size_t next = i;
         const auto c = platform::decode_utf8(text, next);
         if (!c) {

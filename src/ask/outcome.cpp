@@ -48,4 +48,18 @@ struct Fold {
 
 void apply_ask_event(AskOutcome& outcome, protocol::AskEvent event) { std::visit(Fold{outcome}, event.value); }
 
+const protocol::QueryResponse* result_response(const AskOutcome& outcome) {
+    if (outcome.primary) {
+        for (const AskQuery& query : outcome.queries) {
+            if (query.id != *outcome.primary) continue;
+            if (const auto* answered = std::get_if<AskQueryResult::Answered>(&query.result.value))
+                return &answered->response;
+            break;
+        }
+    }
+    for (auto it = outcome.queries.rbegin(); it != outcome.queries.rend(); ++it)
+        if (const auto* answered = std::get_if<AskQueryResult::Answered>(&it->result.value)) return &answered->response;
+    return nullptr;
+}
+
 }  // namespace tessarin::ask

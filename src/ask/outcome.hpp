@@ -68,4 +68,8 @@ struct AskOutcome {
 /// query announced changes nothing; of a repeated id the first entry is filled.
 void apply_ask_event(AskOutcome& outcome, protocol::AskEvent event);
 
+/// The answer the ask stands for: the primary query's when it was answered,
+/// else the last answered query's; none when no query was answered.
+const protocol::QueryResponse* result_response(const AskOutcome& outcome);
+
 }  // namespace tessarin::ask

@@ -60,16 +60,17 @@ std::string with_line_feed(std::string_view text) {
 
 }  // namespace
 
-std::expected<void, CliError> print_line(std::string_view text) {
-    const auto line = with_line_feed(text);
+std::expected<void, CliError> print_text(std::string_view text) {
     std::error_code error;
     {
         std::lock_guard lock(stdout_mutex());
-        error = write_all(STDOUT_FILENO, line);
+        error = write_all(STDOUT_FILENO, text);
     }
     if (error) return std::unexpected(stdout_failure(error));
     return {};
 }
+
+std::expected<void, CliError> print_line(std::string_view text) { return print_text(with_line_feed(text)); }
 
 StdoutPieces::StdoutPieces() : lock_(stdout_mutex()) { buffer_.reserve(piece * 2); }
 

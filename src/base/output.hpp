@@ -20,6 +20,10 @@ std::recursive_mutex& stderr_mutex();
 /// other failure "errors-stdout".
 std::expected<void, CliError> print_line(std::string_view text);
 
+/// Writes `text` to stdout under its lock as it stands (no line feed), at
+/// once; the errors of `print_line`.
+std::expected<void, CliError> print_text(std::string_view text);
+
 /// A line written to stdout in pieces, for text too large to gather first:
 /// the bytes of `print_line` with the same text, under the stdout lock from
 /// the first piece to the last. The first failed write ends the writing;

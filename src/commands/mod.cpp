@@ -4,6 +4,7 @@
 #include "src/cli/definition.hpp"
 #include "src/cli/help.hpp"
 #include "src/commands/account.hpp"
+#include "src/commands/ask.hpp"
 #include "src/commands/batch.hpp"
 #include "src/commands/check.hpp"
 #include "src/commands/completions.hpp"
@@ -69,6 +70,9 @@ asio::awaitable<Outcome> run(cli::Cli cli, const Settings& settings) {
     }
     if (auto* query = std::get_if<cli::QueryArgs>(&cli.command->value)) {
         co_return co_await send_query(std::move(query->query), std::move(query->flags), settings);
+    }
+    if (auto* ask_args = std::get_if<cli::AskArgs>(&cli.command->value)) {
+        co_return co_await ask::run(std::move(*ask_args), settings);
     }
     if (auto* batch = std::get_if<cli::BatchArgs>(&cli.command->value)) {
         auto resolved = resolve_query_flags(settings.config.effort, settings.config.improve, std::move(batch->flags));

@@ -31,24 +31,6 @@ std::string result_text(const protocol::QueryResponse& response) {
     return {};
 }
 
-// The answer the ask stands for: the primary query's when it was answered,
-// else the last answered query's.
-const protocol::QueryResponse* ask_answer(const ask::AskOutcome& outcome) {
-    if (outcome.primary) {
-        for (const auto& query : outcome.queries) {
-            if (query.id != *outcome.primary) continue;
-            if (const auto* answered = std::get_if<ask::AskQueryResult::Answered>(&query.result.value))
-                return &answered->response;
-            break;
-        }
-    }
-    for (auto it = outcome.queries.rbegin(); it != outcome.queries.rend(); ++it) {
-        if (const auto* answered = std::get_if<ask::AskQueryResult::Answered>(&it->result.value))
-            return &answered->response;
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 std::uint64_t unix_now() {
@@ -116,7 +98,7 @@ std::optional<Record> HistoryEntry::to_record() const {
         if (!running->outcome || !running->outcome->finished) return std::nullopt;
         if (running->outcome->error) {
             status = Status::error;
-        } else if (const auto* response = ask_answer(*running->outcome)) {
+        } else if (const auto* response = ask::result_response(*running->outcome)) {
             status = response->status;
         }
     }
@@ -136,7 +118,7 @@ std::string HistoryEntry::preview() const {
     const auto& running = std::get<EntryOutcome::Ask>(outcome.value);
     if (!running.outcome) return {};
     const ask::AskOutcome& outcome = *running.outcome;
-    if (const auto* response = ask_answer(outcome)) {
+    if (const auto* response = ask::result_response(outcome)) {
         std::string text = result_text(*response);
         if (!text.empty()) return text;
     }

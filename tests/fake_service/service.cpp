@@ -134,6 +134,9 @@ Answer Answer::from_json(const nlohmann::json& json) {
     if (auto it = json.find("events"); it != json.end())
         for (const auto& event : *it) answer.events.push_back(event.get<std::string>());
     answer.event_gap = std::chrono::milliseconds(json.value("event_gap_ms", 0));
+    if (auto it = json.find("chunk_bytes"); it != json.end()) answer.chunk_bytes = it->get<std::size_t>();
+    if (auto it = json.find("repeat_event"); it != json.end() && it->is_array() && it->size() == 2)
+        answer.repeat_event = std::pair((*it)[0].get<std::size_t>(), (*it)[1].get<std::size_t>());
     return answer;
 }
 
@@ -380,6 +383,21 @@ void FakeService::serve() {
                 return;
             }
             case Answer::Delivery::events: {
+                if (answer.repeat_event && answer.repeat_event->first < answer.events.size()) {
+                    const auto [index, times] = *answer.repeat_event;
+                    const std::string repeated = answer.events[index];
+                    answer.events.erase(answer.events.begin() + static_cast<std::ptrdiff_t>(index));
+                    answer.events.insert(answer.events.begin() + static_cast<std::ptrdiff_t>(index), times, repeated);
+                }
+                if (answer.chunk_bytes) {
+                    std::string joined;
+                    for (const auto& event : answer.events) joined += event;
+                    const std::size_t piece = std::max<std::size_t>(1, *answer.chunk_bytes);
+                    std::vector<std::string> pieces;
+                    for (std::size_t at = 0; at < joined.size(); at += piece)
+                        pieces.push_back(joined.substr(at, piece));
+                    answer.events = std::move(pieces);
+                }
                 auto next = std::make_shared<std::size_t>(0);
                 auto events = std::make_shared<std::vector<std::string>>(std::move(answer.events));
                 const auto gap = answer.event_gap;

@@ -49,6 +49,12 @@ struct Answer {
     /// Each one written as it stands ("event: x\ndata: {...}\n\n").
     std::vector<std::string> events;
     std::chrono::milliseconds event_gap{0};
+    /// When set, the events are sent joined and cut into pieces of this
+    /// many bytes (at least 1), each its own chunk, whatever the events' bounds.
+    std::optional<std::size_t> chunk_bytes;
+    /// When set, the event at the first index is sent this many times in
+    /// its place, so that a long stream is planned in a few bytes.
+    std::optional<std::pair<std::size_t, std::size_t>> repeat_event;
 
     static Answer json(int status, std::string body);
     /// The service's error document {"error":{"code":...,"message":...}}.

@@ -1,0 +1,62 @@
+#!/bin/sh
+# An ask whose answer streams 16 MiB of events (just under the body cap)
+# through the client, against curl -N posting the same body and reading the
+# same stream, both from the standalone test service on 127.0.0.1: median
+# times from one hyperfine run, their ratio, and the peak memory of each.
+# Usage: bench/ask_stream_vs_curl.sh [release build folder] [runs]
+# The folder needs `tessarin` and `fake_service`:
+#   cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release
+#   ninja -C build-release tessarin fake_service
+set -eu
+build=${1:-build-release}
+runs=${2:-20}
+bin=$build/tessarin
+service=$build/fake_service
+for tool in "$bin" "$service"; do
+  [ -x "$tool" ] || { echo "missing $tool: build it first (see the head of $0)" >&2; exit 2; }
+done
+for tool in hyperfine curl python3 /usr/bin/time; do
+  command -v "$tool" >/dev/null || { echo "missing $tool (Debian: apt-get install hyperfine curl python3 time)" >&2; exit 2; }
+done
+
+. "$(dirname "$0")/fake_service.sh"
+export TESSARIN_API_URL="$url" TESSARIN_ALLOW_HTTP=1 TESSARIN_CONFIG_DIR="$tmp/cfg"
+export TESSARIN_API_KEY=tsk_bench_0123456789abcdefghijklmnop
+
+# Each plan answers one ask; every run plans its own before it starts.
+python3 - "$tmp/plan.json" <<'EOF'
+import json, sys
+def event(data):
+    return "data: " + json.dumps(data, separators=(",", ":")) + "\n\n"
+done = event({"type": "done", "primary": 1, "usage": {"credits": 3, "model_credits": 1, "engine_credits": 2}})
+status = event({"type": "status", "phase": "writing"})
+piece = event({"type": "text", "delta": ("the answer goes on " * 400)[:8000]})
+times = (16 * 1024 * 1024 - len(status) - len(done)) // len(piece)
+plan = {"method": "POST", "path": "/v1/ask", "content_type": "text/event-stream", "delivery": "events",
+        "events": [status, piece, done], "repeat_event": [1, times]}
+json.dump(plan, open(sys.argv[1], "w"))
+EOF
+printf '{"text":"integrate x"}' >"$tmp/body.json"
+prepare="curl -sS -f --data-binary @$tmp/plan.json $url/__fake/plan"
+
+client="$bin ask 'integrate x'"
+reference="curl -sN -X POST -H 'accept: text/event-stream' -H 'content-type: application/json' \
+-H 'authorization: Bearer $TESSARIN_API_KEY' --data @$tmp/body.json $url/v1/ask"
+sh -c "$prepare" && sh -c "$client" >/dev/null
+sh -c "$prepare" && sh -c "$reference" >/dev/null
+hyperfine --warmup 2 --runs "$runs" --prepare "$prepare" --export-json "$tmp/times.json" \
+  -n tessarin "$client" -n curl "$reference"
+
+sh -c "$prepare"
+peak_client=$(/usr/bin/time -v sh -c "exec $client" 2>&1 >/dev/null | awk -F': ' '/Maximum resident/ {print $2}')
+sh -c "$prepare"
+peak_curl=$(/usr/bin/time -v sh -c "exec $reference" 2>&1 >/dev/null | awk -F': ' '/Maximum resident/ {print $2}')
+
+python3 - "$tmp/times.json" "$peak_client" "$peak_curl" <<'EOF'
+import json, sys
+results = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
+client, curl = results["tessarin"]["median"], results["curl"]["median"]
+peak_client, peak_curl = int(sys.argv[2]), int(sys.argv[3])
+print(f"median: tessarin {client * 1000:.1f} ms, curl {curl * 1000:.1f} ms, ratio {client / curl:.2f}")
+print(f"peak RSS: tessarin {peak_client} KiB, curl {peak_curl} KiB")
+EOF

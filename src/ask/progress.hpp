@@ -1,0 +1,38 @@
+#pragma once
+// What a person sees while an ask runs: a line per phase on stderr and the
+// answer text on stdout as it arrives, every event folded into the outcome.
+
+#include <optional>
+#include <vector>
+
+#include "protocol/ask_event.hpp"
+#include "src/ask/outcome.hpp"
+#include "src/base/error.hpp"
+
+namespace tessarin::ask {
+
+/// The state of one ask's stream as the terminal shows it.
+struct AskProgress {
+    /// A line on stderr for each phase the service reports.
+    bool show_phases = false;
+    /// stderr takes SGR escapes: the phase lines are faint.
+    bool colour = false;
+    /// The answer text goes to stdout as it arrives.
+    bool stream_text = false;
+    /// The first failed write of the answer text; no text is written after it.
+    std::optional<CliError> output_error{};
+    AskOutcome outcome{};
+    /// A "done" or "error" event has passed; never cleared.
+    bool finished = false;
+};
+
+/// Shows and folds the events that one piece of the body completed, in order.
+/// Never fails: a failed write of the text is kept in `output_error`.
+void show_ask_progress(AskProgress& progress, std::vector<protocol::AskEvent> events);
+
+/// How a body that has ended leaves the ask: "errors-ask-cut" with its hint
+/// unless a "done" or "error" event came. The ask command and the
+/// workbench's ask both judge the end of their stream by it.
+std::optional<CliError> stream_end_error(bool finished);
+
+}  // namespace tessarin::ask

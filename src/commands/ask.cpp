@@ -1,0 +1,351 @@
+#include "src/commands/ask.hpp"
+
+#include <algorithm>
+#include <chrono>
+
+#include <fmt/format.h>
+
+#include "assist/render/amounts.hpp"
+#include "assist/text.hpp"
+#include "platform/utf8_text.hpp"
+#include "protocol/response.hpp"
+#include "protocol/usage_codec.hpp"
+#include "src/api/errors.hpp"
+#include "src/api/log.hpp"
+#include "src/api/response.hpp"
+#include "src/api/stream.hpp"
+#include "src/ask/answer_layout.hpp"
+#include "src/ask/event_stream.hpp"
+#include "src/ask/image.hpp"
+#include "src/ask/progress.hpp"
+#include "src/base/error_output.hpp"
+#include "src/base/output.hpp"
+#include "src/commands/connect.hpp"
+#include "src/commands/query_input.hpp"
+#include "src/config/detect.hpp"
+#include "src/config/values.hpp"
+#include "src/l10n/render.hpp"
+#include "src/ui/appearance.hpp"
+#include "src/ui/latex/convert.hpp"
+#include "src/ui/notices.hpp"
+
+namespace tessarin::commands::ask {
+
+using ::tessarin::ask::AskOutcome;
+using ::tessarin::ask::AskQuery;
+using ::tessarin::ask::AskQueryResult;
+
+namespace {
+
+/// The whole exchange of an ask, stream included, when no time-out is set.
+constexpr std::chrono::seconds kAskTimeout{300};
+
+const char kPath[] = "/v1/ask";
+
+// The result as the engine wrote it, else its TeX, else nothing.
+std::string rendering(const protocol::QueryResponse& response) {
+    if (!response.result) return {};
+    if (response.result->input) return *response.result->input;
+    if (response.result->tex) return *response.result->tex;
+    return {};
+}
+
+std::string labelled(std::string_view label, std::optional<std::uint32_t> id, std::string_view text) {
+    return id ? fmt::format("{} {}: {}", label, *id, text) : fmt::format("{}: {}", label, text);
+}
+
+std::string credits_text(double amount) { return assist::format_credits(amount); }
+
+protocol::JsonValue usage_json(const protocol::AskUsage& usage) {
+    protocol::JsonValue out = protocol::JsonValue::object();
+    out["credits"] = usage.credits;
+    out["model_credits"] = usage.model_credits;
+    out["engine_credits"] = usage.engine_credits;
+    if (usage.balance) out["balance"] = *usage.balance;
+    if (usage.limited_by)
+        out["limited_by"] = std::string(protocol::Enum<protocol::LimitSource>::name(*usage.limited_by));
+    if (usage.limit) out["limit"] = *usage.limit;
+    if (usage.notice) out["notice"] = protocol::codec::write_to_value(*usage.notice);
+    return out;
+}
+
+// The charge of an ask that failed, when it cost anything.
+void show_charge(const AskOutcome& outcome) {
+    if (outcome.usage && outcome.usage->credits > 0.0) print_err_line(assist::format_charged(outcome.usage->credits));
+}
+
+// The body of an answer outside 2xx, whole, under the body cap.
+asio::awaitable<std::expected<std::string, CliError>> read_error_body(api::StreamedExchange& exchange,
+                                                                      const api::ApiClient& client,
+                                                                      std::uint64_t timeout_seconds) {
+    const auto& head = exchange.head();
+    if (head.content_length && *head.content_length > api::MAX_BODY_BYTES)
+        co_return std::unexpected(api::too_large_error(client.base_url));
+    std::string body;
+    while (true) {
+        api::BodyPiece piece = co_await exchange.read_chunk();
+        if (auto* bytes = std::get_if<std::string>(&piece.value)) {
+            if (body.size() + bytes->size() > api::MAX_BODY_BYTES)
+                co_return std::unexpected(api::too_large_error(client.base_url));
+            body += *bytes;
+        } else if (auto* failure = std::get_if<api::TransportFailure>(&piece.value)) {
+            co_return std::unexpected(
+                api::transport_error(client.base_url, api::Method::post, kPath, *failure, timeout_seconds));
+        } else {
+            co_return body;
+        }
+    }
+}
+
+}  // namespace
+
+Sections Sections::from(const std::vector<cli::AskPart>& show) {
+    if (show.empty()) return Sections{.summary = true, .result = true};
+    auto named = [&](cli::AskPart part) {
+        return std::find(show.begin(), show.end(), part) != show.end() ||
+               std::find(show.begin(), show.end(), cli::AskPart::all) != show.end();
+    };
+    return Sections{named(cli::AskPart::summary), named(cli::AskPart::queries), named(cli::AskPart::result),
+                    named(cli::AskPart::tex), named(cli::AskPart::cost)};
+}
+
+std::expected<api::AskRequest, CliError> check_question(std::string_view question, std::optional<api::AskImage> image,
+                                                        std::optional<protocol::EffortChoice> effort,
+                                                        bool improve_off) {
+    const std::string_view trimmed = platform::trim_white_space(question);
+    if (trimmed.empty() && !image)
+        return std::unexpected(
+            CliError::usage(Text::message("errors-ask-empty")).with_hint(Text::message("errors-ask-empty-hint")));
+    const std::size_t chars = platform::count_chars(trimmed);
+    if (chars > MAX_QUESTION_CHARS)
+        return std::unexpected(
+            CliError::usage(Text::message("errors-ask-too-long").arg("chars", chars).arg("max", MAX_QUESTION_CHARS)));
+    api::AskRequest request;
+    request.text = std::string(trimmed);
+    request.image = std::move(image);
+    request.effort = std::move(effort);
+    if (improve_off) request.improve = false;
+    return request;
+}
+
+protocol::JsonValue ask_json(const AskOutcome& outcome) {
+    protocol::JsonValue doc = protocol::JsonValue::object();
+    doc["text"] = outcome.text;
+    if (outcome.primary) doc["primary"] = *outcome.primary;
+    protocol::JsonValue queries = protocol::JsonValue::array();
+    for (const AskQuery& query : outcome.queries) {
+        protocol::JsonValue entry = protocol::JsonValue::object();
+        entry["id"] = query.id;
+        entry["query"] = query.query;
+        if (const auto* answered = std::get_if<AskQueryResult::Answered>(&query.result.value))
+            entry["response"] = protocol::QueryResponse::write_to_value(answered->response);
+        else if (const auto* failed = std::get_if<AskQueryResult::Failed>(&query.result.value))
+            entry["error"] = protocol::api_error_write_to_value(failed->error);
+        queries.push_back(std::move(entry));
+    }
+    doc["queries"] = std::move(queries);
+    if (outcome.usage) doc["usage"] = usage_json(*outcome.usage);
+    if (outcome.error) doc["error"] = protocol::api_error_write_to_value(*outcome.error);
+    return doc;
+}
+
+std::vector<std::string> ask_text_lines(const AskOutcome& outcome, const Sections& sections, bool rich) {
+    using assist::terminal_safe;
+    std::vector<std::string> lines;
+    if (sections.summary && rich) {
+        std::string text(platform::trim_white_space(outcome.text));
+        if (ui::appearance::appearance().unicode) text = ui::latex::to_unicode(text);
+        text = terminal_safe(text);
+        if (!platform::trim_white_space(text).empty())
+            lines.push_back(::tessarin::ask::layout_answer_text(text, ui::appearance::answer_width(false).width));
+    }
+    if (sections.queries) {
+        const bool numbered = outcome.queries.size() >= 2;
+        for (const AskQuery& query : outcome.queries) {
+            const auto id = numbered ? std::optional(query.id) : std::nullopt;
+            lines.push_back(labelled("query", id, terminal_safe(query.query)));
+            if (const auto* answered = std::get_if<AskQueryResult::Answered>(&query.result.value)) {
+                if (auto shown = rendering(answered->response); !shown.empty())
+                    lines.push_back(labelled("result", id, terminal_safe(shown)));
+            } else if (const auto* failed = std::get_if<AskQueryResult::Failed>(&query.result.value)) {
+                lines.push_back(labelled("error", id, terminal_safe(failed->error.message)));
+            } else {
+                lines.push_back(labelled("error", id, render_text_to_string(Text::message("output-ask-no-answer"))));
+            }
+        }
+    }
+    const protocol::QueryResponse* result = ::tessarin::ask::result_response(outcome);
+    if (sections.result && !sections.queries && result) {
+        if (auto shown = rendering(*result); !shown.empty())
+            lines.push_back(labelled("result", std::nullopt, terminal_safe(shown)));
+    }
+    if (sections.tex && result && result->result && result->result->tex)
+        lines.push_back(labelled("tex", std::nullopt, terminal_safe(*result->result->tex)));
+    if (sections.cost && outcome.usage) {
+        const auto& usage = *outcome.usage;
+        Text cost = (usage.balance ? Text::message("output-ask-cost-balance") : Text::message("output-ask-cost"))
+                        .arg("credits", credits_text(usage.credits))
+                        .arg("model", assist::format_amount(usage.model_credits))
+                        .arg("engine", assist::format_amount(usage.engine_credits));
+        if (usage.balance) cost = std::move(cost).arg("balance", assist::format_amount(*usage.balance));
+        lines.push_back(render_text_to_string(cost));
+    }
+    return lines;
+}
+
+std::optional<std::string> ask_limited_note(const protocol::AskUsage& usage) {
+    if (!usage.limited_by) return std::nullopt;
+    return render_text_to_string(
+        Text::message("output-ask-limited")
+            .arg("source", std::string(protocol::Enum<protocol::LimitSource>::name(*usage.limited_by)))
+            .arg("credits", credits_text(usage.limit.value_or(usage.credits))));
+}
+
+asio::awaitable<std::expected<std::uint8_t, CliError>> run(cli::AskArgs args, const Settings& settings) {
+    const OutputStyle& style = settings.style;
+
+    // Everything up to the credential is checked before anything is sent.
+    std::string question;
+    if (args.text && *args.text == "-") {
+        auto read = read_all_stdin();
+        if (!read) co_return std::unexpected(std::move(read.error()));
+        question = std::move(*read);
+    } else if (args.text) {
+        question = std::move(*args.text);
+    }
+    std::optional<api::AskImage> image;
+    if (args.image) {
+        auto prepared = ::tessarin::ask::read_image(*args.image);
+        if (!prepared) co_return std::unexpected(std::move(prepared.error()));
+        image = std::move(*prepared);
+    }
+    std::optional<protocol::EffortChoice> effort = std::move(args.effort);
+    if (!effort) {
+        auto configured = config::effort_from_env(settings.config.effort);
+        if (!configured) co_return std::unexpected(std::move(configured.error()));
+        effort = std::move(*configured);
+    }
+    bool improve_off = args.no_improve;
+    if (!improve_off) {
+        auto off = config::improve_from_env(settings.config.improve);
+        if (!off) co_return std::unexpected(std::move(off.error()));
+        improve_off = *off;
+    }
+    auto request = check_question(question, std::move(image), std::move(effort), improve_off);
+    if (!request) co_return std::unexpected(std::move(request.error()));
+
+    auto client = api_client(settings);
+    if (!client) co_return std::unexpected(std::move(client.error()));
+    if (!client->token) co_return std::unexpected(api::not_logged_in_error());
+    if (!api::token_well_formed(client->token->view()))
+        co_return std::unexpected(auth::malformed_token_error(client->source));
+    if (auto allowed = api::check_plain_http(client->base_url); !allowed)
+        co_return std::unexpected(std::move(allowed.error()));
+
+    const Sections sections = Sections::from(args.show);
+    ::tessarin::ask::AskProgress progress;
+    progress.colour = style.color_stderr;
+    progress.stream_text = sections.summary && !style.json && style.answers != Presentation::rich;
+    progress.show_phases = !style.json && !style.quiet &&
+                           platform::environment().is_terminal(platform::StdStream::err) &&
+                           !config::detect_agent().has_value();
+
+    const std::string url = client->base_url + kPath;
+    const std::chrono::seconds timeout = client->timeout.value_or(kAskTimeout);
+    const auto timeout_seconds = static_cast<std::uint64_t>(std::max<std::int64_t>(0, timeout.count()));
+    api::log_debug(fmt::format("POST {}", url));
+    api::Request built = api::with_timeout(api::new_request(api::Method::post, url),
+                                           std::chrono::duration_cast<std::chrono::milliseconds>(timeout));
+    built = api::with_client_header(std::move(built), api::client_identification());
+    built = api::accept_event_stream(std::move(built));
+    built = api::with_bearer(std::move(built), client->token->view());
+    built = api::ask_body(std::move(built), *request);
+    if (!built.state) {
+        api::TransportFailure failure;
+        failure.kind = api::TransportFailure::Kind::invalid_request;
+        failure.while_connecting = true;
+        failure.causes = {"invalid request", built.state.error()};
+        co_return std::unexpected(
+            api::transport_error(client->base_url, api::Method::post, kPath, failure, timeout_seconds));
+    }
+    // The rule above has allowed the scheme. An ask is charged: never sent
+    // twice, so never on a cached connection that might turn out stale.
+    built.state->allow_plain_http = true;
+    built.state->reuse_connection = false;
+
+    auto started = co_await api::StreamedExchange::start(client->http, std::move(*built.state));
+    if (!started) {
+        if (started.error().kind == api::TransportFailure::Kind::head_too_large)
+            co_return std::unexpected(api::head_too_large_error(client->base_url));
+        co_return std::unexpected(
+            api::transport_error(client->base_url, api::Method::post, kPath, started.error(), timeout_seconds));
+    }
+    api::StreamedExchange& exchange = *started;
+    const api::ResponseHeaders headers = api::read_response_headers(exchange.head(), client->wall_clock());
+    if (headers.status < 200 || headers.status > 299) {
+        auto body = co_await read_error_body(exchange, *client, timeout_seconds);
+        if (!body) co_return std::unexpected(std::move(body.error()));
+        co_return std::unexpected(api::error_from_status(client->source, client->token->view(), headers, *body));
+    }
+
+    // The stream, read to its end even after "done".
+    ::tessarin::ask::EventStream stream;
+    std::uint64_t received = 0;
+    std::optional<CliError> stream_error;
+    while (true) {
+        api::BodyPiece piece = co_await exchange.read_chunk();
+        if (auto* bytes = std::get_if<std::string>(&piece.value)) {
+            received = received > UINT64_MAX - bytes->size() ? UINT64_MAX : received + bytes->size();
+            if (received > api::MAX_BODY_BYTES) {
+                stream_error = api::too_large_error(client->base_url);
+                break;
+            }
+            ::tessarin::ask::show_ask_progress(progress, stream.push(*bytes));
+        } else if (auto* failure = std::get_if<api::TransportFailure>(&piece.value)) {
+            stream_error = api::transport_error(client->base_url, api::Method::post, kPath, *failure, timeout_seconds);
+            break;
+        } else {
+            ::tessarin::ask::show_ask_progress(progress, stream.finish());
+            stream_error = ::tessarin::ask::stream_end_error(progress.finished);
+            break;
+        }
+    }
+
+    AskOutcome& outcome = progress.outcome;
+    if (progress.output_error) co_return std::unexpected(std::move(*progress.output_error));
+    if (progress.stream_text && !outcome.text.empty() && outcome.text.back() != '\n') {
+        if (auto ended = print_line(""); !ended) co_return std::unexpected(std::move(ended.error()));
+    }
+    if (stream_error) {
+        show_charge(outcome);
+        co_return std::unexpected(std::move(*stream_error));
+    }
+
+    if (style.json) {
+        if (auto printed = print_json(style.stdout_terminal, ask_json(outcome)); !printed)
+            co_return std::unexpected(std::move(printed.error()));
+    } else {
+        const bool rich = style.answers == Presentation::rich;
+        const auto lines = ask_text_lines(outcome, sections, rich);
+        if (!lines.empty()) {
+            std::string block;
+            for (std::size_t i = 0; i < lines.size(); ++i) {
+                if (i > 0) block += '\n';
+                block += lines[i];
+            }
+            if (rich) block = "\n" + block + "\n";
+            if (auto printed = print_line(block); !printed) co_return std::unexpected(std::move(printed.error()));
+        }
+        if (outcome.usage && !style.quiet) {
+            if (auto note = ask_limited_note(*outcome.usage)) print_err_line(*note);
+        }
+    }
+    if (outcome.usage) ui::show_usage_notices(settings, outcome.usage->notice, client->token->view());
+    if (outcome.error) {
+        show_charge(outcome);
+        co_return std::unexpected(api::error_from_api(std::move(*outcome.error), std::nullopt, std::nullopt));
+    }
+    co_return exit_code::success;
+}
+
+}  // namespace tessarin::commands::ask
