@@ -111,22 +111,6 @@ std::vector<std::string_view> usage_params(std::string_view label) {
     return out;
 }
 
-/// The snippet that calls `name` in the form of `usage` (none: no form known).
-std::string call_snippet(std::string_view name, const VariantInfo* usage) {
-    std::string out(name);
-    if (usage == nullptr) return out + "(${1:expr})";
-    out += '(';
-    unsigned number = 0;
-    for (std::string_view param : usage_params(usage->label)) {
-        if (param == "...") continue;
-        if (number > 0) out += ", ";
-        out += "${" + std::to_string(++number) + ":";
-        append_escaped(out, param.substr(0, param.find('|')));
-        out += '}';
-    }
-    return out + ')';
-}
-
 /// The form a completion of `name` shows: the first whose label is a call of
 /// `name`, else the first of all.
 const VariantInfo* usage_form(const FunctionInfo& entry, std::string_view name) {
@@ -149,7 +133,8 @@ void add_functions(std::vector<Ranked>& out, std::string_view prefix, Language l
         r.score = *score;
         r.tier = visibility_tier(entry.visibility);
         r.item.label = std::string(candidate.name);
-        r.item.insert_text = call_snippet(candidate.name, usage);
+        r.item.insert_text =
+            usage ? call_snippet(candidate.name, usage->label) : std::string(candidate.name) + "(${1:expr})";
         r.item.detail = usage ? usage->label : std::string();
         const auto translated = translated_text(table, "fn." + entry.name, "summary");
         r.item.documentation = translated ? std::string(*translated) : entry.summary;
@@ -229,6 +214,20 @@ void add_variables(std::vector<Ranked>& out, std::span<const Token> tokens, std:
 }
 
 }  // namespace
+
+std::string call_snippet(std::string_view name, std::string_view usage) {
+    std::string out(name);
+    out += '(';
+    unsigned number = 0;
+    for (std::string_view param : usage_params(usage)) {
+        if (param == "...") continue;
+        if (number > 0) out += ", ";
+        out += "${" + std::to_string(++number) + ":";
+        append_escaped(out, param.substr(0, param.find('|')));
+        out += '}';
+    }
+    return out + ')';
+}
 
 std::uint8_t function_name_priority(std::string_view label) {
     const auto* it = std::ranges::find(kCommonFunctions, label);

@@ -40,6 +40,11 @@ struct CompletionItem {
 /// possibly empty. Matching ignores case; labels keep their own spelling.
 std::vector<CompletionItem> complete_input(std::string_view text, std::uint64_t cursor, Language language);
 
+/// The snippet that calls `name` as usage line `usage` shows ("f(a, b)" gives
+/// "name(${1:a}, ${2:b})"): a "..." parameter gets no placeholder and one
+/// written "a|b" offers "a".
+std::string call_snippet(std::string_view name, std::string_view usage);
+
 /// The tie-break rank of a common function name: "integrate" 0 up to "steps"
 /// 23; every other label 24.
 std::uint8_t function_name_priority(std::string_view label);
