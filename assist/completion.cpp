@@ -50,6 +50,7 @@ struct Ranked {
     CompletionItem item;
     unsigned score = 0;
     std::uint8_t tier = 0;
+    std::uint8_t priority = 0;  ///< `function_name_priority` of the label
 };
 
 std::string localized(Language language, std::string_view key, std::string_view field, std::string_view english,
@@ -136,7 +137,7 @@ void add_functions(std::vector<Ranked>& out, std::string_view prefix, Language l
         r.item.insert_text =
             usage ? call_snippet(candidate.name, usage->label) : std::string(candidate.name) + "(${1:expr})";
         r.item.detail = usage ? usage->label : std::string();
-        const auto translated = translated_text(table, "fn." + entry.name, "summary");
+        const auto translated = table ? translated_text(table, "fn." + entry.name, "summary") : std::nullopt;
         r.item.documentation = translated ? std::string(*translated) : entry.summary;
         r.item.kind = CompletionKind::Function;
         out.push_back(std::move(r));
@@ -253,15 +254,16 @@ std::vector<CompletionItem> complete_input(std::string_view text, std::uint64_t 
     base.item.replace_end = replaced.end;
 
     std::vector<Ranked> ranked;
+    ranked.reserve(completion_names().size() + kConstants.size() + kOptionKeywords.size());
     add_functions(ranked, prefix, language, base);
     add_constants(ranked, prefix, language, base);
     add_keywords(ranked, lexed.tokens, cursor, prefix, language, base);
     add_variables(ranked, lexed.tokens, prefix, language, base);
 
+    for (Ranked& r : ranked) r.priority = function_name_priority(r.item.label);
     std::ranges::stable_sort(ranked, [](const Ranked& a, const Ranked& b) {
         const auto key = [](const Ranked& r) {
-            return std::tuple(r.score, r.item.kind != CompletionKind::Keyword, r.tier,
-                              function_name_priority(r.item.label));
+            return std::tuple(r.score, r.item.kind != CompletionKind::Keyword, r.tier, r.priority);
         };
         const auto ka = key(a), kb = key(b);
         if (ka != kb) return ka < kb;
