@@ -190,6 +190,12 @@ TEST(CompleteInput, SortTieBreaks) {
     EXPECT_LT(label_position(s, "solve"), label_position(s, "simplify"));
 }
 
+TEST(CompleteInput, LanguagesWithoutTextsFallBackToEnglish) {
+    for (std::string_view text : {"solve(x, ", "x + golden", "s"}) {
+        EXPECT_EQ(complete_input(text, text.size(), Language::Spanish), complete_en(text, text.size())) << text;
+    }
+}
+
 TEST(FunctionNamePriority, FixedRanks) {
     const std::pair<std::string_view, int> cases[] = {
         {"integrate", 0}, {"diff", 1}, {"ln", 16}, {"steps", 23}, {"Integrate", 24}, {"", 24}, {"zeta", 24},

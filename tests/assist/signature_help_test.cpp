@@ -72,6 +72,8 @@ TEST(SignatureHelp, FormsInCatalogueOrderWithTheirTexts) {
     const auto ln = help_en("ln(", 3);
     ASSERT_TRUE(ln);
     EXPECT_EQ(signature_labels(*ln), (std::vector<std::string>{"ln(z)", "log(base, z)"}));
+    // Languages whose tables lack these texts get the English ones.
+    EXPECT_EQ(signature_help("series(", 7, Language::Japanese), help);
 }
 
 }  // namespace
