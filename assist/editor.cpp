@@ -74,6 +74,8 @@ EditorTokens classify_tokens(std::string_view text) {
     return out;
 }
 
+std::size_t cursor_in_text(std::string_view text, std::uint64_t cursor) { return boundary_at_or_before(text, cursor); }
+
 std::optional<CallAtCursor> call_at_cursor(std::span<const Token> tokens, std::uint64_t cursor) {
     struct Entry {
         CallAtCursor call;

@@ -39,6 +39,10 @@ struct CallAtCursor {
 /// span covers the rest of the input.
 EditorTokens classify_tokens(std::string_view text);
 
+/// `cursor` clamped to the length of `text` and moved back to the start of
+/// the character it falls inside.
+std::size_t cursor_in_text(std::string_view text, std::uint64_t cursor);
+
 /// The innermost call whose parenthesis is open at byte offset `cursor`
 /// (tokens starting at or after the cursor are not seen), or none.
 std::optional<CallAtCursor> call_at_cursor(std::span<const syntax::Token> tokens, std::uint64_t cursor);
