@@ -9,6 +9,7 @@
 #include "protocol/account_codec.hpp"
 #include "protocol/effort.hpp"
 #include "protocol/usage.hpp"
+#include "src/api/base_url.hpp"
 #include "src/auth/credential.hpp"
 #include "src/base/error_output.hpp"
 #include "src/base/output.hpp"
@@ -66,7 +67,7 @@ asio::awaitable<std::expected<void, CliError>> whoami(const Settings& settings) 
     if (settings.style.json) co_return print_json(settings.style.stdout_terminal, me->json);
 
     std::string text = assist::render_account_summary(me->record);
-    auto base = api_base_url(settings);
+    auto base = api::base_url(settings);
     if (!base) co_return std::unexpected(std::move(base.error()));
     auto credential = auth::credential(*base);
     if (!credential) co_return std::unexpected(std::move(credential.error()));
