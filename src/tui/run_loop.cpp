@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/utf8_text.hpp"
+#include "src/api/syntax_report.hpp"
 #include "src/l10n/render.hpp"
 #include "src/ui/notices.hpp"
 #include "term/width.hpp"
@@ -148,7 +149,9 @@ void RunLoop::query_done(event::QueryDone& done) {
     app_.waiting = false;
     if (!done.result) return;
     if (!*done.result) {
-        app_.record_entry(HistoryEntry::failed(std::move(done.query), done.result->error(), done.options, unix_now()));
+        // A syntax error of the service lists its findings under the message.
+        const CliError error = assist::attach_check_report(done.query, std::move(done.result->error()));
+        app_.record_entry(HistoryEntry::failed(std::move(done.query), error, done.options, unix_now()));
         return;
     }
     protocol::QueryResponse& response = **done.result;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "protocol/error.hpp"
 #include "tests/tui/tui_folder.hpp"
 
 namespace tessarin::tui {
@@ -438,6 +439,27 @@ TEST(RunLoopQueryDone, AFailureBecomesAFailedEntry) {
     ASSERT_EQ(bench.app.entries.size(), 1u);
     EXPECT_EQ(bench.app.entries[0].preview(), "the service broke");
     EXPECT_EQ(store::load_history(bench.app.store)->records.at(0).status, protocol::Status::error);
+}
+
+TEST(RunLoopQueryDone, AServiceSyntaxErrorListsItsFindingsUnderTheMessage) {
+    LoopBench bench;
+    protocol::ApiError body;
+    body.code = protocol::ErrorCode::syntax_error;
+    body.message = "unclosed bracket";
+    body.details = protocol::AnyValue::parse(R"({"diagnostics":[{"severity":"error","code":"unclosed_bracket",
+        "message":"unclosed `(`","span":{"start":3,"end":4}}]})");
+    event::QueryDone done;
+    done.query = "sin(x";
+    done.result = std::make_shared<std::expected<protocol::QueryResponse, CliError>>(
+        std::unexpected(CliError::from_api(std::move(body))));
+    bench.loop.handle(std::move(done));
+    ASSERT_EQ(bench.app.entries.size(), 1u);
+    const auto& lines = std::get<EntryOutcome::Failed>(bench.app.entries[0].outcome.value).lines;
+    // The message, then the text with the finding marked under it.
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0], (FailureLine{"syntax_error: unclosed bracket", true}));
+    EXPECT_EQ(lines[1].text, "  sin(x");
+    EXPECT_EQ(lines[2].text, "     ^");
 }
 
 TEST(RunLoopUsage, ThePageWidthFollowsTheTerminal) {
