@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/utf8_text.hpp"
 #include "src/l10n/render.hpp"
 #include "src/tui/app.hpp"
+#include "src/ui/lines.hpp"
 #include "term/width.hpp"
 
 namespace tessarin::tui::view {
@@ -22,11 +22,6 @@ constexpr std::uint16_t POPUP_MAX_WIDTH = 78;
 TextStyle fg_of(std::optional<TermColor> color) { return TextStyle{}.with_fg(color); }
 TextStyle named(TermColor::Kind kind) { return fg_of(TermColor::named(kind)); }
 TextStyle attr(Modifier m) { return TextStyle{}.adding(m); }
-
-std::size_t char_columns(char32_t c) {
-    if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return 0;
-    return term::display_width(c);
-}
 
 }  // namespace
 
@@ -119,23 +114,7 @@ std::pair<std::string_view, Rule> status_glyph(protocol::Status status) {
 }
 
 std::string truncate_to_width(std::string_view text, std::size_t max, const Appearance& look) {
-    std::size_t width = 0;
-    for (std::size_t pos = 0; pos < text.size();) width += char_columns(platform::decode_utf8_lossy(text, pos));
-    if (width <= max) return std::string(text);
-    const std::string_view tail = ellipsis(look);
-    const std::size_t tail_width = term::display_width(tail);
-    const std::size_t budget = max > tail_width ? max - tail_width : 0;
-    std::size_t used = 0;
-    std::size_t end = 0;
-    for (std::size_t pos = 0; pos < text.size();) {
-        const std::size_t next_used = used + char_columns(platform::decode_utf8_lossy(text, pos));
-        if (next_used > budget) break;
-        used = next_used;
-        end = pos;
-    }
-    std::string out(text.substr(0, end));
-    out.append(tail);
-    return out;
+    return ui::lines::truncate_to_width(text, max, look.unicode);
 }
 
 std::uint16_t items_width(const std::vector<RowItem>& items) {
