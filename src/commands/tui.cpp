@@ -44,6 +44,11 @@ std::expected<void, CliError> run(term::Terminal& terminal, const std::string& a
         return wb::draw_to_terminal(screen, shown, tick);
     };
     wb::RunLoop loop(app);
+    loop.set_columns([&terminal]() -> std::optional<std::uint16_t> {
+        const auto size = terminal.size();
+        if (!size) return std::nullopt;
+        return size->columns;
+    });
     auto result = loop.run(receiver, draw);
     // The ticker's next send fails once the receiver is closed.
     receiver.close();

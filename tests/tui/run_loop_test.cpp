@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "protocol/error.hpp"
+#include "src/ui/usage.hpp"
+#include "term/width.hpp"
 #include "tests/tui/tui_folder.hpp"
 
 namespace tessarin::tui {
@@ -474,6 +476,27 @@ TEST(RunLoopUsage, ThePageWidthFollowsTheTerminal) {
     bench.loop.handle(std::move(failed));
     ASSERT_EQ(bench.app.usage_lines.size(), 1u);
     EXPECT_EQ(bench.app.usage_lines[0].runs.at(0).text, "no usage");
+
+    // The page at the terminal's width, the caller's lines after it.
+    for (const auto& [columns, width] : std::vector<std::pair<std::uint16_t, std::size_t>>{{60, 55}, {200, 75}}) {
+        bench.loop.set_columns([c = columns] { return std::optional<std::uint16_t>(c); });
+        event::Usage page;
+        page.result =
+            std::make_shared<std::expected<std::vector<api::UsageTotal>, CliError>>(std::vector<api::UsageTotal>{});
+        page.caller = protocol::CallerLimits{};
+        bench.loop.handle(std::move(page));
+        ASSERT_GE(bench.app.usage_lines.size(), 2u);
+        EXPECT_TRUE(bench.app.caller.has_value());
+        const auto& last = bench.app.usage_lines.back().runs.at(0).text;
+        EXPECT_EQ(last, ui::usage::render_caller_lines(protocol::CallerLimits{}).back());
+        for (const term::TextLine& line : bench.app.usage_lines) {
+            std::size_t shown = 0;
+            for (const term::TextRun& run : line.runs) shown += term::display_width(run.text);
+            if (&line != &bench.app.usage_lines.back()) {
+                EXPECT_LE(shown, width) << columns;
+            }
+        }
+    }
 }
 
 }  // namespace
