@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.hpp"
 #include "src/tui/app.hpp"
+#include "src/tui/run_loop.hpp"
 #include "term/memory_backend.hpp"
 
 namespace tessarin::tui {
@@ -209,6 +211,34 @@ TEST(FrameGeometry, TheCompletionMenuNeedsTwoRowsAndTakesClicksOverTheAnswer) {
     EXPECT_TRUE(none.click_regions.empty());
     EXPECT_FALSE(frame.cursor);
     EXPECT_EQ(none.completions.size(), 2u);
+}
+
+TEST(FrameClicks, ThePopupTakesPressesAndItsCloseButtonDismisses) {
+    App app = showing_app();
+    app.overlay = Overlay::Help;
+    FrameProbe probe;
+    probe.pieces.page = [](term::Frame& frame, App& shown, const Rect& r, const view::Appearance& look) {
+        view::popup(frame.buffer, shown, r, {{{"Keys", {}}, {}}}, {}, look);
+    };
+    probe.draw(app, 100, 30);
+    platform::ManualClock clock;
+    RunLoop loop(app, clock);
+    const auto press = [&](std::uint16_t column, std::uint16_t row) {
+        loop.handle(event::Mouse{term::MouseEvent{term::MouseKind::press, term::MouseButton::left, column, row}});
+    };
+    // Inside the popup: its area takes the press; beside it: Dismiss under everything.
+    press(10, 10);
+    EXPECT_EQ(app.overlay, Overlay::Help);
+    const ClickRegion close = app.click_regions.back();
+    ASSERT_TRUE(std::holds_alternative<click::Dismiss>(close.target));
+    EXPECT_EQ(close.area.y, 3);
+    press(close.area.x, close.area.y);
+    EXPECT_EQ(app.overlay, std::nullopt);
+
+    app.overlay = Overlay::Help;
+    probe.draw(app, 100, 30);
+    press(90, 20);
+    EXPECT_EQ(app.overlay, std::nullopt);
 }
 
 TEST(FrameTerminal, AFailedWriteIsAnStdoutError) {
