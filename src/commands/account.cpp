@@ -171,22 +171,4 @@ std::string render_usage_lines(const std::vector<api::UsageTotal>& rows, bool mo
     return out;
 }
 
-std::vector<std::string> render_caller_lines(const protocol::CallerLimits& caller) {
-    std::vector<std::string> lines;
-    lines.push_back(
-        render_text_to_string(Text::message("account-caller")
-                                  .arg("surface", std::string(protocol::Enum<protocol::Surface>::name(caller.surface)))
-                                  .arg("effort", std::string(protocol::Enum<protocol::Effort>::name(caller.effort)))
-                                  .arg("most", assist::format_credits(caller.max_credits))));
-    if (const auto& today = caller.today) {
-        const std::string spent = today->limit
-                                      ? render_text_to_string(Text::message("account-key-spent-of")
-                                                                  .arg("spent", assist::format_amount(today->spent))
-                                                                  .arg("limit", assist::format_credits(*today->limit)))
-                                      : assist::format_credits(today->spent);
-        lines.push_back(render_text_to_string(Text::message("account-caller-today").arg("spent", spent)));
-    }
-    return lines;
-}
-
 }  // namespace tessarin::commands::account

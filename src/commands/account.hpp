@@ -13,6 +13,7 @@
 #include "src/api/endpoints.hpp"
 #include "src/base/error.hpp"
 #include "src/cli/args.hpp"
+#include "src/ui/usage.hpp"
 
 namespace tessarin {
 struct Settings;
@@ -44,7 +45,6 @@ protocol::UsageRow render_usage_totals(std::string label, const UsageDayTotals& 
 /// No final line feed.
 std::string render_usage_lines(const std::vector<api::UsageTotal>& rows, bool months);
 
-/// What the credential may do now, and what it has spent today when known.
-std::vector<std::string> render_caller_lines(const protocol::CallerLimits& caller);
+using ui::usage::render_caller_lines;
 
 }  // namespace tessarin::commands::account

@@ -9,6 +9,7 @@
 
 #include "assist/check.hpp"
 #include "assist/lint_diagnostic.hpp"
+#include "src/api/syntax_report.hpp"
 #include "src/base/error.hpp"
 
 namespace tessarin::assist {
@@ -32,10 +33,6 @@ std::expected<CheckReport, CliError> run_checker(std::string_view text);
 /// service would give, with every finding in `details.diagnostics` and the
 /// check report.
 std::expected<std::vector<Diagnostic>, CliError> diagnostics(std::string_view text, bool allow_unknown);
-
-/// A service syntax error with readable, non-empty `details.diagnostics`
-/// gains the check report of `text`; every other error comes back unchanged.
-CliError attach_check_report(std::string_view text, CliError error);
 
 /// `{"diagnostics": [...]}`, each finding written with its members at their
 /// defaults left out.

@@ -9,6 +9,7 @@
 #include "src/commands/connect.hpp"
 #include "src/commands/query_input.hpp"
 #include "src/tui/app.hpp"
+#include "src/tui/frame.hpp"
 #include "src/tui/producers.hpp"
 #include "src/tui/run_loop.hpp"
 #include "term/event_source.hpp"
@@ -39,13 +40,15 @@ std::expected<void, CliError> run(term::Terminal& terminal, const std::string& a
     std::thread ticker([ticks = sender] { wb::tick_task(ticks); });
     term::TerminalBackend backend(terminal);
     term::Screen screen(backend);
-    // The pieces of the frame come with the frame; until then it stays blank.
-    const wb::DrawFrame draw = [&](wb::App&, std::uint64_t) -> std::expected<void, CliError> {
-        auto drawn = screen.draw([](term::Frame&) {});
-        if (!drawn) return std::unexpected(terminal_error(drawn.error()));
-        return {};
+    const wb::DrawFrame draw = [&](wb::App& shown, std::uint64_t tick) {
+        return wb::draw_to_terminal(screen, shown, tick);
     };
     wb::RunLoop loop(app);
+    loop.set_columns([&terminal]() -> std::optional<std::uint16_t> {
+        const auto size = terminal.size();
+        if (!size) return std::nullopt;
+        return size->columns;
+    });
     auto result = loop.run(receiver, draw);
     // The ticker's next send fails once the receiver is closed.
     receiver.close();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "assist/text.hpp"
+#include "platform/lowercase.hpp"
 #include "platform/utf8_text.hpp"
 #include "protocol/error.hpp"
 #include "src/base/error.hpp"
@@ -289,6 +290,22 @@ std::size_t App::record_entry(HistoryEntry entry) {
     if (auto record = entry.to_record()) store::append_record(store, *record);
     return insert_entry(std::move(entry));
 }
+std::vector<std::size_t> App::visible_entries() const {
+    const std::string wanted = platform::lowercase(platform::trim_white_space(search));
+    std::vector<std::size_t> visible;
+    for (std::size_t i = entries.size(); i-- > 0;) {
+        const HistoryEntry& entry = entries[i];
+        if (wanted.empty() || platform::lowercase(entry.query).find(wanted) != std::string::npos ||
+            platform::lowercase(entry.preview()).find(wanted) != std::string::npos)
+            visible.push_back(i);
+    }
+    return visible;
+}
+
+void App::add_click_region(ClickTarget target, const term::Rect& area) {
+    click_regions.push_back(ClickRegion{std::move(target), area});
+}
+
 void App::show_first_visible() {}
 void App::scroll_wheel(std::uint16_t, std::uint16_t, int) {}
 void App::wipe() {}

@@ -300,6 +300,10 @@ struct App {
     std::size_t insert_entry(HistoryEntry entry);
     /// Appends the entry's history line, when it has one, and inserts it.
     std::size_t record_entry(HistoryEntry entry);
+    /// The indices of the entries the search lets through, newest first.
+    std::vector<std::size_t> visible_entries() const;
+    /// Appends a click region of the frame being drawn.
+    void add_click_region(ClickTarget target, const term::Rect& area);
     /// Selects in the list once it gains the focus.
     void show_first_visible();
     /// The wheel at a cell: the list under it, else the answer.

@@ -3,8 +3,11 @@
 #include <algorithm>
 
 #include "platform/utf8_text.hpp"
+#include "src/api/syntax_report.hpp"
 #include "src/l10n/render.hpp"
+#include "src/ui/canvas.hpp"
 #include "src/ui/notices.hpp"
+#include "src/ui/usage.hpp"
 #include "term/width.hpp"
 
 namespace tessarin::tui {
@@ -141,14 +144,31 @@ void RunLoop::usage(event::Usage& usage) {
         return;
     }
     if (usage.caller) app_.caller = usage.caller;
-    // The page's figures are drawn by the usage report, which stands apart.
+    const auto& look = ui::appearance::appearance();
+    const std::uint16_t width = usage_page_width(columns_ ? columns_() : std::nullopt);
+    const ui::usage::UsageReportInput input{**usage.result, ui::usage::utc_date(static_cast<std::int64_t>(unix_now())),
+                                            nullptr};
+    std::vector<term::TextLine> lines = ui::usage::render_usage_report(input, width, look.unicode);
+    const auto blank = [](const term::TextLine& line) {
+        return std::all_of(line.runs.begin(), line.runs.end(),
+                           [](const term::TextRun& run) { return run.text.empty(); });
+    };
+    if (!lines.empty() && blank(lines.front())) lines.erase(lines.begin());
+    if (usage.caller) {
+        const term::TextStyle muted = ui::canvas::label_style(look);
+        for (std::string& line : ui::usage::render_caller_lines(*usage.caller))
+            lines.push_back(term::TextLine{{term::TextRun{std::move(line), muted}}, {}, {}});
+    }
+    app_.usage_lines = std::move(lines);
 }
 
 void RunLoop::query_done(event::QueryDone& done) {
     app_.waiting = false;
     if (!done.result) return;
     if (!*done.result) {
-        app_.record_entry(HistoryEntry::failed(std::move(done.query), done.result->error(), done.options, unix_now()));
+        // A syntax error of the service lists its findings under the message.
+        const CliError error = assist::attach_check_report(done.query, std::move(done.result->error()));
+        app_.record_entry(HistoryEntry::failed(std::move(done.query), error, done.options, unix_now()));
         return;
     }
     protocol::QueryResponse& response = **done.result;

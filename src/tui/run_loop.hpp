@@ -45,6 +45,9 @@ public:
 
     std::uint64_t ticks() const { return ticks_; }
 
+    /// Where the loop learns the terminal's width; none when it cannot be read.
+    void set_columns(std::function<std::optional<std::uint16_t>()> columns) { columns_ = std::move(columns); }
+
 private:
     Action key(const term::KeyEvent& key, Step& step);
     std::optional<Action> global_key(const term::KeyEvent& key, bool ctrl, bool alt);
@@ -64,6 +67,7 @@ private:
     App& app_;
     platform::Clock& clock_;
     std::uint64_t ticks_ = 0;
+    std::function<std::optional<std::uint16_t>()> columns_{};
 };
 
 }  // namespace tessarin::tui

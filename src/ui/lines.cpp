@@ -14,6 +14,7 @@
 #include "src/ui/highlight.hpp"
 #include "src/ui/math/styled.hpp"
 #include "src/ui/math/typeset.hpp"
+#include "term/width.hpp"
 
 namespace tessarin::ui::lines {
 
@@ -260,6 +261,44 @@ bool reads_as_label(std::string_view text) {
     if (text.empty() || text.front() == ' ') return false;
     std::size_t chars = 0;
     return all_chars(text, U" -._", chars) && chars <= kMaxLabelChars;
+}
+
+// Columns of one character of a cut text: none for controls.
+static std::size_t cut_columns(char32_t c) {
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return 0;
+    return term::display_width(c);
+}
+
+std::string truncate_to_width(std::string_view text, std::size_t max, bool unicode) {
+    std::size_t width = 0;
+    for (std::size_t pos = 0; pos < text.size();) width += cut_columns(platform::decode_utf8_lossy(text, pos));
+    if (width <= max) return std::string(text);
+    const std::string_view tail = unicode ? "\u2026" : ".";
+    const std::size_t budget = max > 1 ? max - 1 : 0;
+    std::size_t used = 0;
+    std::size_t end = 0;
+    for (std::size_t pos = 0; pos < text.size();) {
+        used += cut_columns(platform::decode_utf8_lossy(text, pos));
+        if (used > budget) break;
+        end = pos;
+    }
+    std::string out(text.substr(0, end));
+    out.append(tail);
+    return out;
+}
+
+std::vector<std::string> fitted_words(std::string_view text, std::size_t width) {
+    const bool unicode = appearance::appearance().unicode;
+    const std::size_t fit = std::max<std::size_t>(width, 8);
+    std::vector<std::string> words;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t space = text.find(' ', start);
+        words.push_back(truncate_to_width(text.substr(start, space - start), fit, unicode));
+        if (space == std::string_view::npos) break;
+        start = space + 1;
+    }
+    return words;
 }
 
 }  // namespace tessarin::ui::lines

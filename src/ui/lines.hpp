@@ -5,6 +5,7 @@
 // colour of their meaning. Expressions are typeset on one line while the math
 // flag is on and highlighted otherwise; the compact forms always pass it off.
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -47,5 +48,15 @@ bool looks_like_call(std::string_view text);
 /// Whether a text reads as a label word: 1 to 30 characters of letters,
 /// digits, " ", "-", ".", "_", not starting with a space.
 bool reads_as_label(std::string_view text);
+
+/// `text` when it fits `max` display columns; otherwise its longest head
+/// that leaves room for the ellipsis ("…", or "." without Unicode), which
+/// follows it; the ellipsis alone when `max` is too small for it. Controls
+/// count no column, and a wide character is never split.
+std::string truncate_to_width(std::string_view text, std::size_t max, bool unicode);
+
+/// Each piece of `text` between single spaces, cut to `width` columns (at
+/// least 8) with `truncate_to_width` under the current look.
+std::vector<std::string> fitted_words(std::string_view text, std::size_t width);
 
 }  // namespace tessarin::ui::lines

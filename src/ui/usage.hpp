@@ -33,6 +33,9 @@ struct UsageReportInput {
 /// stand-ins. Texts from the service are made terminal-safe.
 std::vector<TextLine> render_usage_report(const UsageReportInput& input, std::uint16_t width, bool unicode);
 
+/// What the credential may do now, and what it has spent today when known.
+std::vector<std::string> render_caller_lines(const protocol::CallerLimits& caller);
+
 /// Today in UTC from seconds since 1970; a time before 1970 counts as 1970-01-01.
 CivilDate utc_date(std::int64_t unix_seconds);
 

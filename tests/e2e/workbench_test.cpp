@@ -123,10 +123,33 @@ protected:
 TEST_F(WorkbenchPane, CtrlCOnAnEmptyLineQuitsAndRestoresTheTerminal) {
     start("tui");
     ASSERT_TRUE(opened());
-    EXPECT_EQ(query("#{cursor_flag}"), "0");
     keys("C-c");
     EXPECT_EQ(ended(), 0);
     expect_restored();
+}
+
+TEST_F(WorkbenchPane, TooSmallAndBackAndAPressOnDismissClosesThePage) {
+    start("tui");
+    ASSERT_TRUE(opened());
+    const std::string pane = path("pane");
+    const auto shows = [&](const std::string& text) {
+        workbench_ok(tmux_ + "capture-pane -p > " + workbench_quoted(pane));
+        return slurp(pane).find(text) != std::string::npos;
+    };
+    // The input line has the cursor.
+    EXPECT_TRUE(wait_for([&] { return query("#{cursor_flag}") == "1"; }));
+    ASSERT_TRUE(workbench_ok(tmux_ + "resize-window -x 39"));
+    EXPECT_TRUE(wait_for([&] { return shows("The terminal is too small"); }));
+    EXPECT_EQ(query("#{cursor_flag}"), "0");
+    ASSERT_TRUE(workbench_ok(tmux_ + "resize-window -x 100"));
+    EXPECT_TRUE(wait_for([&] { return !shows("The terminal is too small") && query("#{cursor_flag}") == "1"; }));
+    // A page hides the cursor; a left press anywhere on it (SGR bytes) dismisses it.
+    keys("F1");
+    EXPECT_TRUE(wait_for([&] { return query("#{cursor_flag}") == "0"; }));
+    keys("-H 1b 5b 3c 30 3b 35 3b 35 4d");
+    EXPECT_TRUE(wait_for([&] { return query("#{cursor_flag}") == "1"; }));
+    keys("C-c");
+    EXPECT_EQ(ended(), 0);
 }
 
 TEST_F(WorkbenchPane, CtrlCOverAPageQuits) {

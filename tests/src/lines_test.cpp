@@ -281,5 +281,14 @@ TEST(LinePredicates, ReadsAsLabel) {
     }
 }
 
+TEST_F(Lines, FittedWordsCutEachPieceToAtLeastEightColumns) {
+    const std::vector<std::string> words = fitted_words("a  abcdefghij", 3);
+    ASSERT_EQ(words.size(), 3u);
+    EXPECT_EQ(words[0], "a");
+    EXPECT_EQ(words[1], "");
+    EXPECT_TRUE(words[2] == "abcdefg\u2026" || words[2] == "abcdefg.") << words[2];
+    EXPECT_EQ(fitted_words("end ", 20), (std::vector<std::string>{"end", ""}));
+}
+
 }  // namespace
 }  // namespace tessarin::ui::lines

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "protocol/error.hpp"
+#include "src/ui/usage.hpp"
+#include "term/width.hpp"
 #include "tests/tui/tui_folder.hpp"
 
 namespace tessarin::tui {
@@ -440,6 +443,27 @@ TEST(RunLoopQueryDone, AFailureBecomesAFailedEntry) {
     EXPECT_EQ(store::load_history(bench.app.store)->records.at(0).status, protocol::Status::error);
 }
 
+TEST(RunLoopQueryDone, AServiceSyntaxErrorListsItsFindingsUnderTheMessage) {
+    LoopBench bench;
+    protocol::ApiError body;
+    body.code = protocol::ErrorCode::syntax_error;
+    body.message = "unclosed bracket";
+    body.details = protocol::AnyValue::parse(R"({"diagnostics":[{"severity":"error","code":"unclosed_bracket",
+        "message":"unclosed `(`","span":{"start":3,"end":4}}]})");
+    event::QueryDone done;
+    done.query = "sin(x";
+    done.result = std::make_shared<std::expected<protocol::QueryResponse, CliError>>(
+        std::unexpected(CliError::from_api(std::move(body))));
+    bench.loop.handle(std::move(done));
+    ASSERT_EQ(bench.app.entries.size(), 1u);
+    const auto& lines = std::get<EntryOutcome::Failed>(bench.app.entries[0].outcome.value).lines;
+    // The message, then the text with the finding marked under it.
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0], (FailureLine{"syntax_error: unclosed bracket", true}));
+    EXPECT_EQ(lines[1].text, "  sin(x");
+    EXPECT_EQ(lines[2].text, "     ^");
+}
+
 TEST(RunLoopUsage, ThePageWidthFollowsTheTerminal) {
     const std::vector<std::pair<std::optional<std::uint16_t>, std::uint16_t>> cases = {
         {60, 55}, {200, 75}, {80, 75}, {79, 74}, {4, 0}, {0, 0}, {std::nullopt, 75}};
@@ -452,6 +476,27 @@ TEST(RunLoopUsage, ThePageWidthFollowsTheTerminal) {
     bench.loop.handle(std::move(failed));
     ASSERT_EQ(bench.app.usage_lines.size(), 1u);
     EXPECT_EQ(bench.app.usage_lines[0].runs.at(0).text, "no usage");
+
+    // The page at the terminal's width, the caller's lines after it.
+    for (const auto& [columns, width] : std::vector<std::pair<std::uint16_t, std::size_t>>{{60, 55}, {200, 75}}) {
+        bench.loop.set_columns([c = columns] { return std::optional<std::uint16_t>(c); });
+        event::Usage page;
+        page.result =
+            std::make_shared<std::expected<std::vector<api::UsageTotal>, CliError>>(std::vector<api::UsageTotal>{});
+        page.caller = protocol::CallerLimits{};
+        bench.loop.handle(std::move(page));
+        ASSERT_GE(bench.app.usage_lines.size(), 2u);
+        EXPECT_TRUE(bench.app.caller.has_value());
+        const auto& last = bench.app.usage_lines.back().runs.at(0).text;
+        EXPECT_EQ(last, ui::usage::render_caller_lines(protocol::CallerLimits{}).back());
+        for (const term::TextLine& line : bench.app.usage_lines) {
+            std::size_t shown = 0;
+            for (const term::TextRun& run : line.runs) shown += term::display_width(run.text);
+            if (&line != &bench.app.usage_lines.back()) {
+                EXPECT_LE(shown, width) << columns;
+            }
+        }
+    }
 }
 
 }  // namespace

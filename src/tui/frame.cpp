@@ -1,0 +1,196 @@
+#include "src/tui/frame.hpp"
+
+#include <algorithm>
+
+#include "src/l10n/render.hpp"
+#include "src/tui/app.hpp"
+#include "src/ui/canvas.hpp"
+#include "term/paragraph.hpp"
+#include "term/width.hpp"
+
+namespace tessarin::tui {
+
+namespace {
+
+using term::Rect;
+using term::saturating_add;
+using term::saturating_sub;
+
+constexpr std::uint16_t MIN_COLUMNS = 40;
+constexpr std::uint16_t MIN_ROWS = 10;
+constexpr std::uint16_t TALL_ROWS = 22;
+constexpr std::uint16_t COMPACT_BELOW = 20;
+constexpr std::uint16_t MIN_ANSWER_ROWS = 4;
+constexpr std::uint16_t MAX_PANEL_ENTRIES = 8;
+
+std::uint16_t clamp16(std::size_t n) { return static_cast<std::uint16_t>(std::min<std::size_t>(n, 0xFFFF)); }
+
+void draw_completion_menu(term::Buffer& buffer, App& app, const Rect& body, std::uint16_t top,
+                          const view::Appearance& look) {
+    const std::uint16_t rows = saturating_sub(body.bottom(), top);
+    if (rows < 2) return;
+    const Rect menu(body.x, top, body.width, rows);
+    buffer.clear(menu);
+    app.add_click_region(click::Area{click::Area::Kind::popup}, menu);
+    std::size_t label_width = 0;
+    for (const CompletionItem& item : app.completions)
+        label_width = std::max(label_width, term::display_width(item.label));
+    const std::size_t detail_width = saturating_sub(body.width, clamp16(label_width + 6));
+    const term::TextStyle muted = view::rule_style(view::Rule::muted, look);
+    for (std::size_t i = 0; i < app.completions.size() && i < rows; ++i) {
+        const CompletionItem& item = app.completions[i];
+        const bool chosen = app.menu_open && i == app.completion_choice;
+        term::TextStyle chosen_style = view::rule_style(view::Rule::emphasis, look).adding(term::Modifier::bold);
+        if (look.color_mode == ui::appearance::ColorMode::none)
+            chosen_style = chosen_style.adding(term::Modifier::reversed);
+        term::TextLine line;
+        if (chosen) {
+            line.runs.push_back({look.unicode ? "\u203A " : "> ", chosen_style});
+            line.runs.push_back({item.label, chosen_style});
+        } else {
+            line.runs.push_back({"  ", {}});
+            line.runs.push_back({item.label, view::rule_style(view::Rule::function, look)});
+        }
+        line.runs.push_back({std::string(label_width - term::display_width(item.label) + 3, ' '), {}});
+        line.runs.push_back({view::truncate_to_width(item.detail, detail_width, look), muted});
+        const Rect row(body.x, saturating_add(top, clamp16(i)), body.width, 1);
+        buffer.set_line(row.x, row.y, line, row.width);
+        app.add_click_region(click::Completion{i}, row);
+    }
+}
+
+// The rows the answer's body takes at `width`, wrapped as the answer view wraps them.
+std::uint16_t answer_content_rows(const App& app, std::uint16_t width, const view::Appearance& look,
+                                  const FramePieces& pieces) {
+    std::size_t rows = 0;
+    for (const term::TextLine& line : pieces.answer_lines(app, width, look)) {
+        rows += ui::canvas::wrap_cells(line, width).size();
+        if (rows >= 0xFFFF) break;
+    }
+    return clamp16(rows);
+}
+
+}  // namespace
+
+const FramePieces& FramePieces::standard() {
+    static const FramePieces pieces{
+        .input =
+            [](term::Buffer&, App&, const Rect& area, std::uint64_t, bool, const Look&) {
+                return InputBox{area, term::Position{area.x, area.y}};
+            },
+        .answer_lines = [](const App&, std::uint16_t, const Look&) { return std::vector<term::TextLine>{}; },
+        .history_header = [](const App&, std::uint16_t, const Look&) { return std::vector<view::RowItem>{}; },
+        .history_list = [](term::Buffer&, App&, const Rect&, const Look&) {},
+        .answer = [](term::Frame&, App&, const Rect&, bool, const Look&) {},
+        .header = [](term::Buffer&, App&, const Rect&, const Look&) {},
+        .footer = [](term::Buffer&, App&, const Rect&, const Look&) {},
+        .page = [](term::Frame&, App&, const Rect&, const Look&) {},
+        .first_screen =
+            [](term::Buffer& buffer, App& app, const Rect& area, std::uint64_t tick, const Look& look) {
+                return standard().input(buffer, app,
+                                        Rect(area.x, area.y, area.width, std::min<std::uint16_t>(area.height, 3)), tick,
+                                        false, look);
+            },
+    };
+    return pieces;
+}
+
+void draw_frame(term::Frame& frame, App& app, std::uint64_t tick, const view::Appearance& look,
+                const FramePieces& pieces) {
+    term::Buffer& buffer = frame.buffer;
+    const Rect a = frame.area();
+    app.click_regions.clear();
+
+    if (a.width < MIN_COLUMNS || a.height < MIN_ROWS) {
+        app.panel_shown = false;
+        term::Paragraph message{{term::TextLine{{{render_text_to_string(Text::message("tui-too-small")), {}}}, {}, {}}},
+                                term::Alignment::left,
+                                true};
+        message.render(buffer, a);
+        return;
+    }
+
+    const bool tall = a.height >= TALL_ROWS;
+    const std::uint16_t inner = saturating_sub(a.width, 2);
+    const std::uint16_t width = std::min(look.settings.width, inner);
+    const Rect c(saturating_add(saturating_add(a.x, 1), static_cast<std::uint16_t>((inner - width) / 2)),
+                 tall ? saturating_add(a.y, 1) : a.y, width, tall ? saturating_sub(a.height, 1) : a.height);
+    const std::vector<term::Constraint> rows{term::Length(1), term::Min(3), term::Length(1)};
+    const auto stripes = term::split_vertical(c, rows);
+    const Rect header = stripes[0];
+    Rect body = stripes[1];
+    const Rect footer = stripes[2];
+    if (tall) body = Rect(body.x, saturating_add(body.y, 1), body.width, saturating_sub(body.height, 1));
+
+    if (app.overlay) {
+        app.add_click_region(click::Dismiss{}, a);
+        pieces.page(frame, app, body, look);
+        pieces.header(buffer, app, header, look);
+        pieces.footer(buffer, app, footer, look);
+        return;
+    }
+
+    const bool shown = app.shown && *app.shown < app.entries.size();
+    std::optional<InputBox> input;
+    if (!shown && body.height >= 8 && body.width >= 50) {
+        app.panel_shown = false;
+        input = pieces.first_screen(buffer, app, body, tick, look);
+    } else {
+        const bool compact = body.height < COMPACT_BELOW;
+        const std::vector<term::Constraint> parts{term::Length(compact ? 2 : 3), term::Min(3)};
+        const auto split = term::split_vertical(body, parts);
+        const Rect rest = split[1];
+        input = pieces.input(buffer, app, split[0], tick, compact, look);
+
+        const std::uint16_t gap = compact ? 0 : 1;
+        const std::uint16_t answer_top = saturating_add(rest.y, gap);
+        const std::uint16_t avail = saturating_sub(rest.height, gap);
+        const std::uint16_t content = answer_content_rows(app, saturating_sub(rest.width, 3), look, pieces);
+        const std::uint16_t extra = shown && !compact ? 2 : 1;
+        std::uint16_t height = std::max(saturating_add(content, extra), MIN_ANSWER_ROWS);
+
+        bool panel = false;
+        if (app.panel == true) panel = avail >= 16;
+        if (!app.panel.has_value()) panel = avail >= 24 && !app.entries.empty();
+        if (panel) {
+            height = std::min(height, saturating_sub(avail, 4));
+            const std::size_t visible = app.visible_entries().size();
+            const std::uint16_t list_rows =
+                visible == 0 ? 2 : saturating_add(std::min(clamp16(visible), MAX_PANEL_ENTRIES), 1);
+            const std::uint16_t top = saturating_add(saturating_add(answer_top, height), 1);
+            const std::uint16_t panel_rows =
+                std::min(list_rows, saturating_sub(saturating_add(answer_top, avail), top));
+            app.panel_shown = true;
+            app.add_click_region(click::Area{click::Area::Kind::list}, Rect(rest.x, top, rest.width, panel_rows));
+            view::draw_heading_row(buffer, app, Rect(rest.x, top, rest.width, 1), app.focus == Focus::List,
+                                   pieces.history_header(app, rest.width, look), {}, look);
+            pieces.history_list(buffer, app,
+                                Rect(rest.x, saturating_add(top, 1), rest.width, saturating_sub(panel_rows, 1)), look);
+        } else {
+            height = std::min(height, avail);
+            app.panel_shown = false;
+        }
+        pieces.answer(frame, app, Rect(rest.x, answer_top, rest.width, height), compact, look);
+    }
+
+    pieces.header(buffer, app, header, look);
+    pieces.footer(buffer, app, footer, look);
+
+    if (!app.completions.empty() && input) {
+        const std::uint16_t below = saturating_add(input->area.y, input->area.height);
+        draw_completion_menu(buffer, app, body, saturating_add(below, input->area.height >= 3 ? 1 : 0), look);
+    }
+    if (app.focus == Focus::Line && input && input->cursor) frame.set_cursor(*input->cursor);
+}
+
+std::expected<void, CliError> draw_to_terminal(term::Screen& screen, App& app, std::uint64_t tick,
+                                               const FramePieces& pieces) {
+    const view::Appearance& look = ui::appearance::appearance();
+    auto drawn = screen.draw([&](term::Frame& frame) { draw_frame(frame, app, tick, look, pieces); });
+    if (!drawn)
+        return std::unexpected(
+            CliError::internal(Text::message("errors-stdout").arg("error", drawn.error().message())));
+    return {};
+}
+
+}  // namespace tessarin::tui
