@@ -1,6 +1,7 @@
 #pragma once
 
 #include <expected>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -34,6 +35,31 @@ std::expected<pid_t, std::string> start_process(std::span<const std::string> arg
 
 /// Waits without limit for a started child, through interruptions.
 std::expected<ProcessExit, std::string> wait_process(pid_t pid);
+
+/// A child whose standard output is a pipe that we read; its standard input
+/// and error are /dev/null.
+struct PipedProcess {
+    pid_t pid = -1;
+    /// The pipe's reading end, non-blocking and closed on exec; the caller
+    /// closes it.
+    int output = -1;
+};
+
+/// `start_process` with the child's standard output on a pipe.
+std::expected<PipedProcess, std::string> start_piped_process(std::span<const std::string> argv);
+
+/// How the child ended, without waiting: none while it still runs. A child
+/// that ended is reaped by this call.
+std::expected<std::optional<ProcessExit>, std::string> poll_process(pid_t pid);
+
+/// Kills a started child (SIGKILL). The system's text when that fails.
+std::expected<void, std::string> terminate_process(pid_t pid);
+
+/// Reads what the non-blocking `fd` holds now, until it would block or ends,
+/// appending to `kept` while it holds fewer than `keep` bytes and dropping
+/// the rest, so a writer that talks a lot never blocks on a full pipe. True
+/// once the writing end is closed; a read failure counts as that.
+bool drain_pipe(int fd, std::string& kept, std::size_t keep);
 
 /// `start_process`, then `wait_process`.
 std::expected<ProcessExit, std::string> run_process(std::span<const std::string> argv,
