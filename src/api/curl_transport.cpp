@@ -251,7 +251,7 @@ struct Transfer {
         const std::uint16_t status = head.status;
         if (status != 301 && status != 302 && status != 303 && status != 307 && status != 308) return false;
         for (const auto& [name, value] : head.headers)
-            if (iequals(name, "location") && !value.empty()) return true;
+            if (platform::ascii_iequals(name, "location") && !value.empty()) return true;
         return false;
     }
 
