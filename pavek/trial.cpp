@@ -109,7 +109,10 @@ std::expected<void, UpdateError> check_folder_space(const fs::path& new_program,
 std::expected<void, UpdateError> probe_new_binary(const fs::path& new_program, const SemVer& expected,
                                                   platform::Clock& clock) {
     // Absolute, so that a bare name is never looked up on PATH.
-    const std::vector<std::string> argv{fs::absolute(new_program).string(), "--version"};
+    std::error_code ignored;
+    fs::path absolute = fs::absolute(new_program, ignored);
+    if (absolute.empty()) absolute = new_program.is_absolute() ? new_program : fs::path(".") / new_program;
+    const std::vector<std::string> argv{absolute.string(), "--version"};
     auto child = platform::start_piped_process(argv);
     if (!child) return std::unexpected(binary("it does not start here: " + child.error()));
 
@@ -162,7 +165,7 @@ std::expected<void, platform::IoError> rename_into_place(const fs::path& new_pro
     if (!sibling) return std::unexpected(std::move(sibling.error()));
     if (auto copied = copy_file_into(new_program, sibling->fd()); !copied) return std::unexpected(copied.error());
     struct stat old;
-    const mode_t mode = ::stat(executable.c_str(), &old) == 0 ? (old.st_mode & 07777) | 0100 : 0755;
+    const mode_t mode = ::stat(executable.c_str(), &old) == 0 ? (old.st_mode & 0777) | 0100 : 0755;
     if (::fchmod(sibling->fd(), mode) != 0 || ::fsync(sibling->fd()) != 0) return std::unexpected(system_error(errno));
     if (::rename(sibling->path().c_str(), executable.c_str()) != 0) return std::unexpected(system_error(errno));
     sibling->release();

@@ -206,6 +206,12 @@ public:
             if (!size) return std::unexpected(std::string("tar header with an invalid size"));
             const char type = header[156];
 
+            if (type == 'K' || type == 'g') {
+                // A long link target, or pax records for every later entry:
+                // neither names the entry that follows.
+                if (auto skipped = skip(*size + pad(*size)); !skipped) return std::unexpected(skipped.error());
+                continue;
+            }
             if (type == 'L' || type == 'x') {
                 if (*size > longest_meta) return std::unexpected(std::string("tar extended header too long"));
                 std::string data(*size, '\0');
