@@ -53,6 +53,39 @@ struct UsageTotal {
     bool operator==(const UsageTotal&) const = default;
 };
 
+/// One element of the answer of GET /v1/keys: an API key or a CLI sign-in.
+struct ApiKey {
+    std::string id{};
+    protocol::KeyKind kind = protocol::KeyKind::unknown;
+    std::string name{};
+    /// The key's first characters, shown before "…".
+    std::string prefix{};
+    /// As the service writes it.
+    std::string created_at{};
+    std::optional<std::string> last_used_at{};
+    std::optional<std::string> expires_at{};
+    std::optional<double> credit_limit{};
+    double credits_spent = 0;
+
+    static constexpr std::string_view json_name = "ApiKey";
+    static constexpr auto json_fields() {
+        namespace codec = protocol::codec;
+        return std::tuple{
+            codec::field("id", &ApiKey::id),
+            codec::field("kind", &ApiKey::kind),
+            codec::field("name", &ApiKey::name),
+            codec::field("prefix", &ApiKey::prefix),
+            codec::field("created_at", &ApiKey::created_at),
+            codec::field("last_used_at", &ApiKey::last_used_at, codec::optional),
+            codec::field("expires_at", &ApiKey::expires_at, codec::optional),
+            codec::field("credit_limit", &ApiKey::credit_limit, codec::optional),
+            codec::field("credits_spent", &ApiKey::credits_spent, codec::defaulted),
+        };
+    }
+
+    bool operator==(const ApiKey&) const = default;
+};
+
 /// A decoded answer together with the JSON value it was read from, members in
 /// the service's order (unknown ones included), for callers that print the
 /// answer as it came.

@@ -63,6 +63,19 @@ AxisWeights axis_weights(std::uint32_t in, std::uint32_t out) {
     return axis;
 }
 
+/// One row of `C` channels shrunk across to `out_w` pixels.
+template <std::size_t C>
+void shrink_row(const float* src, float* dst, const AxisWeights& across, std::uint32_t out_w) noexcept {
+    for (std::uint32_t x = 0; x < out_w; ++x) {
+        const float* w = across.weights.data() + x * across.taps;
+        const float* from = src + std::size_t{across.first[x]} * C;
+        float acc[C] = {};
+        for (std::uint32_t k = 0; k < across.count[x]; ++k)
+            for (std::size_t c = 0; c < C; ++c) acc[c] += w[k] * from[k * C + c];
+        for (std::size_t c = 0; c < C; ++c) dst[x * C + c] = acc[c];
+    }
+}
+
 template <class T>
 std::vector<T> resize_samples(const std::vector<T>& in, std::uint32_t in_w, std::uint32_t in_h, std::size_t channels,
                               std::uint32_t out_w, std::uint32_t out_h) {
@@ -78,17 +91,24 @@ std::vector<T> resize_samples(const std::vector<T>& in, std::uint32_t in_w, std:
     const std::size_t ring_rows = down.taps;
     std::vector<float> ring(out_stride * ring_rows);
     auto narrow_row = [&](std::size_t y) { return ring.data() + (y % ring_rows) * out_stride; };
+    std::vector<float> wide_row(in_stride);
     auto make_narrow_row = [&](std::uint32_t y) {
-        const T* src = in.data() + y * in_stride;
+        // Each input sample serves several outputs: converted once.
+        std::copy_n(in.data() + y * in_stride, in_stride, wide_row.data());
         float* dst = narrow_row(y);
-        for (std::uint32_t x = 0; x < out_w; ++x) {
-            const float* w = across.weights.data() + x * across.taps;
-            const T* from = src + std::size_t{across.first[x]} * channels;
-            for (std::size_t c = 0; c < channels; ++c) {
-                float acc = 0.0f;
-                for (std::uint32_t k = 0; k < across.count[x]; ++k) acc += w[k] * from[k * channels + c];
-                dst[x * channels + c] = acc;
-            }
+        switch (channels) {
+            case 1:
+                shrink_row<1>(wide_row.data(), dst, across, out_w);
+                break;
+            case 2:
+                shrink_row<2>(wide_row.data(), dst, across, out_w);
+                break;
+            case 3:
+                shrink_row<3>(wide_row.data(), dst, across, out_w);
+                break;
+            default:
+                shrink_row<4>(wide_row.data(), dst, across, out_w);
+                break;
         }
     };
 

@@ -17,7 +17,7 @@ std::pair<std::uint32_t, std::uint32_t> fitted_size(std::uint32_t width, std::ui
 
 /// `picture` resized to `width` × `height`: separable, with the weights of
 /// each output column and row computed once, and the edges clamped (the
-/// samples beyond an edge repeat it). Any channel count, 8 or 16 bits.
+/// samples beyond an edge repeat it). 1 to 4 channels, 8 or 16 bits.
 platform::Picture lanczos3_resize(const platform::Picture& picture, std::uint32_t width, std::uint32_t height);
 
 }  // namespace tessarin::ask

@@ -266,7 +266,8 @@ std::expected<void, CliError> store_credential(std::string_view base_url, std::s
         return std::unexpected(std::move(stored.error()));
     if (!settings.quiet) {
         note(Text::message("account-stored-file"));
-        note(Text::message(file_store_chosen() ? "account-file-private-windows" : "account-keychain-unavailable"));
+        note(file_store_chosen() ? Text::message("account-file-private-windows")
+                                 : Text::message("account-keychain-unavailable"));
     }
     return {};
 }

@@ -1,19 +1,21 @@
 #include "src/commands/mod.hpp"
 
+#include "src/base/output.hpp"
+#include "src/cli/definition.hpp"
+#include "src/cli/help.hpp"
+#include "src/commands/account.hpp"
 #include "src/commands/batch.hpp"
 #include "src/commands/check.hpp"
 #include "src/commands/completions.hpp"
-#include "src/cli/definition.hpp"
-#include "src/cli/help.hpp"
 #include "src/commands/config_cmd.hpp"
 #include "src/commands/functions.hpp"
 #include "src/commands/guide.hpp"
+#include "src/commands/keys.hpp"
 #include "src/commands/login.hpp"
 #include "src/commands/query.hpp"
 #include "src/commands/query_input.hpp"
 #include "src/commands/schema.hpp"
 #include "src/commands/tui.hpp"
-#include "src/base/output.hpp"
 
 namespace tessarin::commands {
 
@@ -34,6 +36,12 @@ CliError missing_query(const Settings& settings) {
 }
 
 namespace {
+
+// A command body's end as the run's outcome.
+Outcome finished(std::expected<void, CliError> done) {
+    if (!done) return std::unexpected(std::move(done.error()));
+    return exit_code::success;
+}
 
 // The query command and the bare query after the guess: stdin for "-", the
 // options completed, then the command itself.
@@ -70,39 +78,34 @@ asio::awaitable<Outcome> run(cli::Cli cli, const Settings& settings) {
         co_return check::run(settings, *check);
     }
     if (auto* config = std::get_if<cli::ConfigCommand>(&cli.command->value)) {
-        auto done = config_cmd::run(settings, *config);
-        if (!done) co_return std::unexpected(std::move(done.error()));
-        co_return exit_code::success;
+        co_return finished(config_cmd::run(settings, *config));
     }
     if (auto* completions = std::get_if<cli::CompletionsArgs>(&cli.command->value)) {
-        auto done = write_completions(completions->shell);
-        if (!done) co_return std::unexpected(std::move(done.error()));
-        co_return exit_code::success;
+        co_return finished(write_completions(completions->shell));
     }
     if (auto* login_args = std::get_if<cli::LoginArgs>(&cli.command->value)) {
-        auto done = co_await login::run(*login_args, settings);
-        if (!done) co_return std::unexpected(std::move(done.error()));
-        co_return exit_code::success;
+        co_return finished(co_await login::run(*login_args, settings));
     }
     if (std::holds_alternative<cli::ParsedCommand::Logout>(cli.command->value)) {
-        auto done = co_await login::logout(settings);
-        if (!done) co_return std::unexpected(std::move(done.error()));
-        co_return exit_code::success;
+        co_return finished(co_await login::logout(settings));
+    }
+    if (std::holds_alternative<cli::ParsedCommand::Whoami>(cli.command->value)) {
+        co_return finished(co_await account::whoami(settings));
+    }
+    if (auto* usage_args = std::get_if<cli::UsageArgs>(&cli.command->value)) {
+        co_return finished(co_await account::usage(*usage_args, settings));
+    }
+    if (auto* keys_command = std::get_if<cli::KeysCommand>(&cli.command->value)) {
+        co_return finished(co_await keys::run(*keys_command, settings));
     }
     if (auto* functions = std::get_if<cli::FunctionsArgs>(&cli.command->value)) {
-        auto done = functions::run(settings, *functions);
-        if (!done) co_return std::unexpected(std::move(done.error()));
-        co_return exit_code::success;
+        co_return finished(functions::run(settings, *functions));
     }
     if (auto* guide = std::get_if<cli::GuideArgs>(&cli.command->value)) {
-        auto done = guide::run(settings.style.json, settings.style.stdout_terminal, guide->level);
-        if (!done) co_return std::unexpected(std::move(done.error()));
-        co_return exit_code::success;
+        co_return finished(guide::run(settings.style.json, settings.style.stdout_terminal, guide->level));
     }
     if (auto* schema = std::get_if<cli::SchemaArgs>(&cli.command->value)) {
-        auto done = schema::run(settings, *schema);
-        if (!done) co_return std::unexpected(std::move(done.error()));
-        co_return exit_code::success;
+        co_return finished(schema::run(settings, *schema));
     }
     if (auto* tui_args = std::get_if<cli::TuiArgs>(&cli.command->value)) {
         co_return co_await tui::precheck(*tui_args, settings);

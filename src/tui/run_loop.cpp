@@ -87,6 +87,11 @@ RunLoop::Step RunLoop::handle(AppEvent message) {
                     if (!it->ask || it->query != m.question || !running || !running->outcome ||
                         running->outcome->finished)
                         continue;
+                    const protocol::AskUsage* usage = nullptr;
+                    if (const auto* done = std::get_if<protocol::AskEvent::Done>(&m.event->value)) usage = &done->usage;
+                    if (const auto* failed = std::get_if<protocol::AskEvent::Error>(&m.event->value))
+                        usage = failed->usage ? &*failed->usage : nullptr;
+                    if (usage && usage->notice) it->notice = ui::usage_notice_text(*usage->notice);
                     ask::apply_ask_event(*running->outcome, std::move(*m.event));
                     break;
                 }

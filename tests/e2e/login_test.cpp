@@ -156,6 +156,53 @@ TEST_F(LoginCommand, ErrorsFromTheServiceShowTheirCodeAndRefusedAddressesDoNot) 
     EXPECT_THAT(r.err, Not(HasSubstr("Your code")));
 }
 
+TEST_F(LoginCommand, KeysRunWithTheStoredLogin) {
+    ASSERT_EQ(run("login --with-token", "tsk_stored_for_keys\n").code, 0);
+    Result r = run("keys list", "");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_THAT(r.err, HasSubstr("no API keys; create one on the Account page"));
+    EXPECT_EQ(run("--json keys list", "").out, "[]\n");
+
+    service.reset();
+    for (const char* id : {"'a/b'", "'a b'", "''"}) {
+        r = run(std::string("keys revoke ") + id, "");
+        EXPECT_EQ(r.code, 2) << id;
+        EXPECT_THAT(r.err, HasSubstr("error: invalid key id"));
+    }
+    EXPECT_TRUE(service.requests().empty());
+    r = run("--json keys revoke key_1", "");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "{\"revoked\":\"key_1\"}\n");
+    ASSERT_EQ(service.requests().size(), 1u);
+    EXPECT_EQ(service.requests()[0].header("authorization"), "Bearer tsk_stored_for_keys");
+}
+
+TEST_F(LoginCommand, UsageRefusesItsWindowBeforeSendingAndWhoamiPassesTheAccountThrough) {
+    ASSERT_EQ(run("login --with-token", "tsk_stored_for_usage\n").code, 0);
+    service.reset();
+    for (const char* args :
+         {"usage --limit 0", "usage --limit 401", "usage --months --limit 121", "usage --months --limit 400"}) {
+        const Result r = run(args, "");
+        EXPECT_EQ(r.code, 2) << args;
+        EXPECT_THAT(r.err, HasSubstr("is out of range: --limit counts")) << args;
+    }
+    EXPECT_TRUE(service.requests().empty());
+
+    Result r = run("usage", "");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "no queries in the last 30 days\n");
+    EXPECT_EQ(run("--json usage --months", "").out, "[]\n");
+    ASSERT_EQ(service.requests().size(), 2u);
+    EXPECT_EQ(service.requests()[1].target, "/v1/usage?period=month&limit=12");
+
+    r = run("--json whoami", "");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, tessarin_e2e::slurp(tessarin::fake::FakeService::default_fixtures() / "me.json"));
+    r = run("whoami", "");
+    EXPECT_THAT(r.out, HasSubstr("\ncredential: API key from the credentials file, spends the api balance\n"));
+}
+
 TEST_F(LoginCommand, ATraceLogShowsTheTokenNowhere) {
     const std::string pasted = "tsk_PASTEDsecretKeyZr2Kp9Wm4Tn6Yb3";
     for (const std::string args : {"-v login --with-token", "-v login --no-browser", "-v logout", "-v --json login"}) {

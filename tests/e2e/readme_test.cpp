@@ -119,7 +119,8 @@ TEST(Readme, ListsExactlyWhatIsNotAvailableInThisBuild) {
     };
     std::set<std::string> missing;  // what the binary names as not available
     for (const auto& command : commands) {
-        if (command == "help") continue;
+        // The workbench refuses to start without a terminal (its own tests).
+        if (command == "help" || command == "tui") continue;
         const auto it = words.find(command);
         const Result r = box.run(command + (it != words.end() ? " " + it->second : ""), kEnv);
         ASSERT_NE(r.code, 2) << command << " needs words to run: " << r.err;

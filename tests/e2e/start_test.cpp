@@ -115,7 +115,7 @@ TEST(Start, NoFirstRunFileWithoutATerminal) {
     Sandbox box;
     auto r = box.run("whoami");
     EXPECT_FALSE(std::filesystem::exists(box.config / "config.toml"));
-    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.code, 3);  // not signed in
 }
 
 TEST(Start, ClosedStdoutEndsQuietlyWithZero) {

@@ -67,7 +67,9 @@ protected:
                               << "stty -a > " << workbench_quoted(path("stty")) << "\n"
                               << "mv " << workbench_quoted(path("rc.tmp")) << " " << workbench_quoted(path("rc"))
                               << "\nexec sleep 60\n";
+        // A server on its way down may still hold its socket: each run gets a socket of its own.
         workbench_ok(tmux_ + "kill-server >/dev/null 2>&1");
+        tmux_ = "tmux -L " + socket_ + "-" + std::to_string(++runs_) + " -f /dev/null ";
         ASSERT_TRUE(workbench_ok(tmux_ + "new-session -d -x 100 -y 30 " + workbench_quoted("sh " + script.string())));
     }
 
@@ -115,6 +117,7 @@ protected:
     Sandbox box_;
     std::string socket_;
     std::string tmux_;
+    int runs_ = 0;
 };
 
 TEST_F(WorkbenchPane, CtrlCOnAnEmptyLineQuitsAndRestoresTheTerminal) {

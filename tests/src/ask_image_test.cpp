@@ -14,6 +14,7 @@
 
 #include "platform/base64.hpp"
 #include "platform/read_file.hpp"
+#include "protocol/error.hpp"
 #include "src/ask/exif_orientation.hpp"
 #include "src/ask/image.hpp"
 #include "src/ask/lanczos_resize.hpp"

@@ -27,7 +27,7 @@ using api::CredentialSource;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-using test_support::FakeKeychain;
+using testing_support::FakeKeychain;
 
 constexpr std::string_view kBase = "https://api.example.test";
 

@@ -98,15 +98,16 @@ TEST(Catalogue, EveryListedIdIsInItsResourceWithExactlyItsArguments) {
         EXPECT_EQ(joined(names), l.args) << l.id;
     }
     const std::map<std::string_view, std::size_t> expected = {
-        {"account", 69}, {"common", 2}, {"doctor", 18}, {"errors", 204}, {"help", 164},
+        {"account", 69}, {"common", 2}, {"doctor", 18}, {"errors", 205}, {"help", 164},
         {"output", 40},  {"setup", 48}, {"tui", 148},   {"update", 9},
     };
     EXPECT_EQ(counts, expected);
     // Ids the program holds beyond the listing, each for a stated reason.
     const std::map<std::string_view, std::size_t> extra = {
         // errors-command-not-built, until every command has its body;
-        // errors-headers-too-large, where the HTTP client refuses an answer's head
-        {"errors", 2},
+        // errors-headers-too-large, where the HTTP client refuses an answer's head;
+        // errors-ask-image-memory, the reason a picture whose pixels pass the decoder's budget is unreadable
+        {"errors", 3},
     };
     std::size_t extras = 0;
     for (const auto& [resource, messages] : by_resource) {
@@ -116,7 +117,8 @@ TEST(Catalogue, EveryListedIdIsInItsResourceWithExactlyItsArguments) {
     }
     EXPECT_TRUE(by_resource["errors"].contains("errors-command-not-built"));
     EXPECT_TRUE(by_resource["errors"].contains("errors-headers-too-large"));
-    EXPECT_EQ(bundle().size(), 702u + extras);
+    EXPECT_TRUE(by_resource["errors"].contains("errors-ask-image-memory"));
+    EXPECT_EQ(bundle().size(), 703u + extras);
 }
 
 TEST(Catalogue, EveryIdRendersWithItsArguments) {

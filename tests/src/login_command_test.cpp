@@ -21,6 +21,7 @@
 #include "src/commands/login.hpp"
 #include "src/session/settings.hpp"
 #include "tests/fake_service/service.hpp"
+#include "tests/src/service_for_tests.hpp"
 #include "tests/src/stream_capture.hpp"
 #include "tests/support/fake_keychain.hpp"
 #include "tests/support/needs.hpp"
@@ -35,11 +36,6 @@ using protocol::ErrorCode;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
-
-FakeService& login_service() {
-    static FakeService service;
-    return service;
-}
 
 /// Sleeps that move the clock at once and are remembered, in seconds.
 struct SteppingSleeper final : Sleeper {
@@ -143,12 +139,12 @@ protected:
         return it->second;
     }
 
-    FakeService& service = login_service();
+    FakeService& service = testing_support::command_service();
     std::string base;
     fs::path dir;
     platform::FakeEnvironment env;
     platform::ScopedEnvironment scoped_env{env};
-    test_support::FakeKeychain chain;
+    testing_support::FakeKeychain chain;
     auth::ScopedKeychain scoped_chain{chain};
     platform::ManualClock clock;
     SteppingSleeper sleeper{clock};
@@ -535,7 +531,7 @@ TEST_F(LoginFlow, StoringKeepsOtherLoginsAndTellsWhereTheTokenWent) {
             env.set("TESSARIN_CREDENTIAL_STORE", *c.store_variable);
         else
             env.unset("TESSARIN_CREDENTIAL_STORE");
-        chain = test_support::FakeKeychain{};
+        chain = testing_support::FakeKeychain{};
         chain.available = c.keychain_available;
         chain.write_fails = c.write_fails;
         if (c.write_fails) chain.entries[{"tessarin", base}] = "older";
@@ -675,7 +671,7 @@ TEST_F(LoginFlow, LogoutReportsAFailedKeychainDeleteOnlyWhileTheEntryStays) {
     for (bool stays : {true, false}) {
         service.reset();
         log.clear();
-        chain = test_support::FakeKeychain{};
+        chain = testing_support::FakeKeychain{};
         chain.entries[{"tessarin", base}] = "signin_stored";
         chain.remove_fails = true;
         chain.remove_fails_after_deleting = !stays;

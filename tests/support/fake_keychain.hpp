@@ -8,7 +8,7 @@
 
 #include "platform/keychain.hpp"
 
-namespace tessarin::test_support {
+namespace tessarin::testing_support {
 
 struct FakeKeychain final : platform::Keychain {
     std::map<std::pair<std::string, std::string>, std::string> entries;
@@ -53,4 +53,4 @@ struct FakeKeychain final : platform::Keychain {
     }
 };
 
-}  // namespace tessarin::test_support
+}  // namespace tessarin::testing_support

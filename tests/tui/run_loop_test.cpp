@@ -456,3 +456,43 @@ TEST(RunLoopUsage, ThePageWidthFollowsTheTerminal) {
 
 }  // namespace
 }  // namespace tessarin::tui
+
+namespace tessarin::tui {
+namespace {
+
+TEST(RunLoopAskEvent, FoldsIntoTheNewestRunningAskOfTheQuestion) {
+    LoopBench bench;
+    App& app = bench.app;
+    auto running_ask = [](std::string question, bool finished) {
+        HistoryEntry entry;
+        entry.query = std::move(question);
+        entry.ask = true;
+        auto outcome = std::make_unique<ask::AskOutcome>();
+        outcome->finished = finished;
+        entry.outcome.value = EntryOutcome::Ask{std::move(outcome)};
+        return entry;
+    };
+    app.entries.push_back(running_ask("why?", false));
+    app.entries.push_back(running_ask("other", false));
+    app.entries.push_back(running_ask("why?", true));
+    auto send = [&](protocol::AskEvent::Variant value) {
+        auto event = std::make_unique<protocol::AskEvent>();
+        event->value = std::move(value);
+        bench.loop.handle(event::AskEvent{"why?", std::move(event)});
+    };
+    send(protocol::AskEvent::Text{"It is "});
+    protocol::AskEvent::Done done;
+    done.usage.notice = protocol::UsageNotice{protocol::UsageNotice::CreditsLow{10, 3, 30, "2026-01-01T00:00:00Z"}};
+    send(std::move(done));
+    const auto& outcome = *std::get<EntryOutcome::Ask>(app.entries[0].outcome.value).outcome;
+    EXPECT_EQ(outcome.text, "It is ");
+    EXPECT_TRUE(outcome.finished);
+    EXPECT_TRUE(app.entries[0].notice);
+    EXPECT_TRUE(std::get<EntryOutcome::Ask>(app.entries[2].outcome.value).outcome->text.empty());
+    // Nothing runs for the question any more: a late event is dropped.
+    send(protocol::AskEvent::Text{"late"});
+    EXPECT_EQ(outcome.text, "It is ");
+}
+
+}  // namespace
+}  // namespace tessarin::tui

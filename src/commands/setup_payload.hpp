@@ -1,0 +1,39 @@
+#pragma once
+// What setup and doctor know of this machine and of what setup installs.
+
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "corvu/harnesses.hpp"
+#include "corvu/install_payload.hpp"
+#include "platform/env.hpp"
+#include "src/base/error.hpp"
+#include "src/l10n/builtin_defaults.hpp"
+
+namespace tessarin::commands::setup {
+
+/// The home folder, the current folder and the harness homes. Fails with
+/// "errors-no-home" or "errors-no-cwd".
+std::expected<corvu::HarnessContext, CliError> harness_context(
+    const platform::Environment& env = platform::environment());
+
+/// The skill, the guide as its reference, the rule, the instruction block and
+/// the locks folder (not created); with a base address, the remote server at
+/// the address followed by "/mcp". Fails only when the configuration folder
+/// cannot be found.
+std::expected<corvu::InstallPayload, CliError> install_payload(
+    std::optional<std::string_view> base_url, const platform::Environment& env = platform::environment());
+
+/// `text` with every "{name}" of a built-in value replaced, entry by entry in
+/// the list's order, each on the result of the one before.
+std::string fill_builtin_values(std::string_view text,
+                                std::span<const l10n::NamedText> values = l10n::builtin_defaults());
+
+/// The two templates, placeholders unfilled.
+std::string_view skill_md_template();
+std::string_view instructions_template();
+
+}  // namespace tessarin::commands::setup
