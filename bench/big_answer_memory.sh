@@ -1,15 +1,19 @@
 #!/bin/sh
-# Peak memory of the client on the largest answers it takes: a body just under
-# the 16 MiB cap made of very many small steps (the most records per byte),
-# and one of fewer, wordier steps, each printed as compact text and as JSON.
+# Peak memory of the client on the largest answers it takes: bodies just under
+# the 16 MiB cap made of very many small elements of each long list of an
+# answer (the most records per byte), one of fewer, wordier steps, and bodies
+# the client cannot read straight from their text (a repeated member name, a
+# body cut short, the credential in a member name), each printed as compact
+# text and as JSON.
 # Reports the peak RSS (GNU time), the time, and the ratio of peak to body.
-# Usage: bench/big_answer_memory.sh [build folder]
+# Usage: bench/big_answer_memory.sh [build folder] [program]
+# A program other than the folder's `tessarin` (an older build) can be measured.
 # The folder needs `tessarin` and `fake_service`:
 #   cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release
 #   ninja -C build-release tessarin fake_service
 set -eu
 build=${1:-build-release}
-bin=$build/tessarin
+bin=${2:-$build/tessarin}
 service=$build/fake_service
 for tool in "$bin" "$service"; do
   [ -x "$tool" ] || { echo "missing $tool: build it first (see the head of $0)" >&2; exit 2; }
@@ -22,55 +26,109 @@ done
 export TESSARIN_API_URL="$url" TESSARIN_ALLOW_HTTP=1 TESSARIN_CONFIG_DIR="$tmp/cfg"
 export TESSARIN_API_KEY=tsk_bench_0123456789abcdefghijklmnop
 
-# Writes the plan of one answer with `count` steps, each with `words` in its
-# rendering, to the file named last.
+# Writes the plan of one answer to the file named last and prints the size of
+# its body. `kind` names the list that fills it: `steps` (`count` steps, each
+# with `words` in its rendering), `alternatives`, `assumptions`, `alternative
+# assumptions` (two alternatives of `count` / 2 each), `methods` or `messages`
+# (`count` empty elements each), `binds` (one step with `count` bindings) or
+# `members` (a member this client does not know, an object of `count`
+# members). `shape` makes the body one the client cannot read straight from
+# its text: `repeated` (a member name twice), `broken` (cut short by one
+# byte), `wrong` (a member of the wrong type, after the rest) or `named` (the
+# credential in a member name).
 make_plan() {
-  python3 - "$1" "$2" "$3" <<'EOF'
+  python3 - "$@" <<'EOF2'
 import json, sys
-count, words, path = int(sys.argv[1]), sys.argv[2], sys.argv[3]
-items = []
-for i in range(1, count + 1):
-    step = {"id": i, "rule": "", "on": {}}
-    if words:
-        step = {"id": i, "rule": "power_rule", "on": {"input": words}, "to": {"input": words},
-                "explanation": {"text": words}}
-    items.append(step)
+kind, count, words, shape, path = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4], sys.argv[5]
+steps = {"verified": True, "items": []}
 body = {"id": "q_bench", "status": "solved", "result": {"input": "x^2/2"},
         "effort": {"level": "standard", "cut": False},
-        "steps": {"verified": True, "items": items}, "steps_available": True,
-        "usage": {"credits": 1}}
+        "steps": steps, "steps_available": True, "usage": {"credits": 1}}
+if kind == "steps":
+    for i in range(1, count + 1):
+        step = {"id": i, "rule": "", "on": {}}
+        if words:
+            step = {"id": i, "rule": "power_rule", "on": {"input": words}, "to": {"input": words},
+                    "explanation": {"text": words}}
+        steps["items"].append(step)
+elif kind == "alternatives":
+    steps["alternatives"] = [{"method": "", "items": []} for _ in range(count)]
+elif kind == "assumptions":
+    steps["assumptions"] = [{} for _ in range(count)]
+elif kind == "alternative assumptions":
+    steps["alternatives"] = [{"method": "", "items": [], "assumptions": [{} for _ in range(count // 2)]}
+                             for _ in range(2)]
+elif kind == "binds":
+    steps["items"].append({"id": 1, "rule": "", "on": {}, "bind": {str(i): {} for i in range(count)}})
+elif kind == "members":
+    body["x"] = {str(i): 0 for i in range(count)}
+elif kind == "methods":
+    body["methods"] = [{"id": ""} for _ in range(count)]
+elif kind == "messages":
+    body["messages"] = [{"head": "", "text": ""} for _ in range(count)]
+else:
+    sys.exit(f"no such kind {kind}")
 text = json.dumps(body, separators=(",", ":"))
+if shape == "repeated":
+    text = text[:-1] + ',"status":"solved"}'
+elif shape == "broken":
+    text = text[:-1]
+elif shape == "wrong":
+    text = text[:-1] + ',"usage":{"credits":"one"}}'
+elif shape == "named":
+    text = text[:-1] + ',"tsk_bench_0123456789abcdefghijklmnop":1}'
 if len(text) > 16777216:
     sys.exit(f"body of {len(text)} bytes is over the cap")
 json.dump({"method": "POST", "path": "/v1/query", "body": text}, open(path, "w"))
 print(len(text))
-EOF
+EOF2
 }
 
-# One run: plans the answer, runs the client under GNU time, prints a line.
+# One run: plans the answer, runs the client under GNU time, prints a line. A
+# client that fails is reported, unless `fails` is given (a broken body).
 measure() {
-  label=$1 bytes=$2 plan=$3
-  shift 3
+  name=$1 bytes=$2 plan=$3 fails=$4
+  shift 4
   curl -sf -X POST -H "content-type: application/json" --data-binary @"$plan" "$url/__fake/plan" >/dev/null
-  /usr/bin/time -v -o "$tmp/time" "$bin" "$@" 'integrate(x, x)' >"$tmp/out" 2>"$tmp/err" || {
-    echo "$label: the client failed:" >&2
-    cat "$tmp/err" >&2
-    exit 1
-  }
-  python3 - "$label" "$bytes" "$tmp/time" "$tmp/out" <<'EOF'
+  if ! /usr/bin/time -v -o "$tmp/time" "$bin" "$@" 'integrate(x, x)' >"$tmp/out" 2>"$tmp/err"; then
+    if [ -z "$fails" ]; then
+      echo "$name: the client failed:" >&2
+      cat "$tmp/err" >&2
+      exit 1
+    fi
+  fi
+  python3 - "$name" "$bytes" "$tmp/time" "$tmp/out" <<'EOF2'
 import os, sys
 label, body, timing, out = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
 fields = dict(line.strip().split(": ", 1) for line in open(timing) if ": " in line)
 peak = int(fields["Maximum resident set size (kbytes)"]) * 1024
 elapsed = fields["Elapsed (wall clock) time (h:mm:ss or m:ss)"]
-print(f"{label:<34} body {body / 1e6:5.1f} MB  output {os.path.getsize(out) / 1e6:5.1f} MB  "
+print(f"{label:<58} body {body / 1e6:5.1f} MB  output {os.path.getsize(out) / 1e6:5.1f} MB  "
       f"time {elapsed:>8}  peak {peak / 1e6:7.1f} MB  {peak / body:5.1f}x the body (target under 8x)")
-EOF
+EOF2
 }
 
-small=$(make_plan 520000 "" "$tmp/small.json")
-wordy=$(make_plan 80000 "x^2 + 2*x*sin(x)*cos(x) - 3/(x+1)" "$tmp/wordy.json")
-measure "520,000 small steps, text" "$small" "$tmp/small.json" --steps
-measure "520,000 small steps, --json" "$small" "$tmp/small.json" --steps --json
-measure "80,000 wordy steps, text" "$wordy" "$tmp/wordy.json" --steps
-measure "80,000 wordy steps, --json" "$wordy" "$tmp/wordy.json" --steps --json
+# Each case: a label, the plan's kind, count, words and shape, whether the
+# client fails on it, and the flags of the text run (the JSON run adds --json).
+while IFS='|' read -r label kind count words shape fails flags; do
+  [ -n "$label" ] || continue
+  bytes=$(make_plan "$kind" "$count" "$words" "$shape" "$tmp/plan.json")
+  # shellcheck disable=SC2086
+  measure "$label, text" "$bytes" "$tmp/plan.json" "$fails" $flags
+  # shellcheck disable=SC2086
+  measure "$label, --json" "$bytes" "$tmp/plan.json" "$fails" $flags --json
+done <<'CASES'
+520,000 small steps|steps|520000||||--steps
+80,000 wordy steps|steps|80000|x^2 + 2*x*sin(x)*cos(x) - 3/(x+1)|||--steps
+600,000 empty alternatives|alternatives|600000||||--steps --alternatives 2
+4 million empty assumptions|assumptions|4000000||||--steps
+2 alternatives of 2 million assumptions|alternative assumptions|4000000||||--steps --alternatives 2
+1.5 million empty methods|methods|1500000||||--show all
+700,000 empty messages|messages|700000||||--show all
+one step of 1.2 million bindings|binds|1200000||||--steps --verbose
+an unknown object of 1.4 million members|members|1400000||||--steps
+520,000 small steps, a repeated member|steps|520000||repeated||--steps
+520,000 small steps, cut short|steps|520000||broken|fails|--steps
+520,000 small steps, a member of the wrong type|steps|520000||wrong|fails|--steps
+520,000 small steps, the key as a member name|steps|520000||named||--steps
+CASES

@@ -7,13 +7,13 @@
 
 #include <string>
 
-#include "assist/render/indexed_steps.hpp"
+#include "assist/render/indexed_lists.hpp"
 #include "assist/render/query_text.hpp"
 #include "assist/render/safe_copy.hpp"
 #include "protocol/json_copy.hpp"
 #include "protocol/json_writer.hpp"
 #include "protocol/response_codec.hpp"
-#include "protocol/step_index.hpp"
+#include "protocol/answer_index.hpp"
 
 namespace {
 
@@ -52,9 +52,9 @@ void BM_LargeAnswerText(benchmark::State& state) {
         std::string text = body;
         auto indexed = protocol::read_indexed_answer(text, true);
         assist::make_terminal_safe(indexed->record, "tsk_secret");
-        const assist::IndexedDerivations steps(indexed->steps, "tsk_secret");
+        const assist::IndexedLists lists(indexed->index, "tsk_secret");
         std::size_t bytes = 0;
-        assist::write_query_text(indexed->record, options, &steps.sources(),
+        assist::write_query_text(indexed->record, options, &lists.lists(),
                                  [&bytes](std::string_view line) { bytes += line.size() + 1; });
         benchmark::DoNotOptimize(bytes);
     }
@@ -72,8 +72,8 @@ void BM_LargeAnswerJson(benchmark::State& state) {
         auto indexed = protocol::read_indexed_answer(text, false);
         std::string out;
         std::size_t bytes = 0;
-        if (protocol::json_names_kept(indexed->steps->text, mask)) {
-            protocol::copy_json_text(indexed->steps->text, false, mask, out, 64 * 1024, [&bytes](std::string& piece) {
+        if (protocol::json_names_kept(indexed->index->text, mask)) {
+            protocol::copy_json_text(indexed->index->text, false, mask, out, 64 * 1024, [&bytes](std::string& piece) {
                 bytes += piece.size();
                 piece.clear();
                 return true;

@@ -181,6 +181,31 @@ private:
     }
 };
 
+/// A JSON array at the reader's place, within its nesting budget: `element`
+/// reads each element in order, standing at it (errors without a position
+/// take the reader's); "invalid type: {found}, expected {what}" for another
+/// value.
+template <class ReadElement>
+JsonResult<void> read_list_from_text(JsonReader& r, std::string_view what, ReadElement&& element) {
+    if (r.peek_ws() != '[') return std::unexpected(r.invalid_type(what));
+    if (auto e = r.enter(); !e) return std::unexpected(std::move(e.error()));
+    r.bump();
+    int c = r.peek_ws();
+    if (c < 0) return std::unexpected(r.peek_error("EOF while parsing a list"));
+    if (c != ']') {
+        for (;;) {
+            if (auto e = element(r); !e) return std::unexpected(r.fix_position(std::move(e.error())));
+            auto more = r.after_element(']');
+            if (!more) return std::unexpected(std::move(more.error()));
+            if (!*more) break;
+            c = r.peek_ws();
+        }
+    }
+    r.bump();
+    r.leave();
+    return {};
+}
+
 /// Lists: a JSON array (buffered sequence), elements read in order.
 template <class T>
 struct Codec<std::vector<T>> {
@@ -198,25 +223,14 @@ struct Codec<std::vector<T>> {
         return out;
     }
     static JsonResult<std::vector<T>> from_text(JsonReader& r) {
-        if (r.peek_ws() != '[') return std::unexpected(r.invalid_type(expecting));
-        if (auto e = r.enter(); !e) return std::unexpected(std::move(e.error()));
-        r.bump();
         std::vector<T> out;
-        int c = r.peek_ws();
-        if (c < 0) return std::unexpected(r.peek_error("EOF while parsing a list"));
-        if (c != ']') {
-            for (;;) {
-                auto item = Codec<T>::from_text(r);
-                if (!item) return std::unexpected(r.fix_position(std::move(item.error())));
-                out.push_back(std::move(*item));
-                auto more = r.after_element(']');
-                if (!more) return std::unexpected(std::move(more.error()));
-                if (!*more) break;
-                c = r.peek_ws();
-            }
-        }
-        r.bump();
-        r.leave();
+        auto read = read_list_from_text(r, expecting, [&out](JsonReader& reader) -> JsonResult<void> {
+            auto item = Codec<T>::from_text(reader);
+            if (!item) return std::unexpected(std::move(item.error()));
+            out.push_back(std::move(*item));
+            return {};
+        });
+        if (!read) return std::unexpected(std::move(read.error()));
         return out;
     }
     static JsonResult<std::vector<T>> from_content(Content&& c) {
@@ -232,6 +246,36 @@ struct Codec<std::vector<T>> {
         return out;
     }
 };
+
+/// A JSON object at the reader's place, within its nesting budget:
+/// `member(name, reader)` reads each member's value, the reader standing
+/// after the colon (errors without a position take the reader's); "invalid
+/// type: {found}, expected {what}" for another value.
+template <class ReadMember>
+JsonResult<void> read_map_from_text(JsonReader& r, std::string_view what, ReadMember&& member) {
+    if (r.peek_ws() != '{') return std::unexpected(r.invalid_type(what));
+    if (auto e = r.enter(); !e) return std::unexpected(std::move(e.error()));
+    r.bump();
+    std::string scratch;
+    int c = r.peek_ws();
+    if (c < 0) return std::unexpected(r.peek_error("EOF while parsing an object"));
+    if (c != '}') {
+        for (;;) {
+            if (c != '"') return std::unexpected(r.peek_error("key must be a string"));
+            auto key = r.read_string(scratch);
+            if (!key) return std::unexpected(std::move(key.error()));
+            if (auto e = r.read_colon(); !e) return std::unexpected(std::move(e.error()));
+            if (auto e = member(*key, r); !e) return std::unexpected(r.fix_position(std::move(e.error())));
+            auto more = r.after_element('}');
+            if (!more) return std::unexpected(std::move(more.error()));
+            if (!*more) break;
+            c = r.peek_ws();
+        }
+    }
+    r.bump();
+    r.leave();
+    return {};
+}
 
 /// Maps from text: kept in ascending byte order of the keys; a key that
 /// comes twice keeps its last value.
@@ -250,31 +294,15 @@ struct Codec<std::map<std::string, T>> {
         return out;
     }
     static JsonResult<Map> from_text(JsonReader& r) {
-        if (r.peek_ws() != '{') return std::unexpected(r.invalid_type(expecting));
-        if (auto e = r.enter(); !e) return std::unexpected(std::move(e.error()));
-        r.bump();
         Map out;
-        std::string scratch;
-        int c = r.peek_ws();
-        if (c < 0) return std::unexpected(r.peek_error("EOF while parsing an object"));
-        if (c != '}') {
-            for (;;) {
-                if (c != '"') return std::unexpected(r.peek_error("key must be a string"));
-                auto key = r.read_string(scratch);
-                if (!key) return std::unexpected(std::move(key.error()));
-                std::string name(*key);
-                if (auto e = r.read_colon(); !e) return std::unexpected(std::move(e.error()));
-                auto item = Codec<T>::from_text(r);
-                if (!item) return std::unexpected(r.fix_position(std::move(item.error())));
-                out.insert_or_assign(std::move(name), std::move(*item));
-                auto more = r.after_element('}');
-                if (!more) return std::unexpected(std::move(more.error()));
-                if (!*more) break;
-                c = r.peek_ws();
-            }
-        }
-        r.bump();
-        r.leave();
+        auto read = read_map_from_text(r, expecting, [&out](std::string_view key, JsonReader& reader) {
+            std::string name(key);
+            auto item = Codec<T>::from_text(reader);
+            if (!item) return JsonResult<void>(std::unexpected(std::move(item.error())));
+            out.insert_or_assign(std::move(name), std::move(*item));
+            return JsonResult<void>();
+        });
+        if (!read) return std::unexpected(std::move(read.error()));
         return out;
     }
     static JsonResult<Map> from_content(Content&& c);

@@ -1,5 +1,8 @@
 #include "protocol/json_copy.hpp"
 
+#include <algorithm>
+#include <cstdint>
+#include <deque>
 #include <unordered_set>
 #include <vector>
 
@@ -16,98 +19,139 @@ constexpr bool is_digit(int c) noexcept { return c >= '0' && c <= '9'; }
 constexpr std::size_t linear_names = 16;
 
 // The parse of `parse_value`, step for step with the same reader calls, so
-// that it takes exactly the texts the tree builder takes; it keeps only the
-// member names of the objects still open, to find a repeated one.
+// that it takes exactly the texts the tree builder takes and fails with the
+// same errors; it keeps only the member names of the objects still open, to
+// find a repeated one, and none once it has found one.
 class PlainCheck {
 public:
     explicit PlainCheck(std::string_view bytes) : r_(JsonReader::from_bytes(bytes)) {}
 
-    bool document() { return value() && r_.end().has_value(); }
+    JsonResult<bool> document() {
+        if (auto e = value(); !e) return std::unexpected(std::move(e.error()));
+        if (auto e = r_.end(); !e) return std::unexpected(std::move(e.error()));
+        return !repeated_;
+    }
 
 private:
-    bool value() {
+    template <class T>
+    static JsonResult<void> done(const JsonResult<T>& r) {
+        if (!r) return std::unexpected(r.error());
+        return {};
+    }
+
+    JsonResult<void> value() {
         const int c = r_.peek_ws();
         switch (c) {
             case '"':
-                return r_.read_string(scratch_).has_value();
+                return done(r_.read_string(scratch_));
             case '{':
                 return object();
             case '[':
                 return array();
             case 't':
                 r_.bump();
-                return r_.read_ident("rue").has_value();
+                return r_.read_ident("rue");
             case 'f':
                 r_.bump();
-                return r_.read_ident("alse").has_value();
+                return r_.read_ident("alse");
             case 'n':
                 r_.bump();
-                return r_.read_ident("ull").has_value();
+                return r_.read_ident("ull");
+            case -1:
+                return std::unexpected(r_.peek_error("EOF while parsing a value"));
             default:
-                return (c == '-' || is_digit(c)) && r_.read_number().has_value();
+                if (c == '-' || is_digit(c)) return done(r_.read_number());
+                return std::unexpected(r_.peek_error("expected value"));
         }
     }
 
-    bool array() {
-        if (!r_.enter()) return false;
+    JsonResult<void> array() {
+        if (auto e = r_.enter(); !e) return e;
         r_.bump();
         const int c = r_.peek_ws();
-        if (c < 0) return false;
+        if (c < 0) return std::unexpected(r_.peek_error("EOF while parsing a list"));
         if (c != ']') {
             for (;;) {
-                if (!value()) return false;
+                if (auto e = value(); !e) return e;
                 auto more = r_.after_element(']');
-                if (!more) return false;
+                if (!more) return std::unexpected(std::move(more.error()));
                 if (!*more) break;
             }
         }
         r_.bump();
         r_.leave();
-        return true;
+        return {};
     }
 
-    bool object() {
-        if (!r_.enter()) return false;
+    JsonResult<void> object() {
+        if (auto e = r_.enter(); !e) return e;
         r_.bump();
         const std::size_t start = names_.size();
-        std::unordered_set<std::string> many;
+        const std::size_t decoded = decoded_.size();
         int c = r_.peek_ws();
-        if (c < 0) return false;
+        if (c < 0) return std::unexpected(r_.peek_error("EOF while parsing an object"));
         if (c != '}') {
             for (;;) {
-                if (c != '"') return false;
+                if (c != '"') return std::unexpected(r_.peek_error("key must be a string"));
                 auto name = r_.read_string(scratch_);
-                if (!name || !fresh(start, *name, many)) return false;
-                if (!r_.read_colon() || !value()) return false;
+                if (!name) return std::unexpected(std::move(name.error()));
+                if (!repeated_ && !fresh(start, *name)) forget_names();
+                if (auto e = r_.read_colon(); !e) return e;
+                if (auto e = value(); !e) return e;
                 auto more = r_.after_element('}');
-                if (!more) return false;
+                if (!more) return std::unexpected(std::move(more.error()));
                 if (!*more) break;
                 c = r_.peek_ws();
             }
         }
         r_.bump();
         r_.leave();
-        names_.resize(start);
+        if (!repeated_ && !closed_fresh(start)) forget_names();
+        if (!repeated_) {
+            names_.resize(start);
+            decoded_.resize(decoded);
+        }
+        return {};
+    }
+
+    // A repeated name is found: no name is needed any more.
+    void forget_names() {
+        repeated_ = true;
+        std::vector<std::string_view>().swap(names_);
+        std::deque<std::string>().swap(decoded_);
+    }
+
+    // Records a member name, a view of the text unless it was read with
+    // escapes; false when a small object has it already. A larger one is
+    // sorted once it closes, so its names cost two words each.
+    bool fresh(std::size_t start, std::string_view name) {
+        const std::string_view input = r_.input();
+        if (name.data() < input.data() || name.data() >= input.data() + input.size()) {
+            name = decoded_.emplace_back(name);
+        }
+        if (names_.size() - start < linear_names) {
+            for (std::size_t i = start; i < names_.size(); ++i) {
+                if (names_[i] == name) return false;
+            }
+        }
+        names_.push_back(name);
         return true;
     }
 
-    // Records a member name; false when the object has it already.
-    bool fresh(std::size_t start, std::string_view name, std::unordered_set<std::string>& many) {
-        if (!many.empty()) return many.emplace(name).second;
-        for (std::size_t i = start; i < names_.size(); ++i) {
-            if (names_[i] == name) return false;
-        }
-        names_.emplace_back(name);
-        if (names_.size() - start == linear_names) {
-            for (std::size_t i = start; i < names_.size(); ++i) many.emplace(std::move(names_[i]));
-            names_.resize(start);
-        }
-        return true;
+    // At the end of an object: false when a large one repeats a name.
+    bool closed_fresh(std::size_t start) {
+        if (names_.size() - start <= linear_names) return true;
+        const auto first = names_.begin() + static_cast<std::ptrdiff_t>(start);
+        std::sort(first, names_.end());
+        return std::adjacent_find(first, names_.end()) == names_.end();
     }
 
     JsonReader r_;
     std::string scratch_;
-    std::vector<std::string> names_;
+    std::vector<std::string_view> names_;
+    // Names read with escapes, for as long as their object is open.
+    std::deque<std::string> decoded_;
+    bool repeated_ = false;
 };
 
 // Walks a document already known to be plain, writing it as the value
@@ -258,9 +302,163 @@ private:
     bool names_kept_ = true;
 };
 
+// Writes a document that parses as a plain one: each object's members in
+// the order of their first names, each with its last value, and (with a map
+// of names) members whose mapped names are equal merged into the first.
+// Every other token is copied as it stands, so the text grows only by names
+// the map changes.
+class PlainWriter {
+public:
+    PlainWriter(std::string_view bytes, const JsonStringMap& names, std::string& out)
+        : input_(bytes), names_(names), out_(out) {}
+
+    void value(std::size_t at) {
+        JsonReader r = JsonReader::from_str(input_.substr(at));
+        const int c = r.peek_ws();
+        if (c == '{') return object(at + r.offset());
+        if (c == '[') return array(at + r.offset());
+        const std::size_t start = r.offset();
+        (void)r.skip_value();
+        out_.append(input_.substr(at + start, r.offset() - start));
+    }
+
+private:
+    // Where a member's name and value lie; a name read with escapes lies in
+    // the object's decoded names. A few words a member, whatever the name.
+    struct Member {
+        std::uint32_t name_at = 0;
+        std::uint32_t name_size = 0;
+        std::uint32_t value_at = 0;
+        std::uint32_t token_at = 0;  // the name as written, quotes included
+        std::uint32_t token_size = 0;
+        bool decoded = false;
+    };
+
+    std::string_view name_of(const Member& m, const std::string& decoded) const {
+        return m.decoded ? std::string_view(decoded).substr(m.name_at, m.name_size)
+                         : input_.substr(m.name_at, m.name_size);
+    }
+
+    void array(std::size_t at) {
+        JsonReader r = JsonReader::from_str(input_.substr(at));
+        r.bump();
+        out_.push_back('[');
+        if (r.peek_ws() != ']') {
+            for (bool first = true;; first = false) {
+                if (!first) out_.push_back(',');
+                r.peek_ws();
+                const std::size_t element = at + r.offset();
+                value(element);
+                (void)r.skip_value();
+                if (!r.after_element(']').value_or(false)) break;
+            }
+        }
+        out_.push_back(']');
+    }
+
+    void object(std::size_t at) {
+        JsonReader r = JsonReader::from_str(input_.substr(at));
+        r.bump();
+        std::vector<Member> members;
+        std::string decoded;
+        if (r.peek_ws() != '}') {
+            for (;;) {
+                Member m;
+                m.token_at = static_cast<std::uint32_t>(at + r.offset());
+                const auto name = r.read_string(scratch_);
+                if (!name) return;
+                m.token_size = static_cast<std::uint32_t>(at + r.offset() - m.token_at);
+                m.decoded = name->data() < input_.data() || name->data() >= input_.data() + input_.size();
+                if (m.decoded) {
+                    m.name_at = static_cast<std::uint32_t>(decoded.size());
+                    decoded.append(*name);
+                } else {
+                    m.name_at = static_cast<std::uint32_t>(name->data() - input_.data());
+                }
+                m.name_size = static_cast<std::uint32_t>(name->size());
+                (void)r.read_colon();
+                r.peek_ws();
+                m.value_at = static_cast<std::uint32_t>(at + r.offset());
+                (void)r.skip_value();
+                members.push_back(m);
+                if (!r.after_element('}').value_or(false)) break;
+                r.peek_ws();
+            }
+        }
+        // A repeated name keeps its first place and takes the last value.
+        std::vector<std::uint32_t> order(members.size());
+        for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+            return name_of(members[a], decoded) < name_of(members[b], decoded);
+        });
+        std::vector<bool> dropped(members.size(), false);
+        for (std::size_t i = 0; i < order.size();) {
+            std::size_t j = i + 1;
+            while (j < order.size() && name_of(members[order[j]], decoded) == name_of(members[order[i]], decoded)) {
+                dropped[order[j]] = true;
+                ++j;
+            }
+            members[order[i]].value_at = members[order[j - 1]].value_at;
+            i = j;
+        }
+        std::vector<std::uint32_t>().swap(order);
+        // Names the map changes: a name it makes equal to one before is dropped.
+        std::unordered_set<std::string> mapped;
+        bool any_mapped = false;
+        if (names_) {
+            for (std::size_t i = 0; i < members.size() && !any_mapped; ++i) {
+                if (dropped[i]) continue;
+                const std::string_view name = name_of(members[i], decoded);
+                any_mapped = names_(name) != name;
+            }
+        }
+        out_.push_back('{');
+        bool first = true;
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            if (dropped[i]) continue;
+            const Member& m = members[i];
+            const std::string_view name = name_of(m, decoded);
+            std::string changed;
+            bool kept_as_written = true;
+            if (any_mapped) {
+                changed = names_(name);
+                if (!mapped.insert(changed).second) continue;
+                kept_as_written = changed == name;
+            }
+            if (!first) out_.push_back(',');
+            first = false;
+            if (kept_as_written) {
+                out_.append(input_.substr(m.token_at, m.token_size));
+            } else {
+                write_escaped_str(out_, changed);
+            }
+            out_.push_back(':');
+            value(m.value_at);
+        }
+        out_.push_back('}');
+    }
+
+    std::string_view input_;
+    const JsonStringMap& names_;
+    std::string& out_;
+    std::string scratch_;
+};
+
 }  // namespace
 
-bool json_text_is_plain(std::string_view bytes) { return PlainCheck(bytes).document(); }
+std::string plain_json_copy(std::string_view bytes, const JsonStringMap& names) {
+    std::string out;
+    out.reserve(bytes.size());
+    PlainWriter(bytes, names, out).value(0);
+    return out;
+}
+
+bool json_text_is_plain(std::string_view bytes) {
+    const auto plain = check_json_text(bytes);
+    return plain && *plain;
+}
+
+JsonResult<bool> check_json_text(std::string_view bytes) { return PlainCheck(bytes).document(); }
 
 bool copy_json_text(std::string_view bytes, bool pretty, const JsonStringMap& map, std::string& out, std::size_t piece,
                     const std::function<bool(std::string&)>& flush) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "protocol/json_error.hpp"
+
 namespace tessarin::protocol {
 
 /// Whether `bytes` is a document that `parse_json_text` takes and whose
@@ -14,9 +16,21 @@ namespace tessarin::protocol {
 /// writes what parsing it and writing the value gives.
 bool json_text_is_plain(std::string_view bytes);
 
+/// The error `parse_json_text` gives for `bytes`, found without building
+/// the value; else whether the text is plain (no member name repeated).
+JsonResult<bool> check_json_text(std::string_view bytes);
+
 /// What every string of a copied document (member names included) becomes
 /// before it is written; the string as it is when empty.
 using JsonStringMap = std::function<std::string(std::string_view)>;
+
+/// A document that parses (`check_json_text`) as a plain text: parsing it
+/// gives what parsing `bytes` gives (a repeated member name keeps its first
+/// place and takes the last value), with every member name passed through
+/// `names` (when set) and members whose names become equal merged into the
+/// first of them, as the maskings of a value do. Scalars are copied as they
+/// stand, so the copy is about the size of the document.
+std::string plain_json_copy(std::string_view bytes, const JsonStringMap& names);
 
 /// Writes a document that `json_text_is_plain` takes as `write_json`
 /// (compact) or `write_json_pretty` (two blanks an indent) write its parsed

@@ -9,7 +9,7 @@
 
 namespace tessarin::protocol {
 
-class StepSink;
+class ListSink;
 
 /// A JSON number as the text gives it: a non-negative whole number, a
 /// negative whole number, or any other number (fraction, exponent, -0, or a
@@ -99,9 +99,9 @@ public:
     /// The end of a whole document: only white space may follow.
     JsonResult<void> end();
 
-    /// Where the readers of derivations put the steps they read instead of
-    /// into their lists (steps_codec.hpp); none by default.
-    StepSink* step_sink = nullptr;
+    /// Where the readers of an answer's long lists tell where the lists lie
+    /// instead of filling them (list_sink.hpp); none by default.
+    ListSink* list_sink = nullptr;
 
 private:
     JsonReader(std::string_view text, bool check_utf8) : input_(text), check_utf8_(check_utf8) {}

@@ -12,6 +12,7 @@
 #include "protocol/codec_record.hpp"
 #include "protocol/effort.hpp"
 #include "protocol/enum.hpp"
+#include "protocol/list_sink.hpp"
 #include "protocol/query.hpp"
 #include "protocol/steps.hpp"
 #include "protocol/usage.hpp"
@@ -93,7 +94,8 @@ struct QueryResponse {
                     "This answer's id, for support. The service keeps it nowhere: usage is kept as totals per day."),
             codec::field("status", &QueryResponse::status),
             codec::field("result", &QueryResponse::result, codec::optional),
-            codec::field("methods", &QueryResponse::methods, codec::defaulted),
+            codec::field<codec::SunkList<MethodRef, AnswerList::methods>>("methods", &QueryResponse::methods,
+                                                                          codec::defaulted),
             codec::field("check", &QueryResponse::check, codec::optional),
             codec::field("effort", &QueryResponse::effort),
             codec::field("steps", &QueryResponse::steps, codec::optional),
@@ -105,7 +107,8 @@ struct QueryResponse {
                     "this shape (`solve` of one equation, not yet of a system). `FunctionInfo.steps` says it for\n"
                     "a head, this for the query. False when a payload lacks it.")
                 .showing_default(),
-            codec::field("messages", &QueryResponse::messages, codec::defaulted),
+            codec::field<codec::SunkList<EngineMessage, AnswerList::messages>>("messages", &QueryResponse::messages,
+                                                                               codec::defaulted),
             codec::field("error", &QueryResponse::error, codec::optional),
             codec::field("usage", &QueryResponse::usage),
         };

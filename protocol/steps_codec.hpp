@@ -9,30 +9,16 @@
 // of a derivation; the only recursion follows the JSON nesting, which the
 // text reader bounds at 128 levels.
 
+#include <map>
+#include <string>
 #include <string_view>
 #include <tuple>
 
 #include "protocol/check.hpp"
 #include "protocol/codec.hpp"
+#include "protocol/list_sink.hpp"
 #include "protocol/query_codec.hpp"
 #include "protocol/steps.hpp"
-
-namespace tessarin::protocol {
-
-/// Takes the steps of the derivations that a reader of text meets, in place
-/// of the records' lists, which are left empty: an answer of hundreds of
-/// thousands of steps need not be held as records. Set on the reader
-/// (`JsonReader::step_sink`); the readers of values and content ignore it.
-class StepSink {
-public:
-    virtual ~StepSink() = default;
-    /// A list of steps begins: the main derivation's, or the next alternative's.
-    virtual void begin_list(bool main) = 0;
-    /// One step of that list, read whole; its text starts at `offset`.
-    virtual void step(std::size_t offset, Step&& step) = 0;
-};
-
-}  // namespace tessarin::protocol
 
 namespace tessarin::protocol::codec {
 
@@ -75,6 +61,26 @@ struct RecordTable<Explanation> {
     }
 };
 
+/// A step's bindings: a map, or, for a reader of text with a list sink
+/// (which reads a step only to check and index it), checked and left empty,
+/// so that a step of a million bindings is not held as a map to be dropped.
+struct StepBinds {
+    using Map = std::map<std::string, Rendered>;
+    static constexpr std::string_view expecting = Codec<Map>::expecting;
+    static JsonResult<Map> from_value(JsonValue&& v) { return Codec<Map>::from_value(std::move(v)); }
+    static JsonResult<Map> from_content(Content&& c) { return Codec<Map>::from_content(std::move(c)); }
+    static JsonResult<Map> from_text(JsonReader& r) {
+        if (r.list_sink == nullptr) return Codec<Map>::from_text(r);
+        auto read = read_map_from_text(r, expecting, [](std::string_view, JsonReader& reader) {
+            auto item = Codec<Rendered>::from_text(reader);
+            if (!item) return JsonResult<void>(std::unexpected(std::move(item.error())));
+            return JsonResult<void>();
+        });
+        if (!read) return std::unexpected(std::move(read.error()));
+        return Map{};
+    }
+};
+
 template <>
 struct RecordTable<Step> {
     static constexpr std::string_view name = "Step";
@@ -92,46 +98,12 @@ struct RecordTable<Step> {
             field("to", &Step::to, optional).described("What `on` became."),
             field("state", &Step::state, optional)
                 .described("The whole expression after this step, remaining integrals included."),
-            field("bind", &Step::bind, defaulted)
+            field<StepBinds>("bind", &Step::bind, defaulted)
                 .described("The rule's data: `u`, `dv`, `du`, `v` for parts; `u`, `du` for substitution…"),
             field("explanation", &Step::explanation, optional)
                 .described("The step in words, rendered by the API from the rule's catalog template;\n"
                            "the engine never fills it."),
         };
-    }
-};
-
-/// The steps of a derivation: a list of records, or, for a reader with a
-/// step sink, each step given to the sink as it is read.
-template <bool Main>
-struct StepList {
-    using List = std::vector<Step>;
-    static JsonResult<List> from_value(JsonValue&& v) { return Codec<List>::from_value(std::move(v)); }
-    static JsonResult<List> from_content(Content&& c) { return Codec<List>::from_content(std::move(c)); }
-    static JsonResult<List> from_text(JsonReader& r) {
-        StepSink* sink = r.step_sink;
-        if (sink == nullptr) return Codec<List>::from_text(r);
-        if (r.peek_ws() != '[') return std::unexpected(r.invalid_type(Codec<List>::expecting));
-        if (auto e = r.enter(); !e) return std::unexpected(std::move(e.error()));
-        r.bump();
-        sink->begin_list(Main);
-        int c = r.peek_ws();
-        if (c < 0) return std::unexpected(r.peek_error("EOF while parsing a list"));
-        if (c != ']') {
-            for (;;) {
-                const std::size_t offset = r.offset();
-                auto item = Codec<Step>::from_text(r);
-                if (!item) return std::unexpected(r.fix_position(std::move(item.error())));
-                sink->step(offset, std::move(*item));
-                auto more = r.after_element(']');
-                if (!more) return std::unexpected(std::move(more.error()));
-                if (!*more) break;
-                c = r.peek_ws();
-            }
-        }
-        r.bump();
-        r.leave();
-        return List{};
     }
 };
 
@@ -147,13 +119,14 @@ struct RecordTable<Alternative> {
                 .described(
                     "The method, as a rule id of the catalog (`integrate.substitution`): the first choice where\n"
                     "this derivation differs from the main one. Its catalog name titles it."),
-            field<StepList<false>>("items", &Alternative::items)
+            field<SunkList<Step, AnswerList::alternative_steps>>("items", &Alternative::items)
                 .described("The steps of this method, numbered and linked by `parent` like the main derivation's."),
             field("answer", &Alternative::answer, optional)
                 .described("This method's answer. It can be written differently from the main one: two\n"
                            "antiderivatives can differ by a constant."),
             field("check", &Alternative::check, optional),
-            field("assumptions", &Alternative::assumptions, defaulted)
+            field<SunkList<Rendered, AnswerList::alternative_assumptions>>("assumptions", &Alternative::assumptions,
+                                                                           defaulted)
                 .described("Conditions this derivation relies on."),
         };
     }
@@ -169,18 +142,18 @@ struct RecordTable<Steps> {
                            "single `engine` step carrying the answer."),
             field("check", &Steps::check, optional),
             field("truncated", &Steps::truncated, defaulted).described("Only a preview was returned (anonymous use)."),
-            field<StepList<true>>("items", &Steps::items),
+            field<SunkList<Step, AnswerList::steps>>("items", &Steps::items),
             field("task", &Steps::task, optional).described("What was asked: `diff`, `integrate.definite`, `limit`…"),
             field("answer", &Steps::answer, optional)
                 .described("The final answer, also when it is a list, a set or a matrix."),
-            field("assumptions", &Steps::assumptions, defaulted)
+            field<SunkList<Rendered, AnswerList::assumptions>>("assumptions", &Steps::assumptions, defaulted)
                 .described("Conditions the derivation relies on: `x > 0`, `x != 2`, `a != 0`…"),
             field("cut", &Steps::cut, defaulted)
                 .described("The narration ran out of its work budget; some sub-problems are `engine` steps."),
             field("explanation_version", &Steps::explanation_version, optional)
                 .described("The catalog template version (`TEMPLATE_VERSION`) the explanations were\n"
                            "rendered with."),
-            field("alternatives", &Steps::alternatives, defaulted)
+            field<SunkList<Alternative, AnswerList::alternatives>>("alternatives", &Steps::alternatives, defaulted)
                 .described(
                     "Other methods that solve the same problem, each with its own verified derivation, when\n"
                     "`QueryRequest::alternatives` asked for them. Empty when none was asked for or none applies."),

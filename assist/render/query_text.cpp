@@ -110,25 +110,35 @@ void push_note(std::vector<Note>& notes, std::string line) {
     notes.push_back({std::move(line), std::move(body)});
 }
 
-std::vector<Note> render_query_notes(const QueryResponse& response, const RenderOptions& options) {
-    std::vector<Note> notes;
-    for (const auto& message : response.messages) {
-        push_note(notes, fmt::format("note: {}: {}", message.head, message.text));
-    }
-    if (response.status != Status::solved) return notes;
+void write_query_notes(const QueryResponse& response, const RenderOptions& options, const AnswerLists* lists,
+                       const std::function<void(std::string&&)>& line) {
+    const ItemList<protocol::EngineMessage> messages =
+        lists != nullptr ? lists->messages : ItemList<protocol::EngineMessage>(response.messages);
+    messages.each([&line](const protocol::EngineMessage& message) {
+        line(fmt::format("note: {}: {}", message.head, message.text));
+    });
+    if (response.status != Status::solved) return;
     if (options.steps_requested && !response.steps) {
-        push_note(notes, "note: this query has no steps; only " + stepped_operations() +
-                             " have them. The answer is the same and is charged as a plain query");
+        line("note: this query has no steps; only " + stepped_operations() +
+             " have them. The answer is the same and is charged as a plain query");
     }
-    if (options.alternatives_requested && response.steps && response.steps->alternatives.empty()) {
-        push_note(notes, response.steps->verified && !response.steps->cut
-                             ? "note: no other method applies to this problem"
-                             : "note: other methods are derived only for a verified derivation that was not cut");
+    const bool no_alternatives =
+        response.steps && (lists != nullptr ? lists->alternatives.empty() : response.steps->alternatives.empty());
+    if (options.alternatives_requested && no_alternatives) {
+        line(response.steps->verified && !response.steps->cut
+                 ? "note: no other method applies to this problem"
+                 : "note: other methods are derived only for a verified derivation that was not cut");
     }
     if (response.result &&
         protocol::remove_whitespace(rendered_text(*response.result)) == protocol::remove_whitespace(options.query)) {
-        push_note(notes, "note: the result equals the input; the function may be unknown");
+        line("note: the result equals the input; the function may be unknown");
     }
+}
+
+std::vector<Note> render_query_notes(const QueryResponse& response, const RenderOptions& options,
+                                     const AnswerLists* lists) {
+    std::vector<Note> notes;
+    write_query_notes(response, options, lists, [&notes](std::string&& line) { push_note(notes, std::move(line)); });
     return notes;
 }
 
@@ -152,7 +162,7 @@ std::string render_query_text(const QueryResponse& response, const RenderOptions
     return text;
 }
 
-void write_query_text(const QueryResponse& response, const RenderOptions& options, const DerivationSources* sources,
+void write_query_text(const QueryResponse& response, const RenderOptions& options, const AnswerLists* lists,
                       const std::function<void(std::string_view)>& emit) {
     const auto& result = response.result;
     if (options.result && result) {
@@ -169,22 +179,26 @@ void write_query_text(const QueryResponse& response, const RenderOptions& option
     if (options.status || options.errors) {
         if (auto error = render_query_error(response)) emit(*error);
     }
-    if (options.methods && !response.methods.empty()) {
+    const ItemList<protocol::MethodRef> methods =
+        lists != nullptr ? lists->methods : ItemList<protocol::MethodRef>(response.methods);
+    if (options.methods && !methods.empty()) {
         std::string line = "methods: ";
-        for (std::size_t i = 0; i < response.methods.size(); ++i) {
-            if (i > 0) line += ", ";
-            line += response.methods[i].id;
-        }
+        bool first = true;
+        methods.each([&](const protocol::MethodRef& method) {
+            if (!first) line += ", ";
+            first = false;
+            line += method.id;
+        });
         emit(line);
     }
     if (options.check && response.check) emit("check: " + format_check(*response.check));
     if (options.notes) {
-        for (auto& note : render_query_notes(response, options)) emit(note.line);
+        write_query_notes(response, options, lists, [&emit](std::string&& line) { emit(line); });
     }
     if (options.steps && response.steps) {
         const DerivationOptions derivation{
             .verbose = options.verbose, .why = options.verbose || options.why, .flat = false, .detail = options.detail};
-        write_derivation_lines(*response.steps, derivation, options.color, sources,
+        write_derivation_lines(*response.steps, derivation, options.color, lists,
                                [&emit](std::string&& line) { emit(line); });
     }
 }

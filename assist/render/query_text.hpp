@@ -74,10 +74,10 @@ struct Note {
 /// The compact text: lines joined with "\n", none after the last.
 std::string render_query_text(const protocol::QueryResponse& response, const RenderOptions& options);
 
-/// The lines of `render_query_text`, each to `line` as it is made, the steps
-/// read from `sources` when given.
-void write_query_text(const protocol::QueryResponse& response, const RenderOptions& options,
-                      const DerivationSources* sources, const std::function<void(std::string_view)>& line);
+/// The lines of `render_query_text`, each to `line` as it is made, the long
+/// lists read from `lists` when given.
+void write_query_text(const protocol::QueryResponse& response, const RenderOptions& options, const AnswerLists* lists,
+                      const std::function<void(std::string_view)>& line);
 
 /// Every section for `all`; otherwise the sections named, in any order.
 Sections sections_from_show(std::span<const ShowPart> parts);
@@ -92,7 +92,13 @@ std::optional<std::string> render_limit_note(const protocol::QueryResponse& resp
 
 /// The notes of an answer, in order: engine messages, then (for a solved
 /// answer only) the notes about steps, alternatives and a result that equals the query.
-std::vector<Note> render_query_notes(const protocol::QueryResponse& response, const RenderOptions& options);
+std::vector<Note> render_query_notes(const protocol::QueryResponse& response, const RenderOptions& options,
+                                     const AnswerLists* lists = nullptr);
+
+/// The lines of `render_query_notes`, each to `line` as it is made, the
+/// messages and alternatives read from `lists` when given.
+void write_query_notes(const protocol::QueryResponse& response, const RenderOptions& options, const AnswerLists* lists,
+                       const std::function<void(std::string&&)>& line);
 
 void push_note(std::vector<Note>& notes, std::string line);
 

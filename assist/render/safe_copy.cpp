@@ -57,12 +57,16 @@ void clean_texts(T& value, const Cleaner& clean) {
         for (auto& item : value) clean_texts(item, clean);
     } else if constexpr (is_text_map<T>::value) {
         // Names that become equal keep the first in byte order, as the JSON
-        // form does.
-        T cleaned;
+        // form does. Rebuilt only when a name changes: a map of a million
+        // names is not held twice.
+        bool renamed = false;
         for (auto& [name, item] : value) {
             clean_texts(item, clean);
-            cleaned.emplace(clean(name), std::move(item));
+            renamed = renamed || clean(name) != name;
         }
+        if (!renamed) return;
+        T cleaned;
+        for (auto& [name, item] : value) cleaned.emplace(clean(name), std::move(item));
         value = std::move(cleaned);
     } else if constexpr (std::is_same_v<T, protocol::UsageNotice>) {
         std::visit([&clean](auto& variant) { clean_texts(variant, clean); }, value.value);
@@ -132,6 +136,20 @@ void make_terminal_safe(protocol::QueryResponse& response, std::string_view secr
 }
 
 void make_terminal_safe(protocol::Step& step, std::string_view secret) { clean_texts(step, Cleaner{secret}); }
+
+void make_terminal_safe(protocol::Rendered& rendered, std::string_view secret) {
+    clean_texts(rendered, Cleaner{secret});
+}
+
+void make_terminal_safe(protocol::Alternative& alternative, std::string_view secret) {
+    clean_texts(alternative, Cleaner{secret});
+}
+
+void make_terminal_safe(protocol::MethodRef& method, std::string_view secret) { clean_texts(method, Cleaner{secret}); }
+
+void make_terminal_safe(protocol::EngineMessage& message, std::string_view secret) {
+    clean_texts(message, Cleaner{secret});
+}
 
 std::string terminal_safe_text(std::string_view text, std::string_view secret) { return Cleaner{secret}(text); }
 

@@ -18,8 +18,13 @@ namespace tessarin::assist {
 /// split one is found whole). Never fails.
 void make_terminal_safe(protocol::QueryResponse& response, std::string_view secret = {});
 
-/// One step cleaned as `make_terminal_safe` cleans the steps of a response.
+/// One element of a response's lists cleaned as `make_terminal_safe` cleans
+/// those of a response.
 void make_terminal_safe(protocol::Step& step, std::string_view secret = {});
+void make_terminal_safe(protocol::Rendered& rendered, std::string_view secret = {});
+void make_terminal_safe(protocol::Alternative& alternative, std::string_view secret = {});
+void make_terminal_safe(protocol::MethodRef& method, std::string_view secret = {});
+void make_terminal_safe(protocol::EngineMessage& message, std::string_view secret = {});
 
 /// One text cleaned as `make_terminal_safe` cleans each text.
 std::string terminal_safe_text(std::string_view text, std::string_view secret = {});

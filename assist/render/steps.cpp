@@ -391,15 +391,19 @@ std::vector<std::string> format_step_lines(const Step& step, std::string_view in
         // The catalogue's order first, then every other name in ascending order.
         std::vector<const std::pair<const std::string, Rendered>*> ordered;
         ordered.reserve(step.bind.size());
-        std::vector<bool> used;
         if (const MethodInfo* info = find_method(step.rule)) {
             for (const std::string_view name : info->binds) {
                 const auto found = step.bind.find(std::string(name));
                 if (found != step.bind.end()) ordered.push_back(&*found);
             }
         }
+        // Only the catalogue's few names are searched: a step of a million
+        // bindings is ordered in linear time.
+        const std::size_t named = ordered.size();
         for (const auto& entry : step.bind) {
-            if (std::find(ordered.begin(), ordered.end(), &entry) == ordered.end()) ordered.push_back(&entry);
+            if (std::find(ordered.begin(), ordered.begin() + static_cast<std::ptrdiff_t>(named), &entry) ==
+                ordered.begin() + static_cast<std::ptrdiff_t>(named))
+                ordered.push_back(&entry);
         }
         head += "  [";
         for (std::size_t i = 0; i < ordered.size(); ++i) {
@@ -465,11 +469,21 @@ void write_steps(const DerivationView& derivation, const DerivationOptions& opti
     StepWalk(tree, options.detail, emit).run();
 
     if (!derivation.assumptions.empty()) {
-        std::string line = "Assumes: ";
-        for (std::size_t i = 0; i < derivation.assumptions.size(); ++i) {
-            if (i > 0) line += ", ";
-            line += fmt::format("`{}`", rendered_text(derivation.assumptions[i]));
-        }
+        // Measured first: the line of a million assumptions is made at its size.
+        constexpr std::string_view head = "Assumes: ";
+        std::size_t size = head.size() + 1;
+        derivation.assumptions.each([&size](const Rendered& r) { size += rendered_text(r).size() + 4; });
+        std::string line;
+        line.reserve(size);
+        line += head;
+        bool first = true;
+        derivation.assumptions.each([&](const Rendered& r) {
+            if (!first) line += ", ";
+            first = false;
+            line += '`';
+            line += rendered_text(r);
+            line += '`';
+        });
         line += ".";
         out(DerivationPart::footer, std::move(line));
     }
@@ -487,37 +501,48 @@ void write_steps(const DerivationView& derivation, const DerivationOptions& opti
     }
 }
 
+/// One alternative's group through `write_steps`.
+void write_alternative(const protocol::Steps& steps, const AlternativeView& alternative,
+                       const DerivationOptions& options, bool color, const PartSink& out) {
+    const protocol::Alternative& record = *alternative.record;
+    std::vector<std::string> title{"other method: " + rule_title(record.method)};
+    if (record.answer) {
+        title.push_back(fmt::format("answer: {}", rendered_text(*record.answer)));
+        if (has_both(*record.answer)) title.push_back("tex: " + *record.answer->tex);
+    }
+    const DerivationView view{.task = &steps.task,
+                              .items = record.items,
+                              .source = alternative.steps,
+                              .assumptions = alternative.assumptions,
+                              .check = &record.check,
+                              .verified = true};
+    write_steps(view, options, color, std::move(title), out);
+}
+
 /// Every derivation of `steps`, the main one first, each through `write_steps`.
 void write_derivation(const protocol::Steps& steps, const DerivationOptions& options, bool color,
-                      const DerivationSources* sources, const PartSink& out) {
+                      const AnswerLists* lists, const PartSink& out) {
+    const bool alternatives = lists != nullptr ? !lists->alternatives.empty() : !steps.alternatives.empty();
     std::vector<std::string> main_title;
-    if (!steps.alternatives.empty() && steps.method) main_title.push_back("main method: " + rule_title(*steps.method));
+    if (alternatives && steps.method) main_title.push_back("main method: " + rule_title(*steps.method));
     const DerivationView main{.task = &steps.task,
                               .items = steps.items,
-                              .source = sources != nullptr ? sources->main : nullptr,
-                              .assumptions = steps.assumptions,
+                              .source = lists != nullptr ? lists->steps : nullptr,
+                              .assumptions = lists != nullptr ? lists->assumptions : steps.assumptions,
                               .check = &steps.check,
                               .verified = steps.verified,
                               .truncated = steps.truncated,
                               .cut = steps.cut};
     write_steps(main, options, color, std::move(main_title), out);
 
-    for (std::size_t k = 0; k < steps.alternatives.size(); ++k) {
-        const auto& alternative = steps.alternatives[k];
-        std::vector<std::string> title{"other method: " + rule_title(alternative.method)};
-        if (alternative.answer) {
-            title.push_back(fmt::format("answer: {}", rendered_text(*alternative.answer)));
-            if (has_both(*alternative.answer)) title.push_back("tex: " + *alternative.answer->tex);
-        }
-        const StepSource* source =
-            sources != nullptr && k < sources->alternatives.size() ? sources->alternatives[k] : nullptr;
-        const DerivationView view{.task = &steps.task,
-                                  .items = alternative.items,
-                                  .source = source,
-                                  .assumptions = alternative.assumptions,
-                                  .check = &alternative.check,
-                                  .verified = true};
-        write_steps(view, options, color, std::move(title), out);
+    if (lists != nullptr) {
+        lists->alternatives.each(
+            [&](const AlternativeView& alternative) { write_alternative(steps, alternative, options, color, out); });
+        return;
+    }
+    for (const auto& alternative : steps.alternatives) {
+        write_alternative(steps, {.record = &alternative, .steps = nullptr, .assumptions = alternative.assumptions},
+                          options, color, out);
     }
 }
 
@@ -555,10 +580,10 @@ DerivationGroup render_steps(const DerivationView& derivation, const DerivationO
 }
 
 std::vector<DerivationGroup> render_derivation(const protocol::Steps& steps, const DerivationOptions& options,
-                                               bool color, const DerivationSources* sources) {
+                                               bool color, const AnswerLists* lists) {
     std::vector<DerivationGroup> groups;
-    groups.reserve(1 + steps.alternatives.size());
-    write_derivation(steps, options, color, sources, group_sink(groups));
+    groups.reserve(1 + (lists != nullptr ? lists->alternatives.size() : steps.alternatives.size()));
+    write_derivation(steps, options, color, lists, group_sink(groups));
     return groups;
 }
 
@@ -571,8 +596,8 @@ std::vector<std::string> render_derivation_lines(const protocol::Steps& steps, c
 }
 
 void write_derivation_lines(const protocol::Steps& steps, const DerivationOptions& options, bool color,
-                            const DerivationSources* sources, const std::function<void(std::string&&)>& line) {
-    write_derivation(steps, options, color, sources,
+                            const AnswerLists* lists, const std::function<void(std::string&&)>& line) {
+    write_derivation(steps, options, color, lists,
                      [&line](DerivationPart, std::string&& text) { line(std::move(text)); });
 }
 

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "protocol/response.hpp"
 #include "protocol/steps.hpp"
 
 namespace tessarin::assist {
@@ -55,11 +56,54 @@ public:
     virtual const protocol::Step& step(std::size_t i) const = 0;
 };
 
-/// The steps of the main derivation and of each alternative, in place of the
-/// (then empty) lists of a response.
-struct DerivationSources {
-    const StepSource* main = nullptr;
-    std::vector<const StepSource*> alternatives;
+/// A list the renderer reads one element at a time: records held in a
+/// list, or elements read from elsewhere as they are shown.
+template <class T>
+class ItemList {
+public:
+    using Visit = std::function<void(const T&)>;
+    using Each = std::function<void(const Visit&)>;
+
+    ItemList() = default;
+    ItemList(std::span<const T> items) : items_(items), count_(items.size()) {}
+    ItemList(const std::vector<T>& items) : ItemList(std::span<const T>(items)) {}
+    /// `count` elements, each given to a visitor by `each`.
+    ItemList(std::size_t count, Each each) : count_(count), each_(std::move(each)) {}
+
+    std::size_t size() const noexcept { return count_; }
+    bool empty() const noexcept { return count_ == 0; }
+    /// Each element in order; an element read from elsewhere lives until the visitor returns.
+    void each(const Visit& visit) const {
+        if (each_) {
+            each_(visit);
+        } else {
+            for (const T& item : items_) visit(item);
+        }
+    }
+
+private:
+    std::span<const T> items_;
+    std::size_t count_ = 0;
+    Each each_;
+};
+
+/// An alternative as the renderer reads it: the record for its method,
+/// answer and check, and its lists from `steps` and `assumptions`.
+struct AlternativeView {
+    const protocol::Alternative* record = nullptr;
+    const StepSource* steps = nullptr;
+    ItemList<protocol::Rendered> assumptions;
+};
+
+/// The long lists of an answer read from elsewhere than its record, whose
+/// lists are then empty.
+struct AnswerLists {
+    /// The main derivation's steps.
+    const StepSource* steps = nullptr;
+    ItemList<protocol::Rendered> assumptions;
+    ItemList<AlternativeView> alternatives;
+    ItemList<protocol::MethodRef> methods;
+    ItemList<protocol::EngineMessage> messages;
 };
 
 /// Which part of a derivation's group a line belongs to.
@@ -72,26 +116,26 @@ struct DerivationView {
     std::span<const protocol::Step> items;
     /// Read instead of `items` when set.
     const StepSource* source = nullptr;
-    std::span<const protocol::Rendered> assumptions;
+    ItemList<protocol::Rendered> assumptions;
     const std::optional<protocol::Check>* check = nullptr;
     bool verified = false;
     bool truncated = false;
     bool cut = false;
 };
 
-/// The main derivation's group, then one per alternative, the steps read
-/// from `sources` when given.
+/// The main derivation's group, then one per alternative, the lists read
+/// from `lists` when given.
 std::vector<DerivationGroup> render_derivation(const protocol::Steps& steps, const DerivationOptions& options,
-                                               bool color, const DerivationSources* sources = nullptr);
+                                               bool color, const AnswerLists* lists = nullptr);
 
 /// Every group's title, header, step lines and footer, in order.
 std::vector<std::string> render_derivation_lines(const protocol::Steps& steps, const DerivationOptions& options,
                                                  bool color);
 
 /// The lines of `render_derivation_lines`, one at a time as they are made,
-/// the steps read from `sources` when given.
+/// the lists read from `lists` when given.
 void write_derivation_lines(const protocol::Steps& steps, const DerivationOptions& options, bool color,
-                            const DerivationSources* sources, const std::function<void(std::string&&)>& line);
+                            const AnswerLists* lists, const std::function<void(std::string&&)>& line);
 
 /// One derivation's group, with `title` above its header. The step tree is
 /// walked without recursion, so a chain of any depth costs no stack.

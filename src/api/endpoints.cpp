@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "protocol/json_copy.hpp"
 #include "protocol/query_codec.hpp"
 #include "src/api/errors.hpp"
 #include "src/api/send.hpp"
@@ -71,7 +72,18 @@ asio::awaitable<std::expected<QueryAnswer, CliError>> query_answer(const ApiClie
     if (!answer) co_return std::unexpected(std::move(answer.error()));
     std::string body = std::move(answer->body);
     if (auto indexed = protocol::read_indexed_answer(body, keep == KeepJson::no)) {
-        co_return QueryAnswer{std::move(indexed->record), std::move(indexed->steps), nullptr};
+        co_return QueryAnswer{std::move(indexed->record), std::move(indexed->index), nullptr};
+    }
+    // A text that does not parse fails as parsing it fails, without its
+    // value built first; one with a repeated member name is read from the
+    // plain copy that parses as it does.
+    const auto plain = protocol::check_json_text(body);
+    if (!plain) co_return std::unexpected(unparsable_answer(client, "/v1/query", plain.error()));
+    if (!*plain) {
+        std::string copy = protocol::plain_json_copy(body, {});
+        if (auto indexed = protocol::read_indexed_answer(copy, keep == KeepJson::no)) {
+            co_return QueryAnswer{std::move(indexed->record), std::move(indexed->index), nullptr};
+        }
     }
     auto value = parse_answer(client, "/v1/query", body);
     std::string().swap(body);

@@ -18,7 +18,7 @@
 #include "protocol/json_value.hpp"
 #include "protocol/query.hpp"
 #include "protocol/response.hpp"
-#include "protocol/step_index.hpp"
+#include "protocol/answer_index.hpp"
 #include "src/api/client.hpp"
 #include "src/base/error.hpp"
 
@@ -114,15 +114,15 @@ asio::awaitable<std::expected<Decoded<protocol::QueryResponse>, CliError>> query
                                                                                  KeepJson keep = KeepJson::yes);
 
 /// A query's answer for printing. Read from its text where that gives the
-/// record exactly as reading its parsed value does: `steps` is then set, the
-/// record's step lists are empty, and the index holds the text and (without
-/// `KeepJson::yes`) where each step lies, so that a large derivation is never
-/// held as a value or as records. Otherwise read as `query` reads it, `steps`
-/// null, with the same errors.
+/// record exactly as reading its parsed value does: `index` is then set, the
+/// record's long lists are empty, and the index holds the text, where each
+/// list lies and (without `KeepJson::yes`) where each step lies, so that a
+/// large answer is never held as a value or as records. Otherwise read as
+/// `query` reads it, `index` null, with the same errors.
 struct QueryAnswer {
     protocol::QueryResponse record;
-    std::shared_ptr<const protocol::StepIndex> steps;
-    /// Only when `steps` is null and the value was kept.
+    std::shared_ptr<const protocol::AnswerIndex> index;
+    /// Only when `index` is null and the value was kept.
     protocol::JsonValue json;
 };
 

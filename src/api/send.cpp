@@ -154,13 +154,15 @@ asio::awaitable<std::expected<protocol::JsonValue, CliError>> get_json(const Api
 std::expected<protocol::JsonValue, CliError> parse_answer(const ApiClient& client, std::string_view path,
                                                           std::string_view body) {
     auto value = protocol::parse_json_text(body);
+    if (!value) return std::unexpected(unparsable_answer(client, path, value.error()));
+    return std::move(*value);
+}
+
+CliError unparsable_answer(const ApiClient& client, std::string_view path, const protocol::JsonError& error) {
     // A body that does not parse is never this client's fault of age.
     // The error may quote the answer, and with it a token the service echoed.
-    if (!value) {
-        const std::string_view secret = client.token ? client.token->view() : std::string_view();
-        return std::unexpected(mask_credential(bad_response_error(path, value.error(), false), secret));
-    }
-    return std::move(*value);
+    const std::string_view secret = client.token ? client.token->view() : std::string_view();
+    return mask_credential(bad_response_error(path, error, false), secret);
 }
 
 }  // namespace tessarin::api

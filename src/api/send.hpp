@@ -52,6 +52,9 @@ asio::awaitable<std::expected<protocol::JsonValue, CliError>> get_json(const Api
 std::expected<protocol::JsonValue, CliError> parse_answer(const ApiClient& client, std::string_view path,
                                                           std::string_view body);
 
+/// The error of `parse_answer` for a body that fails to parse with `error`.
+CliError unparsable_answer(const ApiClient& client, std::string_view path, const protocol::JsonError& error);
+
 /// The time-out `send` applies when the client has none of its own.
 std::chrono::seconds default_timeout(Method method, std::string_view path) noexcept;
 

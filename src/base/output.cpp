@@ -79,6 +79,11 @@ bool StdoutPieces::flush() {
     return !error_;
 }
 
+void StdoutPieces::write_through(std::string_view text) {
+    flush();
+    if (!error_) error_ = write_all(STDOUT_FILENO, text);
+}
+
 std::expected<void, CliError> StdoutPieces::finish() {
     buffer_.push_back('\n');
     flush();

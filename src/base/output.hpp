@@ -33,7 +33,13 @@ public:
 
     /// Where the text gathers; `flush` writes it out.
     std::string& buffer() noexcept { return buffer_; }
+    /// A text of a piece or more (a line of a million assumptions) is
+    /// written as it stands rather than copied.
     void append(std::string_view text) {
+        if (text.size() >= piece) {
+            write_through(text);
+            return;
+        }
         buffer_.append(text);
         if (buffer_.size() >= piece) flush();
     }
@@ -43,6 +49,8 @@ public:
     std::expected<void, CliError> finish();
 
 private:
+    void write_through(std::string_view text);
+
     std::unique_lock<std::recursive_mutex> lock_;
     std::string buffer_;
     std::error_code error_;

@@ -5,7 +5,7 @@
 
 #include "assist/render/amounts.hpp"
 #include "assist/render/check_report.hpp"
-#include "assist/render/indexed_steps.hpp"
+#include "assist/render/indexed_lists.hpp"
 #include "assist/render/safe_copy.hpp"
 #include "platform/utf8_text.hpp"
 #include "protocol/json_copy.hpp"
@@ -54,27 +54,24 @@ asio::awaitable<std::optional<protocol::Me>> account(const api::ApiClient& clien
 }
 
 // Prints the answer's JSON as `print_json` prints its value with the
-// credential masked. A body read with its steps indexed is copied from its
-// text in pieces, unless masking would change a member name (members could
-// then merge): that one, like every other body, is printed from its value.
+// credential masked. A body read with its lists left in its text is copied
+// from its text in pieces; where masking would change a member name (members
+// could then merge), from a copy of the text with the names masked and
+// merged as the masking of its value merges them.
 std::expected<void, CliError> print_answer_json(api::QueryAnswer& answer, bool pretty, std::string_view secret) {
     protocol::JsonStringMap mask;
     if (!secret.empty()) mask = [secret](std::string_view text) { return assist::mask_secret_text(text, secret); };
-    if (answer.steps && protocol::json_names_kept(answer.steps->text, mask)) {
+    if (answer.index) {
+        std::string merged;
+        const bool kept = protocol::json_names_kept(answer.index->text, mask);
+        if (!kept) merged = protocol::plain_json_copy(answer.index->text, mask);
         StdoutPieces out;
-        protocol::copy_json_text(answer.steps->text, pretty, mask, out.buffer(), StdoutPieces::piece,
+        protocol::copy_json_text(kept ? answer.index->text : merged, pretty, mask, out.buffer(), StdoutPieces::piece,
                                  [&out](std::string&) { return out.flush(); });
         return out.finish();
     }
-    protocol::JsonValue shown;
-    if (answer.steps) {
-        auto parsed = protocol::parse_json_text(answer.steps->text);
-        if (parsed) shown = std::move(*parsed);
-    } else {
-        shown = std::move(answer.json);
-    }
-    assist::mask_secret_value(shown, secret);
-    return print_json(pretty, shown);
+    assist::mask_secret_value(answer.json, secret);
+    return print_json(pretty, answer.json);
 }
 
 }  // namespace
@@ -209,26 +206,26 @@ asio::awaitable<std::expected<std::uint8_t, CliError>> run(const Settings& setti
         // thousands of steps. What follows reads only numbers, enumerations
         // and the notice, which is shown through terminal_safe again.
         assist::make_terminal_safe(response, secret);
-        // Steps left in the answer's text are read (and cleaned) one at a
-        // time as they are shown.
-        std::optional<assist::IndexedDerivations> indexed;
-        if (answer->steps) indexed.emplace(answer->steps, secret);
-        const assist::DerivationSources* sources = indexed ? &indexed->sources() : nullptr;
+        // Lists left in the answer's text are read (and cleaned) one element
+        // at a time as they are shown.
+        std::optional<assist::IndexedLists> indexed;
+        if (answer->index) indexed.emplace(answer->index, secret);
+        const assist::AnswerLists* lists = indexed ? &indexed->lists() : nullptr;
         if (style.answers == Presentation::rich) {
             const auto canvas = ui::appearance::answer_width(style.escapes);
-            const auto card = ui::rich_answer(response, options, math_flag(flags), canvas.width, sources);
+            const auto card = ui::rich_answer(response, options, math_flag(flags), canvas.width, lists);
             const auto page = ui::rich_page(card);
             if (auto printed = print_line(ui::canvas::print_canvas(page, canvas)); !printed) {
                 co_return std::unexpected(std::move(printed.error()));
             }
         } else if (style.answers == Presentation::markdown) {
-            if (auto printed = print_line(ui::markdown_answer(response, options, sources)); !printed) {
+            if (auto printed = print_line(ui::markdown_answer(response, options, lists)); !printed) {
                 co_return std::unexpected(std::move(printed.error()));
             }
         } else if (style.styled_text) {
             std::string shown;
             bool first = true;
-            assist::write_query_text(response, options, sources, [&](std::string_view line) {
+            assist::write_query_text(response, options, lists, [&](std::string_view line) {
                 if (!first) shown += '\n';
                 first = false;
                 shown += line;
@@ -242,7 +239,7 @@ asio::awaitable<std::expected<std::uint8_t, CliError>> run(const Settings& setti
             // held whole.
             StdoutPieces out;
             bool first = true;
-            assist::write_query_text(response, options, sources, [&](std::string_view line) {
+            assist::write_query_text(response, options, lists, [&](std::string_view line) {
                 if (!first) out.append("\n");
                 first = false;
                 out.append(line);

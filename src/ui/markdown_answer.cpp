@@ -84,7 +84,7 @@ std::string code_span(std::string_view text) {
 }
 
 std::string markdown_answer(const protocol::QueryResponse& response, const assist::RenderOptions& options,
-                            const assist::DerivationSources* sources) {
+                            const assist::AnswerLists* lists) {
     std::vector<std::string> lines;
     const auto& result = response.result;
     if (options.result && !options.query.empty()) lines.push_back(field("query", code_span(options.query)));
@@ -117,14 +117,16 @@ std::string markdown_answer(const protocol::QueryResponse& response, const assis
             lines.push_back(field("error", text));
         }
     }
-    if (options.methods && !response.methods.empty()) {
+    const auto methods = lists != nullptr ? lists->methods : assist::ItemList<protocol::MethodRef>(response.methods);
+    if (options.methods && !methods.empty()) {
         std::string ids;
-        for (const auto& method : response.methods) ids += (ids.empty() ? "" : ", ") + code_span(method.id);
+        methods.each(
+            [&ids](const protocol::MethodRef& method) { ids += (ids.empty() ? "" : ", ") + code_span(method.id); });
         lines.push_back(field("methods", ids));
     }
     if (options.check && response.check) lines.push_back(field("check", assist::format_check(*response.check)));
     if (options.notes) {
-        for (const auto& note : assist::render_query_notes(response, options))
+        for (const auto& note : assist::render_query_notes(response, options, lists))
             lines.push_back(field("notes", note.body));
     }
     if (options.steps && response.steps) {
@@ -134,7 +136,7 @@ std::string markdown_answer(const protocol::QueryResponse& response, const assis
         const assist::DerivationOptions derivation{
             .verbose = options.verbose, .why = options.verbose || options.why, .flat = false, .detail = options.detail};
         std::vector<std::string> text;
-        assist::write_derivation_lines(*response.steps, derivation, false, sources,
+        assist::write_derivation_lines(*response.steps, derivation, false, lists,
                                        [&text](std::string&& line) { text.push_back(std::move(line)); });
         for (auto& line : markdown_derivation(text)) lines.push_back(std::move(line));
     }

@@ -16,10 +16,10 @@
 namespace tessarin::ui {
 
 /// The document of `response`: lines joined by "\n", none after the last.
-/// `sources`, when given, holds the derivation's steps in place of the
-/// response's (then empty) step lists.
+/// `lists`, when given, holds the answer's long lists in place of the
+/// response's (then empty) ones.
 std::string markdown_answer(const protocol::QueryResponse& response, const assist::RenderOptions& options,
-                            const assist::DerivationSources* sources = nullptr);
+                            const assist::AnswerLists* lists = nullptr);
 
 /// Derivation text lines as Markdown: unindented lines as paragraphs, the
 /// numbered steps as an ordered list nested by indentation, "= " lines as

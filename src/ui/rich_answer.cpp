@@ -138,12 +138,12 @@ std::string cost_text(const protocol::Usage& usage) {
 /// The derivation's lines into `lines`, its labelled notes into `rows` and
 /// the others into `other_notes`.
 void derivation_parts(const protocol::Steps& steps, const assist::RenderOptions& options, bool math,
-                      const assist::DerivationSources* sources, std::vector<TextLine>& lines,
+                      const assist::AnswerLists* lists, std::vector<TextLine>& lines,
                       std::vector<canvas::CardRow>& rows, std::vector<TextLine>& other_notes) {
     const assist::DerivationOptions derivation{
         .verbose = options.verbose, .why = options.verbose || options.why, .flat = true, .detail = options.detail};
     bool first = true;
-    for (const auto& group : assist::render_derivation(steps, derivation, false, sources)) {
+    for (const auto& group : assist::render_derivation(steps, derivation, false, lists)) {
         if (!first) lines.push_back(line_of({}));
         first = false;
         for (const auto& head : group.title) lines.push_back(lines::step_lines(head, math));
@@ -182,7 +182,7 @@ std::string field_label(std::string_view key) {
 }
 
 RichAnswer rich_answer(const protocol::QueryResponse& response, const assist::RenderOptions& options, bool math,
-                       std::uint16_t width, const assist::DerivationSources* sources) {
+                       std::uint16_t width, const assist::AnswerLists* lists) {
     RichAnswer out;
     std::vector<canvas::CardRow> summary_rows;
     std::vector<canvas::CardRow> note_rows;
@@ -230,9 +230,10 @@ RichAnswer rich_answer(const protocol::QueryResponse& response, const assist::Re
     }
 
     // The label rows.
-    if (options.methods && !response.methods.empty()) {
+    const auto methods = lists != nullptr ? lists->methods : assist::ItemList<protocol::MethodRef>(response.methods);
+    if (options.methods && !methods.empty()) {
         std::string ids;
-        for (const auto& method : response.methods) ids += (ids.empty() ? "" : ", ") + method.id;
+        methods.each([&ids](const protocol::MethodRef& method) { ids += (ids.empty() ? "" : ", ") + method.id; });
         summary_rows.push_back({field_label("methods"), {TextRun{ids, method_text()}}});
     }
     if (options.check && response.check) {
@@ -243,10 +244,10 @@ RichAnswer rich_answer(const protocol::QueryResponse& response, const assist::Re
     // The derivation and the notes.
     std::vector<TextLine> other_notes;
     if (options.steps && response.steps) {
-        derivation_parts(*response.steps, options, math, sources, out.derivation, note_rows, other_notes);
+        derivation_parts(*response.steps, options, math, lists, out.derivation, note_rows, other_notes);
     }
     if (options.notes) {
-        for (auto& note : assist::render_query_notes(response, options)) {
+        for (auto& note : assist::render_query_notes(response, options, lists)) {
             note_rows.push_back({field_label("notes"), {TextRun{std::move(note.body), warning_text()}}});
         }
     }

@@ -31,10 +31,10 @@ struct RichAnswer {
 
 /// The card of `response`. `math` allows the result and the expressions of
 /// the derivation to be typeset; `width` is the answer width in columns.
-/// `sources`, when given, holds the derivation's steps in place of the
-/// response's (then empty) step lists.
+/// `lists`, when given, holds the answer's long lists in place of the
+/// response's (then empty) ones.
 RichAnswer rich_answer(const protocol::QueryResponse& response, const assist::RenderOptions& options, bool math,
-                       std::uint16_t width, const assist::DerivationSources* sources = nullptr);
+                       std::uint16_t width, const assist::AnswerLists* lists = nullptr);
 
 /// The label of an answer field ("query", "result", "tex", "cost", "status",
 /// "error", "methods", "check", "notes"); every other key is "steps".

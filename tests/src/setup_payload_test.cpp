@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "assist/guide.hpp"
+#include "protocol/error.hpp"
 
 namespace tessarin::commands::setup {
 namespace {

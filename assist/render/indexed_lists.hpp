@@ -1,8 +1,8 @@
 #pragma once
 
-// The steps of an answer read with its steps indexed, as the renderer reads
-// them: each step read again from the answer's text when it is shown, and
-// cleaned as `make_terminal_safe` cleans the steps of a response.
+// The long lists of an answer read with its lists left in its text, as the
+// renderer reads them: each element read again from the answer's text when
+// it is shown, and cleaned as `make_terminal_safe` cleans those of a response.
 
 #include <memory>
 #include <string>
@@ -10,15 +10,15 @@
 #include <vector>
 
 #include "assist/render/steps.hpp"
-#include "protocol/step_index.hpp"
+#include "protocol/answer_index.hpp"
 
 namespace tessarin::assist {
 
 /// One derivation's steps from the index.
 class IndexedSteps final : public StepSource {
 public:
-    /// `rules` holds the index's rules, cleaned; both outlive the source.
-    IndexedSteps(const protocol::StepIndex& index, const std::vector<protocol::IndexedStep>& steps,
+    /// `rules` holds the list's rules, cleaned; all outlive the source.
+    IndexedSteps(const protocol::AnswerIndex& index, const std::vector<protocol::IndexedStep>& steps,
                  const std::vector<std::string>& rules, std::string_view secret)
         : index_(index), steps_(steps), rules_(rules), secret_(secret) {}
 
@@ -31,27 +31,29 @@ public:
     const protocol::Step& step(std::size_t i) const override;
 
 private:
-    const protocol::StepIndex& index_;
+    const protocol::AnswerIndex& index_;
     const std::vector<protocol::IndexedStep>& steps_;
     const std::vector<std::string>& rules_;
     std::string_view secret_;
     mutable protocol::Step current_;
 };
 
-/// Every derivation of an index, as `DerivationSources` for the renderer.
-class IndexedDerivations {
+/// Every long list of an index, as `AnswerLists` for the renderer. The
+/// secret outlives it.
+class IndexedLists {
 public:
-    IndexedDerivations(std::shared_ptr<const protocol::StepIndex> index, std::string_view secret);
-    IndexedDerivations(const IndexedDerivations&) = delete;
-    IndexedDerivations& operator=(const IndexedDerivations&) = delete;
+    IndexedLists(std::shared_ptr<const protocol::AnswerIndex> index, std::string_view secret);
+    IndexedLists(const IndexedLists&) = delete;
+    IndexedLists& operator=(const IndexedLists&) = delete;
 
-    const DerivationSources& sources() const noexcept { return sources_; }
+    const AnswerLists& lists() const noexcept { return lists_; }
 
 private:
-    std::shared_ptr<const protocol::StepIndex> index_;
+    std::shared_ptr<const protocol::AnswerIndex> index_;
+    std::string_view secret_;
     std::vector<std::string> rules_;
-    std::vector<std::unique_ptr<IndexedSteps>> lists_;
-    DerivationSources sources_;
+    std::unique_ptr<IndexedSteps> main_;
+    AnswerLists lists_;
 };
 
 }  // namespace tessarin::assist

@@ -6,7 +6,7 @@
 #include "protocol/json_copy.hpp"
 #include "protocol/json_writer.hpp"
 #include "protocol/response_codec.hpp"
-#include "protocol/step_index.hpp"
+#include "protocol/answer_index.hpp"
 
 using namespace tessarin::protocol;
 
@@ -17,19 +17,31 @@ const std::string head =
 
 std::string answer(const std::string& more) { return "{" + head + more + "}"; }
 
-// Puts the indexed steps back into the lists the reader left empty.
-QueryResponse with_steps(IndexedAnswer indexed) {
+// Puts the lists left in the text back into the record's empty lists.
+QueryResponse with_lists(IndexedAnswer indexed) {
     QueryResponse record = std::move(indexed.record);
+    const AnswerIndex& index = *indexed.index;
+    EXPECT_TRUE(record.methods.empty());
+    EXPECT_TRUE(record.messages.empty());
+    index.each_method([&](MethodRef&& method) { record.methods.push_back(std::move(method)); });
+    index.each_message([&](EngineMessage&& message) { record.messages.push_back(std::move(message)); });
     if (!record.steps) return record;
-    for (const auto& step : indexed.steps->main) record.steps->items.push_back(indexed.steps->read(step));
-    for (std::size_t k = 0; k < record.steps->alternatives.size(); ++k) {
-        for (const auto& step : indexed.steps->alternatives.at(k))
-            record.steps->alternatives[k].items.push_back(indexed.steps->read(step));
-    }
+    Steps& steps = *record.steps;
+    EXPECT_TRUE(steps.items.empty());
+    EXPECT_TRUE(steps.assumptions.empty());
+    EXPECT_TRUE(steps.alternatives.empty());
+    for (const auto& step : index.main.steps) steps.items.push_back(index.read(step));
+    index.each_rendered(index.assumptions, [&](Rendered&& r) { steps.assumptions.push_back(std::move(r)); });
+    index.each_alternative([&](IndexedAlternative&& alternative) {
+        Alternative& record = steps.alternatives.emplace_back(std::move(alternative.record));
+        EXPECT_TRUE(record.items.empty());
+        for (const auto& step : alternative.steps.steps) record.items.push_back(index.read(step));
+        index.each_rendered(alternative.assumptions, [&](Rendered&& r) { record.assumptions.push_back(std::move(r)); });
+    });
     return record;
 }
 
-TEST(StepIndex, ReadsWhatTheValueReaderReadsOrDeclines) {
+TEST(AnswerIndex, ReadsWhatTheValueReaderReadsOrDeclines) {
     struct Case {
         std::string body;
         bool indexed;  // read from the text, or left to the value reader
@@ -44,6 +56,19 @@ TEST(StepIndex, ReadsWhatTheValueReaderReadsOrDeclines) {
              R"(,"steps":{"verified":true,"items":[],"alternatives":[{"method":"m","items":[{"id":1,"rule":"r","on":{}}]},)"
              R"({"method":"n","items":[]}]})"),
          true},
+        // Every long list, in both shapes, with white space between elements.
+        {answer(R"(,"methods":[{"id":"m1"}, ["m2"]],"messages":[["h","t"] ,{"head":"a","text":"b"}],)"
+                R"("steps":{"verified":true,"items":[],"assumptions":[ {},{"input":"x>0"},["a","b"],[] ],)"
+                R"("alternatives":[["m",[[1,null,"r",null,{}],{"id":2,"parent":1,"rule":"s","on":{}}],{"input":"y"},)"
+                R"(null,[{"tex":"t"}]], {"method":"n","assumptions":[ {} ],"items":[ ]},{"method":"o","items":[]}]})"),
+         true},
+        {answer(
+             R"(,"methods":[],"messages":[],"steps":{"verified":false,"items":[],"assumptions":[],"alternatives":[]})"),
+         true},
+        {answer(R"(,"methods":[{"id":1}])"), false},
+        {answer(R"(,"messages":[["h"]])"), false},
+        {answer(R"(,"steps":{"verified":true,"items":[],"assumptions":[{"input":2}]})"), false},
+        {answer(R"(,"steps":{"verified":true,"items":[],"alternatives":[{"method":"m"}]})"), false},
         // Array shapes, escapes and unknown members come out as from the value.
         {R"({"id":"\u0041\n","status":"cut","effort":["quick",true],"usage":{"credits":2.5},"x":[1,{"y":null}],)"
          R"("steps":[true,null,false,[{"id":7,"rule":"\u00e9","on":{"input":"\ud83d\ude00"}}]]})",
@@ -82,36 +107,63 @@ TEST(StepIndex, ReadsWhatTheValueReaderReadsOrDeclines) {
         }
         ASSERT_TRUE(expected.has_value()) << c.body;
         EXPECT_TRUE(body.empty());
-        EXPECT_EQ(indexed->steps->text, c.body);
-        if (indexed->record.steps) {
-            EXPECT_TRUE(indexed->record.steps->items.empty());
-        }
-        EXPECT_EQ(with_steps(std::move(*indexed)), *expected) << c.body;
+        EXPECT_EQ(indexed->index->text, c.body);
+        EXPECT_EQ(with_lists(std::move(*indexed)), *expected) << c.body;
     }
 }
 
-TEST(StepIndex, KeepsTheLinksAndRulesOfEachStep) {
+TEST(AnswerIndex, KeepsTheLinksAndRulesOfEachStep) {
     std::string body = answer(R"(,"steps":{"verified":true,"items":[{"id":4,"rule":"a","on":{}},)"
                               R"({"id":5,"parent":4,"rule":"b","on":{}},{"id":6,"parent":0,"rule":"a","on":{}}]})");
     auto indexed = read_indexed_answer(body, true);
     ASSERT_TRUE(indexed);
-    const StepIndex& index = *indexed->steps;
-    ASSERT_EQ(index.main.size(), 3u);
-    EXPECT_EQ(index.rules, (std::vector<std::string>{"a", "b"}));
-    EXPECT_EQ(index.main[1].id, 5u);
-    EXPECT_TRUE(index.main[1].has_parent);
-    EXPECT_EQ(index.main[1].parent, 4u);
-    EXPECT_FALSE(index.main[0].has_parent);
-    EXPECT_TRUE(index.main[2].has_parent);
-    EXPECT_EQ(index.main[2].parent, 0u);
-    EXPECT_EQ(index.main[2].rule, 0u);
+    const AnswerIndex& index = *indexed->index;
+    const auto& main = index.main.steps;
+    ASSERT_EQ(main.size(), 3u);
+    EXPECT_EQ(index.main.rules, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(main[1].id, 5u);
+    EXPECT_TRUE(main[1].has_parent);
+    EXPECT_EQ(main[1].parent, 4u);
+    EXPECT_FALSE(main[0].has_parent);
+    EXPECT_TRUE(main[2].has_parent);
+    EXPECT_EQ(main[2].parent, 0u);
+    EXPECT_EQ(main[2].rule, 0u);
 
     // Without indexing only the text is kept.
     std::string again = answer(R"(,"steps":{"verified":true,"items":[{"id":4,"rule":"a","on":{}}]})");
     auto text_only = read_indexed_answer(again, false);
     ASSERT_TRUE(text_only);
-    EXPECT_TRUE(text_only->steps->main.empty());
-    EXPECT_FALSE(text_only->steps->text.empty());
+    EXPECT_TRUE(text_only->index->main.steps.empty());
+    EXPECT_FALSE(text_only->index->text.empty());
+}
+
+// Keeps what a reader with a sink gives of each step.
+class KeepingSink final : public ListSink {
+public:
+    void begin_list(AnswerList, std::size_t) override {}
+    void step(std::size_t, Step&& step) override { steps.push_back(std::move(step)); }
+    void end_list(AnswerList, std::size_t) override {}
+    std::vector<Step> steps;
+};
+
+TEST(AnswerIndex, AStepReadForTheIndexHoldsNoBindingsButIsReadWithThem) {
+    std::string body = answer(R"(,"steps":{"verified":true,"items":[{"id":1,"rule":"a","on":{},)"
+                              R"("bind":{"u":{"input":"x"},"v":{"tex":"y"}}}]})");
+    KeepingSink sink;
+    JsonReader reader = JsonReader::from_bytes(body);
+    reader.list_sink = &sink;
+    ASSERT_TRUE(QueryResponse::read_from_text(reader));
+    ASSERT_EQ(sink.steps.size(), 1u);
+    EXPECT_TRUE(sink.steps[0].bind.empty());
+    // A binding of the wrong shape still fails the reading.
+    std::string wrong = answer(R"(,"steps":{"verified":true,"items":[{"id":1,"rule":"a","on":{},"bind":{"u":1}}]})");
+    JsonReader again = JsonReader::from_bytes(wrong);
+    again.list_sink = &sink;
+    EXPECT_FALSE(QueryResponse::read_from_text(again));
+
+    auto indexed = read_indexed_answer(body, true);
+    ASSERT_TRUE(indexed);
+    EXPECT_EQ(indexed->index->read(indexed->index->main.steps.at(0)).bind.size(), 2u);
 }
 
 // Every string and member name through `map`, as a masking of the value does.
@@ -216,6 +268,9 @@ TEST(JsonCopy, PlainTextsAreThoseTheParserTakesWithoutRepeatedNames) {
         R"({"a0":0,"a1":1,"a2":2,"a3":3,"a4":4,"a5":5,"a6":6,"a7":7,"a8":8,"a9":9,"b0":0,"b1":1,"b2":2,"b3":3,)"
         R"("b4":4,"b5":5,"b6":6,"b7":7,"a3":3})",
         R"({"\u0061":1,"a":2})",
+        // The same past that size, once written with escapes.
+        R"({"a0":0,"a1":1,"a2":2,"a3":3,"a4":4,"a5":5,"a6":6,"a7":7,"a8":8,"a9":9,"b0":0,"b1":1,"b2":2,"b3":3,)"
+        R"("b4":4,"b5":5,"b6":6,"b7":7,"\u0061\u0033":3})",
     };
     for (const auto& doc : refused) EXPECT_FALSE(json_text_is_plain(doc)) << doc;
     const std::vector<std::string> taken{
@@ -230,9 +285,62 @@ TEST(JsonCopy, PlainTextsAreThoseTheParserTakesWithoutRepeatedNames) {
         EXPECT_TRUE(parse_json_text(doc).has_value()) << doc;
     }
     for (const auto& doc : refused) {
-        if (!parse_json_text(doc)) continue;
-        // Taken by the parser, so refused for a repeated name.
+        // The check fails as the parser fails, or tells the repeated name.
+        const auto parsed = parse_json_text(doc);
+        const auto checked = check_json_text(doc);
+        ASSERT_EQ(checked.has_value(), parsed.has_value()) << doc;
+        if (!parsed) {
+            EXPECT_EQ(checked.error().message, parsed.error().message) << doc;
+            EXPECT_EQ(checked.error().line, parsed.error().line) << doc;
+            EXPECT_EQ(checked.error().column, parsed.error().column) << doc;
+            continue;
+        }
+        EXPECT_FALSE(*checked) << doc;
         EXPECT_NE(doc.find("\"a"), std::string::npos) << doc;
+    }
+}
+
+TEST(JsonCopy, APlainCopyParsesAsTheDocumentWithItsNamesMapped) {
+    const std::vector<std::string> documents{
+        R"({"a":1,"b":2,"a":3})",
+        R"({"a":{"x":1,"x":[{"y":1,"y":2}]},"b":[{"c":1,"c":{}}],"a":{"z":true}})",
+        R"({"\u0061":1,"a":2,"b\n":"s\u00e9","b\n":  -0.0e1 })",
+        R"( [ {"k":1,"K":2,"kk":3,"k":4}, "k", 1E40, {} , [] ] )",
+        R"({"a0":0,"a1":1,"a2":2,"a3":3,"a4":4,"a5":5,"a6":6,"a7":7,"a8":8,"a9":9,"b0":0,"b1":1,"b2":2,"b3":3,)"
+        R"("b4":4,"b5":5,"b6":6,"b7":7,"a3":33})",
+        R"("just a string")",
+    };
+    // Names that the map makes equal keep the first member, as the masking
+    // of a value keeps it.
+    const JsonStringMap upper_k = [](std::string_view text) {
+        std::string out(text);
+        for (char& c : out)
+            if (c == 'k') c = 'K';
+        return out;
+    };
+    const auto merged = [&](JsonValue v, const JsonStringMap& map, auto& self) -> JsonValue {
+        if (v.is_array()) {
+            for (auto& item : v) item = self(std::move(item), map, self);
+        } else if (v.is_object()) {
+            JsonValue out = JsonValue::object();
+            for (auto& [name, member] : v.items()) {
+                const std::string key = map ? map(name) : name;
+                if (!out.contains(key)) out[key] = self(std::move(member), map, self);
+            }
+            return out;
+        }
+        return v;
+    };
+    for (const auto& doc : documents) {
+        const auto value = parse_json_text(doc);
+        ASSERT_TRUE(value.has_value()) << doc;
+        for (const JsonStringMap& map : {JsonStringMap(), upper_k}) {
+            const std::string copy = plain_json_copy(doc, map);
+            EXPECT_TRUE(json_text_is_plain(copy)) << copy;
+            const auto again = parse_json_text(copy);
+            ASSERT_TRUE(again.has_value()) << copy;
+            EXPECT_EQ(*again, merged(*value, map, merged)) << doc << " became " << copy;
+        }
     }
 }
 

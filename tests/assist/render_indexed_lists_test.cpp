@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "assist/render/indexed_steps.hpp"
+#include "assist/render/indexed_lists.hpp"
 #include "assist/render/query_text.hpp"
 #include "assist/render/safe_copy.hpp"
 #include "protocol/json_writer.hpp"
@@ -15,9 +15,12 @@ namespace {
 using protocol::QueryResponse;
 
 // Routine and non-routine rules, nesting, a repeated id, a parent that is
-// missing, paragraphs, engine steps, bindings, texts to clean and the secret.
+// missing, paragraphs, engine steps, bindings, every long list in both
+// shapes, texts to clean and the secret.
 const char* const body = R"json({"id":"q","status":"solved","result":{"input":"x^2/2","tex":"\\frac{x^2}{2}"},
  "effort":{"level":"standard","cut":false},"usage":{"credits":1},"steps_available":true,
+ "methods":[{"id":"integrate.parts"},["m\u001b[2J sk_secret_token_1234"]],"check":{"kind":"numeric","points":3},
+ "messages":[{"head":"h\u0007","text":"sk_secret_token_1234 here"},["h2","t2"]],
  "steps":{"verified":true,"task":"integrate.indefinite","method":"integrate.parts",
   "items":[
    {"id":1,"rule":"integrate.substitution","on":{"input":"f(x)","tex":"f"},"to":{"input":"u=g"}},
@@ -29,11 +32,12 @@ const char* const body = R"json({"id":"q","status":"solved","result":{"input":"x
    {"id":6,"parent":42,"rule":"sk_secret_token_1234","on":{"input":"k"},
     "explanation":{"text":"We split \u202e it","tex":"t","why":{"text":"because","tex":"w"}}},
    {"id":7,"parent":6,"rule":"integrate.constant_of_integration","on":{"input":"C"}}],
-  "alternatives":[{"method":"integrate.substitution","answer":{"input":"y","tex":"Y"},
+  "assumptions":[{"input":"x > 0"},{"tex":"a \\ne 0"},{}],
+  "alternatives":[{"method":"integrate.substitution","answer":{"input":"y","tex":"Y"},"assumptions":[{"input":"u\u009b > 0"}],
    "items":[{"id":1,"rule":"integrate.power","on":{"input":"p"}},{"id":2,"parent":1,"rule":"integrate.power","on":{"input":"r"}}]},
-   {"method":"integrate.parts","items":[]}]}})json";
+   {"method":"integrate.parts","items":[]},["sk_secret_token_1234",[[1,null,"integrate.power",null,{"input":"q"}]],null,{"kind":"exact_residual"},[{}]]]}})json";
 
-TEST(IndexedSteps, RenderTheLinesOfTheRecords) {
+TEST(IndexedLists, RenderTheLinesOfTheRecords) {
     const std::string secret = "sk_secret_token_1234";
     auto value = protocol::parse_json_text(body);
     ASSERT_TRUE(value);
@@ -46,7 +50,7 @@ TEST(IndexedSteps, RenderTheLinesOfTheRecords) {
     ASSERT_TRUE(indexed);
     QueryResponse& bare = indexed->record;
     make_terminal_safe(bare, secret);
-    const IndexedDerivations steps(indexed->steps, secret);
+    const IndexedLists lists(indexed->index, secret);
 
     for (const Detail detail : {Detail::brief, Detail::standard, Detail::full}) {
         for (const bool verbose : {false, true}) {
@@ -54,13 +58,14 @@ TEST(IndexedSteps, RenderTheLinesOfTheRecords) {
                 RenderOptions options;
                 options.query = "q";
                 options.result = options.tex = options.status = options.notes = options.steps = true;
+                options.methods = options.check = true;
                 options.alternatives_requested = options.steps_requested = true;
                 options.detail = detail;
                 options.verbose = verbose;
                 options.why = why;
                 std::string lines;
                 bool first = true;
-                write_query_text(bare, options, &steps.sources(), [&](std::string_view line) {
+                write_query_text(bare, options, &lists.lists(), [&](std::string_view line) {
                     if (!first) lines += '\n';
                     first = false;
                     lines += line;

@@ -1,0 +1,67 @@
+#include "assist/render/indexed_lists.hpp"
+
+#include "assist/render/safe_copy.hpp"
+
+namespace tessarin::assist {
+
+namespace {
+
+std::vector<std::string> cleaned_rules(const std::vector<std::string>& rules, std::string_view secret) {
+    std::vector<std::string> cleaned;
+    cleaned.reserve(rules.size());
+    for (const auto& rule : rules) cleaned.push_back(terminal_safe_text(rule, secret));
+    return cleaned;
+}
+
+// The renderings of a list of the text, each cleaned.
+ItemList<protocol::Rendered> rendered_list(const protocol::AnswerIndex& index, const protocol::TextList& list,
+                                           std::string_view secret) {
+    return {list.count, [&index, list, secret](const ItemList<protocol::Rendered>::Visit& visit) {
+                index.each_rendered(list, [&](protocol::Rendered&& rendered) {
+                    make_terminal_safe(rendered, secret);
+                    visit(rendered);
+                });
+            }};
+}
+
+}  // namespace
+
+const protocol::Step& IndexedSteps::step(std::size_t i) const {
+    current_ = index_.read(steps_[i]);
+    make_terminal_safe(current_, secret_);
+    return current_;
+}
+
+IndexedLists::IndexedLists(std::shared_ptr<const protocol::AnswerIndex> index, std::string_view secret)
+    : index_(std::move(index)), secret_(secret), rules_(cleaned_rules(index_->main.rules, secret)) {
+    const protocol::AnswerIndex& text = *index_;
+    main_ = std::make_unique<IndexedSteps>(text, text.main.steps, rules_, secret);
+    lists_.steps = main_.get();
+    lists_.assumptions = rendered_list(text, text.assumptions, secret);
+    lists_.methods = {text.methods.count, [&text, secret](const ItemList<protocol::MethodRef>::Visit& visit) {
+                          text.each_method([&](protocol::MethodRef&& method) {
+                              make_terminal_safe(method, secret);
+                              visit(method);
+                          });
+                      }};
+    lists_.messages = {text.messages.count, [&text, secret](const ItemList<protocol::EngineMessage>::Visit& visit) {
+                           text.each_message([&](protocol::EngineMessage&& message) {
+                               make_terminal_safe(message, secret);
+                               visit(message);
+                           });
+                       }};
+    // Each alternative is read, indexed and cleaned only while it is shown.
+    lists_.alternatives = {text.alternatives.count, [&text, secret](const ItemList<AlternativeView>::Visit& visit) {
+                               text.each_alternative([&](protocol::IndexedAlternative&& alternative) {
+                                   make_terminal_safe(alternative.record, secret);
+                                   const std::vector<std::string> rules =
+                                       cleaned_rules(alternative.steps.rules, secret);
+                                   const IndexedSteps steps(text, alternative.steps.steps, rules, secret);
+                                   visit({.record = &alternative.record,
+                                          .steps = &steps,
+                                          .assumptions = rendered_list(text, alternative.assumptions, secret)});
+                               });
+                           }};
+}
+
+}  // namespace tessarin::assist

@@ -1,0 +1,90 @@
+#pragma once
+
+// A query answer read from its text with its long lists left there: the
+// record holds everything but those lists, and an index tells where each
+// list lies. The steps of the main derivation are indexed one by one (where
+// each lies and what the tree of steps needs of it), as the renderer walks
+// them as a tree; every other list is read again from the text, element by
+// element, as it is shown. Millions of elements then cost a few words each
+// at most instead of a record each.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "protocol/response.hpp"
+
+namespace tessarin::protocol {
+
+/// One step of the index: where its text starts, its id and parent, and its
+/// rule as a position in a table of rules.
+struct IndexedStep {
+    std::uint32_t offset = 0;
+    std::uint32_t id = 0;
+    std::uint32_t parent = 0;
+    std::uint32_t rule = 0;
+    bool has_parent = false;
+};
+
+/// A list left in the text: where its `[` stands and how many elements it
+/// has. A list the text does not hold has none.
+struct TextList {
+    std::uint32_t offset = 0;
+    std::uint32_t count = 0;
+};
+
+/// The steps of one derivation, indexed.
+struct StepList {
+    /// Every rule id the steps name, once each, as received.
+    std::vector<std::string> rules;
+    std::vector<IndexedStep> steps;
+};
+
+/// An alternative read again from the text: its record with empty lists,
+/// its steps indexed and where its assumptions lie.
+struct IndexedAlternative {
+    Alternative record;
+    StepList steps;
+    TextList assumptions;
+};
+
+struct AnswerIndex {
+    /// The answer's text, which every list is read from again.
+    std::string text;
+    /// The main derivation's steps.
+    StepList main;
+    TextList assumptions;
+    TextList alternatives;
+    TextList methods;
+    TextList messages;
+
+    /// The step as the record would hold it.
+    Step read(const IndexedStep& step) const;
+
+    /// Each element of a list of the text, as the record would hold it, in
+    /// order; `each_alternative` for the alternatives, whose own lists stay
+    /// in the text.
+    void each_rendered(const TextList& list, const std::function<void(Rendered&&)>& fn) const;
+    void each_method(const std::function<void(MethodRef&&)>& fn) const;
+    void each_message(const std::function<void(EngineMessage&&)>& fn) const;
+    void each_alternative(const std::function<void(IndexedAlternative&&)>& fn) const;
+};
+
+struct IndexedAnswer {
+    /// The answer without its long lists: every one of them is empty.
+    QueryResponse record;
+    std::shared_ptr<const AnswerIndex> index;
+};
+
+/// Reads the answer in `body` with its lists left in the text (only the text
+/// kept, and no step indexed, when `index_steps` is false), taking the body.
+/// None, leaving the body, unless the record comes out exactly as reading the
+/// parsed value gives it: the text is a document the value parser takes,
+/// with no member name repeated in an object, and it reads without error.
+/// The caller then reads the body the usual way, for its error or record.
+std::optional<IndexedAnswer> read_indexed_answer(std::string& body, bool index_steps);
+
+}  // namespace tessarin::protocol

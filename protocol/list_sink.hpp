@@ -1,0 +1,79 @@
+#pragma once
+
+// The lists of an answer that grow with its body (steps, alternatives,
+// assumptions, methods, messages) can be left in the answer's text: a reader
+// of text with a list sink reads each element, to check it, and tells the
+// sink where the list lies instead of filling the record's list. An answer of
+// millions of small elements then costs a few words a list, not a record an
+// element.
+
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+#include <vector>
+
+#include "protocol/codec_core.hpp"
+
+namespace tessarin::protocol {
+
+struct Step;
+
+/// The lists a sink is told about.
+enum class AnswerList : std::uint8_t {
+    steps,
+    assumptions,
+    alternatives,
+    alternative_steps,
+    alternative_assumptions,
+    methods,
+    messages,
+};
+
+/// Takes the lists that a reader of text meets, in place of the records'
+/// lists, which are left empty. Set on the reader (`JsonReader::list_sink`);
+/// the readers of values and content ignore it.
+class ListSink {
+public:
+    virtual ~ListSink() = default;
+    /// A list begins; `offset` is where its `[` stands.
+    virtual void begin_list(AnswerList list, std::size_t offset) = 0;
+    /// One step of a list of steps, read whole; its text starts at `offset`.
+    virtual void step(std::size_t offset, Step&& step) = 0;
+    /// The list that began last at this depth has ended with `count` elements.
+    virtual void end_list(AnswerList list, std::size_t count) = 0;
+};
+
+namespace codec {
+
+/// The reader of a list that a sink may take: a list of records, or, for a
+/// reader of text with a sink, each element read (and dropped; a step given
+/// to the sink) and the list's place told to the sink.
+template <class T, AnswerList Which>
+struct SunkList {
+    using List = std::vector<T>;
+    static constexpr std::string_view expecting = Codec<List>::expecting;
+    static JsonResult<List> from_value(JsonValue&& v) { return Codec<List>::from_value(std::move(v)); }
+    static JsonResult<List> from_content(Content&& c) { return Codec<List>::from_content(std::move(c)); }
+    static JsonResult<List> from_text(JsonReader& r) {
+        ListSink* sink = r.list_sink;
+        if (sink == nullptr) return Codec<List>::from_text(r);
+        // The list's `[`, after white space.
+        r.skip_ws();
+        sink->begin_list(Which, r.offset());
+        std::size_t count = 0;
+        auto read = read_list_from_text(r, expecting, [sink, &count](JsonReader& reader) -> JsonResult<void> {
+            const std::size_t offset = reader.offset();
+            auto item = Codec<T>::from_text(reader);
+            if (!item) return std::unexpected(std::move(item.error()));
+            if constexpr (std::is_same_v<T, Step>) sink->step(offset, std::move(*item));
+            ++count;
+            return {};
+        });
+        if (!read) return std::unexpected(std::move(read.error()));
+        sink->end_list(Which, count);
+        return List{};
+    }
+};
+
+}  // namespace codec
+}  // namespace tessarin::protocol
