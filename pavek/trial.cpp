@@ -37,25 +37,20 @@ UpdateError binary(std::string detail) { return UpdateError{UpdateError::Binary{
 
 /// The second word of `text`, split at Unicode white space.
 std::string_view second_word(std::string_view text) {
+    // The end of the run from `pos` of characters that are (or are not) white space.
+    auto run_end = [&](std::size_t pos, bool white) {
+        while (pos < text.size()) {
+            std::size_t next = pos;
+            if (platform::is_white_space(platform::decode_utf8_lossy(text, next)) != white) break;
+            pos = next;
+        }
+        return pos;
+    };
     std::size_t pos = 0;
-    int word = 0;
-    while (pos < text.size()) {
-        // Past the white space before the next word.
-        std::size_t start = pos;
-        while (pos < text.size()) {
-            std::size_t next = pos;
-            const char32_t c = platform::decode_utf8_lossy(text, next);
-            if (!platform::is_white_space(c)) break;
-            pos = next;
-        }
-        start = pos;
-        while (pos < text.size()) {
-            std::size_t next = pos;
-            const char32_t c = platform::decode_utf8_lossy(text, next);
-            if (platform::is_white_space(c)) break;
-            pos = next;
-        }
-        if (pos > start && ++word == 2) return text.substr(start, pos - start);
+    for (int word = 1; pos < text.size(); ++word) {
+        const std::size_t start = run_end(pos, true);
+        pos = run_end(start, false);
+        if (word == 2 && pos > start) return text.substr(start, pos - start);
     }
     return {};
 }
