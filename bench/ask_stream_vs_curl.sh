@@ -10,14 +10,8 @@
 set -eu
 build=${1:-build-release}
 runs=${2:-20}
-bin=$build/tessarin
-service=$build/fake_service
-for tool in "$bin" "$service"; do
-  [ -x "$tool" ] || { echo "missing $tool: build it first (see the head of $0)" >&2; exit 2; }
-done
-for tool in hyperfine curl python3 /usr/bin/time; do
-  command -v "$tool" >/dev/null || { echo "missing $tool (Debian: apt-get install hyperfine curl python3 time)" >&2; exit 2; }
-done
+tools="hyperfine curl python3 /usr/bin/time" packages="hyperfine curl python3 time"
+. "$(dirname "$0")/client_tools.sh"
 
 . "$(dirname "$0")/fake_service.sh"
 export TESSARIN_API_URL="$url" TESSARIN_ALLOW_HTTP=1 TESSARIN_CONFIG_DIR="$tmp/cfg"
