@@ -8,6 +8,7 @@
 #include <curl/curl.h>
 #include <fmt/format.h>
 
+#include "src/api/secret.hpp"
 #include "src/api/transport.hpp"
 #include "platform/ascii.hpp"
 
@@ -25,20 +26,12 @@ std::string_view method_name(Method method) noexcept {
     return "GET";
 }
 
-namespace {
-
-void wipe(std::string& text) noexcept {
-    if (!text.empty()) explicit_bzero(text.data(), text.size());
-}
-
-}  // namespace
-
 HeaderField::HeaderField(std::string name_, std::string value_, bool sensitive_)
     : name(std::move(name_)), value(std::move(value_)), sensitive(sensitive_) {}
 
 HeaderField& HeaderField::operator=(const HeaderField& other) {
     if (this != &other) {
-        if (sensitive) wipe(value);
+        if (sensitive) wipe_text(value);
         name = other.name;
         value = other.value;
         sensitive = other.sensitive;
@@ -53,7 +46,7 @@ HeaderField::HeaderField(HeaderField&& other) noexcept
 
 HeaderField& HeaderField::operator=(HeaderField&& other) noexcept {
     if (this != &other) {
-        if (sensitive) wipe(value);
+        if (sensitive) wipe_text(value);
         name = std::move(other.name);
         value = std::move(other.value);
         sensitive = other.sensitive;
@@ -63,7 +56,7 @@ HeaderField& HeaderField::operator=(HeaderField&& other) noexcept {
 }
 
 HeaderField::~HeaderField() {
-    if (sensitive) wipe(value);
+    if (sensitive) wipe_text(value);
 }
 
 const HeaderField* HttpRequest::find_header(std::string_view name) const noexcept {

@@ -5,21 +5,17 @@
 #include "protocol/codec.hpp"
 #include "protocol/codec_writer.hpp"
 #include "src/api/errors.hpp"
+#include "src/api/secret.hpp"
 #include "src/api/send.hpp"
 
 namespace tessarin::api {
 
 namespace {
 
-void wipe(std::string& text) noexcept {
-    if (!text.empty()) explicit_bzero(text.data(), text.size());
-    text.clear();
-}
-
 /// Wipes a body that may hold the token, however the reading ends.
 struct WipedBody {
     std::string text;
-    ~WipedBody() { wipe(text); }
+    ~WipedBody() { wipe_text(text); }
 };
 
 SendRequest device_call(std::string path, std::string body) {
@@ -55,7 +51,7 @@ DeviceToken::DeviceToken(DeviceToken&& other) noexcept
 
 DeviceToken& DeviceToken::operator=(DeviceToken&& other) noexcept {
     if (this != &other) {
-        wipe(access_token);
+        wipe_text(access_token);
         access_token = std::move(other.access_token);
         other.access_token.clear();
         token_type = std::move(other.token_type);
@@ -64,7 +60,7 @@ DeviceToken& DeviceToken::operator=(DeviceToken&& other) noexcept {
     return *this;
 }
 
-DeviceToken::~DeviceToken() { wipe(access_token); }
+DeviceToken::~DeviceToken() { wipe_text(access_token); }
 
 Secret DeviceToken::take_token() noexcept {
     Secret taken(std::move(access_token));

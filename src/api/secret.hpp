@@ -8,6 +8,13 @@
 
 namespace tessarin::api {
 
+/// Overwrites the bytes of a text that held a credential (a write the
+/// compiler keeps) and empties it.
+inline void wipe_text(std::string& text) noexcept {
+    if (!text.empty()) explicit_bzero(text.data(), text.size());
+    text.clear();
+}
+
 /// A credential held in memory: its bytes are overwritten with zeros when it
 /// is dropped or replaced. Moved, never copied.
 class Secret {

@@ -18,6 +18,7 @@
 #include "src/api/endpoints.hpp"
 #include "src/api/errors.hpp"
 #include "src/api/log.hpp"
+#include "src/api/secret.hpp"
 #include "src/api/send.hpp"
 #include "src/auth/credential.hpp"
 #include "src/base/error_output.hpp"
@@ -39,11 +40,6 @@ constexpr std::string_view kLoginLog = "tessarin::commands::login";
 constexpr std::string_view kAuthLog = "tessarin::auth";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::chrono::seconds kSlowDownStep{5};
-
-void wipe(std::string& text) noexcept {
-    if (!text.empty()) explicit_bzero(text.data(), text.size());
-    text.clear();
-}
 
 void note(const Text& text) { print_err_line(render_text_to_string(text)); }
 
@@ -81,7 +77,7 @@ std::expected<api::Secret, CliError> read_pasted_key() {
     }
     if (!line) return std::unexpected(std::move(line.error()));
     std::string text = *line ? std::move(**line) : std::string();
-    if (*line) wipe(**line);
+    if (*line) api::wipe_text(**line);
     return pasted_token(std::move(text));
 }
 
@@ -139,7 +135,7 @@ asio::awaitable<std::expected<api::Secret, CliError>> device_flow(const cli::Log
     }
     if (open_browser) {
         note(Text::message("account-device-enter"));
-        if (auto line = read_stdin_line(); line && *line) wipe(**line);
+        if (auto line = read_stdin_line(); line && *line) api::wipe_text(**line);
         if (auto opened = seams.open_browser(device->verification_uri); !opened)
             note(Text::message("account-browser-failed").arg("error", assist::terminal_safe(opened.error())));
     }
@@ -219,15 +215,15 @@ std::expected<api::Secret, CliError> pasted_token(std::string line) {
     while (rest.starts_with(kByteOrderMark)) rest.remove_prefix(kByteOrderMark.size());
     rest = platform::trim_white_space(rest);
     if (rest.empty()) {
-        wipe(line);
+        api::wipe_text(line);
         return std::unexpected(CliError::usage(Text::message("errors-no-key-on-stdin")));
     }
     if (!api::token_well_formed(rest)) {
-        wipe(line);
+        api::wipe_text(line);
         return std::unexpected(auth::malformed_token_error(std::nullopt));
     }
     api::Secret token{std::string(rest)};
-    wipe(line);
+    api::wipe_text(line);
     return token;
 }
 

@@ -62,6 +62,8 @@ std::size_t box_width(const std::vector<StyledLine>& rows) noexcept;
 
 /// One row holding one span of `text` in `cls`, baseline 0 (width 0 for "").
 MathBox text_box(std::string text, SpanClass cls);
+/// `text_box` of a view.
+inline MathBox text(std::string_view s, SpanClass cls) { return text_box(std::string(s), cls); }
 
 /// The boxes side by side with their baselines on one row; each box keeps its
 /// columns in every row. No boxes give one empty row.

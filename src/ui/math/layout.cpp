@@ -18,8 +18,6 @@ using syntax::Expr;
 using syntax::ExprKind;
 namespace node = syntax::node;
 
-MathBox text(std::string_view s, SpanClass cls) { return text_box(std::string(s), cls); }
-
 MathBox op(std::string_view s) { return text(s, TokenClass::Operator); }
 
 /// An operator sign that a folded line may start with.

@@ -18,8 +18,6 @@ using syntax::Expr;
 using syntax::ExprKind;
 namespace node = syntax::node;
 
-MathBox text(std::string_view s, SpanClass cls) { return text_box(std::string(s), cls); }
-
 MathBox space() { return text(" ", std::nullopt); }
 
 MathBox beside(std::vector<MathBox> parts) { return hcat(std::move(parts)); }
