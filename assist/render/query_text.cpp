@@ -179,8 +179,7 @@ void write_query_text(const QueryResponse& response, const RenderOptions& option
     if (options.status || options.errors) {
         if (auto error = render_query_error(response)) emit(*error);
     }
-    const ItemList<protocol::MethodRef> methods =
-        lists != nullptr ? lists->methods : ItemList<protocol::MethodRef>(response.methods);
+    const ItemList<protocol::MethodRef> methods = answer_methods(response, lists);
     if (options.methods && !methods.empty()) {
         std::string line = "methods: ";
         bool first = true;

@@ -106,6 +106,11 @@ struct AnswerLists {
     ItemList<protocol::EngineMessage> messages;
 };
 
+/// The methods an answer names: from `lists` when given, else its record's.
+inline ItemList<protocol::MethodRef> answer_methods(const protocol::QueryResponse& response, const AnswerLists* lists) {
+    return lists != nullptr ? lists->methods : ItemList<protocol::MethodRef>(response.methods);
+}
+
 /// Which part of a derivation's group a line belongs to.
 enum class DerivationPart : std::uint8_t { title, header, line, footer };
 

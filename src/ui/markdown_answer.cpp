@@ -117,7 +117,7 @@ std::string markdown_answer(const protocol::QueryResponse& response, const assis
             lines.push_back(field("error", text));
         }
     }
-    const auto methods = lists != nullptr ? lists->methods : assist::ItemList<protocol::MethodRef>(response.methods);
+    const auto methods = assist::answer_methods(response, lists);
     if (options.methods && !methods.empty()) {
         std::string ids;
         methods.each(

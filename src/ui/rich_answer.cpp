@@ -230,7 +230,7 @@ RichAnswer rich_answer(const protocol::QueryResponse& response, const assist::Re
     }
 
     // The label rows.
-    const auto methods = lists != nullptr ? lists->methods : assist::ItemList<protocol::MethodRef>(response.methods);
+    const auto methods = assist::answer_methods(response, lists);
     if (options.methods && !methods.empty()) {
         std::string ids;
         methods.each([&ids](const protocol::MethodRef& method) { ids += (ids.empty() ? "" : ", ") + method.id; });
