@@ -196,9 +196,17 @@ namespace {
 }
 
 void check_unique(const Command& cmd) {
+    // A propagated argument was checked where it is declared, and clashes
+    // with this command's own names as it was copied in: only the names
+    // declared here are compared with each other.
     std::set<std::string_view> ids, longs;
     std::set<char> shorts;
     for (const auto& a : cmd.args) {
+        for (const auto& other : a.conflicts_with)
+            if (!cmd.find_arg(other)) definition_fault(cmd, "conflict with unknown id " + other);
+        for (const auto& other : a.overrides_with)
+            if (!cmd.find_arg(other)) definition_fault(cmd, "override of unknown id " + other);
+        if (a.propagated) continue;
         if (a.id.empty()) definition_fault(cmd, "argument without id");
         if (!ids.insert(a.id).second) definition_fault(cmd, "duplicate argument id " + a.id);
         if (a.long_name && !longs.insert(*a.long_name).second)
@@ -207,10 +215,6 @@ void check_unique(const Command& cmd) {
             definition_fault(cmd, std::string{"duplicate short name "} + *a.short_name);
         if (a.env && !a.takes_value()) definition_fault(cmd, "environment binding on flag " + a.id);
         if (a.is_positional() && a.global) definition_fault(cmd, "global positional " + a.id);
-        for (const auto& other : a.conflicts_with)
-            if (!cmd.find_arg(other)) definition_fault(cmd, "conflict with unknown id " + other);
-        for (const auto& other : a.overrides_with)
-            if (!cmd.find_arg(other)) definition_fault(cmd, "override of unknown id " + other);
     }
     for (const auto& g : cmd.groups)
         for (const auto& m : g.members)
@@ -227,9 +231,10 @@ Command make_help_command(const Labels& labels) {
     return help;
 }
 
-void finish_command(Command& cmd, const std::string& parent_usage, bool is_root, const std::vector<Arg>& inherited,
-                    const std::shared_ptr<const Labels>& labels, const std::shared_ptr<const Wording>& wording,
-                    const std::optional<Styles>& styles, std::optional<std::size_t> width, const EnvLookup& env) {
+void finish_command(Command& cmd, const std::string& parent_usage, bool is_root,
+                    const std::vector<const Arg*>& inherited, const std::shared_ptr<const Labels>& labels,
+                    const std::shared_ptr<const Wording>& wording, const std::optional<Styles>& styles,
+                    std::optional<std::size_t> width, const EnvLookup& env) {
     // A definition with a wording and no labels asks for them when shown; the
     // built-in texts below are the defaults until the command is worded.
     static const Labels defaults{};
@@ -248,9 +253,11 @@ void finish_command(Command& cmd, const std::string& parent_usage, bool is_root,
     }
 
     if (!cmd.is_help_command) {
-        for (const auto& g : inherited) {
-            if (cmd.find_arg(g.id)) continue;
-            Arg copy = g;
+        // The globals above, the help flag and the version flag.
+        cmd.args.reserve(cmd.args.size() + inherited.size() + 2);
+        for (const Arg* g : inherited) {
+            if (cmd.find_arg(g->id)) continue;
+            Arg copy = *g;
             copy.propagated = true;
             if ((copy.short_name && cmd.find_short(*copy.short_name)) ||
                 (copy.long_name && cmd.find_long(*copy.long_name)))
@@ -282,9 +289,11 @@ void finish_command(Command& cmd, const std::string& parent_usage, bool is_root,
     }
     check_unique(cmd);
 
-    std::vector<Arg> passed = inherited;
+    // The commands below take copies of these: this command's arguments stay
+    // where they are while they are finished.
+    std::vector<const Arg*> passed = inherited;
     for (const auto& a : cmd.args)
-        if (a.global && !a.propagated) passed.push_back(a);
+        if (a.global && !a.propagated) passed.push_back(&a);
     for (auto& sub : cmd.subcommands)
         finish_command(sub, cmd.usage_name, false, passed, labels, wording, cmd.styles, cmd.term_width, env);
     cmd.finished = true;

@@ -602,6 +602,34 @@ TEST(Finish, RefusesInconsistentDefinitions) {
     EXPECT_THROW(finish(dup, {}), std::logic_error);
     Command bad_conflict = Command("t").arg(Arg::flag("a").with_long("a").conflicting_with("nope"));
     EXPECT_THROW(finish(bad_conflict, {}), std::logic_error);
+    // Names that meet only once the globals are copied down.
+    const auto global = [](std::string id, char short_name, std::string long_name) {
+        return Arg::flag(std::move(id)).with_short(short_name).with_long(std::move(long_name)).mark_global();
+    };
+    Command clash_below =
+        Command("t").arg(global("a", 'a', "x")).subcommand(Command("s").arg(Arg::flag("b").with_long("x")));
+    EXPECT_THROW(finish(clash_below, {}), std::logic_error);
+    Command short_below =
+        Command("t").arg(global("a", 'a', "x")).subcommand(Command("s").arg(Arg::flag("b").with_short('a')));
+    EXPECT_THROW(finish(short_below, {}), std::logic_error);
+    Command two_levels =
+        Command("t")
+            .arg(global("a", 'a', "x"))
+            .subcommand(
+                Command("s").arg(global("b", 'b', "y")).subcommand(Command("u").arg(Arg::flag("c").with_long("y"))));
+    EXPECT_THROW(finish(two_levels, {}), std::logic_error);
+    Command help_name = Command("t").subcommand(Command("s").arg(Arg::flag("h2").with_long("help")));
+    EXPECT_THROW(finish(help_name, {}), std::logic_error);
+    // A global that refers to a name the command below lacks.
+    Command lost_conflict = Command("t")
+                                .arg(Arg::flag("n").with_long("n"))
+                                .arg(global("a", 'a', "x").conflicting_with("n"))
+                                .subcommand(Command("s"));
+    EXPECT_THROW(finish(lost_conflict, {}), std::logic_error);
+    // The same id declared again below keeps the command's own.
+    Command shadowed =
+        Command("t").arg(global("a", 'a', "x")).subcommand(Command("s").arg(Arg::flag("a").with_long("z")));
+    EXPECT_NO_THROW(finish(shadowed, {}));
 }
 
 TEST(Finish, AddsBuiltinsAndUsageNames) {
