@@ -16,13 +16,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using tessarin::protocol::JsonValue;
+using tessarin_e2e::shell_quoted;
 using tessarin_e2e::slurp;
-
-std::string setup_quoted(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
 
 /// The home is the sandbox's root; the project is "proj" in it.
 struct SetupBox {
@@ -48,11 +43,11 @@ struct SetupBox {
         const auto in = box.root / "in", out = box.root / "out", err = box.root / "err";
         if (input) std::ofstream(in, std::ios::binary) << *input;
         const std::string cmd =
-            "cd " + setup_quoted(project.string()) + " && env -i PATH=" + setup_quoted(bin.string()) +
-            " HOME=" + setup_quoted(home.string()) + " TESSARIN_CONFIG_DIR=" + setup_quoted(box.config.string()) +
+            "cd " + shell_quoted(project.string()) + " && env -i PATH=" + shell_quoted(bin.string()) +
+            " HOME=" + shell_quoted(home.string()) + " TESSARIN_CONFIG_DIR=" + shell_quoted(box.config.string()) +
             " TESSARIN_API_URL=https://api.setup.example TESSARIN_UPDATE=off LANG=C.UTF-8 " + env + " " +
-            setup_quoted(TESSARIN_BIN) + " " + args + " <" + setup_quoted(input ? in.string() : "/dev/null") + " >" +
-            setup_quoted(out.string()) + " 2>" + setup_quoted(err.string());
+            shell_quoted(TESSARIN_BIN) + " " + args + " <" + shell_quoted(input ? in.string() : "/dev/null") + " >" +
+            shell_quoted(out.string()) + " 2>" + shell_quoted(err.string());
         return tessarin_e2e::run_command(cmd, out, err);
     }
 };
@@ -89,7 +84,7 @@ TEST(SetupList, UserScopeTable) {
 TEST(SetupList, ALongSkillPathPushesOnlyItsOwnMcpCell) {
     SetupBox site;
     const auto r =
-        site.run("setup --list", "XDG_CONFIG_HOME=" + setup_quoted((site.home / "long-config-dir").string()));
+        site.run("setup --list", "XDG_CONFIG_HOME=" + shell_quoted((site.home / "long-config-dir").string()));
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.out.find("\nopencode        no        ~/long-config-dir/opencode/skills/tessarin  "
                          "~/long-config-dir/opencode/opencode.json\n"),
