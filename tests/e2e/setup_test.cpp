@@ -50,6 +50,31 @@ struct SetupBox {
             shell_quoted(out.string()) + " 2>" + shell_quoted(err.string());
         return tessarin_e2e::run_command(cmd, out, err);
     }
+
+    /// Runs the program with stdin and stderr on a pseudo-terminal that is
+    /// fed `input`; `out` is the program's stdout, `err` what the terminal
+    /// showed (the echoed input, the prompt, the notices and errors).
+    tessarin_e2e::Result run_at_terminal(const std::string& args, const std::string& input) const {
+        const auto in = box.root / "in", out = box.root / "out", err = box.root / "err", code = box.root / "rc";
+        const auto script = box.root / "prompt.sh";
+        std::ofstream(in, std::ios::binary) << input;
+        std::ofstream(script)
+            << "cd " << shell_quoted(project.string()) << " && env -i PATH=" << shell_quoted(bin.string())
+            << " HOME=" << shell_quoted(home.string()) << " TESSARIN_CONFIG_DIR=" << shell_quoted(box.config.string())
+            << " TESSARIN_API_URL=https://api.setup.example TESSARIN_UPDATE=off TERM=dumb LANG=C.UTF-8 "
+            << shell_quoted(TESSARIN_BIN) << " " << args << " >" << shell_quoted(out.string()) << "\necho $? > "
+            << shell_quoted(code.string()) << "\n";
+        const std::string cmd = "script -qec " + shell_quoted("sh " + script.string()) + " /dev/null <" +
+                                shell_quoted(in.string()) + " >" + shell_quoted(err.string());
+        std::system(cmd.c_str());
+        tessarin_e2e::Result r;
+        r.code = std::stoi("0" + slurp(code));
+        r.out = slurp(out);
+        r.err = slurp(err);
+        // The terminal turns line feeds into CR LF.
+        for (std::size_t at; (at = r.err.find("\r\n")) != std::string::npos;) r.err.erase(at, 1);
+        return r;
+    }
 };
 
 std::size_t line_count(const std::string& text) { return std::count(text.begin(), text.end(), '\n'); }
@@ -141,6 +166,40 @@ TEST(SetupList, WithoutAValidAddressTheListingGoesOn) {
                          "~/.config/Claude/claude_desktop_config.json\n"),
               std::string::npos)
         << r.out;
+}
+
+TEST(SetupPrompt, WrongAnswersEndTheCommandAndQuietKeepsTheQuestion) {
+    SetupBox site;
+    site.folder(".codex");
+    struct Case {
+        std::string args;
+        std::string input;
+        int code;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"setup", "-1\n", 2, "error: `-1` is not a number\n"},
+        {"-q setup", "1,,2\n", 2, "error: `` is not a number\n"},
+        {"setup --uninstall", "0\n", 2, "error: 0 is not in the list\n"},
+        {"setup", "", 1, "error: cancelled\n"},
+    };
+    for (const auto& c : cases) {
+        const auto r = site.run_at_terminal(c.args, c.input);
+        EXPECT_EQ(r.code, c.code) << c.args << " " << c.input << r.err;
+        EXPECT_TRUE(r.err.ends_with(c.error)) << r.err;
+        EXPECT_EQ(r.out, "");
+        const bool uninstall = c.args.find("--uninstall") != std::string::npos;
+        EXPECT_NE(r.err.find(uninstall ? "Remove from:\n" : "Install into:\n"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("  2. [x] Codex\n"), std::string::npos) << r.err;
+        EXPECT_NE(
+            r.err.find(uninstall ? "  1. [x] Claude Code  (not detected)\n" : "  1. [ ] Claude Code  (not detected)\n"),
+            std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find("Numbers separated by commas, `a` for all, Enter to keep the marked ones:\n"),
+                  std::string::npos);
+        EXPECT_EQ(r.err.find("nothing was changed"), std::string::npos) << r.err;
+    }
+    EXPECT_FALSE(fs::exists(site.home / ".agents"));
 }
 
 }  // namespace
