@@ -7,6 +7,7 @@
 #include "src/commands/ask.hpp"
 #include "src/commands/batch.hpp"
 #include "src/commands/check.hpp"
+#include "src/commands/check_step.hpp"
 #include "src/commands/completions.hpp"
 #include "src/commands/config_cmd.hpp"
 #include "src/commands/functions.hpp"
@@ -83,6 +84,9 @@ asio::awaitable<Outcome> run(cli::Cli cli, const Settings& settings) {
     }
     if (auto* check = std::get_if<cli::CheckArgs>(&cli.command->value)) {
         co_return check::run(settings, *check);
+    }
+    if (auto* check_step_args = std::get_if<cli::CheckStepArgs>(&cli.command->value)) {
+        co_return co_await check_step::run(settings, std::move(*check_step_args));
     }
     if (auto* config = std::get_if<cli::ConfigCommand>(&cli.command->value)) {
         co_return finished(config_cmd::run(settings, *config));
