@@ -19,6 +19,7 @@
 #include "src/commands/query_input.hpp"
 #include "src/commands/schema.hpp"
 #include "src/commands/tui.hpp"
+#include "src/commands/update.hpp"
 
 namespace tessarin::commands {
 
@@ -118,6 +119,9 @@ asio::awaitable<Outcome> run(cli::Cli cli, const Settings& settings) {
     }
     if (auto* schema = std::get_if<cli::SchemaArgs>(&cli.command->value)) {
         co_return finished(schema::run(settings, *schema));
+    }
+    if (auto* update_args = std::get_if<cli::UpdateArgs>(&cli.command->value)) {
+        co_return co_await update::run(settings, std::move(*update_args));
     }
     if (auto* tui_args = std::get_if<cli::TuiArgs>(&cli.command->value)) {
         co_return co_await tui::precheck(*tui_args, settings);
