@@ -145,9 +145,12 @@ std::string sign_release(std::string_view text) {
            "\ntrusted comment: " + trusted + "\n" + base64(global) + "\n";
 }
 
-std::string release_archive(std::string_view version, std::size_t padding) {
+std::string release_archive(std::string_view version, std::size_t padding, std::string_view first) {
+    std::string script = "#!/bin/sh\n";
+    if (!first.empty()) script += std::string(first) + "\n";
+    script += "echo \"tessarin " + std::string(version) + "\"\n";
     std::string tar;
-    tar_entry(tar, "tessarin", "#!/bin/sh\necho \"tessarin " + std::string(version) + "\"\n");
+    tar_entry(tar, "tessarin", script);
     if (padding > 0) tar_entry(tar, "padding", std::string(padding, 'p'));
     tar.append(1024, '\0');
     return gzip_stored(tar);

@@ -26,9 +26,10 @@ struct ReleaseFolder {
 /// A minisign signature of `text` (pre-hashed algorithm) by the test key.
 std::string sign_release(std::string_view text);
 
-/// A .tar.gz whose entry "tessarin" is a shell script printing
-/// "tessarin {version}", followed by `padding` filler bytes in a second entry.
-std::string release_archive(std::string_view version, std::size_t padding = 0);
+/// A .tar.gz whose entry "tessarin" is a shell script that runs `first` (a
+/// shell line, when given) and prints "tessarin {version}", followed by
+/// `padding` filler bytes in a second entry.
+std::string release_archive(std::string_view version, std::size_t padding = 0, std::string_view first = {});
 
 /// The archive's file name in a version folder.
 std::string release_archive_name();
