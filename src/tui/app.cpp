@@ -265,15 +265,20 @@ Action App::answer_key(term::KeyCode code, char32_t ch, bool ctrl, bool alt) {
     return edit_line(code, ch, ctrl, alt);
 }
 
-// The line editor, the query list and the options page stand in their own
-// pieces; until they do, what reaches them only redraws.
-Action App::edit_line(term::KeyCode, char32_t, bool, bool) { return {}; }
-void App::check_line() {}
-void App::accept_completion() {}
-std::optional<Action> App::submit_line(std::string, bool) { return std::nullopt; }
+// The query list and the options page stand in their own pieces; until they
+// do, what reaches them only redraws.
 Action App::history_key(term::KeyCode, char32_t, bool, bool) { return {}; }
 Action App::list_key(term::KeyCode, char32_t, bool, bool) { return {}; }
 void App::use_entry(std::size_t) {}
+
+// Without reading a saved answer back yet.
+void App::show_entry(std::size_t index) {
+    if (index >= entries.size()) return;
+    shown = index;
+    tab = AnswerTab::Result;
+    scroll = 0;
+    follow_selection = true;
+}
 
 std::size_t App::insert_entry(HistoryEntry entry) {
     std::erase_if(entries, [&](const HistoryEntry& e) { return e.query == entry.query && e.ask == entry.ask; });

@@ -4,6 +4,8 @@
 
 #include "src/l10n/render.hpp"
 #include "src/tui/app.hpp"
+#include "src/tui/header_footer.hpp"
+#include "src/tui/input_box.hpp"
 #include "src/ui/canvas.hpp"
 #include "term/paragraph.hpp"
 #include "term/width.hpp"
@@ -74,16 +76,13 @@ std::uint16_t answer_content_rows(const App& app, std::uint16_t width, const vie
 
 const FramePieces& FramePieces::standard() {
     static const FramePieces pieces{
-        .input =
-            [](term::Buffer&, App&, const Rect& area, std::uint64_t, bool, const Look&) {
-                return InputBox{area, term::Position{area.x, area.y}};
-            },
+        .input = view::draw_input,
         .answer_lines = [](const App&, std::uint16_t, const Look&) { return std::vector<term::TextLine>{}; },
         .history_header = [](const App&, std::uint16_t, const Look&) { return std::vector<view::RowItem>{}; },
         .history_list = [](term::Buffer&, App&, const Rect&, const Look&) {},
         .answer = [](term::Frame&, App&, const Rect&, bool, const Look&) {},
-        .header = [](term::Buffer&, App&, const Rect&, const Look&) {},
-        .footer = [](term::Buffer&, App&, const Rect&, const Look&) {},
+        .header = view::draw_header,
+        .footer = view::draw_footer,
         .page = [](term::Frame&, App&, const Rect&, const Look&) {},
         .first_screen =
             [](term::Buffer& buffer, App& app, const Rect& area, std::uint64_t tick, const Look& look) {
