@@ -190,4 +190,40 @@ TEST_F(WorkbenchPane, RefusesBeforeTheScreenChanges) {
     }
 }
 
+TEST_F(WorkbenchPane, TheListPageSearchesAndForgetsAnEntryWithItsSavedAnswer) {
+    fs::create_directories(box_.config / "answers");
+    const fs::path answer = box_.config / "answers" / "00000000000000a1.json";
+    std::ofstream(answer) << "{}";
+    std::ofstream(box_.config / "history.jsonl")
+        << "[1,\"sin(x)\",\"solved\",\"sin\",\"00000000000000a1\"]\n"
+        << "[2,\"cos(x)\",\"solved\",\"cos\"]\n"
+        << "[3,\"tan(x)\",\"solved\",\"tan\",null,true]\n";
+    start("tui");
+    ASSERT_TRUE(opened());
+    const std::string pane = path("pane");
+    const auto shows = [&](const std::string& text) {
+        return wait_for([&] {
+            workbench_ok(tmux_ + "capture-pane -p > " + workbench_quoted(pane));
+            return slurp(pane).find(text) != std::string::npos;
+        });
+    };
+    keys("F4");
+    EXPECT_TRUE(shows("tan(x)"));
+    EXPECT_TRUE(shows("cos(x)"));
+    keys("-l SIN");
+    EXPECT_TRUE(shows("search: SIN"));
+    EXPECT_FALSE(slurp(pane).find("cos(x)") != std::string::npos) << slurp(pane);
+    keys("Delete");
+    EXPECT_TRUE(shows("nothing matches the search"));
+    keys("Escape");
+    EXPECT_TRUE(shows("cos(x)"));
+    keys("Escape");
+    keys("C-c");
+    EXPECT_EQ(ended(), 0);
+    EXPECT_EQ(slurp((box_.config / "history.jsonl").string()),
+              "{\"at\":2,\"query\":\"cos(x)\",\"status\":\"solved\",\"preview\":\"cos\"}\n"
+              "{\"at\":3,\"query\":\"tan(x)\",\"status\":\"solved\",\"preview\":\"tan\",\"ask\":true}\n");
+    EXPECT_FALSE(fs::exists(answer));
+}
+
 }  // namespace
