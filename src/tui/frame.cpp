@@ -78,12 +78,16 @@ const FramePieces& FramePieces::standard() {
     static const FramePieces pieces{
         .input = view::draw_input,
         .answer_lines = [](const App&, std::uint16_t, const Look&) { return std::vector<term::TextLine>{}; },
-        .history_header = [](const App&, std::uint16_t, const Look&) { return std::vector<view::RowItem>{}; },
-        .history_list = [](term::Buffer&, App&, const Rect&, const Look&) {},
+        .history_header = view::draw_history_header,
+        .history_list = [](term::Buffer& buffer, App& app, const Rect& area,
+                           const Look& look) { draw_history_list(buffer, app, area, 1, look); },
         .answer = [](term::Frame&, App&, const Rect&, bool, const Look&) {},
         .header = view::draw_header,
         .footer = view::draw_footer,
-        .page = [](term::Frame&, App&, const Rect&, const Look&) {},
+        .page =
+            [](term::Frame& frame, App& app, const Rect& area, const Look& look) {
+                if (app.overlay == Overlay::ListPage) pages::draw_history_page(frame.buffer, app, area, look);
+            },
         .first_screen =
             [](term::Buffer& buffer, App& app, const Rect& area, std::uint64_t tick, const Look& look) {
                 return standard().input(buffer, app,
@@ -161,8 +165,9 @@ void draw_frame(term::Frame& frame, App& app, std::uint64_t tick, const view::Ap
                 std::min(list_rows, saturating_sub(saturating_add(answer_top, avail), top));
             app.panel_shown = true;
             app.add_click_region(click::Area{click::Area::Kind::list}, Rect(rest.x, top, rest.width, panel_rows));
-            view::draw_heading_row(buffer, app, Rect(rest.x, top, rest.width, 1), app.focus == Focus::List,
-                                   pieces.history_header(app, rest.width, look), {}, look);
+            const view::HistoryHeader title = pieces.history_header(app, rest.width, look);
+            view::draw_heading_row(buffer, app, Rect(rest.x, top, rest.width, 1), app.focus == Focus::List, title.left,
+                                   title.right, look);
             pieces.history_list(buffer, app,
                                 Rect(rest.x, saturating_add(top, 1), rest.width, saturating_sub(panel_rows, 1)), look);
         } else {
