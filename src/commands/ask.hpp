@@ -50,8 +50,7 @@ protocol::JsonValue ask_json(const ::tessarin::ask::AskOutcome& outcome);
 std::vector<std::string> ask_text_lines(const ::tessarin::ask::AskOutcome& outcome, const Sections& sections,
                                         bool rich);
 
-/// The note of an ask that stopped at a limit; none when no limit stopped it.
-std::optional<std::string> ask_limited_note(const protocol::AskUsage& usage);
+using ::tessarin::ask::ask_limited_note;
 
 /// Runs the command; 0 once the stream ended without an error event.
 asio::awaitable<std::expected<std::uint8_t, CliError>> run(cli::AskArgs args, const Settings& settings);

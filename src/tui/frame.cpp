@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "src/l10n/render.hpp"
+#include "src/tui/answer_view.hpp"
 #include "src/tui/app.hpp"
 #include "src/ui/canvas.hpp"
 #include "term/paragraph.hpp"
@@ -78,10 +79,10 @@ const FramePieces& FramePieces::standard() {
             [](term::Buffer&, App&, const Rect& area, std::uint64_t, bool, const Look&) {
                 return InputBox{area, term::Position{area.x, area.y}};
             },
-        .answer_lines = [](const App&, std::uint16_t, const Look&) { return std::vector<term::TextLine>{}; },
+        .answer_lines = view::answer_lines,
         .history_header = [](const App&, std::uint16_t, const Look&) { return std::vector<view::RowItem>{}; },
         .history_list = [](term::Buffer&, App&, const Rect&, const Look&) {},
-        .answer = [](term::Frame&, App&, const Rect&, bool, const Look&) {},
+        .answer = view::draw_answer,
         .header = [](term::Buffer&, App&, const Rect&, const Look&) {},
         .footer = [](term::Buffer&, App&, const Rect&, const Look&) {},
         .page = [](term::Frame&, App&, const Rect&, const Look&) {},
