@@ -220,6 +220,105 @@ void draw_title(term::Frame& frame, App& app, const HistoryEntry& entry, const R
     }
 }
 
+// A query answer's Result and Steps tabs cost a full rich card each; they
+// never change once the answer is in, so the last one built is kept with
+// its rows at the width they were wrapped to. Everything the lines depend
+// on is in the key; the answer's service id guards against a new answer
+// that took the old one's address.
+struct BodyKey {
+    const protocol::QueryResponse* response = nullptr;
+    std::string id{};
+    std::string query{};
+    std::optional<std::string> notice{};
+    QueryOptions options{};
+    bool from_saved = false;
+    AnswerTab tab = AnswerTab::Result;
+    std::uint16_t width = 0;
+    bool show_query = false;
+    Appearance look{};
+    Appearance process_look{};
+
+    bool operator==(const BodyKey&) const = default;
+};
+
+struct BodyCache {
+    std::optional<BodyKey> key{};
+    std::vector<TextLine> lines{};
+    std::optional<std::uint16_t> rows_width{};
+    std::vector<TextLine> rows{};
+};
+
+BodyCache& body_cache() {
+    thread_local BodyCache cache;
+    return cache;
+}
+
+std::optional<BodyKey> body_key(const App& app, const HistoryEntry& entry, std::uint16_t width, bool show_query,
+                                const Appearance& look) {
+    if (app.tab != AnswerTab::Result && app.tab != AnswerTab::Steps) return std::nullopt;
+    const auto* answer = std::get_if<EntryOutcome::Answer>(&entry.outcome.value);
+    if (answer == nullptr || !answer->response) return std::nullopt;
+    return BodyKey{answer->response.get(),
+                   answer->response->id,
+                   entry.query,
+                   entry.notice,
+                   entry.options,
+                   entry.from_saved,
+                   app.tab,
+                   width,
+                   show_query,
+                   look,
+                   ui::appearance::appearance()};
+}
+
+std::vector<TextLine> entry_lines(const App& app, const HistoryEntry& entry, std::uint16_t width,
+                                  const Appearance& look) {
+    const bool show_query = platform::trim_white_space(app.line) != platform::trim_white_space(entry.query);
+    auto key = body_key(app, entry, width, show_query, look);
+    if (!key) return tab_body(entry, app.tab, width, show_query, look);
+    BodyCache& cache = body_cache();
+    if (cache.key != key) {
+        cache.lines = tab_body(entry, app.tab, width, show_query, look);
+        cache.key = std::move(key);
+        cache.rows_width.reset();
+        cache.rows.clear();
+    }
+    return cache.lines;
+}
+
+std::size_t density_blanks(const Appearance& look) {
+    switch (look.settings.density) {
+        case ui::appearance::Density::compact:
+            return 0;
+        case ui::appearance::Density::comfortable:
+            return 1;
+        case ui::appearance::Density::spacious:
+            return 2;
+    }
+    return 0;
+}
+
+// The body's rows at `width`: the cached rows when the body is the cached one.
+const std::vector<TextLine>& body_rows(const App& app, std::uint16_t width, const Appearance& look,
+                                       std::vector<TextLine>& scratch) {
+    const HistoryEntry* entry = shown_entry(app);
+    const bool show_query =
+        entry != nullptr && platform::trim_white_space(app.line) != platform::trim_white_space(entry->query);
+    if (entry == nullptr || !body_key(app, *entry, width, show_query, look)) {
+        scratch = wrap_all(answer_lines(app, width, look), width);
+        return scratch;
+    }
+    (void)entry_lines(app, *entry, width, look);
+    BodyCache& cache = body_cache();
+    if (cache.rows_width != width) {
+        std::vector<TextLine> lines(density_blanks(look), TextLine{});
+        lines.insert(lines.end(), cache.lines.begin(), cache.lines.end());
+        cache.rows = wrap_all(lines, width);
+        cache.rows_width = width;
+    }
+    return cache.rows;
+}
+
 }  // namespace
 
 void draw_answer(term::Frame& frame, App& app, const Rect& area, bool compact, const Appearance& look) {
@@ -229,7 +328,8 @@ void draw_answer(term::Frame& frame, App& app, const Rect& area, bool compact, c
     const std::uint16_t title_rows = std::min<std::uint16_t>(entry && !compact ? 2 : 1, area.height);
     const Rect body(saturating_add(area.x, 2), saturating_add(area.y, title_rows), saturating_sub(area.width, 3),
                     saturating_sub(area.height, title_rows));
-    const std::vector<TextLine> rows = wrap_all(answer_lines(app, body.width, look), body.width);
+    std::vector<TextLine> scratch;
+    const std::vector<TextLine>& rows = body_rows(app, body.width, look, scratch);
     const std::uint16_t most = max_scroll(rows.size(), body.height);
 
     if (entry == nullptr) {
@@ -246,20 +346,8 @@ void draw_answer(term::Frame& frame, App& app, const Rect& area, bool compact, c
 std::vector<TextLine> answer_lines(const App& app, std::uint16_t width, const Appearance& look) {
     std::vector<TextLine> lines;
     if (const HistoryEntry* entry = shown_entry(app)) {
-        std::size_t blanks = 0;
-        switch (look.settings.density) {
-            case ui::appearance::Density::compact:
-                break;
-            case ui::appearance::Density::comfortable:
-                blanks = 1;
-                break;
-            case ui::appearance::Density::spacious:
-                blanks = 2;
-                break;
-        }
-        lines.assign(blanks, TextLine{});
-        const bool show_query = platform::trim_white_space(app.line) != platform::trim_white_space(entry->query);
-        for (TextLine& line : tab_body(*entry, app.tab, width, show_query, look)) lines.push_back(std::move(line));
+        lines.assign(density_blanks(look), TextLine{});
+        for (TextLine& line : entry_lines(app, *entry, width, look)) lines.push_back(std::move(line));
         return lines;
     }
     const std::string welcome = render_message_id(app.mode == Mode::Ask ? "tui-welcome-ask" : "tui-welcome");

@@ -281,6 +281,31 @@ TEST_F(AnswerView, WelcomeExamplesAreColouredAsQueries) {
     EXPECT_TRUE(styled[1]);
 }
 
+TEST_F(AnswerView, TheKeptBodyFollowsTheLineTheTabAndANewAnswer) {
+    QueryResponse first;
+    first.status = Status::solved;
+    first.id = "a1";
+    first.result = protocol::Rendered{"first_result", std::nullopt};
+    show(first, "integrate(x, x)");
+    draw(80, 12);
+    EXPECT_TRUE(has(2, "first_result")) << rows_[2];
+    // Another line on the input shows the query above the answer.
+    app_.line = "x";
+    draw(80, 12);
+    EXPECT_TRUE(has(2, "integrate(x, x)")) << rows_[2];
+    app_.tab = AnswerTab::Steps;
+    draw(80, 12);
+    EXPECT_TRUE(has(2, view_msg("tui-no-steps-asked"))) << rows_[2];
+    app_.tab = AnswerTab::Result;
+    QueryResponse second = first;
+    second.id = "a2";
+    second.result->input = "second_result";
+    *std::get<EntryOutcome::Answer>(app_.entries.back().outcome.value).response = second;
+    draw(80, 12);
+    EXPECT_FALSE(has(4, "first_result"));
+    EXPECT_TRUE(has(4, "second_result")) << rows_[4];
+}
+
 TEST(ExampleLines, OnlyTwoSpacesAParenthesisAndNoDoubleSpace) {
     struct Case {
         const char* line;
