@@ -309,6 +309,5 @@ void App::add_click_region(ClickTarget target, const term::Rect& area) {
 void App::show_first_visible() {}
 void App::scroll_wheel(std::uint16_t, std::uint16_t, int) {}
 void App::wipe() {}
-Action App::change_option(std::size_t, int) { return {}; }
 
 }  // namespace tessarin::tui

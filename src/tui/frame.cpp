@@ -5,6 +5,7 @@
 #include "src/l10n/render.hpp"
 #include "src/tui/answer_view.hpp"
 #include "src/tui/app.hpp"
+#include "src/tui/pages.hpp"
 #include "src/ui/canvas.hpp"
 #include "term/paragraph.hpp"
 #include "term/width.hpp"
@@ -85,7 +86,7 @@ const FramePieces& FramePieces::standard() {
         .answer = view::draw_answer,
         .header = [](term::Buffer&, App&, const Rect&, const Look&) {},
         .footer = [](term::Buffer&, App&, const Rect&, const Look&) {},
-        .page = [](term::Frame&, App&, const Rect&, const Look&) {},
+        .page = pages::draw_page,
         .first_screen =
             [](term::Buffer& buffer, App& app, const Rect& area, std::uint64_t tick, const Look& look) {
                 return standard().input(buffer, app,
