@@ -108,8 +108,7 @@ std::string on_off(bool on) { return render_message_id(on ? "tui-on" : "tui-off"
 std::string effort_label(const App& app) {
     if (!app.caller) return render_message_id("tui-default");
     return render_text_to_string(
-        Text::message("tui-default-is")
-            .arg("effort", std::string(protocol::Enum<Effort>::name(app.caller->effort))));
+        Text::message("tui-default-is").arg("effort", std::string(protocol::Enum<Effort>::name(app.caller->effort))));
 }
 
 std::string level_text(Effort level, std::uint32_t count) {
@@ -394,8 +393,7 @@ Action App::change_option(std::size_t row, int step) {
             return save("ui.borders", borders_word(order[step_in(order, s.borders, step)]));
         }
         case 11: {
-            constexpr std::array<Theme, 5> order{Theme::automatic, Theme::dark, Theme::light, Theme::ansi,
-                                                 Theme::mono};
+            constexpr std::array<Theme, 5> order{Theme::automatic, Theme::dark, Theme::light, Theme::ansi, Theme::mono};
             return save("ui.theme", theme_word(order[step_in(order, s.theme, step)]));
         }
         case 12: {
@@ -440,9 +438,8 @@ void draw_settings_page(term::Frame& frame, App& app, const Rect& area, const vi
     std::size_t selected = 0;
     while (selected < lines.size() && lines[selected].row != app.option_row) ++selected;
     if (selected == lines.size()) selected = 0;
-    const std::size_t wanted = selected > 0 && !lines[selected - 1].row && !lines[selected - 1].title.empty()
-                                   ? selected - 1
-                                   : selected;
+    const std::size_t wanted =
+        selected > 0 && !lines[selected - 1].row && !lines[selected - 1].title.empty() ? selected - 1 : selected;
     const std::size_t most = lines.size() > visible ? lines.size() - visible : 0;
     std::size_t top = std::min(app.option_scroll, most);
     if (wanted < top) {
@@ -471,9 +468,8 @@ void draw_settings_page(term::Frame& frame, App& app, const Rect& area, const vi
     const Rect text(saturating_add(inner.x, 2), sentence_top, saturating_sub(inner.width, 3),
                     std::min<std::uint16_t>(2, saturating_sub(inner.bottom(), sentence_top)));
     const std::size_t row = std::min(app.option_row, settings::OPTION_ROWS - 1);
-    term::Paragraph about{{TextLine{{TextRun{render_message_id(ROWS[row].sentence), muted}}, {}, {}}},
-                          term::Alignment::left,
-                          true};
+    term::Paragraph about{
+        {TextLine{{TextRun{render_message_id(ROWS[row].sentence), muted}}, {}, {}}}, term::Alignment::left, true};
     about.render(buffer, text);
 }
 

@@ -75,10 +75,8 @@ void draw_back_page(term::Frame& frame, App& app, Overlay page, const Rect& body
             break;
         case Overlay::Usage:
             if (app.usage_lines.empty()) {
-                const std::vector<TextLine> working{
-                    TextLine{{TextRun{render_message_id("tui-title-working"), view::rule_style(Rule::muted, look)}},
-                             {},
-                             {}}};
+                const std::vector<TextLine> working{TextLine{
+                    {TextRun{render_message_id("tui-title-working"), view::rule_style(Rule::muted, look)}}, {}, {}}};
                 draw_text_page(frame, app, render_message_id("tui-title-usage"), working, body, look);
             } else {
                 const std::vector<TextLine> lines = app.usage_lines;
@@ -180,7 +178,8 @@ void draw_wipe_confirmation(term::Buffer& buffer, App& app, bool history, const 
     const std::uint16_t yes_w = clamp16(term::display_width(yes));
     const std::uint16_t no_w = clamp16(term::display_width(no));
     const std::uint16_t pair = saturating_add(saturating_add(yes_w, 2), no_w);
-    const std::uint16_t yes_x = saturating_add(buttons.x, static_cast<std::uint16_t>(saturating_sub(buttons.width, pair) / 2));
+    const std::uint16_t yes_x =
+        saturating_add(buttons.x, static_cast<std::uint16_t>(saturating_sub(buttons.width, pair) / 2));
     const std::uint16_t no_x = saturating_add(saturating_add(yes_x, yes_w), 2);
     const TextStyle pressed = TextStyle{}.adding(Modifier::bold | Modifier::reversed);
     buffer.set_string(yes_x, buttons.y, yes, view::rule_style(Rule::warning, look).patch(pressed),

@@ -11,6 +11,7 @@
 #include "protocol/text_utils.hpp"
 #include "src/l10n/render.hpp"
 #include "src/ui/notices.hpp"
+#include "tests/tui/process_look.hpp"
 #include "src/tui/app.hpp"
 
 namespace tessarin::tui {
@@ -44,28 +45,16 @@ const TextStyle tabs_red = TextStyle{}.with_fg(TermColor::named(TermColor::Kind:
 const TextStyle tabs_yellow = TextStyle{}.with_fg(TermColor::named(TermColor::Kind::yellow));
 
 // The tabs read the process-wide look too (rich answers, card labels).
-class AnswerTabs : public ::testing::Test {
+class AnswerTabs : public tui_testing::ProcessLook {
 protected:
-    void SetUp() override {
-        saved_ = ui::appearance::appearance();
-        use(true, ui::appearance::MathStyle::linear);
-    }
-    void TearDown() override { ui::appearance::replace(saved_); }
     void use(bool unicode, ui::appearance::MathStyle math) {
-        look_ = saved_;
-        look_.color_mode = ColorMode::ansi;
         look_.unicode = unicode;
         look_.settings.math = math;
-        look_.settings.density = ui::appearance::Density::comfortable;
-        ui::appearance::replace(look_);
+        apply();
     }
     std::vector<TextLine> body(const HistoryEntry& entry, AnswerTab tab, bool show = false) {
         return view::tab_body(entry, tab, 60, show, look_);
     }
-    view::Appearance look_{};
-
-private:
-    view::Appearance saved_{};
 };
 
 HistoryEntry tab_answer_entry(QueryResponse response, std::string query = "integrate(x, x)") {

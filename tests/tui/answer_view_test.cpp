@@ -10,6 +10,7 @@
 
 #include "src/l10n/render.hpp"
 #include "src/tui/app.hpp"
+#include "tests/tui/process_look.hpp"
 #include "term/width.hpp"
 
 namespace tessarin::tui::view {
@@ -24,19 +25,13 @@ using ui::appearance::ColorMode;
 
 std::string view_msg(std::string_view id) { return render_message_id(id); }
 
-class AnswerView : public ::testing::Test {
+class AnswerView : public tui_testing::ProcessLook {
 protected:
     void SetUp() override {
-        saved_ = ui::appearance::appearance();
-        look_ = saved_;
-        look_.color_mode = ColorMode::ansi;
-        look_.unicode = true;
-        look_.settings.math = ui::appearance::MathStyle::linear;
+        ProcessLook::SetUp();
         look_.settings.density = ui::appearance::Density::compact;
-        look_.settings.borders = ui::appearance::BorderStyle::rounded;
-        ui::appearance::replace(look_);
+        apply();
     }
-    void TearDown() override { ui::appearance::replace(saved_); }
 
     // Draws the view over a whole `width` × `height` frame, one column left
     // free for the scrollbar.
@@ -65,12 +60,8 @@ protected:
     }
 
     App app_{};
-    view::Appearance look_{};
     term::Buffer buffer_{};
     std::vector<std::string> rows_{};
-
-private:
-    view::Appearance saved_{};
 };
 
 // A solved answer whose TeX tab shows `count` lines of text.
