@@ -268,6 +268,4 @@ void App::add_click_region(ClickTarget target, const term::Rect& area) {
     click_regions.push_back(ClickRegion{std::move(target), area});
 }
 
-Action App::change_option(std::size_t, int) { return {}; }
-
 }  // namespace tessarin::tui

@@ -333,6 +333,8 @@ struct App {
     void show_notice(std::string text, bool ok);
     /// Changes option `row` of the options page one step (`step` +1 or -1).
     Action change_option(std::size_t row, int step);
+    /// What y copies from tab `tab` of `entry`; none when that is empty.
+    static std::optional<std::string> copy_text(const HistoryEntry& entry, AnswerTab tab);
 };
 
 /// Unix seconds now; 0 before 1970.
