@@ -35,15 +35,21 @@ inline unsigned edit_mode(const std::filesystem::path& path) {
 }
 
 /// Whether python3 can import `module`.
+/// The system's Python, where the packages that scripts/deps installs land
+/// (a python3 earlier on PATH may be another installation without them).
+inline std::string system_python() {
+    return std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+}
+
 inline bool python_has(const std::string& module) {
-    return std::system(("python3 -c 'import " + module + "' >/dev/null 2>&1").c_str()) == 0;
+    return std::system((system_python() + " -c 'import " + module + "' >/dev/null 2>&1").c_str()) == 0;
 }
 
 /// Runs tests/corvu/oracles/`script` with the paths as arguments; the exit
 /// code 0 and nothing, or its output as the failure.
 inline ::testing::AssertionResult run_oracle(const std::string& script,
                                              const std::vector<std::filesystem::path>& args) {
-    std::string command = "python3 '" TESSARIN_SOURCE_DIR "/tests/corvu/oracles/" + script + "'";
+    std::string command = system_python() + " '" TESSARIN_SOURCE_DIR "/tests/corvu/oracles/" + script + "'";
     for (const auto& arg : args) command += " '" + arg.string() + "'";
     command += " 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
