@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "corvu/install_plan.hpp"
+#include "corvu/json_config.hpp"
 #include "platform/read_file.hpp"
 #include "platform/toml_document.hpp"
 
@@ -42,26 +43,6 @@ namespace platform = tessarin::platform;
 bool status_is_file(const fs::path& path) {
     std::error_code error;
     return fs::is_regular_file(path, error) && !error;
-}
-
-/// The entry named `name` under `key_path` of a JSON file with comments;
-/// none when anything on the way is missing or unreadable.
-std::optional<JsonValue> read_json_entry(const fs::path& file, std::span<const std::string> key_path,
-                                         std::string_view name) {
-    auto text = platform::read_file(file);
-    if (!text) return std::nullopt;
-    auto root = JsonValue::parse(*text, nullptr, false, true);
-    const JsonValue* at = &root;
-    for (const auto& key : key_path) {
-        if (!at->is_object()) return std::nullopt;
-        const auto member = at->find(key);
-        if (member == at->end()) return std::nullopt;
-        at = &*member;
-    }
-    if (!at->is_object()) return std::nullopt;
-    const auto entry = at->find(name);
-    if (entry == at->end()) return std::nullopt;
-    return *entry;
 }
 
 /// A TOML table, whether written as a section or inline.
@@ -113,7 +94,7 @@ std::optional<ServerEntryState> read_toml_entry(const HarnessContext& context, c
 HarnessStatus harness_status(const HarnessContext& context, const InstallPayload& payload, Scope scope) {
     HarnessStatus status;
     const auto add_json = [&](const fs::path& file, std::span<const std::string> key_path, const Harness& harness) {
-        if (auto entry = read_json_entry(file, key_path, payload.name))
+        if (auto entry = read_json_config(file, key_path, payload.name))
             status.servers.emplace_back(classify_server_entry(context.homes.path_dirs, *entry), harness.id);
     };
     for (const auto& harness : HARNESSES) {

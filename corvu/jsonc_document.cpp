@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <exception>
 #include <fmt/format.h>
+#include <unordered_set>
 #include <utility>
 
 #include "platform/utf8_text.hpp"
@@ -291,11 +292,15 @@ std::optional<JsonValue> jsonc_to_json(std::string_view text, const JsoncValue& 
         }
         case JsoncKind::Object: {
             auto out = JsonValue::object();
+            // The ordered object finds a name by a linear search: a set keeps
+            // a large object's conversion linear.
+            auto& members = out.get_ref<JsonValue::object_t&>();
+            std::unordered_set<std::string> seen;
             for (const auto& m : v.members) {
                 auto name = JsoncParser::decode_jsonc_string(text.substr(m.key_begin + 1, m.key_end - m.key_begin - 2));
                 auto e = jsonc_to_json(text, m.value);
                 if (!name || !e) return std::nullopt;
-                if (!out.contains(*name)) out[*name] = std::move(*e);
+                if (seen.insert(*name).second) members.emplace_back(std::move(*name), std::move(*e));
             }
             return out;
         }
