@@ -193,14 +193,6 @@ std::vector<std::string> ask_text_lines(const AskOutcome& outcome, const Section
     return lines;
 }
 
-std::optional<std::string> ask_limited_note(const protocol::AskUsage& usage) {
-    if (!usage.limited_by) return std::nullopt;
-    return render_text_to_string(
-        Text::message("output-ask-limited")
-            .arg("source", std::string(protocol::Enum<protocol::LimitSource>::name(*usage.limited_by)))
-            .arg("credits", credits_text(usage.limit.value_or(usage.credits))));
-}
-
 asio::awaitable<std::optional<CliError>> stream_ask(const api::ApiClient& client, const api::AskRequest& request,
                                                     const ForwardEvents& forward, api::CancelFlag cancel) {
     if (!client.token) co_return api::not_logged_in_error();

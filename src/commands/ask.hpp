@@ -54,8 +54,7 @@ protocol::JsonValue ask_json(const ::tessarin::ask::AskOutcome& outcome);
 std::vector<std::string> ask_text_lines(const ::tessarin::ask::AskOutcome& outcome, const Sections& sections,
                                         bool rich);
 
-/// The note of an ask that stopped at a limit; none when no limit stopped it.
-std::optional<std::string> ask_limited_note(const protocol::AskUsage& usage);
+using ::tessarin::ask::ask_limited_note;
 
 /// Hands on the events completed by one piece of the stream, in order, and
 /// tells whether a final event ("done" or "error") was among them.

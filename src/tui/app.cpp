@@ -264,34 +264,8 @@ Action App::answer_key(term::KeyCode code, char32_t ch, bool ctrl, bool alt) {
     return edit_line(code, ch, ctrl, alt);
 }
 
-// The line editor and the options page stand in their own
-// pieces; until they do, what reaches them only redraws, but Enter sends.
-Action App::edit_line(term::KeyCode code, char32_t, bool, bool) {
-    if (code != term::KeyCode::enter || waiting) return {};
-    std::string text(platform::trim_white_space(line));
-    if (text.empty()) return {};
-    line_from_entry = true;
-    return submit_line(std::move(text), false).value_or(Action{});
-}
-void App::check_line() {}
-void App::accept_completion() {}
-
-std::optional<Action> App::submit_line(std::string text, bool again) {
-    std::vector<std::string>& recalled = mode == Mode::Ask ? ask_recall : query_recall;
-    std::erase(recalled, text);
-    recalled.push_back(text);
-    recall.reset();
-    unsent_line.clear();
-    completions.clear();
-    menu_open = false;
-    if (mode == Mode::Ask) return Action{Action::Ask{std::move(text)}};
-    return Action{Action::Query{std::move(text), again}};
-}
-
 void App::add_click_region(ClickTarget target, const term::Rect& area) {
     click_regions.push_back(ClickRegion{std::move(target), area});
 }
-
-Action App::change_option(std::size_t, int) { return {}; }
 
 }  // namespace tessarin::tui
