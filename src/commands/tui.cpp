@@ -98,10 +98,7 @@ wb::LoopServices loop_services(const Settings& settings, const cli::QueryFlags& 
             cancels->erase(found);
         }
     };
-    // What a tab copies comes with the answer tabs; until then the entry's one line.
-    services.copy_text = [](const wb::HistoryEntry& entry, wb::AnswerTab) -> std::optional<std::string> {
-        return entry.preview();
-    };
+    services.copy_text = &wb::App::copy_text;
     services.copy_via_terminal = [&terminal](std::string_view text) {
         return ui::clipboard::copy_via_terminal(text, terminal.output());
     };

@@ -167,10 +167,10 @@ TEST_F(WorkbenchPane, TooSmallAndBackAndAPressOnDismissClosesThePage) {
     EXPECT_EQ(query("#{cursor_flag}"), "0");
     ASSERT_TRUE(workbench_ok(tmux_ + "resize-window -x 100"));
     EXPECT_TRUE(wait_for([&] { return !shows("The terminal is too small") && query("#{cursor_flag}") == "1"; }));
-    // A page hides the cursor; a left press anywhere on it (SGR bytes) dismisses it.
+    // A page hides the cursor; a left press beside its popup (SGR bytes, column 95) dismisses it.
     keys("F1");
     EXPECT_TRUE(wait_for([&] { return query("#{cursor_flag}") == "0"; }));
-    keys("-H 1b 5b 3c 30 3b 35 3b 35 4d");
+    keys("-H 1b 5b 3c 30 3b 39 35 3b 35 4d");
     EXPECT_TRUE(wait_for([&] { return query("#{cursor_flag}") == "1"; }));
     keys("C-c");
     EXPECT_EQ(ended(), 0);

@@ -49,6 +49,7 @@ struct ActionBench {
     std::vector<std::string> copied_by_terminal, copied_by_program;
     std::optional<std::string> terminal_error, program_error;
     std::vector<bool> mouse;
+    std::vector<AnswerTab> copied_tabs;
     bool check_fails = false;
 
     ActionBench() {
@@ -81,7 +82,8 @@ struct ActionBench {
             started.push_back({task, std::move(question), true});
         };
         s.stop = [this](std::uint64_t task) { stopped.push_back(task); };
-        s.copy_text = [](const HistoryEntry& entry, AnswerTab) -> std::optional<std::string> {
+        s.copy_text = [this](const HistoryEntry& entry, AnswerTab tab) -> std::optional<std::string> {
+            copied_tabs.push_back(tab);
             return entry.preview();
         };
         s.copy_via_terminal = [this](std::string_view text) -> std::expected<void, std::string> {
@@ -297,6 +299,24 @@ TEST(ActionCopy, TheClipboardSettingChoosesTheWayAndTheNotice) {
     ActionBench nothing;
     nothing.act(Action::Copy{true});
     EXPECT_EQ(nothing.notice(), "Nothing to copy");
+}
+
+TEST(ActionCopy, TheTabCopiesItsTextAndAllOfAFailureIsItsResultTab) {
+    LookFor look(ui::appearance::ClipboardMode::system);
+    ActionBench bench;
+    shown_answer(bench.app, "x^2");
+    bench.app.tab = AnswerTab::TeX;
+    bench.act(Action::Copy{false});
+    bench.app.insert_entry(HistoryEntry::failed("sin(x", CliError::usage(Text::plain("unclosed")), {}, 1));
+    bench.app.tab = AnswerTab::Details;
+    bench.act(Action::Copy{true});
+    EXPECT_THAT(bench.copied_tabs, ::testing::ElementsAre(AnswerTab::TeX, AnswerTab::Result));
+    EXPECT_THAT(bench.copied_by_program, ::testing::ElementsAre("x^2", "unclosed"));
+    // All of an answer is its Markdown page, not what a tab shows.
+    shown_answer(bench.app, "x^2/2");
+    bench.act(Action::Copy{true});
+    EXPECT_EQ(bench.copied_tabs.size(), 2u);
+    EXPECT_NE(bench.copied_by_program.back().find("x^2/2"), std::string::npos);
 }
 
 TEST(ActionCopy, AllOfAnAskIsItsTextAndEachEngineQueryWithItsResult) {
