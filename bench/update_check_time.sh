@@ -22,10 +22,11 @@ done
 export HOME="$tmp/home" TESSARIN_API_URL="$url" TESSARIN_ALLOW_HTTP=1
 export TESSARIN_API_KEY=tsk_bench_0123456789abcdefghijklmnop
 mkdir -p "$tmp/fresh" "$tmp/stale" "$tmp/off" "$HOME"
-# Every run of the stale case finds its latest.json hanging.
+# Every run of the stale case finds its latest.json hanging (for longer than the
+# check waits, and short enough that the service keeps threads for the queries).
 i=0
 while [ "$i" -lt $((runs + 10)) ]; do
-  curl -s -X POST "$url/__fake/plan" -d '{"method":"GET","path":"/cli/latest.json","delay_ms":60000}' >/dev/null
+  curl -s -X POST "$url/__fake/plan" -d '{"method":"GET","path":"/cli/latest.json","delay_ms":3000}' >/dev/null
   i=$((i + 1))
 done
 now=$(date +%s)
