@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 
 namespace tessarin::platform {
 
@@ -36,5 +37,9 @@ private:
 
 /// The process's real clock.
 Clock& real_clock();
+
+/// Whole seconds since 1970-01-01 00:00 UTC by the system clock (the fraction
+/// dropped; 0 before 1970): the times that files keep across runs.
+std::uint64_t unix_seconds();
 
 }  // namespace tessarin::platform

@@ -16,6 +16,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using tessarin::fake::Answer;
 using tessarin_e2e::Result;
 using testing::HasSubstr;
 
@@ -42,11 +43,17 @@ protected:
     /// Runs the copy with `args`; `input` is stdin, and `terminal` puts it on
     /// a pseudo-terminal (both streams then in `out`).
     Result update(const std::string& args, const std::optional<std::string>& input = {}, bool terminal = false) const {
+        return run_copy(args, "TESSARIN_UPDATE=off", input, terminal);
+    }
+
+    /// The same with `env` (VAR=value ...) before the program.
+    Result run_copy(const std::string& args, const std::string& env, const std::optional<std::string>& input = {},
+                    bool terminal = false) const {
         const fs::path in = box_.root / "in", out = box_.root / "out", err = box_.root / "err";
         std::ofstream(in, std::ios::binary) << input.value_or("");
         std::string cmd = "env -i PATH=\"$PATH\" HOME='" + box_.root.string() + "' TESSARIN_CONFIG_DIR='" +
                           box_.config.string() + "' TMPDIR='" + (box_.root / "tmp").string() +
-                          "' TESSARIN_API_URL=" + service_.base_url() + " TESSARIN_ALLOW_HTTP=1 TESSARIN_UPDATE=off '" +
+                          "' TESSARIN_API_URL=" + service_.base_url() + " TESSARIN_ALLOW_HTTP=1 " + env + " '" +
                           program_.string() + "' " + args;
         if (terminal) {
             std::ofstream(box_.root / "cmd.sh") << cmd << "\n";
@@ -202,6 +209,103 @@ TEST_F(UpdateCommand, AsksAtATerminal) {
     EXPECT_THAT(same.out, HasSubstr("Update tessarin 0.1.1 -> 0.1.1? [y/N]"));
     EXPECT_THAT(same.out, HasSubstr("tessarin 0.1.1 is up to date"));
     EXPECT_TRUE(service_.requests().empty());
+}
+
+/// The check around other commands, with the same installed copy.
+class UpdateAroundRuns : public UpdateCommand {
+protected:
+    /// `whoami` with a key: one request of its own to the service.
+    Result whoami(const std::string& env, bool terminal) const {
+        return run_copy("whoami", "TESSARIN_API_KEY=" + std::string(kAroundKey) + " " + env, std::nullopt, terminal);
+    }
+    std::size_t release_requests() const {
+        std::size_t n = 0;
+        for (const auto& r : service_.requests()) n += r.target.starts_with("/cli/") ? 1 : 0;
+        return n;
+    }
+    static constexpr std::string_view kAroundKey = "tsk_live_0123456789abcdefghijklmnopqrstuv";
+};
+
+TEST_F(UpdateAroundRuns, NotifyModeTellsAPersonOnceADay) {
+    TESSARIN_NEEDS(pty_available(), "no pseudo-terminal (script) here");
+    const std::string notice = "tessarin 0.2.0 is available (you have 0.1.1); update with `tessarin update`";
+    Result r = whoami("", true);
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_THAT(r.out, HasSubstr(notice + "\r\n"));
+    r = whoami("", true);
+    EXPECT_THAT(r.out, testing::Not(HasSubstr(notice)));
+    EXPECT_EQ(release_requests(), 2u);  // one check (manifest and signature), then the cache
+    // --quiet: no notice.
+    fs::remove(box_.config / "update-check.json");
+    r = run_copy("--quiet whoami", "TESSARIN_API_KEY=" + std::string(kAroundKey), std::nullopt, true);
+    EXPECT_THAT(r.out, testing::Not(HasSubstr(notice)));
+
+    // An installation by Homebrew in auto mode is told its own command.
+    install_copy(box_.root / "homebrew" / "bin", std::nullopt);
+    fs::remove(box_.config / "update-check.json");
+    r = whoami("TESSARIN_UPDATE=auto", true);
+    EXPECT_THAT(r.out, HasSubstr("update with `brew upgrade tessarin`"));
+    EXPECT_THAT(installed_version(), testing::StartsWith("tessarin 0.1.1 ("));
+}
+
+TEST_F(UpdateAroundRuns, NoCheckWhereItDoesNotApply) {
+    std::ofstream(box_.config / "config.toml") << "[update]\nmode = \"auto\"\n";
+    struct Case {
+        std::string name;
+        std::string args;
+        std::string env;
+    };
+    const Case cases[] = {
+        {"stderr redirected in notify mode", "whoami", "TESSARIN_UPDATE=notify"},
+        {"off over the file's auto", "whoami", "TESSARIN_UPDATE=off"},
+        {"config", "config list", ""},
+        {"functions", "functions", ""},
+    };
+    for (const auto& c : cases) {
+        service_.reset();
+        const Result r = run_copy(c.args, "TESSARIN_API_KEY=" + std::string(kAroundKey) + " " + c.env);
+        EXPECT_EQ(r.code, 0) << c.name << r.err;
+        EXPECT_EQ(release_requests(), 0u) << c.name;
+    }
+    std::ofstream(box_.config / "config.toml") << "[update\nmode = \"auto\"\n";
+    service_.reset();
+    run_copy("whoami", "TESSARIN_API_KEY=" + std::string(kAroundKey));
+    EXPECT_EQ(release_requests(), 0u) << "a broken config.toml";
+    EXPECT_FALSE(fs::exists(box_.config / "update-check.json"));
+}
+
+TEST_F(UpdateAroundRuns, AutoModeUpdatesAScriptInstallationAfterTheCommand) {
+    const Result r = whoami("TESSARIN_UPDATE=auto", false);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_THAT(r.err, HasSubstr("tessarin updated 0.1.1 -> 0.2.0\n"));
+    EXPECT_EQ(installed_version(), "tessarin 0.2.0\n");
+    EXPECT_THAT(tessarin_e2e::slurp(record_path()), HasSubstr(R"("version":"0.2.0")"));
+}
+
+TEST_F(UpdateAroundRuns, ATooOldClientIsToldHowToUpgrade) {
+    struct Case {
+        std::string name;
+        std::optional<std::string> min_cli;
+        std::string env;
+        std::string hint;
+    };
+    const Case cases[] = {
+        {"with the minimum", "0.2.0", "TESSARIN_UPDATE=off",
+         "hint: this tessarin is too old (minimum supported: 0.2.0); update with `tessarin update`"},
+        {"without it", std::nullopt, "TESSARIN_UPDATE=off",
+         "hint: this tessarin is too old; update with `tessarin update`"},
+        {"in auto mode", "0.2.0", "TESSARIN_UPDATE=auto",
+         "hint: updated tessarin 0.1.1 -> 0.2.0: run the command again"},
+    };
+    for (const auto& c : cases) {
+        Answer answer = Answer::error(426, "upgrade_required", "this client is too old");
+        if (c.min_cli) answer.headers.emplace_back("x-tessarin-min-cli", *c.min_cli);
+        service_.plan("GET", "/v1/me", answer);
+        const Result r = whoami(c.env, false);
+        EXPECT_EQ(r.code, 6) << c.name << r.err;
+        EXPECT_THAT(r.err, HasSubstr(c.hint)) << c.name;
+    }
+    EXPECT_EQ(installed_version(), "tessarin 0.2.0\n");
 }
 
 }  // namespace
