@@ -29,7 +29,7 @@ commands::Outcome dispatch(cli::Cli cli, const Settings& settings) {
 TEST(Dispatcher, CommandsWithoutABodyEndWithAnInternalErrorNamingThem) {
     Settings settings;
     cli::Cli cli;
-    cli.command = cli::ParsedCommand{cli::ParsedCommand::Doctor{}};
+    cli.command = cli::ParsedCommand{cli::UpdateArgs{}};
     auto outcome = dispatch(std::move(cli), settings);
     ASSERT_FALSE(outcome);
     EXPECT_EQ(outcome.error().exit_code, 1);
