@@ -175,13 +175,14 @@ TEST_F(DoctorCommand, TheCredentialsFileIsPrivateOnlyWithoutGroupOrOtherBits) {
     ASSERT_TRUE(auth::store_login_in_file(service.base_url(), "signin_token_from_file"));
     const fs::path file = dir / "cfg" / "credentials.toml";
     const std::string before = file_text(file);
+    account.erase("email");
+    account["plan"] = "pro";
     auto entries = list();
     EXPECT_EQ(names_of(entries), (std::vector<std::string>{"version", "api_url", "config", "credentials permissions",
                                                            "api", "login", "update"}));
     EXPECT_EQ(*find_entry(entries, "credentials permissions"),
               Shown("credentials permissions", "ok", "readable by you only"));
-    EXPECT_EQ(*find_entry(entries, "login"),
-              Shown("login", "ok", "someone@example.com via credentials file, plan free"));
+    EXPECT_EQ(*find_entry(entries, "login"), Shown("login", "ok", "account via credentials file, plan pro"));
 
     fs::permissions(file, fs::perms(0644));
     entries = list();
