@@ -57,9 +57,11 @@ std::expected<Decoded<protocol::QueryResponse>, CliError> decode_query(const Api
 
 asio::awaitable<std::expected<Decoded<protocol::QueryResponse>, CliError>> query(const ApiClient& client,
                                                                                  const protocol::QueryRequest& request,
-                                                                                 KeepJson keep) {
+                                                                                 KeepJson keep, CancelFlag cancel) {
     if (auto fits = check_query_length(request.query); !fits) co_return std::unexpected(std::move(fits.error()));
-    auto value = co_await get_json(client, query_call(request));
+    SendRequest call = query_call(request);
+    call.cancel = std::move(cancel);
+    auto value = co_await get_json(client, std::move(call));
     if (!value) co_return std::unexpected(std::move(value.error()));
     co_return decode_query(client, std::move(*value), keep);
 }

@@ -110,10 +110,12 @@ enum class KeepJson : bool { no, yes };
 /// POST /v1/query. A query text over `MAX_QUERY_BYTES` is refused
 /// ("errors-query-too-long") before anything is sent. Sent once: neither a
 /// failed exchange nor a gateway error is repeated, since a query may be charged.
-/// With `KeepJson::no` the result's `json` is null.
+/// With `KeepJson::no` the result's `json` is null. Raising `cancel` stops
+/// the exchange in progress.
 asio::awaitable<std::expected<Decoded<protocol::QueryResponse>, CliError>> query(const ApiClient& client,
                                                                                  const protocol::QueryRequest& request,
-                                                                                 KeepJson keep = KeepJson::yes);
+                                                                                 KeepJson keep = KeepJson::yes,
+                                                                                 CancelFlag cancel = {});
 
 /// A query's answer for printing. Read from its text where that gives the
 /// record exactly as reading its parsed value does: `index` is then set, the

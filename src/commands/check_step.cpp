@@ -10,7 +10,7 @@
 #include "src/api/syntax_report.hpp"
 #include "src/base/error_output.hpp"
 #include "src/base/output.hpp"
-#include "src/commands/check_bridge.hpp"
+#include "src/api/check_bridge.hpp"
 #include "src/commands/connect.hpp"
 #include "src/commands/methods.hpp"
 #include "src/commands/query_input.hpp"

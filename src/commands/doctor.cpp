@@ -17,6 +17,7 @@
 #include <fmt/format.h>
 
 #include "assist/text.hpp"
+#include "corvu/harness_status.hpp"
 #include "pavek/install.hpp"
 #include "protocol/error.hpp"
 #include "protocol/plan.hpp"
@@ -28,6 +29,7 @@
 #include "src/base/error_output.hpp"
 #include "src/base/output.hpp"
 #include "src/cli/definition.hpp"
+#include "src/commands/setup_payload.hpp"
 #include "src/config/dirs.hpp"
 #include "src/l10n/render.hpp"
 #include "src/updates/updater.hpp"
@@ -150,6 +152,24 @@ DoctorCheck update_check(const Settings& settings) {
     return entry(
         "doctor-name-update", CheckStatus::Info,
         Text::message("doctor-update-summary").arg("mode", mode).arg("command", config->upgrade_command(method)));
+}
+
+// What the harnesses hold in the user's scope, read without a server in the
+// payload: only its name matters.
+DoctorCheck integrations() {
+    auto context = setup::harness_context();
+    auto payload = setup::install_payload(std::nullopt);
+    if (!context || !payload) {
+        return entry("doctor-name-integrations", CheckStatus::Info, Text::message("setup-summary-unknown"));
+    }
+    const corvu::HarnessStatus status = corvu::harness_status(*context, *payload, corvu::Scope::User);
+    const std::vector<std::string> skills(status.skills.begin(), status.skills.end());
+    std::vector<ServerEntry> servers;
+    for (const auto& [state, harness] : status.servers) {
+        const auto* remote = std::get_if<corvu::ServerEntryState::Remote>(&state.value);
+        servers.push_back({remote ? std::optional<std::string>(remote->url) : std::nullopt, std::string(harness)});
+    }
+    return integrations_check(skills, servers);
 }
 
 // The credentials file's permission bits, when it is there.
@@ -302,6 +322,7 @@ asio::awaitable<std::expected<std::vector<DoctorCheck>, CliError>> checks(const 
         }
     }
 
+    list.push_back(integrations());
     list.push_back(update_check(settings));
     co_return list;
 }

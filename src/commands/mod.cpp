@@ -20,7 +20,9 @@
 #include "src/commands/query.hpp"
 #include "src/commands/query_input.hpp"
 #include "src/commands/schema.hpp"
+#include "src/commands/setup.hpp"
 #include "src/commands/tui.hpp"
+#include "src/commands/update.hpp"
 
 namespace tessarin::commands {
 
@@ -126,6 +128,12 @@ asio::awaitable<Outcome> run(cli::Cli cli, const Settings& settings) {
     }
     if (auto* schema = std::get_if<cli::SchemaArgs>(&cli.command->value)) {
         co_return finished(schema::run(settings, *schema));
+    }
+    if (auto* setup_args = std::get_if<cli::SetupArgs>(&cli.command->value)) {
+        co_return setup::run(settings, *setup_args);
+    }
+    if (auto* update_args = std::get_if<cli::UpdateArgs>(&cli.command->value)) {
+        co_return co_await update::run(settings, std::move(*update_args));
     }
     if (auto* tui_args = std::get_if<cli::TuiArgs>(&cli.command->value)) {
         co_return co_await tui::precheck(*tui_args, settings);

@@ -13,7 +13,7 @@ tui-steps-on = steps on
 tui-steps-off = steps off
 tui-history-empty = no queries yet
 tui-history-no-match = nothing matches the search
-tui-chip-mode = { $value }
+tui-chip-mode = mode { $value }
 tui-chip-effort = effort { $value }
 tui-chip-history = history
 tui-chip-options = options
@@ -45,10 +45,10 @@ tui-mode-ask = ask
 tui-set-mode = Mode
 tui-about-mode = Send queries in the query language, or ask questions in words.
 tui-recent = Recent
-tui-footer-ask-start = Enter ask · F1 keys · Ctrl-C quit
-tui-footer-ask = Enter ask · Tab answer · Ctrl-Y copy · F1 keys · Ctrl-C quit
-tui-footer-start = Enter send · Tab complete · F1 keys · Ctrl-C quit
-tui-footer = Enter send · Ctrl-S steps · Ctrl-Y copy · F1 keys · Ctrl-C quit
+tui-footer-ask-start = Enter ask · F1 help · Ctrl-C quit
+tui-footer-ask = Enter ask · Tab answer · Ctrl-Y copy · F1 help · Ctrl-C quit
+tui-footer-start = Enter run · Tab complete · F1 help · Ctrl-C quit
+tui-footer = Enter run · Tab answer · Ctrl-C quit · F1 help · Ctrl-S steps · Ctrl-Y copy
 tui-footer-answer = Alt-Left/Right tabs · Up/Down scroll · Esc back
 tui-footer-history = Enter use · type to search · Ctrl-K wipe · Esc back
 tui-footer-menu = Up/Down choose · Enter accept · Esc close
@@ -186,14 +186,16 @@ tui-welcome =
       integrate(x*exp(x), x)
       solve(x^2 - 2 = 0, x)
 
-    Ctrl-S asks for steps, F1 lists the keys, Ctrl-C quits.
+    Ctrl-S asks for steps and Ctrl-C quits.
+    F1 lists every key.
 tui-welcome-ask =
     Ask mode.
 
     Write a question in words and press Enter:
       What is the derivative of x^x?
+      Where is sin(x)/x largest for x > 0?
 
-    The engine turns it into queries and answers; F1 lists the keys.
+    The engine turns it into queries and answers; F1 lists every key.
 tui-help =
     Enter          send the line
     Tab            complete, or move the focus

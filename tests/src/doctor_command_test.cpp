@@ -136,6 +136,7 @@ TEST_F(DoctorCommand, AHealthyInstallationPassesWithOnlyTheTwoRequests) {
         {"config", "info", (dir / "cfg" / "config.toml").string()},
         {"api", "ok", "reachable and ready"},
         {"login", "ok", "someone@example.com via TESSARIN_API_KEY, plan free"},
+        {"integrations", "info", "none installed: run `tessarin setup`"},
         {"update", "info", "mode notify; update with `tessarin update`"},
     };
     EXPECT_EQ(entries, expected);
@@ -179,7 +180,7 @@ TEST_F(DoctorCommand, TheCredentialsFileIsPrivateOnlyWithoutGroupOrOtherBits) {
     account["plan"] = "pro";
     auto entries = list();
     EXPECT_EQ(names_of(entries), (std::vector<std::string>{"version", "api_url", "config", "credentials permissions",
-                                                           "api", "login", "update"}));
+                                                           "api", "login", "integrations", "update"}));
     EXPECT_EQ(*find_entry(entries, "credentials permissions"),
               Shown("credentials permissions", "ok", "readable by you only"));
     EXPECT_EQ(*find_entry(entries, "login"), Shown("login", "ok", "account via credentials file, plan pro"));
@@ -198,7 +199,7 @@ TEST_F(DoctorCommand, TheCredentialsFileIsPrivateOnlyWithoutGroupOrOtherBits) {
 TEST_F(DoctorCommand, AnInvalidAddressLeavesOutTheNetworkChecks) {
     settings.api_url_setting = {"ftp://api.example", config::SettingOrigin::flag};
     const auto entries = list();
-    EXPECT_EQ(names_of(entries), (std::vector<std::string>{"version", "api_url", "config", "update"}));
+    EXPECT_EQ(names_of(entries), (std::vector<std::string>{"version", "api_url", "config", "integrations", "update"}));
     EXPECT_EQ(std::get<1>(entries[1]), "fail");
     EXPECT_THAT(std::get<2>(entries[1]), HasSubstr("ftp://api.example"));
     EXPECT_TRUE(service.requests().empty());
@@ -240,7 +241,7 @@ TEST_F(DoctorCommand, TextAndJsonCarryTheSameEntriesAndExitCode) {
     EXPECT_EQ(*compact.outcome, 1);
     EXPECT_EQ(std::count(compact.out.begin(), compact.out.end(), '\n'), 1);
     const auto doc = nlohmann::ordered_json::parse(compact.out);
-    ASSERT_EQ(doc.size(), 6u);
+    ASSERT_EQ(doc.size(), 7u);
     EXPECT_EQ(doc[4].dump(), R"({"name":"login","status":"fail","detail":"not logged in: run `tessarin login`"})");
     EXPECT_EQ(doc[3]["status"], "ok");
     EXPECT_EQ(doc[0]["status"], "info");
@@ -252,6 +253,34 @@ TEST_F(DoctorCommand, TextAndJsonCarryTheSameEntriesAndExitCode) {
     EXPECT_TRUE(pretty.out.starts_with("[\n  {\n    \"name\": \"version\",\n    \"status\": \"info\",\n"))
         << pretty.out;
     EXPECT_TRUE(pretty.out.ends_with("\n  }\n]\n")) << pretty.out;
+}
+
+TEST_F(DoctorCommand, TheHarnessesFilesAreReadBackAndALocalServerIsStale) {
+    const auto write = [this](const fs::path& relative, const nlohmann::ordered_json& servers) {
+        const fs::path path = dir / "home" / relative;
+        fs::create_directories(path.parent_path());
+        std::ofstream(path) << nlohmann::ordered_json{{"mcpServers", servers}}.dump();
+    };
+    const auto integrations = [this] { return *find_entry(list(), "integrations"); };
+    const std::string stale =
+        ": what is recorded there is a local server this version does not have -- run `tessarin setup` again";
+
+    write(".gemini/settings.json", {{"tessarin", {{"command", "/nowhere/tessarin"}, {"args", {"mcp"}}}}});
+    EXPECT_EQ(integrations(), Shown("integrations", "fail", "skill: -; mcp: -; gemini-cli" + stale));
+
+    // Both on one URL: one group, in the table's order.
+    write(".gemini/settings.json", {{"tessarin", {{"httpUrl", "https://api.example/mcp"}}}});
+    write(".cursor/mcp.json", {{"tessarin", {{"url", "https://api.example/mcp"}}}, {"other", {{"url", "x"}}}});
+    fs::create_directories(dir / "home" / ".agents" / "skills" / "tessarin");
+    std::ofstream(dir / "home" / ".agents" / "skills" / "tessarin" / "SKILL.md") << "skill";
+    EXPECT_EQ(integrations(), Shown("integrations", "info",
+                                    "skill: codex, pi, generic; mcp: gemini-cli, cursor at https://api.example/mcp"));
+
+    // URLs that differ in case are two groups, capitals first.
+    write(".gemini/settings.json", {{"tessarin", {{"httpUrl", "https://API.example/mcp"}}}});
+    EXPECT_EQ(
+        std::get<2>(integrations()),
+        "skill: codex, pi, generic; mcp: gemini-cli at https://API.example/mcp, cursor at https://api.example/mcp");
 }
 
 TEST(DoctorReport, MarksByPageAndOnlyTheMarkColoured) {
