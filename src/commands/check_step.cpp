@@ -10,7 +10,7 @@
 #include "src/api/syntax_report.hpp"
 #include "src/base/error_output.hpp"
 #include "src/base/output.hpp"
-#include "src/commands/check_bridge.hpp"
+#include "src/api/check_bridge.hpp"
 #include "src/commands/connect.hpp"
 #include "src/commands/methods.hpp"
 #include "src/commands/query_input.hpp"
@@ -75,6 +75,8 @@ asio::awaitable<std::expected<std::uint8_t, CliError>> run(const Settings& setti
     // Free before anything is spent; the first text with an error is the one reported.
     if (!args.no_check) {
         for (const std::string* text : {&request->candidate, &request->state, &request->query}) {
+            // Without --state the state is the query, checked once.
+            if (text == &request->state && !args.state) continue;
             auto findings = assist::diagnostics(*text, false);
             if (!findings) co_return std::unexpected(std::move(findings.error()));
         }

@@ -10,6 +10,7 @@
 #include "src/commands/check_step.hpp"
 #include "src/commands/completions.hpp"
 #include "src/commands/config_cmd.hpp"
+#include "src/commands/doctor.hpp"
 #include "src/commands/functions.hpp"
 #include "src/commands/guide.hpp"
 #include "src/commands/keys.hpp"
@@ -121,6 +122,9 @@ asio::awaitable<Outcome> run(cli::Cli cli, const Settings& settings) {
     }
     if (auto* guide = std::get_if<cli::GuideArgs>(&cli.command->value)) {
         co_return finished(guide::run(settings.style.json, settings.style.stdout_terminal, guide->level));
+    }
+    if (std::holds_alternative<cli::ParsedCommand::Doctor>(cli.command->value)) {
+        co_return co_await doctor::run(settings);
     }
     if (auto* schema = std::get_if<cli::SchemaArgs>(&cli.command->value)) {
         co_return finished(schema::run(settings, *schema));

@@ -26,16 +26,6 @@ commands::Outcome dispatch(cli::Cli cli, const Settings& settings) {
     return outcome;
 }
 
-TEST(Dispatcher, CommandsWithoutABodyEndWithAnInternalErrorNamingThem) {
-    Settings settings;
-    cli::Cli cli;
-    cli.command = cli::ParsedCommand{cli::ParsedCommand::Doctor{}};
-    auto outcome = dispatch(std::move(cli), settings);
-    ASSERT_FALSE(outcome);
-    EXPECT_EQ(outcome.error().exit_code, 1);
-    EXPECT_EQ(outcome.error().code(), protocol::ErrorCode::internal);
-}
-
 TEST(Dispatcher, ABareQueryReachesTheQueryCommand) {
     // The local check fails it before any credential or client is needed.
     Settings settings;
