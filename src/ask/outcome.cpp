@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "assist/render/amounts.hpp"
+#include "src/l10n/render.hpp"
+
 namespace tessarin::ask {
 
 namespace {
@@ -60,6 +63,14 @@ const protocol::QueryResponse* result_response(const AskOutcome& outcome) {
     for (auto it = outcome.queries.rbegin(); it != outcome.queries.rend(); ++it)
         if (const auto* answered = std::get_if<AskQueryResult::Answered>(&it->result.value)) return &answered->response;
     return nullptr;
+}
+
+std::optional<std::string> ask_limited_note(const protocol::AskUsage& usage) {
+    if (!usage.limited_by) return std::nullopt;
+    return render_text_to_string(
+        Text::message("output-ask-limited")
+            .arg("source", std::string(protocol::Enum<protocol::LimitSource>::name(*usage.limited_by)))
+            .arg("credits", assist::format_credits(usage.limit.value_or(usage.credits))));
 }
 
 }  // namespace tessarin::ask

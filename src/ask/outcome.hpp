@@ -68,6 +68,9 @@ struct AskOutcome {
 /// query announced changes nothing; of a repeated id the first entry is filled.
 void apply_ask_event(AskOutcome& outcome, protocol::AskEvent event);
 
+/// The note of an ask that stopped at a limit; none when no limit stopped it.
+std::optional<std::string> ask_limited_note(const protocol::AskUsage& usage);
+
 /// The answer the ask stands for: the primary query's when it was answered,
 /// else the last answered query's; none when no query was answered.
 const protocol::QueryResponse* result_response(const AskOutcome& outcome);

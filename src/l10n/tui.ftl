@@ -186,14 +186,16 @@ tui-welcome =
       integrate(x*exp(x), x)
       solve(x^2 - 2 = 0, x)
 
-    Ctrl-S asks for steps, F1 lists the keys, Ctrl-C quits.
+    Ctrl-S asks for steps and Ctrl-C quits.
+    F1 lists every key.
 tui-welcome-ask =
     Ask mode.
 
     Write a question in words and press Enter:
       What is the derivative of x^x?
+      Where is sin(x)/x largest for x > 0?
 
-    The engine turns it into queries and answers; F1 lists the keys.
+    The engine turns it into queries and answers; F1 lists every key.
 tui-help =
     Enter          send the line
     Tab            complete, or move the focus

@@ -298,13 +298,27 @@ struct App {
     Action list_key(term::KeyCode code, char32_t ch, bool ctrl, bool alt);
     /// Shows entry `index` and puts its text on the line.
     void use_entry(std::size_t index);
-    /// Shows the answer of entry `index`; the line stays.
+    /// Uses the entry after the shown one, or the newest.
+    void use_next_entry();
+    /// Shows entry `index`, read back from its saved answer when it has one,
+    /// without touching the line.
     void show_entry(std::size_t index);
+    /// Selects the visible entry `step` rows further down, held within the list.
+    void move_selection(long step);
+    /// Keeps the selection among the visible entries after the search changed.
+    void reselect_visible();
     /// Puts `entry` into the list in place of one of the same text and kind,
     /// keeps the list within max(`history_limit`, 200), and shows it.
     std::size_t insert_entry(HistoryEntry entry);
     /// Appends the entry's history line, when it has one, and inserts it.
     std::size_t record_entry(HistoryEntry entry);
+    /// Finishes the running ask of `question` and appends its history line.
+    void persist_entry(std::string_view question);
+    /// Ends the running ask of `question` with `error`.
+    void finish_ask(std::string_view question, const CliError& error);
+    /// Forgets the shown entry: its history lines of the same text, their
+    /// saved answers and its recall lines.
+    void forget_selected();
     /// The indices of the entries the search lets through, newest first.
     std::vector<std::size_t> visible_entries() const;
     /// Appends a click region of the frame being drawn.
@@ -315,8 +329,12 @@ struct App {
     void scroll_wheel(std::uint16_t column, std::uint16_t row, int delta);
     /// Confirms the wipe dialog that is shown.
     void wipe();
+    /// Shows a notice for 3 seconds.
+    void show_notice(std::string text, bool ok);
     /// Changes option `row` of the options page one step (`step` +1 or -1).
     Action change_option(std::size_t row, int step);
+    /// What y copies from tab `tab` of `entry`; none when that is empty.
+    static std::optional<std::string> copy_text(const HistoryEntry& entry, AnswerTab tab);
 };
 
 /// Unix seconds now; 0 before 1970.

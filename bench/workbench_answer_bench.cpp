@@ -1,0 +1,72 @@
+// One workbench frame at 200 x 60 showing a 1 MiB answer on the Result tab,
+// beside what the query command does with the same answer: the rich card
+// built from the cleaned answer and printed through the canvas at the same
+// width. The frame builds the body twice (to size the area and to draw it)
+// and wraps it twice; their ratio is the cost of that.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "assist/render/safe_copy.hpp"
+#include "src/tui/app.hpp"
+#include "src/tui/frame.hpp"
+#include "src/ui/appearance.hpp"
+#include "src/ui/canvas.hpp"
+#include "src/ui/rich_answer.hpp"
+
+namespace {
+
+using namespace tessarin;
+
+protocol::QueryResponse big_answer() {
+    protocol::QueryResponse response;
+    response.status = protocol::Status::solved;
+    std::string input;
+    while (input.size() < (1u << 20)) input += "x^2 + 2*x*sin(x) - 3/(x+1) + ";
+    input += "1";
+    response.result = protocol::Rendered{input, std::nullopt};
+    response.usage.credits = 3;
+    return response;
+}
+
+constexpr std::uint16_t kColumns = 200;
+constexpr std::uint16_t kRows = 60;
+
+void BM_WorkbenchFrameBigAnswer(benchmark::State& state) {
+    tui::App app;
+    tui::HistoryEntry entry;
+    entry.query = "x";
+    entry.outcome.value = tui::EntryOutcome::Answer{std::make_unique<protocol::QueryResponse>(big_answer())};
+    app.entries.push_back(std::move(entry));
+    app.shown = 0;
+    app.line = "x";
+    const auto& look = ui::appearance::appearance();
+    term::Buffer buffer(term::Rect(0, 0, kColumns, kRows));
+    for (auto _ : state) {
+        buffer.reset();
+        term::Frame frame{buffer, std::nullopt};
+        tui::draw_frame(frame, app, 0, look);
+        benchmark::DoNotOptimize(buffer.cells().data());
+    }
+}
+BENCHMARK(BM_WorkbenchFrameBigAnswer)->Unit(benchmark::kMillisecond);
+
+void BM_QueryCommandBigAnswer(benchmark::State& state) {
+    const protocol::QueryResponse response = big_answer();
+    assist::RenderOptions options;
+    options.query = "x";
+    options.result = options.status = options.notes = true;
+    options.errors = options.status_if_unsolved = true;
+    // The answer width the frame gives its body at this size.
+    const ui::appearance::CanvasOptions canvas{.width = 97, .colour = true};
+    for (auto _ : state) {
+        const protocol::QueryResponse clean = assist::terminal_safe_response(response);
+        const auto card = ui::rich_answer(clean, options, true, canvas.width);
+        const std::string text = ui::canvas::print_canvas(ui::rich_page(card), canvas);
+        benchmark::DoNotOptimize(text.data());
+    }
+}
+BENCHMARK(BM_QueryCommandBigAnswer)->Unit(benchmark::kMillisecond);
+
+}  // namespace

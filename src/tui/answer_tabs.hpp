@@ -1,0 +1,65 @@
+#pragma once
+// What the four tabs of the answer view say about one entry, and the plain
+// text a copy of a tab takes. Pure functions of the entry, the tab, a width
+// and the look: nothing here draws or waits.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "src/tui/app.hpp"
+#include "src/tui/draw_helpers.hpp"
+#include "src/ui/rich_answer.hpp"
+#include "term/style.hpp"
+
+namespace tessarin::tui {
+
+/// The lines' texts as a person copies them off the screen: each line's runs
+/// joined, trailing white space removed, the lines joined by "\n".
+std::string lines_to_plain_text(std::span<const term::TextLine> lines);
+
+namespace view {
+
+/// The rendered title of tab `tab`; an ask's second tab lists its queries.
+std::string tab_titles(bool ask, AnswerTab tab);
+
+/// Whether the second tab of `entry` has nothing to show: a query answer
+/// without steps, an ask that made no engine query, a stored entry.
+bool second_tab_empty(const HistoryEntry& entry);
+
+/// The lines of tab `tab` of `entry` at `width`; with `show_query` the query
+/// (or question) stands above the answer.
+std::vector<term::TextLine> tab_body(const HistoryEntry& entry, AnswerTab tab, std::uint16_t width, bool show_query,
+                                     const Appearance& look);
+
+/// The dimmed query above an answer and one empty line; nothing when `show`
+/// is off or the query is blank.
+std::vector<term::TextLine> query_lines(std::string_view query, std::uint16_t width, bool show, const Appearance& look);
+
+/// The Details tab of a query answer.
+std::vector<term::TextLine> details_lines(const HistoryEntry& entry, const protocol::QueryResponse& response,
+                                          const Appearance& look);
+
+/// The non-empty blocks of a rich page, one empty line between two.
+std::vector<term::TextLine> rich_lines(const ui::RichAnswer& page);
+
+/// Appends an empty line and the entry's usage notice, muted, when it has one.
+void notice_lines(const HistoryEntry& entry, std::vector<term::TextLine>& lines, const Appearance& look);
+
+}  // namespace view
+
+namespace answer {
+
+/// The ask's answer card: question, status, number of queries, and the cost
+/// and limit note once the usage came.
+std::vector<term::TextLine> draw_ask_card(const HistoryEntry& entry, const ask::AskOutcome& outcome,
+                                          const view::Appearance& look);
+
+/// The engine queries of an ask, each with what it returned.
+std::vector<term::TextLine> draw_queries_tab(const ask::AskOutcome& outcome, const view::Appearance& look);
+
+}  // namespace answer
+}  // namespace tessarin::tui

@@ -1,0 +1,374 @@
+#include "src/tui/answer_view.hpp"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "platform/utf8_text.hpp"
+#include "src/l10n/render.hpp"
+#include "src/tui/answer_tabs.hpp"
+#include "src/ui/canvas.hpp"
+#include "src/ui/highlight.hpp"
+#include "src/ui/lines.hpp"
+#include "src/ui/notices.hpp"
+#include "term/scrollbar.hpp"
+#include "term/width.hpp"
+
+namespace tessarin::tui::view {
+
+namespace {
+
+using protocol::Status;
+using term::Modifier;
+using term::Modifiers;
+using term::Rect;
+using term::saturating_add;
+using term::saturating_sub;
+using term::TextLine;
+using term::TextRun;
+using term::TextStyle;
+
+constexpr std::uint16_t FULL_LABELS_SPARE = 21;
+constexpr std::uint16_t TAB_GAP = 3;
+
+std::uint16_t clamp16(std::size_t n) { return static_cast<std::uint16_t>(std::min<std::size_t>(n, 0xFFFF)); }
+std::uint16_t width_of(std::string_view text) { return clamp16(term::display_width(text)); }
+
+const HistoryEntry* shown_entry(const App& app) {
+    if (!app.shown || *app.shown >= app.entries.size()) return nullptr;
+    return &app.entries[*app.shown];
+}
+
+std::vector<TextLine> wrap_all(std::span<const TextLine> lines, std::uint16_t width) {
+    std::vector<TextLine> rows;
+    for (const TextLine& line : lines) {
+        for (TextLine& row : ui::canvas::wrap_cells(line, width)) rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::uint16_t max_scroll(std::size_t rows, std::uint16_t height) { return clamp16(rows > height ? rows - height : 0); }
+
+// Draws rows already wrapped to `area`'s width.
+void draw_rows(term::Frame& frame, App& app, const std::vector<TextLine>& rows, const Rect& area,
+               const Appearance& look) {
+    const std::uint16_t most = max_scroll(rows.size(), area.height);
+    app.scroll_max = most;
+    if (area.empty()) return;
+    const std::uint16_t first = std::min(app.scroll, most);
+    for (std::uint16_t i = 0; i < area.height && std::size_t{first} + i < rows.size(); ++i)
+        frame.buffer.set_line(area.x, saturating_add(area.y, i), rows[first + i], area.width);
+    const std::uint16_t bar = area.right();
+    if (rows.size() > area.height && bar < frame.area().right() && bar >= frame.area().x) {
+        const term::Scrollbar scrollbar{look.unicode ? "\u2503" : "#", rule_style(Rule::emphasis, look), most, first};
+        scrollbar.render(frame.buffer, Rect(bar, area.y, 1, area.height));
+    }
+}
+
+// The scroll mark's message, none when everything fits.
+std::optional<std::string_view> scroll_mark(std::uint16_t most, std::uint16_t scroll) {
+    if (most == 0) return std::nullopt;
+    if (scroll == 0) return "tui-scroll-down";
+    if (scroll < most) return "tui-scroll-both";
+    return "tui-scroll-up";
+}
+
+RowItem padded(std::string text, TextStyle style, std::optional<ClickTarget> target = std::nullopt) {
+    return RowItem{TextRun{" " + std::move(text) + " ", style}, std::move(target)};
+}
+
+// The status the chip shows; none for a failure, an ask that has nothing back
+// yet, or a solved answer.
+std::optional<Status> chip_status(const HistoryEntry& entry) {
+    std::optional<Status> status;
+    const auto& value = entry.outcome.value;
+    if (const auto* answer = std::get_if<EntryOutcome::Answer>(&value)) {
+        status = answer->response ? answer->response->status : Status::unknown;
+    } else if (const auto* stored = std::get_if<EntryOutcome::Stored>(&value)) {
+        status = stored->status;
+    } else if (const auto* running = std::get_if<EntryOutcome::Ask>(&value)) {
+        if (running->outcome) {
+            if (running->outcome->error) {
+                status = Status::error;
+            } else if (const auto* response = ask::result_response(*running->outcome)) {
+                status = response->status;
+            }
+        }
+    }
+    if (status == Status::solved) return std::nullopt;
+    return status;
+}
+
+std::vector<RowItem> chips(const HistoryEntry& entry, const Appearance& look) {
+    std::vector<RowItem> items;
+    if (const auto status = chip_status(entry)) {
+        const auto [glyph, rule] = status_glyph(*status);
+        items.push_back(padded(std::string(glyph) + " " + std::string(protocol::Enum<Status>::name(*status)),
+                               rule_style(rule, look)));
+    }
+    if (entry.from_saved) {
+        const std::uint64_t now = unix_now();
+        const std::string age = ui::ago_text(now > entry.at ? now - entry.at : 0);
+        items.push_back(padded(render_text_to_string(Text::message("tui-saved-chip").arg("age", age)),
+                               rule_style(Rule::muted, look)));
+    }
+    items.push_back(
+        padded(render_message_id("tui-copy"), rule_style(Rule::emphasis, look), ClickTarget{click::Copy{}}));
+    return items;
+}
+
+struct TabItem {
+    std::vector<TextRun> label{};
+    std::optional<ClickTarget> target{};
+    bool selected = false;
+    TextStyle underline{};
+};
+
+std::uint16_t label_width(const std::vector<TextRun>& label) {
+    std::uint16_t total = 0;
+    for (const TextRun& run : label) total = saturating_add(total, width_of(run.text));
+    return total;
+}
+
+std::vector<TabItem> tab_items(const App& app, const HistoryEntry& entry, std::uint16_t room, bool one_row,
+                               const Appearance& look) {
+    if (std::holds_alternative<EntryOutcome::Failed>(entry.outcome.value)) {
+        const TextStyle style = rule_style(Rule::error, look).adding(Modifier::bold);
+        return {TabItem{{TextRun{render_message_id("tui-tab-error"), style}}, std::nullopt, true, style}};
+    }
+    const TextStyle muted = rule_style(Rule::muted, look);
+    std::vector<TabItem> items;
+    std::size_t full = 0;
+    for (std::uint8_t i = 0; i < 4; ++i) {
+        const auto tab = static_cast<AnswerTab>(i);
+        TextStyle title_style{};
+        if (tab == app.tab) {
+            title_style =
+                title_style.adding(one_row ? Modifier::bold | Modifier::underlined : Modifiers(Modifier::bold));
+        } else if (tab == AnswerTab::Steps && second_tab_empty(entry)) {
+            title_style = muted;
+        }
+        TabItem item{
+            {TextRun{std::to_string(i + 1), muted}, TextRun{" ", {}}, TextRun{tab_titles(entry.ask, tab), title_style}},
+            ClickTarget{click::Tab{i}},
+            tab == app.tab,
+            {}};
+        full += label_width(item.label);
+        items.push_back(std::move(item));
+    }
+    if (room < full + FULL_LABELS_SPARE) {
+        for (TabItem& item : items)
+            if (!item.selected) item.label.resize(1);
+    }
+    return items;
+}
+
+void draw_title(term::Frame& frame, App& app, const HistoryEntry& entry, const Rect& area, std::uint16_t title_rows,
+                std::optional<std::string_view> mark, const Appearance& look) {
+    term::Buffer& buffer = frame.buffer;
+    const std::uint16_t start = saturating_add(area.x, 2);
+    const std::uint16_t right = area.right();
+    const std::uint16_t room = saturating_sub(right, start);
+    const std::vector<TabItem> tabs = tab_items(app, entry, room, title_rows == 1, look);
+
+    std::uint16_t column = start;
+    std::uint16_t end = start;
+    std::optional<std::pair<std::uint16_t, const TabItem*>> selected;
+    for (const TabItem& tab : tabs) {
+        const std::uint16_t width = label_width(tab.label);
+        if (unsigned{column} + width > right) break;
+        buffer.set_line(column, area.y, TextLine{tab.label, {}, {}}, width);
+        if (tab.target) {
+            const std::uint16_t from = std::max(start, saturating_sub(column, 1));
+            const std::uint16_t to = std::min(right, saturating_add(saturating_add(column, width), 1));
+            app.add_click_region(*tab.target, Rect(from, area.y, saturating_sub(to, from), 1));
+        }
+        if (tab.selected) selected = std::pair{column, &tab};
+        end = saturating_add(column, width);
+        column = saturating_add(end, TAB_GAP);
+    }
+
+    const Rect rest(end, area.y, saturating_sub(right, end), 1);
+    std::vector<RowItem> items;
+    if (title_rows == 1 && mark) {
+        items.push_back(padded(render_message_id(*mark), rule_style(Rule::muted, look)));
+    } else {
+        items = chips(entry, look);
+        while (!items.empty() && items_width(items) > saturating_sub(rest.width, 2)) items.pop_back();
+    }
+    draw_clickable_row(buffer, app, rest, items, true, look);
+
+    if (title_rows < 2) return;
+    const std::uint16_t rule_row = saturating_add(area.y, 1);
+    const std::string_view glyph = heading_rule_glyph(look);
+    std::string rule;
+    for (std::uint16_t i = 0; i < room; ++i) rule.append(glyph);
+    buffer.set_string(start, rule_row, rule, rule_style(Rule::separator, look), room);
+    if (selected) {
+        const auto& [at, tab] = *selected;
+        const std::uint16_t width = label_width(tab->label);
+        TextStyle style = tab->underline;
+        if (tab->target)
+            style = app.focus == Focus::Answer ? rule_style(Rule::emphasis, look) : TextStyle{}.adding(Modifier::bold);
+        std::string line;
+        for (std::uint16_t i = 0; i < width; ++i) line.append(look.unicode ? "\u2501" : "=");
+        buffer.set_string(at, rule_row, line, style, width);
+    }
+    if (mark) {
+        draw_clickable_row(buffer, app, Rect(area.x, rule_row, area.width, 1),
+                           {padded(render_message_id(*mark), rule_style(Rule::muted, look))}, true, look);
+    }
+}
+
+// A query answer's Result and Steps tabs cost a full rich card each; they
+// never change once the answer is in, so the last one built is kept with
+// its rows at the width they were wrapped to. Everything the lines depend
+// on is in the key; the answer's service id guards against a new answer
+// that took the old one's address.
+struct BodyKey {
+    const protocol::QueryResponse* response = nullptr;
+    std::string id{};
+    std::string query{};
+    std::optional<std::string> notice{};
+    QueryOptions options{};
+    bool from_saved = false;
+    AnswerTab tab = AnswerTab::Result;
+    std::uint16_t width = 0;
+    bool show_query = false;
+    Appearance look{};
+    Appearance process_look{};
+
+    bool operator==(const BodyKey&) const = default;
+};
+
+struct BodyCache {
+    std::optional<BodyKey> key{};
+    std::vector<TextLine> lines{};
+    std::optional<std::uint16_t> rows_width{};
+    std::vector<TextLine> rows{};
+};
+
+BodyCache& body_cache() {
+    thread_local BodyCache cache;
+    return cache;
+}
+
+std::optional<BodyKey> body_key(const App& app, const HistoryEntry& entry, std::uint16_t width, bool show_query,
+                                const Appearance& look) {
+    if (app.tab != AnswerTab::Result && app.tab != AnswerTab::Steps) return std::nullopt;
+    const auto* answer = std::get_if<EntryOutcome::Answer>(&entry.outcome.value);
+    if (answer == nullptr || !answer->response) return std::nullopt;
+    return BodyKey{answer->response.get(),
+                   answer->response->id,
+                   entry.query,
+                   entry.notice,
+                   entry.options,
+                   entry.from_saved,
+                   app.tab,
+                   width,
+                   show_query,
+                   look,
+                   ui::appearance::appearance()};
+}
+
+std::vector<TextLine> entry_lines(const App& app, const HistoryEntry& entry, std::uint16_t width,
+                                  const Appearance& look) {
+    const bool show_query = platform::trim_white_space(app.line) != platform::trim_white_space(entry.query);
+    auto key = body_key(app, entry, width, show_query, look);
+    if (!key) return tab_body(entry, app.tab, width, show_query, look);
+    BodyCache& cache = body_cache();
+    if (cache.key != key) {
+        cache.lines = tab_body(entry, app.tab, width, show_query, look);
+        cache.key = std::move(key);
+        cache.rows_width.reset();
+        cache.rows.clear();
+    }
+    return cache.lines;
+}
+
+std::size_t density_blanks(const Appearance& look) {
+    switch (look.settings.density) {
+        case ui::appearance::Density::compact:
+            return 0;
+        case ui::appearance::Density::comfortable:
+            return 1;
+        case ui::appearance::Density::spacious:
+            return 2;
+    }
+    return 0;
+}
+
+// The body's rows at `width`: the cached rows when the body is the cached one.
+const std::vector<TextLine>& body_rows(const App& app, std::uint16_t width, const Appearance& look,
+                                       std::vector<TextLine>& scratch) {
+    const HistoryEntry* entry = shown_entry(app);
+    const bool show_query =
+        entry != nullptr && platform::trim_white_space(app.line) != platform::trim_white_space(entry->query);
+    if (entry == nullptr || !body_key(app, *entry, width, show_query, look)) {
+        scratch = wrap_all(answer_lines(app, width, look), width);
+        return scratch;
+    }
+    (void)entry_lines(app, *entry, width, look);
+    BodyCache& cache = body_cache();
+    if (cache.rows_width != width) {
+        std::vector<TextLine> lines(density_blanks(look), TextLine{});
+        lines.insert(lines.end(), cache.lines.begin(), cache.lines.end());
+        cache.rows = wrap_all(lines, width);
+        cache.rows_width = width;
+    }
+    return cache.rows;
+}
+
+}  // namespace
+
+void draw_answer(term::Frame& frame, App& app, const Rect& area, bool compact, const Appearance& look) {
+    if (area.empty()) return;
+    app.add_click_region(click::Area{click::Area::Kind::answer}, area);
+    const HistoryEntry* entry = shown_entry(app);
+    const std::uint16_t title_rows = std::min<std::uint16_t>(entry && !compact ? 2 : 1, area.height);
+    const Rect body(saturating_add(area.x, 2), saturating_add(area.y, title_rows), saturating_sub(area.width, 3),
+                    saturating_sub(area.height, title_rows));
+    std::vector<TextLine> scratch;
+    const std::vector<TextLine>& rows = body_rows(app, body.width, look, scratch);
+    const std::uint16_t most = max_scroll(rows.size(), body.height);
+
+    if (entry == nullptr) {
+        const std::vector<RowItem> title{
+            RowItem{TextRun{render_message_id("tui-title-welcome") + " ", TextStyle{}.adding(Modifier::bold)}, {}}};
+        draw_heading_row(frame.buffer, app, Rect(area.x, area.y, area.width, 1), app.focus == Focus::Answer, title, {},
+                         look);
+    } else {
+        draw_title(frame, app, *entry, area, title_rows, scroll_mark(most, app.scroll), look);
+    }
+    draw_rows(frame, app, rows, body, look);
+}
+
+std::vector<TextLine> answer_lines(const App& app, std::uint16_t width, const Appearance& look) {
+    std::vector<TextLine> lines;
+    if (const HistoryEntry* entry = shown_entry(app)) {
+        lines.assign(density_blanks(look), TextLine{});
+        for (TextLine& line : entry_lines(app, *entry, width, look)) lines.push_back(std::move(line));
+        return lines;
+    }
+    const std::string welcome = render_message_id(app.mode == Mode::Ask ? "tui-welcome-ask" : "tui-welcome");
+    for (std::string_view line : ui::lines::split_lines(welcome)) lines.push_back(example_lines(line));
+    return lines;
+}
+
+void draw_scrolled(term::Frame& frame, App& app, std::span<const TextLine> lines, const Rect& area,
+                   const Appearance& look) {
+    draw_rows(frame, app, wrap_all(lines, area.width), area, look);
+}
+
+TextLine example_lines(std::string_view line) {
+    const std::string_view rest = platform::trim_white_space_start(line);
+    if (line.size() - rest.size() == 2 && rest.find('(') != std::string_view::npos &&
+        rest.find("  ") == std::string_view::npos) {
+        std::vector<TextRun> runs{TextRun{"  ", {}}};
+        for (TextRun& run : ui::highlight::highlight(rest)) runs.push_back(std::move(run));
+        return TextLine{std::move(runs), {}, {}};
+    }
+    return TextLine{ui::lines::result_line(line, false), {}, {}};
+}
+
+}  // namespace tessarin::tui::view

@@ -1,0 +1,237 @@
+// The options page: each row's steps, the values it shows, and how the page
+// fits and scrolls.
+#include "src/tui/options_page.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "src/l10n/render.hpp"
+#include "src/tui/app.hpp"
+#include "tests/tui/process_look.hpp"
+
+namespace tessarin::tui {
+namespace {
+
+using protocol::Effort;
+using protocol::EffortChoice;
+using term::Rect;
+namespace look_ns = ui::appearance;
+
+class OptionsPage : public tui_testing::ProcessLook {
+protected:
+    // The value a saved row would write after one step.
+    std::string saved(std::size_t row, int step) {
+        const Action action = app_.change_option(row, step);
+        const auto* save = std::get_if<Action::SaveSetting>(&action.value);
+        if (save == nullptr) return "<none>";
+        return std::string(save->key) + "=" + save->value;
+    }
+
+    App app_{};
+};
+
+TEST_F(OptionsPage, SavedRowsStepInTheirCycles) {
+    struct Case {
+        const char* name;
+        void (*set)(look_ns::UiSettings&);
+        std::size_t row;
+        int step;
+        const char* expected;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"theme mono right", [](auto& s) { s.theme = look_ns::Theme::mono; }, 11, 1, "ui.theme=auto"},
+             {"borders rounded left", [](auto& s) { s.borders = look_ns::BorderStyle::rounded; }, 10, -1,
+              "ui.borders=none"},
+             {"panel auto left", [](auto& s) { s.sidebar = look_ns::AutoSwitch::automatic; }, 7, -1, "ui.sidebar=off"},
+             {"panel auto right", [](auto& s) { s.sidebar = look_ns::AutoSwitch::automatic; }, 7, 1, "ui.sidebar=on"},
+             {"math left", [](auto& s) { s.math = look_ns::MathStyle::automatic; }, 6, -1, "ui.math=linear"},
+             {"math right", [](auto& s) { s.math = look_ns::MathStyle::linear; }, 6, 1, "ui.math=auto"},
+             {"mouse left", [](auto& s) { s.mouse = true; }, 8, -1, "ui.mouse=off"},
+             {"mouse right", [](auto& s) { s.mouse = false; }, 8, 1, "ui.mouse=on"},
+             {"reuse left", [](auto& s) { s.cache = false; }, 14, -1, "ui.cache=on"},
+             {"reuse right", [](auto& s) { s.cache = true; }, 14, 1, "ui.cache=off"},
+             {"history 300 right", [](auto& s) { s.history = 300; }, 13, 1, "ui.history=500"},
+             {"history 300 left", [](auto& s) { s.history = 300; }, 13, -1, "ui.history=200"},
+             {"history 0 left", [](auto& s) { s.history = 0; }, 13, -1, "ui.history=5000"},
+             {"days 7 right", [](auto& s) { s.cache_days = 7; }, 15, 1, "ui.cache_days=14"},
+             {"density spacious right", [](auto& s) { s.density = look_ns::Density::spacious; }, 9, 1,
+              "ui.density=compact"},
+             {"clipboard off right", [](auto& s) { s.clipboard = look_ns::ClipboardMode::off; }, 12, 1,
+              "ui.clipboard=auto"},
+         }) {
+        look_ = look_ns::appearance();
+        c.set(look_.settings);
+        apply();
+        EXPECT_EQ(saved(c.row, c.step), c.expected) << c.name;
+    }
+}
+
+TEST_F(OptionsPage, SortedChoicesAddTheCurrentValue) {
+    const std::vector<std::uint32_t> fixed{0, 50, 200, 500, 1000, 5000};
+    EXPECT_EQ(settings::sorted_choices(fixed, 300), (std::vector<std::uint32_t>{0, 50, 200, 300, 500, 1000, 5000}));
+    EXPECT_EQ(settings::sorted_choices(fixed, 50), fixed);
+}
+
+std::optional<EffortChoice> credits(std::uint32_t n) { return EffortChoice{EffortChoice::Credits{n}}; }
+std::optional<EffortChoice> level(Effort e) { return EffortChoice{EffortChoice::Level{e}}; }
+
+TEST_F(OptionsPage, EffortCyclesThroughTheAmountsTheCallerAllows) {
+    struct Case {
+        const char* name;
+        std::optional<std::uint32_t> max_credits;
+        std::optional<std::uint32_t> start;
+        std::vector<std::optional<EffortChoice>> after_exhaustive;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"25,000", 25000, std::nullopt, {credits(10000), credits(20000), std::nullopt}},
+             {"9,999", 9999, std::nullopt, {std::nullopt}},
+             {"no caller", std::nullopt, std::nullopt, {std::nullopt}},
+             {"start 12,345", 25000, 12345, {credits(10000), credits(20000), credits(12345), std::nullopt}},
+             {"start 20,000 listed", 25000, 20000, {credits(10000), credits(20000), std::nullopt}},
+         }) {
+        app_ = App{};
+        if (c.max_credits) app_.caller = protocol::CallerLimits{{}, Effort::standard, *c.max_credits, std::nullopt};
+        if (c.start) app_.start_effort = credits(*c.start);
+        app_.effort = level(Effort::exhaustive);
+        for (const auto& expected : c.after_exhaustive) {
+            app_.change_option(1, 1);
+            EXPECT_EQ(app_.effort, expected) << c.name;
+        }
+        // And back from the default to the last choice.
+        app_.change_option(1, -1);
+        EXPECT_EQ(app_.effort, c.after_exhaustive.size() > 1 ? c.after_exhaustive[c.after_exhaustive.size() - 2]
+                                                             : level(Effort::exhaustive))
+            << c.name;
+    }
+    // At most 19 amounts, the largest within the allowance.
+    app_ = App{};
+    app_.caller = protocol::CallerLimits{{}, Effort::standard, 0xFFFFFFFF, std::nullopt};
+    const auto choices = settings::effort_choices(app_);
+    ASSERT_EQ(choices.size(), 5u + 19u);
+    EXPECT_EQ(choices.back(), credits(10000u << 18));
+    // An effort that is not a choice steps to the default.
+    app_.effort = credits(777);
+    app_.change_option(1, 1);
+    EXPECT_EQ(app_.effort, std::nullopt);
+}
+
+TEST_F(OptionsPage, RunOptionsChangeTheApp) {
+    EXPECT_FALSE(app_.steps);
+    app_.change_option(3, 1);
+    EXPECT_TRUE(app_.alternatives_on);
+    EXPECT_EQ(app_.alternatives, 1);
+    EXPECT_TRUE(app_.steps);
+    app_.change_option(3, -1);
+    EXPECT_FALSE(app_.alternatives_on);
+    EXPECT_TRUE(app_.steps);
+    app_.change_option(3, -1);
+    EXPECT_EQ(app_.alternatives, 2);
+    // Two-valued rows toggle whatever the step.
+    app_.change_option(4, -1);
+    EXPECT_TRUE(app_.why);
+    app_.change_option(4, -1);
+    EXPECT_FALSE(app_.why);
+    app_.detail = cli::Detail::brief;
+    app_.change_option(5, -1);
+    EXPECT_EQ(app_.detail, cli::Detail::full);
+    // The mode keeps a line of its own.
+    app_.line = "x+1";
+    app_.other_line = "why?";
+    EXPECT_EQ(app_.change_option(0, 1), Action{});
+    EXPECT_EQ(app_.mode, Mode::Ask);
+    EXPECT_EQ(app_.line, "why?");
+    EXPECT_EQ(app_.cursor, 4u);
+    EXPECT_EQ(app_.other_line, "x+1");
+}
+
+TEST_F(OptionsPage, ClearRowsOpenTheConfirmationAndReturnToThePage) {
+    app_.overlay = Overlay::Options;
+    EXPECT_EQ(app_.change_option(16, 1), Action{});
+    EXPECT_EQ(app_.overlay, Overlay::WipeHistory);
+    EXPECT_EQ(app_.overlay_back, Overlay::Options);
+    app_.overlay = Overlay::Help;
+    app_.change_option(17, 1);
+    EXPECT_EQ(app_.overlay, Overlay::WipeAnswers);
+    EXPECT_EQ(app_.overlay_back, std::nullopt);
+}
+
+TEST(OptionsSizes, KilobytesRoundUpMegabytesHaveOneDecimal) {
+    struct Case {
+        std::uint64_t bytes;
+        const char* text;
+    };
+    for (const Case& c : std::vector<Case>{
+             {2048, "2 KB"}, {2049, "3 KB"}, {1, "1 KB"}, {0, "1 KB"}, {1572864, "1.5 MB"}, {1048576, "1.0 MB"}}) {
+        EXPECT_EQ(settings::size_text(c.bytes), c.text) << c.bytes;
+    }
+}
+
+TEST_F(OptionsPage, ValuesShown) {
+    app_.effort = credits(4000);
+    EXPECT_EQ(settings::option_value(app_, 1, look_),
+              render_text_to_string(Text::message("tui-credits").arg("count", 4000.0)));
+    app_.effort = credits(25000);
+    EXPECT_EQ(
+        settings::option_value(app_, 1, look_),
+        render_text_to_string(Text::message("tui-effort-level").arg("level", "exhaustive").arg("count", 25000.0)));
+    app_.effort = level(Effort::unknown);
+    EXPECT_EQ(settings::option_value(app_, 1, look_), "unknown");
+    app_.effort.reset();
+    EXPECT_EQ(settings::option_value(app_, 1, look_), render_message_id("tui-default"));
+    app_.alternatives_on = true;
+    app_.alternatives = 2;
+    EXPECT_EQ(settings::option_value(app_, 3, look_), "2");
+    look_.settings.history = 0;
+    EXPECT_EQ(settings::option_value(app_, 13, look_), render_message_id("tui-off"));
+}
+
+// The rows of the page drawn in a popup of `height` rows (the inner area is
+// one row less).
+std::vector<std::string> draw_options(App& app, std::uint16_t height, const view::Appearance& look) {
+    term::Buffer buffer(Rect(0, 0, 70, height));
+    term::Frame frame{buffer, std::nullopt};
+    app.click_regions.clear();
+    pages::draw_settings_page(frame, app, Rect(0, 0, 70, height), look);
+    return buffer.rows();
+}
+
+TEST_F(OptionsPage, InnerHeightDecidesTheSentence) {
+    const std::string sentence = render_message_id("tui-about-mode").substr(0, 10);
+    auto rows = draw_options(app_, 10, look_);  // inner height 9
+    std::size_t option_rows = 0;
+    for (const auto& region : app_.click_regions)
+        option_rows += std::holds_alternative<click::OptionRow>(region.target);
+    EXPECT_EQ(option_rows, 6u);  // 8 lines: the title, six rows and a blank
+    for (const auto& row : rows) EXPECT_EQ(row.find(sentence), std::string::npos) << row;
+
+    rows = draw_options(app_, 13, look_);  // inner height 12
+    option_rows = 0;
+    for (const auto& region : app_.click_regions)
+        option_rows += std::holds_alternative<click::OptionRow>(region.target);
+    EXPECT_EQ(option_rows, 6u);
+    EXPECT_NE(rows[11].find(sentence), std::string::npos) << rows[11];
+    EXPECT_TRUE(rows[1].find_first_not_of(' ') == std::string::npos);  // the list starts one row down
+    EXPECT_NE(rows[2].find(render_message_id("tui-set-group-query")), std::string::npos);
+    EXPECT_NE(rows[3].find("\u203A " + render_message_id("tui-set-mode")), std::string::npos) << rows[3];
+    EXPECT_NE(rows[3].find("\u2039 " + render_message_id("tui-mode-query") + " \u203A"), std::string::npos);
+}
+
+TEST_F(OptionsPage, SelectingTheFirstRowOfAGroupShowsItsTitle) {
+    // Coming up from below, with the row itself at the top.
+    app_.option_row = 6;
+    app_.option_scroll = 12;
+    const auto rows = draw_options(app_, 13, look_);
+    EXPECT_EQ(app_.option_scroll, 8u);  // the look group's title line
+    EXPECT_NE(rows[2].find(render_message_id("tui-set-group-look")), std::string::npos) << rows[2];
+    EXPECT_NE(rows[3].find(render_message_id("tui-set-math")), std::string::npos) << rows[3];
+    // Down to the end: the last row is the last visible line.
+    app_.option_row = 17;
+    const auto end = draw_options(app_, 13, look_);
+    EXPECT_NE(end[9].find(render_message_id("tui-set-clear-answers")), std::string::npos) << end[9];
+    EXPECT_EQ(app_.option_scroll, 23u - 8u);
+}
+
+}  // namespace
+}  // namespace tessarin::tui
