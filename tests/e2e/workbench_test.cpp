@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -346,6 +347,46 @@ TEST_F(WorkbenchPane, CopyingGoesToTheClipboardProgramOrThroughTheTerminal) {
         keys("C-c");
         EXPECT_EQ(ended(), 0);
     }
+}
+
+TEST_F(WorkbenchPane, TheLineShowsItsFindingCompletesAndKeepsTheCursorInView) {
+    start("tui", service_env());
+    ASSERT_TRUE(opened());
+    const std::string pane = path("pane");
+    const auto row_with = [&](const std::string& text) {
+        workbench_ok(tmux_ + "capture-pane -p > " + workbench_quoted(pane));
+        std::istringstream rows(slurp(pane));
+        for (std::string row; std::getline(rows, row);)
+            if (row.find(text) != std::string::npos) return row;
+        return std::string();
+    };
+    const auto type = [&](const std::string& text) { keys("-l " + workbench_quoted(text)); };
+    // On 100 columns the content column starts at 1 and the text two cells further in.
+    constexpr int text_column = 3;
+
+    type("integrat(x, x)");
+    EXPECT_TRUE(wait_for([&] { return !row_with("\u2718 `integrat` is not a builtin function.").empty(); }));
+    EXPECT_NE(row_with("\u2718 `integrat`").find("Did you mean `integrate`?"), std::string::npos);
+    EXPECT_EQ(query("#{cursor_x}"), std::to_string(text_column + 14));
+
+    keys("C-u");
+    type("integr");
+    keys("Tab");
+    EXPECT_TRUE(wait_for([&] { return !row_with("\u258E integrate(").empty(); })) << slurp(pane);
+    EXPECT_TRUE(wait_for([&] { return query("#{cursor_x}") == std::to_string(text_column + 10); }));
+
+    // 150 characters on 96 text columns: the cursor stays on the last one, and Home scrolls back.
+    keys("C-u");
+    type(std::string(149, 'x') + "y");
+    EXPECT_TRUE(wait_for([&] { return !row_with("xy").empty(); }));
+    EXPECT_EQ(query("#{cursor_x}"), std::to_string(text_column + 95));
+    keys("Home");
+    EXPECT_TRUE(wait_for([&] { return query("#{cursor_x}") == std::to_string(text_column); }));
+    EXPECT_TRUE(row_with("xy").empty());
+
+    keys("C-c");
+    keys("C-c");
+    EXPECT_EQ(ended(), 0);
 }
 
 }  // namespace
