@@ -83,15 +83,21 @@ protected:
         return text;
     }
 
-    /// Waits at most 20 s for `done`.
+    /// Waits at most `ms` milliseconds for `done`.
     template <class F>
-    bool wait_for(F done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    bool wait_for_ms(int ms, F done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (std::chrono::steady_clock::now() < deadline) {
             if (done()) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         return false;
+    }
+
+    /// Waits at most 20 s for `done`.
+    template <class F>
+    bool wait_for(F done) {
+        return wait_for_ms(20000, done);
     }
 
     bool opened() {
@@ -143,13 +149,46 @@ TEST_F(WorkbenchPane, TooSmallAndBackAndAPressOnDismissClosesThePage) {
     EXPECT_EQ(query("#{cursor_flag}"), "0");
     ASSERT_TRUE(workbench_ok(tmux_ + "resize-window -x 100"));
     EXPECT_TRUE(wait_for([&] { return !shows("The terminal is too small") && query("#{cursor_flag}") == "1"; }));
-    // A page hides the cursor; a left press anywhere on it (SGR bytes) dismisses it.
+    // A page hides the cursor; a left press beside its popup (SGR bytes, column 95) dismisses it.
     keys("F1");
     EXPECT_TRUE(wait_for([&] { return query("#{cursor_flag}") == "0"; }));
     keys("-H 1b 5b 3c 30 3b 35 3b 35 4d");
+    EXPECT_FALSE(wait_for_ms(300, [&] { return query("#{cursor_flag}") == "1"; }));
+    keys("-H 1b 5b 3c 30 3b 39 35 3b 35 4d");
     EXPECT_TRUE(wait_for([&] { return query("#{cursor_flag}") == "1"; }));
     keys("C-c");
     EXPECT_EQ(ended(), 0);
+}
+
+TEST_F(WorkbenchPane, FirstScreenHelpAndOptionsPages) {
+    fs::create_directories(box_.config);
+    std::ofstream(box_.config / "history.jsonl")
+        << R"j({"at":1,"query":"diff(x^3, x)","status":"partial","preview":"3*x^2"})j" << '\n';
+    start("tui");
+    ASSERT_TRUE(opened());
+    const std::string pane = path("pane");
+    const auto shows = [&](const std::string& text) {
+        workbench_ok(tmux_ + "capture-pane -p > " + workbench_quoted(pane));
+        return slurp(pane).find(text) != std::string::npos;
+    };
+    // The first screen: the examples to try and the entry from the history file.
+    EXPECT_TRUE(wait_for([&] { return shows("Try") && shows("integrate(x*exp(x), x)"); })) << slurp(pane);
+    EXPECT_TRUE(shows("Recent"));
+    EXPECT_TRUE(shows("\u25D0 diff(x^3, x)  3*x^2")) << slurp(pane);
+    // F1: the keys, scrolled to the end by PageDown.
+    keys("F1");
+    EXPECT_TRUE(wait_for([&] { return shows("Keys") && shows("send the line"); })) << slurp(pane);
+    keys("Escape");
+    EXPECT_TRUE(wait_for([&] { return shows("Try"); }));
+    // Ctrl-O: the options page; Right on the steps row changes it for this run.
+    keys("C-o");
+    EXPECT_TRUE(wait_for([&] { return shows("Options") && shows("Remember queries"); })) << slurp(pane);
+    keys("Down Down Right");
+    EXPECT_TRUE(wait_for([&] { return shows("\u203A Steps") && shows("\u2039 on \u203A"); })) << slurp(pane);
+    keys("Escape");
+    keys("C-c");
+    EXPECT_EQ(ended(), 0);
+    expect_restored();
 }
 
 TEST_F(WorkbenchPane, CtrlCOverAPageQuits) {
