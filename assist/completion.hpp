@@ -23,12 +23,12 @@ enum class CompletionKind : std::uint8_t {
 
 /// One candidate for the word under the cursor.
 struct CompletionItem {
-    std::string label;   ///< the name offered
-    std::string detail;  ///< one line shown beside the label
+    std::string label{};   ///< the name offered
+    std::string detail{};  ///< one line shown beside the label
     /// What replaces the word; for functions and keywords a snippet with
     /// placeholders "${n:default}" ("\}" and "\$" inside a default).
-    std::string insert_text;
-    std::string documentation;        ///< may be empty
+    std::string insert_text{};
+    std::string documentation{};      ///< may be empty
     std::uint32_t replace_start = 0;  ///< byte offset where the replaced word starts
     std::uint32_t replace_end = 0;    ///< byte offset where it ends
     CompletionKind kind = CompletionKind::Function;

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "assist/check.hpp"
-#include "src/commands/check_bridge.hpp"
+#include "src/api/check_bridge.hpp"
 
 namespace {
 

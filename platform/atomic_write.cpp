@@ -97,15 +97,14 @@ bool write_all(int fd, std::string_view content, std::error_code& error, bool& s
 }
 
 // The temporary siblings of `target` that `write_file_atomically` names:
-// "." + the file name + "." + six characters [A-Za-z0-9] + ".tmp".
+// "." + the file name + "." + six characters [A-Za-z0-9] + the suffix.
 constexpr std::size_t kRandomLength = 6;
-constexpr std::string_view kTempSuffix = ".tmp";
 
 std::string temp_prefix(const fs::path& target) { return "." + target.filename().string() + "."; }
 
-bool is_temp_sibling(std::string_view name, std::string_view prefix) {
-    if (name.size() != prefix.size() + kRandomLength + kTempSuffix.size()) return false;
-    if (!name.starts_with(prefix) || !name.ends_with(kTempSuffix)) return false;
+bool is_temp_sibling(std::string_view name, std::string_view prefix, std::string_view suffix) {
+    if (name.size() != prefix.size() + kRandomLength + suffix.size()) return false;
+    if (!name.starts_with(prefix) || !name.ends_with(suffix)) return false;
     for (char c : name.substr(prefix.size(), kRandomLength)) {
         const bool alnum = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
         if (!alnum) return false;
@@ -114,11 +113,12 @@ bool is_temp_sibling(std::string_view name, std::string_view prefix) {
 }
 
 // Best effort: a sibling that cannot be looked at or removed stays.
-void remove_stale_temporaries(const fs::path& folder, const fs::path& target, fs::file_time_type before) {
+void remove_stale_temporaries(const fs::path& folder, const fs::path& target, std::string_view suffix,
+                              fs::file_time_type before) {
     const std::string prefix = temp_prefix(target);
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        if (!is_temp_sibling(it->path().filename().string(), prefix)) continue;
+        if (!is_temp_sibling(it->path().filename().string(), prefix, suffix)) continue;
         std::error_code entry_ec;
         // Never through a link: only files this function made.
         if (!it->is_regular_file(entry_ec) || it->is_symlink(entry_ec)) continue;
@@ -229,9 +229,9 @@ std::expected<void, IoError> write_file_atomically(const fs::path& target_in, st
         mode = 0666 & ~current_umask();
     }
 
-    if (options.remove_temporaries_before) remove_stale_temporaries(folder, target, *options.remove_temporaries_before);
-    auto temp =
-        create_temp_file(TempFileSpec{temp_prefix(target), std::string(kTempSuffix), kRandomLength, false}, folder);
+    if (options.remove_temporaries_before)
+        remove_stale_temporaries(folder, target, options.temp_suffix, *options.remove_temporaries_before);
+    auto temp = create_temp_file(TempFileSpec{temp_prefix(target), options.temp_suffix, kRandomLength, false}, folder);
     if (!temp) return std::unexpected(temp.error());
 
     std::error_code ec;
@@ -247,7 +247,9 @@ std::expected<void, IoError> write_file_atomically(const fs::path& target_in, st
         ec = last_error();
         return std::unexpected(at_path(ec, ec.message(), temp->path()));
     }
-    if (options.before_rename) options.before_rename(temp->path());
+    if (options.before_rename) {
+        if (const std::error_code failed = options.before_rename(temp->path())) return std::unexpected(plain(failed));
+    }
     if (::rename(temp->path().c_str(), target.c_str()) != 0) return std::unexpected(plain(last_error()));
     temp->release();
     // The rename itself reaches the disk with the folder; a folder that cannot

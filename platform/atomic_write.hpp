@@ -64,8 +64,12 @@ struct AtomicWriteOptions {
     /// Permission bits (less the umask) of folders that have to be created.
     unsigned folder_mode = 0777;
     /// Runs once the temporary file is complete and on the disk, just before the
-    /// rename (tests use it to stand for a crash at that point).
-    std::function<void(const std::filesystem::path& temporary)> before_rename;
+    /// rename (tests use it to stand for a crash or a failure at that point). An
+    /// error it gives fails the write as a failed rename would.
+    std::function<std::error_code(const std::filesystem::path& temporary)> before_rename;
+    /// The end of the temporary file's name, after the random characters; also
+    /// what the removal of leftover temporaries looks for.
+    std::string temp_suffix = ".tmp";
     /// Temporary siblings that earlier writes of the same file left behind (a
     /// process killed between its write and its rename) and that were last
     /// modified before this time are removed first. Only for a caller that

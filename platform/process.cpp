@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <algorithm>
 #include <cstring>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -53,26 +55,32 @@ struct ArgumentVector {
     }
 };
 
-/// `stdin_pipe` and `stdout_pipe`: the ends of pipes to become the child's
-/// stdin or stdout, or -1; with either, the other standard streams go to
-/// /dev/null.
-std::expected<pid_t, std::string> spawn(std::span<const std::string> argv, const ProcessOptions& options,
-                                        int stdin_pipe, int stdout_pipe) {
-    if (argv.empty() || argv.front().empty()) return std::unexpected(system_text(ENOENT));
+/// The ends of pipes to become the child's standard streams, or -1; with any
+/// of them, the other standard streams go to /dev/null.
+struct ChildStreams {
+    int input = -1;
+    int output = -1;
+    int errors = -1;
+    bool any() const { return input >= 0 || output >= 0 || errors >= 0; }
+};
+
+int redirect(posix_spawn_file_actions_t& actions, int pipe_end, int target, int null_mode) {
+    if (pipe_end >= 0) return ::posix_spawn_file_actions_adddup2(&actions, pipe_end, target);
+    return ::posix_spawn_file_actions_addopen(&actions, target, "/dev/null", null_mode, 0);
+}
+
+/// `search_path`: a program name without a slash is looked up on PATH.
+std::expected<pid_t, std::string> spawn(const char* program, std::span<const std::string> argv,
+                                        const ProcessOptions& options, ChildStreams streams, bool search_path) {
+    if (argv.empty() || program == nullptr || *program == '\0') return std::unexpected(system_text(ENOENT));
     ArgumentVector arguments(argv);
 
     SpawnSetup setup;
     int failed = 0;
-    if (options.null_stdio || stdin_pipe >= 0 || stdout_pipe >= 0) {
-        if (stdin_pipe >= 0)
-            failed = ::posix_spawn_file_actions_adddup2(&setup.actions, stdin_pipe, 0);
-        else
-            failed = ::posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
-        if (failed == 0 && stdout_pipe >= 0)
-            failed = ::posix_spawn_file_actions_adddup2(&setup.actions, stdout_pipe, 1);
-        else if (failed == 0)
-            failed = ::posix_spawn_file_actions_addopen(&setup.actions, 1, "/dev/null", O_WRONLY, 0);
-        if (failed == 0) failed = ::posix_spawn_file_actions_addopen(&setup.actions, 2, "/dev/null", O_WRONLY, 0);
+    if (options.null_stdio || streams.any()) {
+        failed = redirect(setup.actions, streams.input, 0, O_RDONLY);
+        if (failed == 0) failed = redirect(setup.actions, streams.output, 1, O_WRONLY);
+        if (failed == 0) failed = redirect(setup.actions, streams.errors, 2, O_WRONLY);
     }
     // Descriptors opened without close-on-exec (by a library, say) stay ours.
     if (failed == 0) failed = ::posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);
@@ -80,10 +88,59 @@ std::expected<pid_t, std::string> spawn(std::span<const std::string> argv, const
     if (failed != 0) return std::unexpected(system_text(failed));
 
     pid_t pid = 0;
-    failed = ::posix_spawnp(&pid, arguments.pointers[0], &setup.actions, &setup.attributes, arguments.pointers.data(),
-                            environ);
+    const auto start = search_path ? ::posix_spawnp : ::posix_spawn;
+    failed = start(&pid, program, &setup.actions, &setup.attributes, arguments.pointers.data(), environ);
     if (failed != 0) return std::unexpected(system_text(failed));
     return pid;
+}
+
+std::expected<pid_t, std::string> spawn_on_path(std::span<const std::string> argv, const ProcessOptions& options,
+                                                ChildStreams streams) {
+    if (argv.empty()) return std::unexpected(system_text(ENOENT));
+    return spawn(argv.front().c_str(), argv, options, streams, true);
+}
+
+/// A pipe whose reading end is non-blocking; both ends close on exec.
+std::expected<std::pair<int, int>, std::string> open_read_pipe() {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return std::unexpected(system_text(errno));
+    if (::fcntl(ends[0], F_SETFL, O_NONBLOCK) != 0) {
+        const std::string why = system_text(errno);
+        ::close(ends[0]);
+        ::close(ends[1]);
+        return std::unexpected(why);
+    }
+    return std::pair{ends[0], ends[1]};
+}
+
+/// Starts a child with the asked output streams on pipes.
+std::expected<ProcessWithOutput, std::string> spawn_piped(const char* program, std::span<const std::string> argv,
+                                                          OutputPipes pipes, bool search_path) {
+    ProcessWithOutput child;
+    ChildStreams streams;
+    const auto fail = [&child, &streams](std::string why) {
+        close_pipes(child);
+        if (streams.output >= 0) ::close(streams.output);
+        if (streams.errors >= 0) ::close(streams.errors);
+        return std::unexpected(std::move(why));
+    };
+    if (pipes.output) {
+        auto ends = open_read_pipe();
+        if (!ends) return fail(std::move(ends.error()));
+        std::tie(child.output, streams.output) = *ends;
+    }
+    if (pipes.errors) {
+        auto ends = open_read_pipe();
+        if (!ends) return fail(std::move(ends.error()));
+        std::tie(child.errors, streams.errors) = *ends;
+    }
+    // With neither piped, the child's streams still go to /dev/null.
+    auto pid = spawn(program, argv, {.null_stdio = true}, streams, search_path);
+    if (!pid) return fail(std::move(pid.error()));
+    if (streams.output >= 0) ::close(streams.output);
+    if (streams.errors >= 0) ::close(streams.errors);
+    child.pid = *pid;
+    return child;
 }
 
 ProcessExit exit_of(int status) {
@@ -95,30 +152,30 @@ ProcessExit exit_of(int status) {
 }  // namespace
 
 std::expected<pid_t, std::string> start_process(std::span<const std::string> argv, const ProcessOptions& options) {
-    return spawn(argv, options, -1, -1);
+    return spawn_on_path(argv, options, {});
 }
 
 std::expected<ProcessWithOutput, std::string> start_piped_process(std::span<const std::string> argv) {
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) return std::unexpected(system_text(errno));
-    auto pid = spawn(argv, {}, -1, ends[1]);
-    ::close(ends[1]);
-    if (!pid || ::fcntl(ends[0], F_SETFL, O_NONBLOCK) != 0) {
-        const std::string why = pid ? system_text(errno) : pid.error();
-        ::close(ends[0]);
-        if (pid) {
-            ::kill(*pid, SIGKILL);
-            (void)wait_process(*pid);
-        }
-        return std::unexpected(why);
+    if (argv.empty()) return std::unexpected(system_text(ENOENT));
+    return spawn_piped(argv.front().c_str(), argv, {.output = true, .errors = false}, true);
+}
+
+std::expected<ProcessWithOutput, std::string> start_program(const std::string& program,
+                                                            std::span<const std::string> argv, OutputPipes pipes) {
+    return spawn_piped(program.c_str(), argv, pipes, false);
+}
+
+void close_pipes(ProcessWithOutput& child) {
+    for (int* fd : {&child.output, &child.errors}) {
+        if (*fd >= 0) ::close(*fd);
+        *fd = -1;
     }
-    return ProcessWithOutput{*pid, ends[0]};
 }
 
 std::expected<ProcessWithInput, std::string> start_process_with_input(std::span<const std::string> argv) {
     int ends[2] = {-1, -1};
     if (::pipe2(ends, O_CLOEXEC) != 0) return std::unexpected(system_text(errno));
-    auto pid = spawn(argv, {}, ends[0], -1);
+    auto pid = spawn_on_path(argv, {}, {.input = ends[0]});
     ::close(ends[0]);
     if (!pid) {
         ::close(ends[1]);
@@ -177,6 +234,12 @@ std::expected<void, std::string> terminate_process(pid_t pid) {
     return {};
 }
 
+void kill_and_reap(pid_t pid) {
+    if (pid <= 0) return;
+    ::kill(pid, SIGKILL);
+    (void)wait_process(pid);
+}
+
 bool drain_pipe(int fd, std::string& kept, std::size_t keep) {
     char buffer[8192];
     for (;;) {
@@ -198,6 +261,37 @@ std::expected<ProcessExit, std::string> wait_process(pid_t pid) {
         if (errno != EINTR) return std::unexpected(system_text(errno));
     }
     return exit_of(status);
+}
+
+std::expected<BoundedRun, std::string> wait_bounded(ProcessWithOutput& child, Clock& clock, const WaitLimits& limits) {
+    BoundedRun run;
+    const auto drain = [&child, &run, &limits] {
+        if (child.output >= 0) drain_pipe(child.output, run.output, limits.keep_output);
+        if (child.errors >= 0) drain_pipe(child.errors, run.errors, limits.keep_errors);
+    };
+    const auto deadline = clock.now() + limits.limit;
+    for (;;) {
+        drain();
+        auto polled = poll_process(child.pid);
+        if (!polled) {
+            kill_and_reap(child.pid);
+            close_pipes(child);
+            return std::unexpected(std::move(polled.error()));
+        }
+        if (*polled) {
+            run.exit = *polled;
+            break;
+        }
+        if (clock.now() >= deadline) {
+            kill_and_reap(child.pid);
+            close_pipes(child);
+            return run;
+        }
+        clock.sleep_for(limits.poll);
+    }
+    drain();
+    close_pipes(child);
+    return run;
 }
 
 std::expected<ProcessExit, std::string> run_process(std::span<const std::string> argv, const ProcessOptions& options) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <expected>
 #include <optional>
 #include <span>
@@ -7,6 +8,8 @@
 #include <string_view>
 
 #include <sys/types.h>
+
+#include "platform/clock.hpp"
 
 namespace tessarin::platform {
 
@@ -54,17 +57,33 @@ std::expected<void, std::string> write_to_pipe(int fd, std::string_view bytes);
 /// Waits without limit for a started child, through interruptions.
 std::expected<ProcessExit, std::string> wait_process(pid_t pid);
 
-/// A child whose standard output is a pipe that we read; its standard input
-/// and error are /dev/null.
+/// A child whose standard output (and error, when asked) is a pipe that we
+/// read; its standard input and whatever is not piped are /dev/null.
 struct ProcessWithOutput {
     pid_t pid = -1;
-    /// The pipe's reading end, non-blocking and closed on exec; the caller
-    /// closes it.
+    /// The pipes' reading ends, non-blocking and closed on exec, or -1 for a
+    /// stream that is not piped; the caller closes them (`close_pipes`).
     int output = -1;
+    int errors = -1;
+};
+
+/// Which of a child's output streams come back on pipes.
+struct OutputPipes {
+    bool output = true;
+    bool errors = false;
 };
 
 /// `start_process` with the child's standard output on a pipe.
 std::expected<ProcessWithOutput, std::string> start_piped_process(std::span<const std::string> argv);
+
+/// Starts the program at `program` itself, never looked up on PATH, with
+/// `argv` as its arguments (`argv[0]` is what the child sees as its name).
+/// Standard input is /dev/null; output and error are piped as `pipes` asks.
+std::expected<ProcessWithOutput, std::string> start_program(const std::string& program,
+                                                            std::span<const std::string> argv, OutputPipes pipes);
+
+/// Closes the pipes of `child` that are open and marks them closed.
+void close_pipes(ProcessWithOutput& child);
 
 /// How the child ended, without waiting: none while it still runs. A child
 /// that ended is reaped by this call.
@@ -73,11 +92,41 @@ std::expected<std::optional<ProcessExit>, std::string> poll_process(pid_t pid);
 /// Kills a started child (SIGKILL). The system's text when that fails.
 std::expected<void, std::string> terminate_process(pid_t pid);
 
+/// Kills a started child (SIGKILL, which it cannot ignore) and waits until it
+/// is gone, so that nothing is left running.
+void kill_and_reap(pid_t pid);
+
 /// Reads what the non-blocking `fd` holds now, until it would block or ends,
 /// appending to `kept` while it holds fewer than `keep` bytes and dropping
 /// the rest, so a writer that talks a lot never blocks on a full pipe. True
 /// once the writing end is closed; a read failure counts as that.
 bool drain_pipe(int fd, std::string& kept, std::size_t keep);
+
+/// The bounds of `wait_bounded`.
+struct WaitLimits {
+    /// The child is killed when it has not ended this long after the wait began.
+    Clock::Duration limit{};
+    /// How long to sleep between two checks.
+    Clock::Duration poll{};
+    /// Bytes of standard output and error to keep; the rest is read and dropped.
+    std::size_t keep_output = 0;
+    std::size_t keep_errors = 0;
+};
+
+/// What `wait_bounded` saw.
+struct BoundedRun {
+    /// None when the limit came first: the child was killed and reaped.
+    std::optional<ProcessExit> exit;
+    std::string output;
+    std::string errors;
+};
+
+/// Waits for `child` on `clock`, reading its pipes between the checks so that
+/// one writing more than a pipe holds never blocks. Once the child has ended,
+/// what the pipes hold is taken without waiting for their end, which a
+/// grandchild that inherited them may never give. A failed check kills and
+/// reaps the child and is the system's text. The pipes are closed on return.
+std::expected<BoundedRun, std::string> wait_bounded(ProcessWithOutput& child, Clock& clock, const WaitLimits& limits);
 
 /// `start_process`, then `wait_process`.
 std::expected<ProcessExit, std::string> run_process(std::span<const std::string> argv,

@@ -57,9 +57,11 @@ std::expected<Decoded<protocol::QueryResponse>, CliError> decode_query(const Api
 
 asio::awaitable<std::expected<Decoded<protocol::QueryResponse>, CliError>> query(const ApiClient& client,
                                                                                  const protocol::QueryRequest& request,
-                                                                                 KeepJson keep) {
+                                                                                 KeepJson keep, CancelFlag cancel) {
     if (auto fits = check_query_length(request.query); !fits) co_return std::unexpected(std::move(fits.error()));
-    auto value = co_await get_json(client, query_call(request));
+    SendRequest call = query_call(request);
+    call.cancel = std::move(cancel);
+    auto value = co_await get_json(client, std::move(call));
     if (!value) co_return std::unexpected(std::move(value.error()));
     co_return decode_query(client, std::move(*value), keep);
 }
@@ -93,10 +95,25 @@ asio::awaitable<std::expected<QueryAnswer, CliError>> query_answer(const ApiClie
     co_return QueryAnswer{std::move(decoded->record), nullptr, std::move(decoded->json)};
 }
 
-asio::awaitable<std::expected<Decoded<protocol::Me>, CliError>> me(const ApiClient& client) {
+asio::awaitable<std::expected<Decoded<protocol::StepCheckResponse>, CliError>> check_step(
+    const ApiClient& client, const protocol::StepCheckRequest& request) {
+    constexpr std::string_view path = "/v1/steps/check";
+    SendRequest call;
+    call.method = Method::post;
+    call.path = path;
+    call.body = protocol::codec::write_to_text(request);
+    auto value = co_await get_json(client, std::move(call));
+    if (!value) co_return std::unexpected(std::move(value.error()));
+    co_return decode<protocol::StepCheckResponse>(client, path, std::move(*value), [](protocol::JsonValue v) {
+        return protocol::codec::read_from_value<protocol::StepCheckResponse>(std::move(v));
+    });
+}
+
+asio::awaitable<std::expected<Decoded<protocol::Me>, CliError>> me(const ApiClient& client, CancelFlag cancel) {
     SendRequest call;
     call.path = "/v1/me";
     call.retry = true;
+    call.cancel = std::move(cancel);
     auto value = co_await get_json(client, std::move(call));
     if (!value) co_return std::unexpected(std::move(value.error()));
     co_return decode<protocol::Me>(client, "/v1/me", std::move(*value), [](protocol::JsonValue v) {

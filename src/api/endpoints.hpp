@@ -1,5 +1,6 @@
 #pragma once
-// The typed endpoints of the service: a query, the account, the usage totals.
+// The typed endpoints of the service: a query, a step check, the account,
+// the usage totals.
 
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +20,7 @@
 #include "protocol/query.hpp"
 #include "protocol/response.hpp"
 #include "protocol/answer_index.hpp"
+#include "protocol/step_check.hpp"
 #include "src/api/client.hpp"
 #include "src/base/error.hpp"
 
@@ -108,10 +110,12 @@ enum class KeepJson : bool { no, yes };
 /// POST /v1/query. A query text over `MAX_QUERY_BYTES` is refused
 /// ("errors-query-too-long") before anything is sent. Sent once: neither a
 /// failed exchange nor a gateway error is repeated, since a query may be charged.
-/// With `KeepJson::no` the result's `json` is null.
+/// With `KeepJson::no` the result's `json` is null. Raising `cancel` stops
+/// the exchange in progress.
 asio::awaitable<std::expected<Decoded<protocol::QueryResponse>, CliError>> query(const ApiClient& client,
                                                                                  const protocol::QueryRequest& request,
-                                                                                 KeepJson keep = KeepJson::yes);
+                                                                                 KeepJson keep = KeepJson::yes,
+                                                                                 CancelFlag cancel = {});
 
 /// A query's answer for printing. Read from its text where that gives the
 /// record exactly as reading its parsed value does: `index` is then set, the
@@ -131,8 +135,14 @@ asio::awaitable<std::expected<QueryAnswer, CliError>> query_answer(const ApiClie
                                                                    const protocol::QueryRequest& request,
                                                                    KeepJson keep);
 
-/// GET /v1/me: the account of the credential in force.
-asio::awaitable<std::expected<Decoded<protocol::Me>, CliError>> me(const ApiClient& client);
+/// POST /v1/steps/check. Sent once, as a query is: a check may be charged.
+/// The answer is read through one JSON value, which is handed back as it came.
+asio::awaitable<std::expected<Decoded<protocol::StepCheckResponse>, CliError>> check_step(
+    const ApiClient& client, const protocol::StepCheckRequest& request);
+
+/// GET /v1/me: the account of the credential in force. Raising `cancel`
+/// stops the exchange in progress.
+asio::awaitable<std::expected<Decoded<protocol::Me>, CliError>> me(const ApiClient& client, CancelFlag cancel = {});
 
 /// "/v1/usage?period=day&limit=30" and the like.
 std::string usage_path(protocol::UsagePeriod period, std::uint32_t limit);

@@ -196,9 +196,17 @@ namespace {
 }
 
 void check_unique(const Command& cmd) {
+    // A propagated argument was checked where it is declared, and clashes
+    // with this command's own names as it was copied in: only the names
+    // declared here are compared with each other.
     std::set<std::string_view> ids, longs;
     std::set<char> shorts;
     for (const auto& a : cmd.args) {
+        for (const auto& other : a.conflicts_with)
+            if (!cmd.find_arg(other)) definition_fault(cmd, "conflict with unknown id " + other);
+        for (const auto& other : a.overrides_with)
+            if (!cmd.find_arg(other)) definition_fault(cmd, "override of unknown id " + other);
+        if (a.propagated) continue;
         if (a.id.empty()) definition_fault(cmd, "argument without id");
         if (!ids.insert(a.id).second) definition_fault(cmd, "duplicate argument id " + a.id);
         if (a.long_name && !longs.insert(*a.long_name).second)
@@ -207,10 +215,6 @@ void check_unique(const Command& cmd) {
             definition_fault(cmd, std::string{"duplicate short name "} + *a.short_name);
         if (a.env && !a.takes_value()) definition_fault(cmd, "environment binding on flag " + a.id);
         if (a.is_positional() && a.global) definition_fault(cmd, "global positional " + a.id);
-        for (const auto& other : a.conflicts_with)
-            if (!cmd.find_arg(other)) definition_fault(cmd, "conflict with unknown id " + other);
-        for (const auto& other : a.overrides_with)
-            if (!cmd.find_arg(other)) definition_fault(cmd, "override of unknown id " + other);
     }
     for (const auto& g : cmd.groups)
         for (const auto& m : g.members)
@@ -227,9 +231,26 @@ Command make_help_command(const Labels& labels) {
     return help;
 }
 
-void finish_command(Command& cmd, const std::string& parent_usage, bool is_root, const std::vector<Arg>& inherited,
-                    const std::shared_ptr<const Labels>& labels, const std::shared_ptr<const Wording>& wording,
-                    const std::optional<Styles>& styles, std::optional<std::size_t> width, const EnvLookup& env) {
+}  // namespace
+
+/// What finishing a command below a finished one takes from above: the
+/// globals to copy in and what the commands above hand down.
+struct PendingFinish {
+    std::string parent_usage;
+    std::vector<Arg> inherited;
+    std::shared_ptr<const Labels> labels;
+    std::shared_ptr<const Wording> wording;
+    std::optional<Styles> styles;
+    std::optional<std::size_t> width;
+    EnvLookup env;
+};
+
+namespace {
+
+void finish_command(Command& cmd, const std::string& parent_usage, bool is_root,
+                    const std::vector<const Arg*>& inherited, const std::shared_ptr<const Labels>& labels,
+                    const std::shared_ptr<const Wording>& wording, const std::optional<Styles>& styles,
+                    std::optional<std::size_t> width, const EnvLookup& env, bool deep) {
     // A definition with a wording and no labels asks for them when shown; the
     // built-in texts below are the defaults until the command is worded.
     static const Labels defaults{};
@@ -248,9 +269,11 @@ void finish_command(Command& cmd, const std::string& parent_usage, bool is_root,
     }
 
     if (!cmd.is_help_command) {
-        for (const auto& g : inherited) {
-            if (cmd.find_arg(g.id)) continue;
-            Arg copy = g;
+        // The globals above, the help flag and the version flag.
+        cmd.args.reserve(cmd.args.size() + inherited.size() + 2);
+        for (const Arg* g : inherited) {
+            if (cmd.find_arg(g->id)) continue;
+            Arg copy = *g;
             copy.propagated = true;
             if ((copy.short_name && cmd.find_short(*copy.short_name)) ||
                 (copy.long_name && cmd.find_long(*copy.long_name)))
@@ -281,21 +304,57 @@ void finish_command(Command& cmd, const std::string& parent_usage, bool is_root,
             cmd.subcommands.push_back(make_help_command(texts));
     }
     check_unique(cmd);
-
-    std::vector<Arg> passed = inherited;
-    for (const auto& a : cmd.args)
-        if (a.global && !a.propagated) passed.push_back(a);
-    for (auto& sub : cmd.subcommands)
-        finish_command(sub, cmd.usage_name, false, passed, labels, wording, cmd.styles, cmd.term_width, env);
+    cmd.pending = nullptr;
     cmd.finished = true;
+    if (cmd.subcommands.empty()) return;
+
+    // The commands below take copies of these: this command's arguments stay
+    // where they are while they are finished.
+    std::vector<const Arg*> passed = inherited;
+    for (const auto& a : cmd.args)
+        if (a.global && !a.propagated) passed.push_back(&a);
+    if (deep) {
+        for (auto& sub : cmd.subcommands)
+            finish_command(sub, cmd.usage_name, false, passed, labels, wording, cmd.styles, cmd.term_width, env, true);
+        return;
+    }
+    auto later = std::make_shared<PendingFinish>();
+    later->parent_usage = cmd.usage_name;
+    later->inherited.reserve(passed.size());
+    for (const Arg* a : passed) later->inherited.push_back(*a);
+    later->labels = labels;
+    later->wording = wording;
+    later->styles = cmd.styles;
+    later->width = cmd.term_width;
+    later->env = env;
+    for (auto& sub : cmd.subcommands)
+        if (!sub.finished) sub.pending = later;
+}
+
+std::shared_ptr<const Labels> root_labels(const Command& root) {
+    return root.labels || root.wording ? root.labels : std::make_shared<const Labels>();
 }
 
 }  // namespace
 
 void finish(Command& root, const EnvLookup& env) {
     if (root.finished) return;
-    auto labels = root.labels || root.wording ? root.labels : std::make_shared<const Labels>();
-    finish_command(root, {}, true, {}, labels, root.wording, root.styles, root.term_width, env);
+    finish_command(root, {}, true, {}, root_labels(root), root.wording, root.styles, root.term_width, env, true);
+}
+
+void finish_top(Command& root, const EnvLookup& env) {
+    if (root.finished) return;
+    finish_command(root, {}, true, {}, root_labels(root), root.wording, root.styles, root.term_width, env, false);
+}
+
+void finish_pending(Command& cmd) {
+    if (cmd.finished || !cmd.pending) return;
+    const std::shared_ptr<const PendingFinish> from = cmd.pending;
+    std::vector<const Arg*> inherited;
+    inherited.reserve(from->inherited.size());
+    for (const Arg& a : from->inherited) inherited.push_back(&a);
+    finish_command(cmd, from->parent_usage, false, inherited, from->labels, from->wording, from->styles, from->width,
+                   from->env, false);
 }
 
 void word_all(Command& cmd) {

@@ -149,6 +149,7 @@ struct Labels {
 };
 
 struct Command;
+struct PendingFinish;
 
 /// The name of the built-in command that `finish` adds beside subcommands.
 inline constexpr std::string_view kHelpCommandName = "help";
@@ -206,6 +207,9 @@ struct Command {
     std::string usage_name;
     bool is_help_command = false;
     bool finished = false;
+    /// Set on a command left unfinished below a finished one (`finish_top`):
+    /// what finishing it needs of the commands above.
+    std::shared_ptr<const PendingFinish> pending;
 
     explicit Command(std::string name);
 
@@ -254,6 +258,15 @@ struct Command {
 /// fault). A finished definition is left unchanged. With a wording and no
 /// labels, the built-in texts are the default labels' until it is worded.
 void finish(Command& root, const EnvLookup& env);
+
+/// Finishes `root` as `finish` does, but not the commands below it: each is
+/// finished by `finish_pending` when it is reached. A run that parses one
+/// command line pays only for the path it takes.
+void finish_top(Command& root, const EnvLookup& env);
+
+/// Finishes `cmd` when it was left for later by `finish_top` (its parent is
+/// finished); the commands below it are left for later in turn.
+void finish_pending(Command& cmd);
 
 /// Words `cmd` and every command below it through their wording (a command
 /// without one is left as it is).

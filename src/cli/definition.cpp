@@ -25,13 +25,30 @@ EnvLookup program_environment() {
     return [](std::string_view name) { return platform::environment().get(name); };
 }
 
-Command definition(const EnvLookup& env) {
+namespace {
+
+Command unfinished_definition() {
     Command root = command_of<Cli>();
     root.display_name = root.name;
     root.version = version_text();
     root.subcommand_value_name = "COMMAND";
     root.arg_required_else_help = true;
     root.wording = catalogue_wording();
+    return root;
+}
+
+/// The definition to parse one command line with: only the commands the
+/// words reach are finished.
+Command definition_to_parse(const EnvLookup& env) {
+    Command root = unfinished_definition();
+    finish_top(root, env);
+    return root;
+}
+
+}  // namespace
+
+Command definition(const EnvLookup& env) {
+    Command root = unfinished_definition();
     finish(root, env);
     return root;
 }
@@ -45,7 +62,7 @@ Command command(const EnvLookup& env) {
 Command command() { return command(program_environment()); }
 
 std::expected<Cli, ParseError> parse_args(std::span<const std::string> words, const EnvLookup& env) {
-    const Command root = definition(env);
+    Command root = definition_to_parse(env);
     auto m = parse(root, words);
     if (!m) return std::unexpected(std::move(m.error()));
     return Cli::from_parse_result(*m);
@@ -56,7 +73,7 @@ std::expected<Cli, ParseError> parse_args(std::span<const std::string> words) {
 }
 
 std::expected<ParsedLine, ParseError> parse_line(std::span<const std::string> words, const EnvLookup& env) {
-    const Command root = definition(env);
+    Command root = definition_to_parse(env);
     auto m = parse(root, words);
     if (!m) return std::unexpected(std::move(m.error()));
     auto cli = Cli::from_parse_result(*m);

@@ -52,7 +52,8 @@ struct Level {
 
 class Parser {
 public:
-    Parser(const Command& root, std::span<const std::string> words) : root_(root), words_(words) {}
+    Parser(const Command& root, std::span<const std::string> words, bool may_finish)
+        : root_(root), words_(words), may_finish_(may_finish) {}
 
     std::expected<ArgMatches, ParseError> run() {
         auto m = parse_level(root_);
@@ -65,6 +66,17 @@ private:
     const Command& root_;
     std::span<const std::string> words_;
     std::size_t pos_ = 0;
+    /// The tree was handed over to change: a command left for later is
+    /// finished when the words reach it.
+    bool may_finish_ = false;
+
+    const Command* reach(const Command* sub) const {
+        if (sub == nullptr || sub->finished) return sub;
+        if (!may_finish_) throw std::logic_error("parse: the command definition is not finished");
+        auto* open = const_cast<Command*>(sub);
+        finish_pending(*open);
+        return open;
+    }
 
     // ---- errors ----------------------------------------------------------------
 
@@ -310,7 +322,7 @@ private:
                 L.next_positional = L.positionals.size();
                 return std::unexpected(unknown_argument(L, w));
             }
-            const Command* sub = target->find_subcommand(w);
+            const Command* sub = reach(target->find_subcommand(w));
             if (!sub) return std::unexpected(invalid_subcommand(*target, w, help));
             target = sub;
         }
@@ -354,7 +366,7 @@ private:
             }
             // A free word: the first one may name a subcommand (exactly).
             if (!L.trailing && !L.took_positional && !cmd.subcommands.empty()) {
-                if (const Command* sub = cmd.find_subcommand(w)) {
+                if (const Command* sub = reach(cmd.find_subcommand(w))) {
                     if (sub->is_help_command) return help_command(cmd, *sub);
                     auto sm = parse_level(*sub);
                     if (!sm) return sm;
@@ -512,7 +524,12 @@ private:
 
 std::expected<ArgMatches, ParseError> parse(const Command& root, std::span<const std::string> words) {
     if (!root.finished) throw std::logic_error("parse: the command definition is not finished");
-    return Parser(root, words).run();
+    return Parser(root, words, false).run();
+}
+
+std::expected<ArgMatches, ParseError> parse(Command& root, std::span<const std::string> words) {
+    if (!root.finished) throw std::logic_error("parse: the command definition is not finished");
+    return Parser(root, words, true).run();
 }
 
 std::vector<std::string> words_from_argv(int argc, const char* const* argv) {

@@ -18,6 +18,10 @@ namespace tessarin::cli {
 /// copied into every chosen subcommand's result.
 std::expected<ArgMatches, ParseError> parse(const Command& root, std::span<const std::string> words);
 
+/// The same, for a tree whose root alone may be finished (`finish_top`): the
+/// commands the words reach are finished on the way.
+std::expected<ArgMatches, ParseError> parse(Command& root, std::span<const std::string> words);
+
 /// The process arguments after the program name, as the system gave them.
 std::vector<std::string> words_from_argv(int argc, const char* const* argv);
 

@@ -193,6 +193,75 @@ std::vector<std::string> ask_text_lines(const AskOutcome& outcome, const Section
     return lines;
 }
 
+asio::awaitable<std::optional<CliError>> stream_ask(const api::ApiClient& client, const api::AskRequest& request,
+                                                    const ForwardEvents& forward, api::CancelFlag cancel) {
+    if (!client.token) co_return api::not_logged_in_error();
+    if (!api::token_well_formed(client.token->view())) co_return auth::malformed_token_error(client.source);
+    if (auto allowed = api::check_plain_http(client.base_url); !allowed) co_return std::move(allowed.error());
+
+    const std::string url = client.base_url + kPath;
+    const std::chrono::seconds timeout = client.timeout.value_or(kAskTimeout);
+    const auto timeout_seconds = static_cast<std::uint64_t>(std::max<std::int64_t>(0, timeout.count()));
+    api::log_debug(fmt::format("POST {}", url));
+    api::Request built = api::with_timeout(api::new_request(api::Method::post, url),
+                                           std::chrono::duration_cast<std::chrono::milliseconds>(timeout));
+    built = api::with_client_header(std::move(built), api::client_identification());
+    built = api::accept_event_stream(std::move(built));
+    built = api::with_bearer(std::move(built), client.token->view());
+    built = api::ask_body(std::move(built), request);
+    if (!built.state) {
+        api::TransportFailure failure;
+        failure.kind = api::TransportFailure::Kind::invalid_request;
+        failure.while_connecting = true;
+        failure.causes = {"invalid request", built.state.error()};
+        co_return api::transport_error(client.base_url, api::Method::post, kPath, failure, timeout_seconds);
+    }
+    // The rule above has allowed the scheme. An ask is charged: never sent
+    // twice, so never on a cached connection that might turn out stale.
+    built.state->allow_plain_http = true;
+    built.state->reuse_connection = false;
+    if (cancel) built.state->cancel = cancel;
+    const auto cancelled = [&cancel] { return cancel && cancel->load(); };
+
+    auto started = co_await api::StreamedExchange::start(client.http, std::move(*built.state));
+    if (!started) {
+        if (started.error().kind == api::TransportFailure::Kind::head_too_large)
+            co_return api::head_too_large_error(client.base_url);
+        co_return api::transport_error(client.base_url, api::Method::post, kPath, started.error(), timeout_seconds);
+    }
+    api::StreamedExchange& exchange = *started;
+    const api::ResponseHeaders headers = api::read_response_headers(exchange.head(), client.wall_clock());
+    if (headers.status < 200 || headers.status > 299) {
+        auto body = co_await read_error_body(exchange, client, timeout_seconds);
+        if (!body) co_return std::move(body.error());
+        co_return api::error_from_status(client.source, client.token->view(), headers, *body);
+    }
+
+    // The stream, read to its end even after "done".
+    ::tessarin::ask::EventStream stream;
+    std::uint64_t received = 0;
+    bool finished = false;
+    while (true) {
+        if (cancelled()) {
+            api::TransportFailure failure;
+            failure.kind = api::TransportFailure::Kind::cancelled;
+            failure.causes = {"request cancelled"};
+            co_return api::transport_error(client.base_url, api::Method::post, kPath, failure, timeout_seconds);
+        }
+        api::BodyPiece piece = co_await exchange.read_chunk();
+        if (auto* bytes = std::get_if<std::string>(&piece.value)) {
+            received = received > UINT64_MAX - bytes->size() ? UINT64_MAX : received + bytes->size();
+            if (received > api::MAX_BODY_BYTES) co_return api::too_large_error(client.base_url);
+            if (forward(stream.push(*bytes))) finished = true;
+        } else if (auto* failure = std::get_if<api::TransportFailure>(&piece.value)) {
+            co_return api::transport_error(client.base_url, api::Method::post, kPath, *failure, timeout_seconds);
+        } else {
+            if (forward(stream.finish())) finished = true;
+            co_return ::tessarin::ask::stream_end_error(finished);
+        }
+    }
+}
+
 asio::awaitable<std::expected<std::uint8_t, CliError>> run(cli::AskArgs args, const Settings& settings) {
     const OutputStyle& style = settings.style;
 
@@ -228,11 +297,6 @@ asio::awaitable<std::expected<std::uint8_t, CliError>> run(cli::AskArgs args, co
 
     auto client = api_client(settings);
     if (!client) co_return std::unexpected(std::move(client.error()));
-    if (!client->token) co_return std::unexpected(api::not_logged_in_error());
-    if (!api::token_well_formed(client->token->view()))
-        co_return std::unexpected(auth::malformed_token_error(client->source));
-    if (auto allowed = api::check_plain_http(client->base_url); !allowed)
-        co_return std::unexpected(std::move(allowed.error()));
 
     const Sections sections = Sections::from(args.show);
     ::tessarin::ask::AskProgress progress;
@@ -241,67 +305,11 @@ asio::awaitable<std::expected<std::uint8_t, CliError>> run(cli::AskArgs args, co
     progress.show_phases = !style.json && !style.quiet &&
                            platform::environment().is_terminal(platform::StdStream::err) &&
                            !config::detect_agent().has_value();
-
-    const std::string url = client->base_url + kPath;
-    const std::chrono::seconds timeout = client->timeout.value_or(kAskTimeout);
-    const auto timeout_seconds = static_cast<std::uint64_t>(std::max<std::int64_t>(0, timeout.count()));
-    api::log_debug(fmt::format("POST {}", url));
-    api::Request built = api::with_timeout(api::new_request(api::Method::post, url),
-                                           std::chrono::duration_cast<std::chrono::milliseconds>(timeout));
-    built = api::with_client_header(std::move(built), api::client_identification());
-    built = api::accept_event_stream(std::move(built));
-    built = api::with_bearer(std::move(built), client->token->view());
-    built = api::ask_body(std::move(built), *request);
-    if (!built.state) {
-        api::TransportFailure failure;
-        failure.kind = api::TransportFailure::Kind::invalid_request;
-        failure.while_connecting = true;
-        failure.causes = {"invalid request", built.state.error()};
-        co_return std::unexpected(
-            api::transport_error(client->base_url, api::Method::post, kPath, failure, timeout_seconds));
-    }
-    // The rule above has allowed the scheme. An ask is charged: never sent
-    // twice, so never on a cached connection that might turn out stale.
-    built.state->allow_plain_http = true;
-    built.state->reuse_connection = false;
-
-    auto started = co_await api::StreamedExchange::start(client->http, std::move(*built.state));
-    if (!started) {
-        if (started.error().kind == api::TransportFailure::Kind::head_too_large)
-            co_return std::unexpected(api::head_too_large_error(client->base_url));
-        co_return std::unexpected(
-            api::transport_error(client->base_url, api::Method::post, kPath, started.error(), timeout_seconds));
-    }
-    api::StreamedExchange& exchange = *started;
-    const api::ResponseHeaders headers = api::read_response_headers(exchange.head(), client->wall_clock());
-    if (headers.status < 200 || headers.status > 299) {
-        auto body = co_await read_error_body(exchange, *client, timeout_seconds);
-        if (!body) co_return std::unexpected(std::move(body.error()));
-        co_return std::unexpected(api::error_from_status(client->source, client->token->view(), headers, *body));
-    }
-
-    // The stream, read to its end even after "done".
-    ::tessarin::ask::EventStream stream;
-    std::uint64_t received = 0;
-    std::optional<CliError> stream_error;
-    while (true) {
-        api::BodyPiece piece = co_await exchange.read_chunk();
-        if (auto* bytes = std::get_if<std::string>(&piece.value)) {
-            received = received > UINT64_MAX - bytes->size() ? UINT64_MAX : received + bytes->size();
-            if (received > api::MAX_BODY_BYTES) {
-                stream_error = api::too_large_error(client->base_url);
-                break;
-            }
-            ::tessarin::ask::show_ask_progress(progress, stream.push(*bytes));
-        } else if (auto* failure = std::get_if<api::TransportFailure>(&piece.value)) {
-            stream_error = api::transport_error(client->base_url, api::Method::post, kPath, *failure, timeout_seconds);
-            break;
-        } else {
-            ::tessarin::ask::show_ask_progress(progress, stream.finish());
-            stream_error = ::tessarin::ask::stream_end_error(progress.finished);
-            break;
-        }
-    }
+    std::optional<CliError> stream_error =
+        co_await stream_ask(*client, *request, [&progress](std::vector<protocol::AskEvent> events) {
+            ::tessarin::ask::show_ask_progress(progress, std::move(events));
+            return progress.finished;
+        });
 
     AskOutcome& outcome = progress.outcome;
     if (progress.output_error) co_return std::unexpected(std::move(*progress.output_error));

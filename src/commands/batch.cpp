@@ -13,7 +13,7 @@
 #include "src/api/endpoints.hpp"
 #include "src/api/errors.hpp"
 #include "src/base/output.hpp"
-#include "src/commands/check_bridge.hpp"
+#include "src/api/check_bridge.hpp"
 #include "src/commands/connect.hpp"
 #include "src/commands/query.hpp"
 #include "src/commands/query_input.hpp"

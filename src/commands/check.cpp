@@ -3,7 +3,7 @@
 #include "assist/render/check_report.hpp"
 #include "protocol/codec.hpp"
 #include "src/base/output.hpp"
-#include "src/commands/check_bridge.hpp"
+#include "src/api/check_bridge.hpp"
 #include "src/commands/query_input.hpp"
 #include "src/ui/print_lines.hpp"
 

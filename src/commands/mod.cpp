@@ -7,6 +7,7 @@
 #include "src/commands/ask.hpp"
 #include "src/commands/batch.hpp"
 #include "src/commands/check.hpp"
+#include "src/commands/check_step.hpp"
 #include "src/commands/completions.hpp"
 #include "src/commands/config_cmd.hpp"
 #include "src/commands/functions.hpp"
@@ -18,7 +19,9 @@
 #include "src/commands/query.hpp"
 #include "src/commands/query_input.hpp"
 #include "src/commands/schema.hpp"
+#include "src/commands/setup.hpp"
 #include "src/commands/tui.hpp"
+#include "src/commands/update.hpp"
 
 namespace tessarin::commands {
 
@@ -83,6 +86,9 @@ asio::awaitable<Outcome> run(cli::Cli cli, const Settings& settings) {
     if (auto* check = std::get_if<cli::CheckArgs>(&cli.command->value)) {
         co_return check::run(settings, *check);
     }
+    if (auto* check_step_args = std::get_if<cli::CheckStepArgs>(&cli.command->value)) {
+        co_return co_await check_step::run(settings, std::move(*check_step_args));
+    }
     if (auto* config = std::get_if<cli::ConfigCommand>(&cli.command->value)) {
         co_return finished(config_cmd::run(settings, *config));
     }
@@ -118,6 +124,12 @@ asio::awaitable<Outcome> run(cli::Cli cli, const Settings& settings) {
     }
     if (auto* schema = std::get_if<cli::SchemaArgs>(&cli.command->value)) {
         co_return finished(schema::run(settings, *schema));
+    }
+    if (auto* setup_args = std::get_if<cli::SetupArgs>(&cli.command->value)) {
+        co_return setup::run(settings, *setup_args);
+    }
+    if (auto* update_args = std::get_if<cli::UpdateArgs>(&cli.command->value)) {
+        co_return co_await update::run(settings, std::move(*update_args));
     }
     if (auto* tui_args = std::get_if<cli::TuiArgs>(&cli.command->value)) {
         co_return co_await tui::precheck(*tui_args, settings);

@@ -11,7 +11,7 @@
 #include "protocol/json_copy.hpp"
 #include "src/api/client.hpp"
 #include "src/api/endpoints.hpp"
-#include "src/commands/check_bridge.hpp"
+#include "src/api/check_bridge.hpp"
 #include "src/commands/connect.hpp"
 #include "src/commands/mod.hpp"
 #include "src/commands/query_input.hpp"

@@ -1,13 +1,22 @@
 #include "src/commands/tui.hpp"
 
 #include <atomic>
+#include <map>
+
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
 #include <thread>
 
 #include "platform/env.hpp"
 #include "src/api/base_url.hpp"
 #include "src/base/output.hpp"
+#include "src/base/runtime.hpp"
+#include "src/commands/ask.hpp"
+#include "src/commands/check_bridge.hpp"
 #include "src/commands/connect.hpp"
 #include "src/commands/query_input.hpp"
+#include "src/commands/tui_tasks.hpp"
+#include "src/ui/clipboard.hpp"
 #include "src/tui/app.hpp"
 #include "src/tui/frame.hpp"
 #include "src/tui/producers.hpp"
@@ -31,10 +40,81 @@ CliError terminal_error(const term::Error& error) {
     return CliError::internal(Text::message("errors-stdout").arg("error", error.message()));
 }
 
+// The threads of the background tasks: the loop holds the runtime's worker
+// while it waits for messages, so the tasks run on a pool of their own, and
+// their transfers on another. Left running when the workbench ends: quitting
+// waits for no task, and the runtime's shutdown stops their transfers.
+struct TaskPools {
+    ThreadPool tasks{2, default_thread_starter()};
+    ThreadPool transfers{4, default_thread_starter()};
+};
+
+TaskPools& task_pools() {
+    static TaskPools* pools = new TaskPools();
+    return *pools;
+}
+
+// The services of the loop: the checks, the tasks on their pool with a cancel
+// flag each, and the clipboard through the terminal's writer.
+wb::LoopServices loop_services(const Settings& settings, const cli::QueryFlags& flags, Client client,
+                               wb::EventSender sender, term::Terminal& terminal,
+                               std::shared_ptr<std::map<std::uint64_t, api::CancelFlag>> cancels) {
+    wb::LoopServices services;
+    services.flags = flags;
+    services.no_color = settings.global.no_color;
+    services.check_query = [](std::string_view text, bool allow_unknown) -> std::expected<void, CliError> {
+        auto found = assist::diagnostics(text, allow_unknown);
+        if (!found) return std::unexpected(std::move(found.error()));
+        return {};
+    };
+    services.build_request = [](std::string text, const cli::QueryFlags& query_flags) {
+        return build_query_request(std::move(text), query_flags);
+    };
+    services.check_question = [](std::string_view question, const cli::QueryFlags& query_flags) {
+        return ask::check_question(question, std::nullopt, query_flags.effort, query_flags.no_improve);
+    };
+    const auto flag_for = [cancels](std::uint64_t task) {
+        auto flag = std::make_shared<std::atomic<bool>>(false);
+        (*cancels)[task] = flag;
+        return flag;
+    };
+    services.start_query = [client, sender, flag_for](std::uint64_t task, std::string text, wb::QueryOptions options,
+                                                      protocol::QueryRequest request) {
+        asio::co_spawn(task_pools().tasks.get_executor(),
+                       query_task(task, std::move(text), options, std::move(request), client, sender, flag_for(task)),
+                       asio::detached);
+    };
+    services.start_ask = [client, sender, flag_for](std::uint64_t task, std::string question, api::AskRequest request) {
+        asio::co_spawn(task_pools().tasks.get_executor(),
+                       ask_task(task, std::move(question), std::move(request), client, sender, flag_for(task)),
+                       asio::detached);
+    };
+    services.start_usage = [client, sender] {
+        asio::co_spawn(task_pools().tasks.get_executor(), usage_task(client, sender), asio::detached);
+    };
+    services.stop = [cancels](std::uint64_t task) {
+        if (const auto found = cancels->find(task); found != cancels->end()) {
+            found->second->store(true);
+            cancels->erase(found);
+        }
+    };
+    // What a tab copies comes with the answer tabs; until then the entry's one line.
+    services.copy_text = [](const wb::HistoryEntry& entry, wb::AnswerTab) -> std::optional<std::string> {
+        return entry.preview();
+    };
+    services.copy_via_terminal = [&terminal](std::string_view text) {
+        return ui::clipboard::copy_via_terminal(text, terminal.output());
+    };
+    services.copy_via_program = [](std::string_view text) { return ui::clipboard::copy_via_program(text); };
+    services.set_mouse_capture = [&terminal](bool on) { (void)terminal.set_mouse_capture(on); };
+    return services;
+}
+
 // The loop on a set-up terminal: the App from the settings and the history,
-// the ticker, and a frame after each message.
-std::expected<void, CliError> run(term::Terminal& terminal, const std::string& api_base, const cli::QueryFlags& flags,
-                                  wb::EventSender sender, wb::EventChannel::Receiver& receiver) {
+// the ticker, the account task, and a frame after each message.
+std::expected<void, CliError> run(term::Terminal& terminal, const Settings& settings, const std::string& api_base,
+                                  const cli::QueryFlags& flags, Client client, wb::EventSender sender,
+                                  wb::EventChannel::Receiver& receiver) {
     const auto& look = ui::appearance::appearance();
     wb::App app = wb::App::start(flags, wb::Store::make(api_base, look.settings), look.settings.sidebar);
     std::thread ticker([ticks = sender] { wb::tick_task(ticks); });
@@ -44,12 +124,17 @@ std::expected<void, CliError> run(term::Terminal& terminal, const std::string& a
         return wb::draw_to_terminal(screen, shown, tick);
     };
     wb::RunLoop loop(app);
+    auto cancels = std::make_shared<std::map<std::uint64_t, api::CancelFlag>>();
+    loop.set_services(loop_services(settings, flags, client, sender, terminal, cancels), look.settings.mouse);
+    asio::co_spawn(task_pools().tasks.get_executor(), account_task(client, sender), asio::detached);
     loop.set_columns([&terminal]() -> std::optional<std::uint16_t> {
         const auto size = terminal.size();
         if (!size) return std::nullopt;
         return size->columns;
     });
     auto result = loop.run(receiver, draw);
+    // A task still running has nobody to report to.
+    for (auto& [task, flag] : *cancels) flag->store(true);
     // The ticker's next send fails once the receiver is closed.
     receiver.close();
     ticker.join();
@@ -68,6 +153,13 @@ asio::awaitable<Outcome> precheck(const cli::TuiArgs& args, const Settings& sett
     if (!api_base) co_return std::unexpected(std::move(api_base.error()));
     auto client = api_client(settings);
     if (!client) co_return std::unexpected(std::move(client.error()));
+    // Nothing may print over the full screen; the tasks' transfers run on
+    // threads of their own.
+    client->on_wait = nullptr;
+    auto transport = api::http_transport(task_pools().transfers.get_executor());
+    if (!transport) co_return std::unexpected(std::move(transport.error()));
+    client->http = std::move(*transport);
+    const Client shared = std::make_shared<const api::ApiClient>(std::move(*client));
 
     auto source = term::EventSource::open();
     if (!source) co_return std::unexpected(terminal_error(source.error()));
@@ -85,7 +177,7 @@ asio::awaitable<Outcome> precheck(const cli::TuiArgs& args, const Settings& sett
     } else {
         (void)terminal.set_bracketed_paste(true);
         if (ui::appearance::appearance().settings.mouse) (void)terminal.set_mouse_capture(true);
-        result = run(terminal, *api_base, *flags, sender, receiver);
+        result = run(terminal, settings, *api_base, *flags, shared, sender, receiver);
     }
     (void)terminal.set_mouse_capture(false);
     (void)terminal.set_bracketed_paste(false);

@@ -78,8 +78,10 @@ void remove_key(platform::TomlDocument& document, std::string_view key) {
     table->remove(key.substr(start));
 }
 
-std::expected<void, CliError> edit_file_locked(const std::filesystem::path& path, const DocumentChange& change) {
-    auto lock = lock_file(path);
+std::expected<void, CliError> edit_file_locked(const std::filesystem::path& path, const DocumentChange& change,
+                                               const platform::FileLockOptions& lock_options,
+                                               const platform::Environment& env) {
+    auto lock = lock_file(path, lock_options, env);
     if (!lock) return std::unexpected(std::move(lock.error()));
     auto read = read_document(path, Text::message("errors-toml-fix-hint"));
     if (!read) return std::unexpected(std::move(read.error()));

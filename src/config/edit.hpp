@@ -6,6 +6,8 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/env.hpp"
+#include "platform/file_lock.hpp"
 #include "platform/toml_document.hpp"
 #include "src/base/error.hpp"
 
@@ -28,6 +30,8 @@ void remove_key(platform::TomlDocument& document, std::string_view key);
 /// Lock, read (missing: empty document), change, write atomically, unlock.
 /// `write` false from the change skips the write.
 using DocumentChange = std::function<std::expected<bool, CliError>(platform::TomlDocument&)>;
-std::expected<void, CliError> edit_file_locked(const std::filesystem::path& path, const DocumentChange& change);
+std::expected<void, CliError> edit_file_locked(const std::filesystem::path& path, const DocumentChange& change,
+                                               const platform::FileLockOptions& lock_options = {},
+                                               const platform::Environment& env = platform::environment());
 
 }  // namespace tessarin::config

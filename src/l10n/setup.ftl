@@ -46,6 +46,7 @@ setup-refuse-key-not-object = { $path }: `{ $key }` is not an object
 setup-refuse-toml-invalid = the file is not valid TOML ({ $error })
 setup-refuse-not-table = `{ $table }` is not a table
 setup-refuse-marker = the file has an unmatched { $start } / { $end } marker
+setup-refuse-outside-project = { $path } leads outside the project: setup does not follow it
 setup-summary-unknown = unknown
 setup-summary-none = none installed: run `tessarin setup`
 setup-summary = skill: { $skills }; mcp: { $servers }

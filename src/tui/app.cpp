@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "assist/text.hpp"
-#include "platform/lowercase.hpp"
 #include "platform/utf8_text.hpp"
 #include "protocol/error.hpp"
 #include "src/base/error.hpp"
@@ -265,49 +264,8 @@ Action App::answer_key(term::KeyCode code, char32_t ch, bool ctrl, bool alt) {
     return edit_line(code, ch, ctrl, alt);
 }
 
-// The line editor, the query list and the options page stand in their own
-// pieces; until they do, what reaches them only redraws.
-Action App::edit_line(term::KeyCode, char32_t, bool, bool) { return {}; }
-void App::check_line() {}
-void App::accept_completion() {}
-std::optional<Action> App::submit_line(std::string, bool) { return std::nullopt; }
-Action App::history_key(term::KeyCode, char32_t, bool, bool) { return {}; }
-Action App::list_key(term::KeyCode, char32_t, bool, bool) { return {}; }
-void App::use_entry(std::size_t) {}
-
-std::size_t App::insert_entry(HistoryEntry entry) {
-    std::erase_if(entries, [&](const HistoryEntry& e) { return e.query == entry.query && e.ask == entry.ask; });
-    entries.push_back(std::move(entry));
-    if (entries.size() > std::max<std::size_t>(store.history_limit, MIN_LIST_ENTRIES)) entries.erase(entries.begin());
-    shown = entries.size() - 1;
-    tab = AnswerTab::Result;
-    scroll = 0;
-    follow_selection = true;
-    return *shown;
-}
-
-std::size_t App::record_entry(HistoryEntry entry) {
-    if (auto record = entry.to_record()) store::append_record(store, *record);
-    return insert_entry(std::move(entry));
-}
-std::vector<std::size_t> App::visible_entries() const {
-    const std::string wanted = platform::lowercase(platform::trim_white_space(search));
-    std::vector<std::size_t> visible;
-    for (std::size_t i = entries.size(); i-- > 0;) {
-        const HistoryEntry& entry = entries[i];
-        if (wanted.empty() || platform::lowercase(entry.query).find(wanted) != std::string::npos ||
-            platform::lowercase(entry.preview()).find(wanted) != std::string::npos)
-            visible.push_back(i);
-    }
-    return visible;
-}
-
 void App::add_click_region(ClickTarget target, const term::Rect& area) {
     click_regions.push_back(ClickRegion{std::move(target), area});
 }
-
-void App::show_first_visible() {}
-void App::scroll_wheel(std::uint16_t, std::uint16_t, int) {}
-void App::wipe() {}
 
 }  // namespace tessarin::tui

@@ -15,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "assist/completion.hpp"
 #include "protocol/account.hpp"
 #include "protocol/effort.hpp"
 #include "protocol/response.hpp"
@@ -46,22 +47,8 @@ enum class Focus : std::uint8_t { Line, Answer, List };
 enum class Overlay : std::uint8_t { WipeHistory, WipeAnswers, Help, Usage, Options, ListPage };
 enum class AnswerTab : std::uint8_t { Result, Steps, TeX, Details };
 
-/// One item of the completion menu.
-struct CompletionItem {
-    /// The text inserted.
-    std::string label{};
-    /// Shown beside the label.
-    std::string detail{};
-    std::string insert_text{};
-    std::string documentation{};
-    /// Byte offsets of the text that the item replaces.
-    std::uint32_t start = 0;
-    std::uint32_t end = 0;
-    /// Not a function: no parenthesis follows it.
-    bool bare = false;
-
-    bool operator==(const CompletionItem&) const = default;
-};
+/// One item of the completion menu: the local assistant's candidate.
+using assist::CompletionItem;
 
 /// What a handler asks the run loop to do.
 struct Action {
@@ -283,23 +270,55 @@ struct App {
     Action answer_key(term::KeyCode code, char32_t ch, bool ctrl, bool alt);
     /// A key for the line editor.
     Action edit_line(term::KeyCode code, char32_t ch, bool ctrl, bool alt);
+    /// Inserts `ch` at the cursor, which moves after it.
+    void insert_at_cursor(char32_t ch);
+    /// Where Ctrl-W starts deleting.
+    std::size_t word_start() const;
+    /// The word being typed: the word characters that end at the cursor.
+    std::string_view completion_word_start() const;
+    /// Recalls the text `n` steps back in the mode's recall list (0 the newest).
+    void recall_at(std::size_t n);
+    /// Down while recalling: one step forward, or back to the unsent line.
+    void recall_next();
     /// Runs the local check of the line again.
     void check_line();
+    /// The completion menu for a word of at least `min_chars` characters.
+    void update_completions(std::size_t min_chars);
     /// Puts the chosen completion into the line.
     void accept_completion();
-    /// Sends `text` (or asks it, in ask mode); none when it does not take the text.
-    std::optional<Action> submit_line(std::string text, bool again);
+    /// Records `text` for recall and gives the action that sends (or asks) it.
+    Action submit_line(std::string text, bool again);
+    /// What the header and the options page call the account's default effort.
+    std::string effort_label() const;
+    /// The three examples of the first screen.
+    std::vector<std::string> examples(bool ask) const;
     /// A key while the list panel has the focus.
     Action history_key(term::KeyCode code, char32_t ch, bool ctrl, bool alt);
     /// A key over the list page.
     Action list_key(term::KeyCode code, char32_t ch, bool ctrl, bool alt);
     /// Shows entry `index` and puts its text on the line.
     void use_entry(std::size_t index);
+    /// Uses the entry after the shown one, or the newest.
+    void use_next_entry();
+    /// Shows entry `index`, read back from its saved answer when it has one,
+    /// without touching the line.
+    void show_entry(std::size_t index);
+    /// Selects the visible entry `step` rows further down, held within the list.
+    void move_selection(long step);
+    /// Keeps the selection among the visible entries after the search changed.
+    void reselect_visible();
     /// Puts `entry` into the list in place of one of the same text and kind,
     /// keeps the list within max(`history_limit`, 200), and shows it.
     std::size_t insert_entry(HistoryEntry entry);
     /// Appends the entry's history line, when it has one, and inserts it.
     std::size_t record_entry(HistoryEntry entry);
+    /// Finishes the running ask of `question` and appends its history line.
+    void persist_entry(std::string_view question);
+    /// Ends the running ask of `question` with `error`.
+    void finish_ask(std::string_view question, const CliError& error);
+    /// Forgets the shown entry: its history lines of the same text, their
+    /// saved answers and its recall lines.
+    void forget_selected();
     /// The indices of the entries the search lets through, newest first.
     std::vector<std::size_t> visible_entries() const;
     /// Appends a click region of the frame being drawn.
@@ -310,6 +329,8 @@ struct App {
     void scroll_wheel(std::uint16_t column, std::uint16_t row, int delta);
     /// Confirms the wipe dialog that is shown.
     void wipe();
+    /// Shows a notice for 3 seconds.
+    void show_notice(std::string text, bool ok);
     /// Changes option `row` of the options page one step (`step` +1 or -1).
     Action change_option(std::size_t row, int step);
     /// What y copies from tab `tab` of `entry`; none when that is empty.

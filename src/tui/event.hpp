@@ -49,6 +49,8 @@ struct Usage {
 };
 /// A query's end: what was asked with which options, and the answer or the error.
 struct QueryDone {
+    /// The number of the task that sent it.
+    std::uint64_t task = 0;
     std::string query{};
     QueryOptions options{};
     std::unique_ptr<protocol::QueryRequest> request{};
@@ -56,11 +58,13 @@ struct QueryDone {
 };
 /// One event of an ask's answer stream.
 struct AskEvent {
+    std::uint64_t task = 0;
     std::string question{};
     std::unique_ptr<protocol::AskEvent> event{};
 };
 /// The end of an ask's stream: success, or the error that ended it.
 struct AskDone {
+    std::uint64_t task = 0;
     std::string question{};
     std::shared_ptr<std::optional<CliError>> error{};
 };

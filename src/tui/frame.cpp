@@ -6,6 +6,8 @@
 #include "src/tui/answer_view.hpp"
 #include "src/tui/app.hpp"
 #include "src/tui/first_screen.hpp"
+#include "src/tui/header_footer.hpp"
+#include "src/tui/input_box.hpp"
 #include "src/tui/pages.hpp"
 #include "src/ui/canvas.hpp"
 #include "term/paragraph.hpp"
@@ -76,16 +78,14 @@ std::uint16_t answer_content_rows(const App& app, std::uint16_t width, const vie
 
 const FramePieces& FramePieces::standard() {
     static const FramePieces pieces{
-        .input =
-            [](term::Buffer&, App&, const Rect& area, std::uint64_t, bool, const Look&) {
-                return InputBox{area, term::Position{area.x, area.y}};
-            },
+        .input = view::draw_input,
         .answer_lines = view::answer_lines,
-        .history_header = [](const App&, std::uint16_t, const Look&) { return std::vector<view::RowItem>{}; },
-        .history_list = [](term::Buffer&, App&, const Rect&, const Look&) {},
+        .history_header = view::draw_history_header,
+        .history_list = [](term::Buffer& buffer, App& app, const Rect& area,
+                           const Look& look) { draw_history_list(buffer, app, area, 1, look); },
         .answer = view::draw_answer,
-        .header = [](term::Buffer&, App&, const Rect&, const Look&) {},
-        .footer = [](term::Buffer&, App&, const Rect&, const Look&) {},
+        .header = view::draw_header,
+        .footer = view::draw_footer,
         .page = pages::draw_page,
         .first_screen =
             [](term::Buffer& buffer, App& app, const Rect& area, std::uint64_t tick, const Look& look) {
@@ -162,8 +162,9 @@ void draw_frame(term::Frame& frame, App& app, std::uint64_t tick, const view::Ap
                 std::min(list_rows, saturating_sub(saturating_add(answer_top, avail), top));
             app.panel_shown = true;
             app.add_click_region(click::Area{click::Area::Kind::list}, Rect(rest.x, top, rest.width, panel_rows));
-            view::draw_heading_row(buffer, app, Rect(rest.x, top, rest.width, 1), app.focus == Focus::List,
-                                   pieces.history_header(app, rest.width, look), {}, look);
+            const view::HistoryHeader title = pieces.history_header(app, rest.width, look);
+            view::draw_heading_row(buffer, app, Rect(rest.x, top, rest.width, 1), app.focus == Focus::List, title.left,
+                                   title.right, look);
             pieces.history_list(buffer, app,
                                 Rect(rest.x, saturating_add(top, 1), rest.width, saturating_sub(panel_rows, 1)), look);
         } else {

@@ -10,6 +10,7 @@
 
 #include "src/base/error.hpp"
 #include "src/tui/draw_helpers.hpp"
+#include "src/tui/list_view.hpp"
 #include "term/screen.hpp"
 
 namespace tessarin::tui {
@@ -32,7 +33,7 @@ struct FramePieces {
     /// The answer's body lines at a text width, to measure the answer.
     std::function<std::vector<term::TextLine>(const App&, std::uint16_t width, const Look&)> answer_lines;
     /// The list panel's title items for a width.
-    std::function<std::vector<view::RowItem>(const App&, std::uint16_t width, const Look&)> history_header;
+    std::function<view::HistoryHeader(const App&, std::uint16_t width, const Look&)> history_header;
     std::function<void(term::Buffer&, App&, const term::Rect&, const Look&)> history_list;
     std::function<void(term::Frame&, App&, const term::Rect&, bool compact, const Look&)> answer;
     std::function<void(term::Buffer&, App&, const term::Rect&, const Look&)> header;

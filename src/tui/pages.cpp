@@ -1,11 +1,14 @@
 #include "src/tui/pages.hpp"
 
+#include "src/tui/list_view.hpp"
+
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "src/l10n/render.hpp"
 #include "src/tui/answer_view.hpp"
+#include "src/tui/list_view.hpp"
 #include "src/tui/options_page.hpp"
 #include "src/ui/lines.hpp"
 #include "term/border.hpp"
@@ -83,6 +86,8 @@ void draw_back_page(term::Frame& frame, App& app, Overlay page, const Rect& body
             }
             break;
         case Overlay::ListPage:
+            draw_history_page(frame.buffer, app, body, look);
+            break;
         case Overlay::WipeHistory:
         case Overlay::WipeAnswers:
             break;

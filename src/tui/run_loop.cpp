@@ -82,24 +82,11 @@ RunLoop::Step RunLoop::handle(AppEvent message) {
             } else if constexpr (std::is_same_v<M, event::Usage>) {
                 usage(m);
             } else if constexpr (std::is_same_v<M, event::QueryDone>) {
-                query_done(m);
+                if (from_running(m.task, false)) query_done(m);
             } else if constexpr (std::is_same_v<M, event::AskEvent>) {
-                if (!m.event) return;
-                for (auto it = app_.entries.rbegin(); it != app_.entries.rend(); ++it) {
-                    auto* running = std::get_if<EntryOutcome::Ask>(&it->outcome.value);
-                    if (!it->ask || it->query != m.question || !running || !running->outcome ||
-                        running->outcome->finished)
-                        continue;
-                    const protocol::AskUsage* usage = nullptr;
-                    if (const auto* done = std::get_if<protocol::AskEvent::Done>(&m.event->value)) usage = &done->usage;
-                    if (const auto* failed = std::get_if<protocol::AskEvent::Error>(&m.event->value))
-                        usage = failed->usage ? &*failed->usage : nullptr;
-                    if (usage && usage->notice) it->notice = ui::usage_notice_text(*usage->notice);
-                    ask::apply_ask_event(*running->outcome, std::move(*m.event));
-                    break;
-                }
+                if (from_running(m.task, true)) ask_event(m);
             } else if constexpr (std::is_same_v<M, event::AskDone>) {
-                app_.waiting = false;
+                if (from_running(m.task, true)) ask_done(m);
             } else if constexpr (std::is_same_v<M, event::Tick>) {
                 ++ticks_;
                 if (app_.notice && clock_.now() >= app_.notice->expires) {
@@ -162,8 +149,39 @@ void RunLoop::usage(event::Usage& usage) {
     app_.usage_lines = std::move(lines);
 }
 
+bool RunLoop::from_running(std::uint64_t task, bool ask) const {
+    return running_ && running_->id == task && running_->ask == ask;
+}
+
+void RunLoop::ask_event(event::AskEvent& m) {
+    if (!m.event) return;
+    for (auto it = app_.entries.rbegin(); it != app_.entries.rend(); ++it) {
+        auto* running = std::get_if<EntryOutcome::Ask>(&it->outcome.value);
+        if (!it->ask || it->query != m.question || !running || !running->outcome || running->outcome->finished)
+            continue;
+        const protocol::AskUsage* usage = nullptr;
+        if (const auto* done = std::get_if<protocol::AskEvent::Done>(&m.event->value)) usage = &done->usage;
+        if (const auto* failed = std::get_if<protocol::AskEvent::Error>(&m.event->value))
+            usage = failed->usage ? &*failed->usage : nullptr;
+        if (usage && usage->notice) it->notice = ui::usage_notice_text(*usage->notice);
+        ask::apply_ask_event(*running->outcome, std::move(*m.event));
+        break;
+    }
+}
+
+void RunLoop::ask_done(event::AskDone& done) {
+    app_.waiting = false;
+    running_.reset();
+    if (done.error && *done.error) {
+        app_.finish_ask(done.question, **done.error);
+    } else {
+        app_.persist_entry(done.question);
+    }
+}
+
 void RunLoop::query_done(event::QueryDone& done) {
     app_.waiting = false;
+    running_.reset();
     if (!done.result) return;
     if (!*done.result) {
         // A syntax error of the service lists its findings under the message.
@@ -545,16 +563,6 @@ void RunLoop::paste(std::string_view text) {
     app_.recall.reset();
     app_.menu_open = false;
     app_.check_line();
-}
-
-// ---- actions --------------------------------------------------------------------
-
-// Only quitting and stopping a wait are the loop's own; the other actions
-// reach the service, the clipboard or config.toml and are performed by the
-// pieces that do that.
-void RunLoop::perform(Action action, Step& step) {
-    if (std::holds_alternative<Action::Quit>(action.value)) step.quit = true;
-    if (std::holds_alternative<Action::StopWaiting>(action.value)) app_.waiting = false;
 }
 
 }  // namespace tessarin::tui

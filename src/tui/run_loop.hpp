@@ -8,9 +8,11 @@
 #include <optional>
 
 #include "platform/clock.hpp"
+#include "platform/env.hpp"
 #include "src/base/error.hpp"
 #include "src/tui/app.hpp"
 #include "src/tui/event.hpp"
+#include "src/tui/tasks.hpp"
 
 namespace tessarin::tui {
 
@@ -48,6 +50,26 @@ public:
     /// Where the loop learns the terminal's width; none when it cannot be read.
     void set_columns(std::function<std::optional<std::uint16_t>()> columns) { columns_ = std::move(columns); }
 
+    /// What the actions reach outside the `App`, and whether mouse capture is on.
+    void set_services(LoopServices services, bool mouse_capture) {
+        services_ = std::move(services);
+        mouse_capture_ = mouse_capture;
+    }
+    /// Where the copy looks for an SSH session.
+    void set_environment(const platform::Environment& env) { env_ = &env; }
+
+    /// Performs what a handler asked for.
+    void perform(Action action, Step& step);
+
+    /// The query or ask whose messages the loop takes; the others are dropped.
+    struct RunningTask {
+        std::uint64_t id = 0;
+        std::string text{};
+        bool ask = false;
+    };
+    const std::optional<RunningTask>& running() const { return running_; }
+    bool mouse_capture() const { return mouse_capture_; }
+
 private:
     Action key(const term::KeyEvent& key, Step& step);
     std::optional<Action> global_key(const term::KeyEvent& key, bool ctrl, bool alt);
@@ -56,8 +78,17 @@ private:
     Action mouse(const term::MouseEvent& mouse);
     void paste(std::string_view text);
     void query_done(event::QueryDone& done);
+    void ask_event(event::AskEvent& event);
+    void ask_done(event::AskDone& done);
     void usage(event::Usage& usage);
-    void perform(Action action, Step& step);
+    bool from_running(std::uint64_t task, bool ask) const;
+
+    void ask(std::string question);
+    void query(std::string text, bool again);
+    void copy(bool all);
+    void stop_waiting();
+    void save_setting(std::string_view key, const std::string& value);
+    void notify(std::string text, bool ok);
 
     void toggle_page(Overlay page);
     void toggle_list();
@@ -68,6 +99,11 @@ private:
     platform::Clock& clock_;
     std::uint64_t ticks_ = 0;
     std::function<std::optional<std::uint16_t>()> columns_{};
+    LoopServices services_{};
+    bool mouse_capture_ = false;
+    const platform::Environment* env_ = &platform::environment();
+    std::optional<RunningTask> running_{};
+    std::uint64_t last_task_ = 0;
 };
 
 }  // namespace tessarin::tui

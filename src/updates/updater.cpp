@@ -16,14 +16,10 @@
 #include "src/session/settings.hpp"
 #include "src/updates/http.hpp"
 #include "src/updates/messages.hpp"
+#include "src/updates/release_key.hpp"
 
 #ifndef TESSARIN_VERSION
 #error "TESSARIN_VERSION must name the program's version"
-#endif
-// The minisign public key whose secret half signs the releases: a build
-// setting only, since whoever may change it chooses which releases are trusted.
-#ifndef TESSARIN_UPDATE_PUBLIC_KEY
-#define TESSARIN_UPDATE_PUBLIC_KEY ""
 #endif
 
 namespace tessarin::updates {
@@ -54,9 +50,9 @@ std::expected<pavek::UpdaterConfig, CliError> updater_config(const Settings& set
     std::filesystem::path state_dir = install_dir;
     if (auto dir = env.get_non_empty("TESSARIN_CONFIG_DIR")) state_dir = std::move(*dir);
     while (base->ends_with('/')) base->pop_back();
-    auto made = pavek::UpdaterConfig::create(commands(), *base + "/cli", TESSARIN_VERSION,
-                                             std::string(l10n::kTargetTriple), std::string(TESSARIN_UPDATE_PUBLIC_KEY),
-                                             std::move(install_dir), std::move(state_dir));
+    auto made =
+        pavek::UpdaterConfig::create(commands(), *base + "/cli", TESSARIN_VERSION, std::string(l10n::kTargetTriple),
+                                     std::string(release_public_key()), std::move(install_dir), std::move(state_dir));
     if (!made) return std::unexpected(update_configure_error(std::move(made.error())));
     made->http = updater_http();
     return std::move(*made);

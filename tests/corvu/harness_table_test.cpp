@@ -77,7 +77,7 @@ std::string rules_words(const Harness& harness, const HarnessContext& context, S
     return dir ? dir->string() : "none";
 }
 
-struct HarnessRow {
+struct HarnessTableRow {
     const char* id;
     const char* name;
     const char* flags;
@@ -96,7 +96,7 @@ TEST(HarnessTable, EveryHarnessInEveryScope) {
     env.set("CLAUDE_CONFIG_DIR", "/cc").set("CODEX_HOME", "/cx").set("GEMINI_CLI_HOME", "/gm");
     env.set("XDG_CONFIG_HOME", "/xdg").set("COPILOT_HOME", "/cp").set("PI_CODING_AGENT_DIR", "/pa");
     const auto context = HarnessHomes::from_env("/h", "/w", env);
-    const std::vector<HarnessRow> rows = {
+    const std::vector<HarnessTableRow> rows = {
         {"claude-code", "Claude Code", "", "harness /mcp", "/cc/skills", "/w/.claude/skills", "-", "-", "claude-cli",
          "claude-cli"},
         {"codex", "Codex", "", "command codex mcp login tessarin", "/h/.agents/skills", "/w/.agents/skills", "-", "-",

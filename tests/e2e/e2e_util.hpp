@@ -26,6 +26,13 @@ inline std::string slurp(const std::filesystem::path& path) {
     return s.str();
 }
 
+/// `text` as one word of a POSIX shell, in single quotes.
+inline std::string shell_quoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
 /// Runs a shell command whose streams go to `out` and `err`; its exit code
 /// (-1 when it did not exit) and what it wrote.
 inline Result run_command(const std::string& cmd, const std::filesystem::path& out, const std::filesystem::path& err) {

@@ -577,16 +577,7 @@ TEST_F(QueryCommand, AMisspeltBuiltInBlocksTheQueryUnlessUnknownNamesAreAllowed)
 }
 
 TEST_F(QueryCommand, WithoutTheCheckTheServicesSyntaxErrorGetsTheSameReport) {
-    json error = {{"error",
-                   {{"code", "syntax_error"},
-                    {"message", "unclosed `(`"},
-                    {"details",
-                     {{"diagnostics",
-                       {{{"severity", "error"},
-                         {"code", "unclosed_bracket"},
-                         {"message", "unclosed `(`"},
-                         {"span", {{"start", 3}, {"end", 4}}}}}}}}}}};
-    service.plan("POST", "/v1/query", Answer::json(400, error.dump()));
+    service.plan("POST", "/v1/query", tessarin_e2e::unclosed_bracket_answer(3, 4));
     auto r = query("--no-check 'sin(x'");
     EXPECT_EQ(r.code, 2);
     EXPECT_EQ(sent(), 1u);

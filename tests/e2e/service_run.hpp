@@ -6,7 +6,10 @@
 #include <optional>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "tests/e2e/e2e_util.hpp"
+#include "tests/fake_service/service.hpp"
 
 namespace tessarin_e2e {
 
@@ -30,6 +33,21 @@ inline Result run_with_service(const Sandbox& box, const std::string& base_url, 
               err.string() + "'";
     }
     return run_command(cmd, out, err);
+}
+
+/// The service's 400 answer to a text with an unclosed bracket, its one
+/// diagnostic at the byte span [start, end).
+inline tessarin::fake::Answer unclosed_bracket_answer(int start, int end) {
+    const nlohmann::ordered_json error = {{"error",
+                                           {{"code", "syntax_error"},
+                                            {"message", "unclosed `(`"},
+                                            {"details",
+                                             {{"diagnostics",
+                                               {{{"severity", "error"},
+                                                 {"code", "unclosed_bracket"},
+                                                 {"message", "unclosed `(`"},
+                                                 {"span", {{"start", start}, {"end", end}}}}}}}}}}};
+    return tessarin::fake::Answer::json(400, error.dump());
 }
 
 }  // namespace tessarin_e2e

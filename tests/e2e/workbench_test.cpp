@@ -14,7 +14,9 @@
 #include <thread>
 
 #include "tests/e2e/e2e_util.hpp"
+#include "tests/fake_service/service.hpp"
 #include "tests/support/needs.hpp"
+#include "tests/support/test_key.hpp"
 
 namespace {
 
@@ -119,6 +121,28 @@ protected:
     }
 
     void keys(const std::string& keys) { ASSERT_TRUE(workbench_ok(tmux_ + "send-keys " + keys)); }
+
+    /// Pastes `text` as the terminal would (bracketed, since the workbench asks for it).
+    void paste(const std::string& text) {
+        ASSERT_TRUE(workbench_ok(tmux_ + "set-buffer -b typed " + workbench_quoted(text)));
+        ASSERT_TRUE(workbench_ok(tmux_ + "paste-buffer -p -d -b typed"));
+    }
+
+    /// The environment of a run against the local test service, signed in.
+    std::string service_env() const {
+        return "TESSARIN_API_URL=" + service_.base_url() + " TESSARIN_API_KEY=" + test_support::kTestKey;
+    }
+
+    /// The lines of history.jsonl.
+    std::vector<std::string> history_lines() const {
+        std::vector<std::string> lines;
+        std::string text = slurp((box_.config / "history.jsonl").string());
+        for (std::size_t end; (end = text.find('\n')) != std::string::npos; text.erase(0, end + 1))
+            lines.push_back(text.substr(0, end));
+        return lines;
+    }
+
+    tessarin::fake::FakeService service_;
 
     Sandbox box_;
     std::string socket_;
@@ -226,6 +250,140 @@ TEST_F(WorkbenchPane, RefusesBeforeTheScreenChanges) {
         workbench_ok(tmux_ + "capture-pane -p > " + workbench_quoted(out));
         EXPECT_NE(slurp(out).find(c.error), std::string::npos) << c.args;
         expect_restored();
+    }
+}
+
+TEST_F(WorkbenchPane, TheListPageSearchesAndForgetsAnEntryWithItsSavedAnswer) {
+    fs::create_directories(box_.config / "answers");
+    const fs::path answer = box_.config / "answers" / "00000000000000a1.json";
+    std::ofstream(answer) << "{}";
+    std::ofstream(box_.config / "history.jsonl") << "[1,\"sin(x)\",\"solved\",\"sin\",\"00000000000000a1\"]\n"
+                                                 << "[2,\"cos(x)\",\"solved\",\"cos\"]\n"
+                                                 << "[3,\"tan(x)\",\"solved\",\"tan\",null,true]\n";
+    start("tui");
+    ASSERT_TRUE(opened());
+    const std::string pane = path("pane");
+    const auto shows = [&](const std::string& text) {
+        return wait_for([&] {
+            workbench_ok(tmux_ + "capture-pane -p > " + workbench_quoted(pane));
+            return slurp(pane).find(text) != std::string::npos;
+        });
+    };
+    keys("F4");
+    EXPECT_TRUE(shows("tan(x)"));
+    EXPECT_TRUE(shows("cos(x)"));
+    keys("-l SIN");
+    EXPECT_TRUE(shows("search: SIN"));
+    EXPECT_FALSE(slurp(pane).find("cos(x)") != std::string::npos) << slurp(pane);
+    keys("Delete");
+    EXPECT_TRUE(shows("nothing matches the search"));
+    keys("Escape");
+    EXPECT_TRUE(shows("cos(x)"));
+    keys("Escape");
+    keys("C-c");
+    EXPECT_EQ(ended(), 0);
+    EXPECT_EQ(slurp((box_.config / "history.jsonl").string()),
+              "{\"at\":2,\"query\":\"cos(x)\",\"status\":\"solved\",\"preview\":\"cos\"}\n"
+              "{\"at\":3,\"query\":\"tan(x)\",\"status\":\"solved\",\"preview\":\"tan\",\"ask\":true}\n");
+    EXPECT_FALSE(fs::exists(answer));
+}
+
+TEST_F(WorkbenchPane, EnterSendsAQueryTheSameOneAgainIsShownFromItsSavedAnswerAndF5SendsIt) {
+    start("tui", service_env());
+    ASSERT_TRUE(opened());
+    paste("integrate(x, x)");
+    keys("Enter");
+    ASSERT_TRUE(wait_for([&] { return history_lines().size() == 1; }));
+    EXPECT_EQ(service_.count("POST", "/v1/query"), 1u);
+    EXPECT_NE(history_lines()[0].find("\"status\":\"solved\""), std::string::npos) << history_lines()[0];
+    EXPECT_NE(history_lines()[0].find("\"key\":"), std::string::npos) << history_lines()[0];
+    keys("Enter");
+    ASSERT_TRUE(wait_for([&] { return history_lines().size() == 2; }));
+    EXPECT_EQ(service_.count("POST", "/v1/query"), 1u);
+    keys("F5");
+    ASSERT_TRUE(wait_for([&] { return history_lines().size() == 3; }));
+    EXPECT_EQ(service_.count("POST", "/v1/query"), 2u);
+    keys("C-c");
+    EXPECT_EQ(ended(), 0);
+}
+
+TEST_F(WorkbenchPane, CtrlCStopsWaitingForADelayedQueryAndTheNextOneIsUndisturbed) {
+    tessarin::fake::Answer slow =
+        tessarin::fake::Answer::json(200, slurp(tessarin::fake::FakeService::default_fixtures() / "query.json"));
+    slow.delay = std::chrono::milliseconds(5000);
+    service_.plan("POST", "/v1/query", slow);
+    start("tui", service_env());
+    ASSERT_TRUE(opened());
+    paste("integrate(x, x)");
+    keys("Enter");
+    ASSERT_TRUE(wait_for([&] { return service_.count("POST", "/v1/query") == 1; }));
+    keys("C-c");
+    ASSERT_TRUE(wait_for([&] { return history_lines().size() == 1; }));
+    EXPECT_NE(history_lines()[0].find("\"status\":\"error\",\"preview\":\"stopped waiting\""), std::string::npos)
+        << history_lines()[0];
+    // The stopped text stays on the line to be edited; Ctrl-C clears it.
+    keys("C-c");
+    paste("diff(x^2, x)");
+    keys("Enter");
+    ASSERT_TRUE(wait_for([&] { return history_lines().size() == 2; }));
+    EXPECT_NE(history_lines()[1].find("\"query\":\"diff(x^2, x)\",\"status\":\"solved\""), std::string::npos)
+        << history_lines()[1];
+    keys("C-c");
+    EXPECT_EQ(ended(), 0);
+}
+
+TEST_F(WorkbenchPane, AnAskStreamsIntoItsEntryAndACutStreamIsStoredAsAnError) {
+    tessarin::fake::Answer cut;
+    cut.content_type = "text/event-stream";
+    cut.delivery = tessarin::fake::Answer::Delivery::events;
+    cut.events = {"data: {\"type\":\"text\",\"delta\":\"So far \"}\n\n",
+                  "data: {\"type\":\"text\",\"delta\":\"so good\"}\n\n"};
+    service_.plan("POST", "/v1/ask", cut);
+    start("tui", service_env());
+    ASSERT_TRUE(opened());
+    keys("F7");
+    paste("what is the area?");
+    keys("Enter");
+    ASSERT_TRUE(wait_for([&] { return history_lines().size() == 1; }));
+    EXPECT_EQ(history_lines()[0].substr(history_lines()[0].find("\"query\"")),
+              "\"query\":\"what is the area?\",\"status\":\"error\",\"preview\":\"So far so good\",\"ask\":true}");
+    keys("C-c");
+    EXPECT_EQ(ended(), 0);
+}
+
+TEST_F(WorkbenchPane, CopyingGoesToTheClipboardProgramOrThroughTheTerminal) {
+    const fs::path bin = box_.root / "bin";
+    fs::create_directories(bin);
+    const fs::path copied = box_.root / "copied";
+    std::ofstream(bin / "wl-copy") << "#!/bin/sh\ncat > " << workbench_quoted(copied.string()) << "\n";
+    fs::permissions(bin / "wl-copy", fs::perms::owner_all);
+    struct Case {
+        std::string env;
+        bool by_program;
+    };
+    for (const Case& c : {Case{"WAYLAND_DISPLAY=wayland-0 PATH=" + workbench_quoted(bin.string()) + ":\"$PATH\"", true},
+                          Case{"SSH_TTY=/dev/pts/9", false}}) {
+        fs::remove(path("rc"));
+        fs::remove(box_.config / "history.jsonl");
+        start("tui", service_env() + " " + c.env);
+        ASSERT_TRUE(opened());
+        workbench_ok(tmux_ + "set -s set-clipboard on");
+        paste("integrate(x, x)");
+        keys("Enter");
+        ASSERT_TRUE(wait_for([&] { return history_lines().size() == 1; }));
+        keys("C-x");
+        if (c.by_program) {
+            ASSERT_TRUE(wait_for([&] { return fs::exists(copied) && !slurp(copied).empty(); }));
+            EXPECT_NE(slurp(copied).find("x^2/2"), std::string::npos) << slurp(copied);
+        } else {
+            const std::string buffer = path("buffer");
+            EXPECT_TRUE(wait_for([&] {
+                workbench_ok(tmux_ + "show-buffer > " + workbench_quoted(buffer) + " 2>/dev/null");
+                return slurp(buffer).find("x^2/2") != std::string::npos;
+            })) << slurp(buffer);
+        }
+        keys("C-c");
+        EXPECT_EQ(ended(), 0);
     }
 }
 

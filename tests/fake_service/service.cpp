@@ -1,5 +1,7 @@
 #include "tests/fake_service/service.hpp"
 
+#include "tests/fake_service/release.hpp"
+
 #include <algorithm>
 #include <csignal>
 #include <fstream>
@@ -164,6 +166,7 @@ struct FakeService::Shared {
     std::map<std::string, std::deque<Answer>, std::less<>> plans;
     std::vector<RecordedRequest> log;
     std::filesystem::path fixtures;
+    ReleaseFolder release;
 
     /// Waits `duration` unless the service stops first; false when it stops.
     bool wait(std::chrono::milliseconds duration) {
@@ -175,6 +178,14 @@ struct FakeService::Shared {
         auto file = [this](const char* name, int status = 200) {
             return Answer::json(status, read_file(fixtures / name));
         };
+        if (method == "GET" && path.starts_with("/cli/")) {
+            auto found = release_file(release, std::string_view(path).substr(4));
+            if (!found) return Answer::error(404, "not_found", "no such release file");
+            Answer answer = Answer::json(200, std::move(*found));
+            if (path.ends_with(".minisig")) answer.content_type = "text/plain";
+            if (path.ends_with(".tar.gz")) answer.content_type = "application/gzip";
+            return answer;
+        }
         if (method == "GET" && path == "/v1/me") return file("me.json");
         if (method == "GET" && path == "/v1/usage") return file("usage.json");
         if (method == "GET" && path == "/v1/keys") return file("keys.json");
@@ -291,6 +302,11 @@ std::size_t FakeService::count(std::string_view method, std::string_view path) c
     }));
 }
 
+void FakeService::set_release(ReleaseFolder folder) {
+    std::lock_guard lock(shared_->mutex);
+    shared_->release = std::move(folder);
+}
+
 void FakeService::reset() {
     std::lock_guard lock(shared_->mutex);
     shared_->plans.clear();
@@ -309,6 +325,18 @@ void FakeService::serve() {
                 }
                 plan(doc.value("method", std::string("GET")), doc.value("path", std::string("/")),
                      Answer::from_json(doc));
+                res.status = 204;
+            } else if (req.path == "/__fake/release" && req.method == "POST") {
+                const auto doc = nlohmann::json::parse(req.body, nullptr, false);
+                if (!doc.is_object()) {
+                    res.status = 400;
+                    return;
+                }
+                ReleaseFolder folder;
+                folder.latest = doc.value("latest", folder.latest);
+                folder.min_supported = doc.value("min_supported", folder.min_supported);
+                folder.padding = doc.value("padding", std::size_t{0});
+                set_release(std::move(folder));
                 res.status = 204;
             } else if (req.path == "/__fake/requests") {
                 nlohmann::json all = nlohmann::json::array();

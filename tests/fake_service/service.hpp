@@ -18,6 +18,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/fake_service/release.hpp"
+
 namespace httplib {
 class Server;
 }
@@ -91,6 +93,8 @@ struct RecordedRequest {
 ///   POST /__fake/plan      {"method","path", answer fields...}
 ///   GET  /__fake/requests  the request log as a JSON array
 ///   POST /__fake/reset     drops plans and the log
+///   POST /__fake/release   {"latest","min_supported","padding"}: what the
+///                          release folder under /cli offers
 class FakeService {
 public:
     struct Options {
@@ -114,6 +118,8 @@ public:
     /// Every request received so far (control requests left out).
     std::vector<RecordedRequest> requests() const;
     std::size_t count(std::string_view method, std::string_view path) const;
+    /// What the release folder under "/cli" offers from now on.
+    void set_release(ReleaseFolder folder);
     void reset();
     /// Stops the server and waits for its thread; the destructor does it too.
     void stop();

@@ -94,7 +94,10 @@ TEST_F(AtomicWrite, ModeOfTheWrittenFile) {
     unsigned seen = 0;
     AtomicWriteOptions private_file;
     private_file.mode = 0600;
-    private_file.before_rename = [&](const fs::path& temp) { seen = mode_of(temp); };
+    private_file.before_rename = [&](const fs::path& temp) {
+        seen = mode_of(temp);
+        return std::error_code();
+    };
     ASSERT_TRUE(write_file_atomically(secret, "token = \"t\"\n", private_file));
     EXPECT_EQ(mode_of(secret), 0600u);
     EXPECT_EQ(seen, 0600u);
@@ -123,7 +126,7 @@ TEST_F(AtomicWrite, CrashBeforeTheRenameLeavesTheOldFileWhole) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         AtomicWriteOptions crash;
-        crash.before_rename = [](const fs::path&) { _exit(0); };
+        crash.before_rename = [](const fs::path&) -> std::error_code { _exit(0); };
         (void)write_file_atomically(target, std::string(200000, 'n'), crash);
         _exit(1);  // never reached: the hook ends the process
     }

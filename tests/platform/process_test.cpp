@@ -2,18 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include "platform/clock.hpp"
 
 namespace {
 
 using tessarin::platform::ProcessOptions;
 using tessarin::platform::run_process;
+namespace platform = tessarin::platform;
 
 std::vector<std::string> shell(const std::string& script) { return {"sh", "-c", script}; }
 
@@ -73,6 +79,102 @@ TEST(Process, TheChildInheritsNoFurtherDescriptorAndCanHaveNullStdioAndItsOwnSes
     const std::string own_session = "[ \"$(cut -d' ' -f6 /proc/$$/stat)\" = \"$$\" ]";
     EXPECT_TRUE(run_process(shell(own_session), alone)->success());
     EXPECT_FALSE(run_process(shell(own_session))->success());
+}
+
+/// True when this process has no child left, ended or running.
+bool process_no_child_left() { return ::waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD; }
+
+platform::WaitLimits process_test_limits(std::size_t keep) {
+    return {.limit = std::chrono::seconds(30),
+            .poll = std::chrono::milliseconds(5),
+            .keep_output = keep,
+            .keep_errors = keep};
+}
+
+TEST(ProcessStartProgram, RunsThePathItselfWithThePipesAsked) {
+    struct Case {
+        platform::OutputPipes pipes;
+        std::string output;
+        std::string errors;
+    };
+    const std::vector<Case> cases = {
+        {{.output = true, .errors = true}, "out", "err"},
+        {{.output = true, .errors = false}, "out", ""},
+        {{.output = false, .errors = true}, "", "err"},
+        {{.output = false, .errors = false}, "", ""},
+    };
+    for (const auto& c : cases) {
+        const std::vector<std::string> argv{
+            "sh", "-c", "[ \"$(readlink /proc/$$/fd/0)\" = /dev/null ] || exit 9; printf out; printf err >&2; exit 4"};
+        auto child = platform::start_program("/bin/sh", argv, c.pipes);
+        ASSERT_TRUE(child) << child.error();
+        EXPECT_EQ(child->output >= 0, c.pipes.output);
+        EXPECT_EQ(child->errors >= 0, c.pipes.errors);
+        auto run = platform::wait_bounded(*child, platform::real_clock(), process_test_limits(100));
+        ASSERT_TRUE(run) << run.error();
+        ASSERT_TRUE(run->exit);
+        EXPECT_EQ(run->exit->describe(), "exit status: 4");
+        EXPECT_EQ(run->output, c.output);
+        EXPECT_EQ(run->errors, c.errors);
+        EXPECT_EQ(child->output, -1);
+        EXPECT_EQ(child->errors, -1);
+    }
+    EXPECT_TRUE(process_no_child_left());
+}
+
+TEST(ProcessStartProgram, ABareNameIsNotLookedUpOnPath) {
+    const std::vector<std::string> argv{"sh", "-c", "exit 0"};
+    const auto child = platform::start_program("sh", argv, {});
+    // "sh" in the current folder, which holds no such file.
+    ASSERT_FALSE(child);
+    EXPECT_EQ(child.error(), "No such file or directory");
+}
+
+TEST(ProcessWaitBounded, ReadsWhileWaitingSoThatALargeWriterEnds) {
+    const std::vector<std::string> argv{"sh", "-c", "head -c 204800 /dev/zero; head -c 204800 /dev/zero >&2"};
+    auto child = platform::start_program("/bin/sh", argv, {.output = true, .errors = true});
+    ASSERT_TRUE(child);
+    auto run = platform::wait_bounded(*child, platform::real_clock(), process_test_limits(1000));
+    ASSERT_TRUE(run && run->exit);
+    EXPECT_TRUE(run->exit->success());
+    EXPECT_EQ(run->output.size(), 1000u);
+    EXPECT_EQ(run->errors.size(), 1000u);
+}
+
+TEST(ProcessWaitBounded, AChildPastTheLimitIsKilledAndReaped) {
+    const std::vector<std::string> argv{"sh", "-c", "exec sleep 600"};
+    auto child = platform::start_program("/bin/sh", argv, {.output = true, .errors = true});
+    ASSERT_TRUE(child);
+    platform::ManualClock clock;
+    const auto began = clock.now();
+    auto run = platform::wait_bounded(*child, clock,
+                                      {.limit = std::chrono::seconds(20), .poll = std::chrono::milliseconds(20)});
+    ASSERT_TRUE(run);
+    EXPECT_FALSE(run->exit);
+    EXPECT_GE(clock.now() - began, std::chrono::seconds(20));
+    EXPECT_LE(clock.now() - began, std::chrono::seconds(20) + std::chrono::milliseconds(20));
+    EXPECT_TRUE(process_no_child_left());
+}
+
+TEST(ProcessWaitBounded, AGrandchildHoldingThePipesDoesNotHoldTheWait) {
+    const auto pid_file =
+        std::filesystem::temp_directory_path() / ("tessarin-grandchild-" + std::to_string(::getpid()));
+    const std::vector<std::string> argv{"sh", "-c", "sleep 600 & echo $! > \"$1\"; printf done", "sh",
+                                        pid_file.string()};
+    auto child = platform::start_program("/bin/sh", argv, {.output = true, .errors = true});
+    ASSERT_TRUE(child);
+    const auto began = std::chrono::steady_clock::now();
+    auto run = platform::wait_bounded(*child, platform::real_clock(), process_test_limits(100));
+    const auto took = std::chrono::steady_clock::now() - began;
+    std::ifstream in(pid_file);
+    pid_t grandchild = 0;
+    in >> grandchild;
+    if (grandchild > 0) ::kill(grandchild, SIGKILL);
+    std::filesystem::remove(pid_file);
+    ASSERT_TRUE(run && run->exit);
+    EXPECT_TRUE(run->exit->success());
+    EXPECT_EQ(run->output, "done");
+    EXPECT_LT(took, std::chrono::seconds(10));
 }
 
 }  // namespace

@@ -66,5 +66,27 @@ TEST(StepCheckResponseReader, Refusals) {
     for (const auto& [text, expected] : cases) EXPECT_EQ(error_of(text), expected) << text;
 }
 
+TEST(StepCheckRequestWriter, LeavesOutWhatIsUnsetAndEscapesTexts) {
+    StepCheckRequest plain;
+    plain.query = "x^2";
+    plain.state = "x^2";
+    plain.candidate = "2*x";
+    StepCheckRequest no_formats = plain;
+    no_formats.format.clear();
+    StepCheckRequest quoted = plain;
+    quoted.candidate = "\"a\\b\"\t\x01 ü";
+    StepCheckRequest levels = plain;
+    levels.effort = EffortChoice{EffortChoice::Credits{300}};
+    levels.depth = StepCheckDepth::form;
+    levels.method = "";
+    const std::pair<StepCheckRequest, std::string> cases[] = {
+        {plain, R"({"query":"x^2","state":"x^2","candidate":"2*x"})"},
+        {no_formats, R"({"query":"x^2","state":"x^2","candidate":"2*x","format":[]})"},
+        {quoted, R"({"query":"x^2","state":"x^2","candidate":"\"a\\b\"\t\u0001 ü"})"},
+        {levels, R"({"query":"x^2","state":"x^2","candidate":"2*x","effort":300,"depth":"form","method":""})"},
+    };
+    for (const auto& [request, expected] : cases) EXPECT_EQ(codec::write_to_text(request), expected);
+}
+
 }  // namespace
 }  // namespace tessarin::protocol

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "src/cli/error_report.hpp"
 #include "src/cli/help.hpp"
 #include "tests/src/cli_toy_tree.hpp"
 
@@ -602,6 +603,88 @@ TEST(Finish, RefusesInconsistentDefinitions) {
     EXPECT_THROW(finish(dup, {}), std::logic_error);
     Command bad_conflict = Command("t").arg(Arg::flag("a").with_long("a").conflicting_with("nope"));
     EXPECT_THROW(finish(bad_conflict, {}), std::logic_error);
+    // Names that meet only once the globals are copied down.
+    const auto global = [](std::string id, char short_name, std::string long_name) {
+        return Arg::flag(std::move(id)).with_short(short_name).with_long(std::move(long_name)).mark_global();
+    };
+    Command clash_below =
+        Command("t").arg(global("a", 'a', "x")).subcommand(Command("s").arg(Arg::flag("b").with_long("x")));
+    EXPECT_THROW(finish(clash_below, {}), std::logic_error);
+    Command short_below =
+        Command("t").arg(global("a", 'a', "x")).subcommand(Command("s").arg(Arg::flag("b").with_short('a')));
+    EXPECT_THROW(finish(short_below, {}), std::logic_error);
+    Command two_levels =
+        Command("t")
+            .arg(global("a", 'a', "x"))
+            .subcommand(
+                Command("s").arg(global("b", 'b', "y")).subcommand(Command("u").arg(Arg::flag("c").with_long("y"))));
+    EXPECT_THROW(finish(two_levels, {}), std::logic_error);
+    Command help_name = Command("t").subcommand(Command("s").arg(Arg::flag("h2").with_long("help")));
+    EXPECT_THROW(finish(help_name, {}), std::logic_error);
+    // A global that refers to a name the command below lacks.
+    Command lost_conflict = Command("t")
+                                .arg(Arg::flag("n").with_long("n"))
+                                .arg(global("a", 'a', "x").conflicting_with("n"))
+                                .subcommand(Command("s"));
+    EXPECT_THROW(finish(lost_conflict, {}), std::logic_error);
+    // The same id declared again below keeps the command's own.
+    Command shadowed =
+        Command("t").arg(global("a", 'a', "x")).subcommand(Command("s").arg(Arg::flag("a").with_long("z")));
+    EXPECT_NO_THROW(finish(shadowed, {}));
+}
+
+// What a parse gave, as text: the command path with each argument's source
+// and words, or the error's kind and message.
+std::string parse_shape(const std::expected<ArgMatches, ParseError>& r) {
+    if (!r) {
+        return "error " + std::to_string(static_cast<int>(r.error().kind)) + ": " +
+               (r.error().message ? r.error().message->plain() : localize_parse_error(r.error(), nullptr));
+    }
+    std::string out;
+    for (const ArgMatches* m = &*r; m != nullptr; m = m->subcommand_matches()) {
+        for (const auto& [id, arg] : m->args()) {
+            out += id + "(" + std::to_string(static_cast<int>(arg.source)) + ")";
+            for (const auto& word : arg.raw) out += " " + word;
+            out += "; ";
+        }
+        if (const std::string* name = m->subcommand_name()) out += "> " + *name + ": ";
+    }
+    return out;
+}
+
+TEST(Finish, TopOnlyParsesAsTheWholeDefinition) {
+    const Env env{{"TOOL_OUTPUT", "json"}, {"TOOL_TIMEOUT", "5"}};
+    const std::vector<std::vector<std::string>> lines = {
+        {"x+1"},
+        {"--json", "query", "x", "--steps"},
+        {"q", "x", "--quiet", "--timeout", "3"},
+        {"keys", "revoke", "k1", "--json"},
+        {"keys"},
+        {"keys", "nope"},
+        {"help", "keys", "revoke"},
+        {"keys", "help", "list"},
+        {"setup", "--help"},
+        {"login", "--name", "a", "--with-token"},
+        {"step", "y", "--candidate", "z", "--state", "-1"},
+        {"qery", "x"},
+        {"--version"},
+        {"ask", "--mode", "m"},
+    };
+    const Command whole = toy_tree(env);
+    for (const auto& words : lines) {
+        Command top = toy_tree(env, {}, true);
+        EXPECT_EQ(parse_shape(parse(top, words)), parse_shape(parse(whole, words))) << words.front();
+    }
+    // Only the path taken was finished.
+    Command top = toy_tree(env, {}, true);
+    ASSERT_TRUE(parse(top, std::vector<std::string>{"keys", "list"}));
+    EXPECT_TRUE(top.find_subcommand("keys")->finished);
+    EXPECT_TRUE(top.find_subcommand("keys")->find_subcommand("list")->finished);
+    EXPECT_FALSE(top.find_subcommand("keys")->find_subcommand("revoke")->finished);
+    EXPECT_FALSE(top.find_subcommand("login")->finished);
+    // A tree that may not be changed must be finished whole.
+    const Command fixed = toy_tree(env, {}, true);
+    EXPECT_THROW((void)parse(fixed, std::vector<std::string>{"login"}), std::logic_error);
 }
 
 TEST(Finish, AddsBuiltinsAndUsageNames) {

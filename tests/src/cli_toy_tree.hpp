@@ -40,7 +40,9 @@ inline ValueParser seconds_parser() {
 
 enum class Format { input, tex };
 
-inline Command toy_tree(const Env& env = {}, Labels labels = {}) {
+/// The toy definition, finished whole, or (`top_only`) with the commands below
+/// the root left for a parse to finish.
+inline Command toy_tree(const Env& env = {}, Labels labels = {}, bool top_only = false) {
     Command root =
         Command("tool")
             .with_version("1.2.3 (abc, test)")
@@ -121,7 +123,11 @@ inline Command toy_tree(const Env& env = {}, Labels labels = {}) {
                             .arg(Arg::option("image").with_long("image").with_value_name("FILE").with_parser(
                                 ValueParser::os_string()))
                             .arg(Arg::option("mode").with_long("mode").demand_equals()));
-    finish(root, env_lookup(env));
+    if (top_only) {
+        finish_top(root, env_lookup(env));
+    } else {
+        finish(root, env_lookup(env));
+    }
     return root;
 }
 

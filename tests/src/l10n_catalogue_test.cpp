@@ -99,7 +99,7 @@ TEST(Catalogue, EveryListedIdIsInItsResourceWithExactlyItsArguments) {
     }
     const std::map<std::string_view, std::size_t> expected = {
         {"account", 69}, {"common", 2}, {"doctor", 18}, {"errors", 204}, {"help", 164},
-        {"output", 40},  {"setup", 48}, {"tui", 152},   {"update", 9},
+        {"output", 40},  {"setup", 49}, {"tui", 152},   {"update", 9},
     };
     EXPECT_EQ(counts, expected);
     // Ids the program holds beyond the listing, each for a stated reason.
@@ -118,7 +118,7 @@ TEST(Catalogue, EveryListedIdIsInItsResourceWithExactlyItsArguments) {
     EXPECT_TRUE(by_resource["errors"].contains("errors-command-not-built"));
     EXPECT_TRUE(by_resource["errors"].contains("errors-headers-too-large"));
     EXPECT_TRUE(by_resource["errors"].contains("errors-ask-image-memory"));
-    EXPECT_EQ(bundle().size(), 706u + extras);
+    EXPECT_EQ(bundle().size(), 707u + extras);
 }
 
 TEST(Catalogue, EveryIdRendersWithItsArguments) {

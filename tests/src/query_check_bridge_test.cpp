@@ -11,7 +11,7 @@
 
 #include "assist/render/check_report.hpp"
 #include "protocol/error.hpp"
-#include "src/commands/check_bridge.hpp"
+#include "src/api/check_bridge.hpp"
 #include "syntax/big_stack.hpp"
 
 namespace tessarin::assist {

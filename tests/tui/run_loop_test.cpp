@@ -33,6 +33,26 @@ struct LoopBench {
     LoopBench() {
         app.store.config_dir = folder.path();
         app.store.answers_dir = folder.path() / "answers";
+        LoopServices services;
+        services.build_request = [](std::string text, const cli::QueryFlags&) {
+            protocol::QueryRequest request;
+            request.query = std::move(text);
+            return request;
+        };
+        services.check_question = [](std::string_view question, const cli::QueryFlags&) {
+            api::AskRequest request;
+            request.text = std::string(question);
+            return std::expected<api::AskRequest, CliError>(std::move(request));
+        };
+        services.start_query = [](std::uint64_t, std::string, QueryOptions, protocol::QueryRequest) {};
+        services.start_ask = [](std::uint64_t, std::string, api::AskRequest) {};
+        loop.set_services(std::move(services), false);
+    }
+    /// Starts a query or an ask through its action; the running task's number.
+    std::uint64_t started(Action action) {
+        RunLoop::Step step;
+        loop.perform(std::move(action), step);
+        return loop.running() ? loop.running()->id : 0;
     }
     RunLoop::Step key(term::KeyEvent key) { return loop.handle(event::Key{key}); }
     RunLoop::Step press(std::uint16_t column, std::uint16_t row) {
@@ -414,8 +434,10 @@ TEST(RunLoopQueryDone, SavesOnlyASolvedAnswerThatFitsAndListsEveryAnswer) {
                          Case{"cut", protocol::Status::cut, 10, false}}) {
         LoopBench bench;
         App& app = bench.app;
-        app.waiting = true;
-        bench.loop.handle(query_done_with(c.status, c.bytes));
+        event::QueryDone done = query_done_with(c.status, c.bytes);
+        done.task = bench.started(Action{Action::Query{done.query}});
+        EXPECT_TRUE(app.waiting) << c.name;
+        bench.loop.handle(std::move(done));
         EXPECT_FALSE(app.waiting) << c.name;
         ASSERT_EQ(app.entries.size(), 1u) << c.name;
         const HistoryEntry& entry = app.entries[0];
@@ -435,6 +457,7 @@ TEST(RunLoopQueryDone, AFailureBecomesAFailedEntry) {
     LoopBench bench;
     event::QueryDone done;
     done.query = "x";
+    done.task = bench.started(Action{Action::Query{done.query}});
     done.result = std::make_shared<std::expected<protocol::QueryResponse, CliError>>(
         std::unexpected(CliError::internal(Text::plain("the service broke"))));
     bench.loop.handle(std::move(done));
@@ -452,6 +475,7 @@ TEST(RunLoopQueryDone, AServiceSyntaxErrorListsItsFindingsUnderTheMessage) {
         "message":"unclosed `(`","span":{"start":3,"end":4}}]})");
     event::QueryDone done;
     done.query = "sin(x";
+    done.task = bench.started(Action{Action::Query{done.query}});
     done.result = std::make_shared<std::expected<protocol::QueryResponse, CliError>>(
         std::unexpected(CliError::from_api(std::move(body))));
     bench.loop.handle(std::move(done));
@@ -517,13 +541,13 @@ TEST(RunLoopAskEvent, FoldsIntoTheNewestRunningAskOfTheQuestion) {
         entry.outcome.value = EntryOutcome::Ask{std::move(outcome)};
         return entry;
     };
-    app.entries.push_back(running_ask("why?", false));
+    const std::uint64_t task = bench.started(Action{Action::Ask{"why?"}});
     app.entries.push_back(running_ask("other", false));
     app.entries.push_back(running_ask("why?", true));
     auto send = [&](protocol::AskEvent::Variant value) {
         auto event = std::make_unique<protocol::AskEvent>();
         event->value = std::move(value);
-        bench.loop.handle(event::AskEvent{"why?", std::move(event)});
+        bench.loop.handle(event::AskEvent{task, "why?", std::move(event)});
     };
     send(protocol::AskEvent::Text{"It is "});
     protocol::AskEvent::Done done;

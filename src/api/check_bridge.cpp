@@ -1,4 +1,4 @@
-#include "src/commands/check_bridge.hpp"
+#include "src/api/check_bridge.hpp"
 
 #include <algorithm>
 #include <exception>

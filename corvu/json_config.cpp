@@ -1,0 +1,122 @@
+#include "corvu/json_config.hpp"
+
+#include <utility>
+#include <vector>
+
+#include "corvu/file_edit.hpp"
+
+namespace corvu {
+namespace fs = std::filesystem;
+using tessarin::protocol::JsonValue;
+
+namespace {
+
+/// The object that the first `depth` names of `key_path` lead to from the
+/// root; null when one is missing or not an object.
+const JsoncValue* json_path_object(const JsoncDocument& doc, std::span<const std::string> key_path, std::size_t depth) {
+    const JsoncValue* at = doc.root();
+    if (!at || !at->is_object()) return nullptr;
+    for (std::size_t i = 0; i < depth; ++i) {
+        const JsoncMember* member = at->find(key_path[i]);
+        if (!member || !member->value.is_object()) return nullptr;
+        at = &member->value;
+    }
+    return at;
+}
+
+}  // namespace
+
+std::expected<JsoncDocument, InstallNote> parse_json_config(std::string text) {
+    auto doc = JsoncDocument::parse(std::move(text));
+    if (!doc) return std::unexpected(InstallNote{InstallNote::JsonInvalid{doc.error().to_string()}});
+    return std::move(*doc);
+}
+
+std::optional<JsonValue> read_json_config(const fs::path& path, std::span<const std::string> key_path,
+                                          std::string_view server_name) {
+    auto text = read_text_file(path);
+    if (!text || !*text) return std::nullopt;
+    auto doc = parse_json_config(std::move(**text));
+    if (!doc) return std::nullopt;
+    const JsoncValue* object = json_path_object(*doc, key_path, key_path.size());
+    const JsoncMember* member = object ? object->find(server_name) : nullptr;
+    if (!member) return std::nullopt;
+    return doc->to_json(member->value);
+}
+
+std::expected<EditedText, InstallNote> install_server_entry_text(std::string text, const fs::path& path,
+                                                                 std::span<const std::string> key_path,
+                                                                 std::string_view server_name, const JsonValue& entry) {
+    auto doc = parse_json_config(std::move(text));
+    if (!doc) return std::unexpected(std::move(doc.error()));
+    if (!doc->root()) doc->set_root(JsonValue::object());
+    if (!doc->root()->is_object()) return std::unexpected(InstallNote{InstallNote::JsonNotObject{}});
+
+    const JsoncValue* object = doc->root();
+    for (std::size_t i = 0; i < key_path.size(); ++i) {
+        const JsoncMember* member = object->find(key_path[i]);
+        if (!member) {
+            // The rest of the path is missing: it goes in as one new member.
+            JsonValue nested = JsonValue::object();
+            nested[std::string(server_name)] = entry;
+            for (std::size_t j = key_path.size() - 1; j > i; --j) {
+                JsonValue outer = JsonValue::object();
+                outer[key_path[j]] = std::move(nested);
+                nested = std::move(outer);
+            }
+            doc->append(*object, key_path[i], nested);
+            return EditedText{InstallStatus::Created, doc->text()};
+        }
+        if (!member->value.is_object())
+            return std::unexpected(InstallNote{InstallNote::KeyNotObject{path, key_path[i]}});
+        object = &member->value;
+    }
+    if (const JsoncMember* present = object->find(server_name)) {
+        const auto value = doc->to_json(present->value);
+        if (value && json_values_equal(*value, entry)) return EditedText{InstallStatus::Unchanged, doc->text()};
+        doc->replace(present->value, entry);
+        return EditedText{InstallStatus::Updated, doc->text()};
+    }
+    doc->append(*object, server_name, entry);
+    return EditedText{InstallStatus::Created, doc->text()};
+}
+
+std::expected<std::optional<RemovalTexts>, InstallNote> remove_server_entry_text(std::string text,
+                                                                                 std::span<const std::string> key_path,
+                                                                                 std::string_view server_name) {
+    auto doc = parse_json_config(std::move(text));
+    if (!doc) return std::unexpected(std::move(doc.error()));
+    if (!doc->root()) return std::optional<RemovalTexts>{};
+    if (!doc->root()->is_object()) return std::unexpected(InstallNote{InstallNote::JsonNotObject{}});
+    const JsoncValue* object = json_path_object(*doc, key_path, key_path.size());
+    if (!object || !doc->remove(*object, server_name)) return std::optional<RemovalTexts>{};
+
+    RemovalTexts removal;
+    removal.candidates.push_back(doc->text());
+    for (std::size_t depth = key_path.size(); depth > 0; --depth) {
+        const JsoncValue* emptied = json_path_object(*doc, key_path, depth);
+        if (!emptied || !emptied->members.empty()) break;
+        doc->remove(*json_path_object(*doc, key_path, depth - 1), key_path[depth - 1]);
+    }
+    removal.candidates.push_back(doc->text());
+    removal.remaining = doc->text();
+    removal.delete_file = doc->root()->members.empty();
+    return removal;
+}
+
+StepResult install_server_entry_json(const WriteContext& context, const fs::path& path,
+                                     std::span<const std::string> key_path, std::string_view server_name,
+                                     const JsonValue& entry) {
+    return run_install_edit(context, path, [&](const std::optional<std::string>& present) {
+        return install_server_entry_text(present.value_or(std::string{}), path, key_path, server_name, entry);
+    });
+}
+
+StepResult remove_server_entry_json(const WriteContext& context, const fs::path& path,
+                                    std::span<const std::string> key_path, std::string_view server_name) {
+    return run_removal_edit(context, path, [&](const std::string& present) {
+        return remove_server_entry_text(present, key_path, server_name);
+    });
+}
+
+}  // namespace corvu

@@ -1,0 +1,601 @@
+#include "corvu/jsonc_document.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <exception>
+#include <fmt/format.h>
+#include <utility>
+
+#include "platform/utf8_text.hpp"
+
+namespace corvu {
+namespace {
+
+using tessarin::protocol::JsonValue;
+
+constexpr std::string_view kJsoncBom = "\xEF\xBB\xBF";
+
+bool jsonc_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool jsonc_digit(char c) { return c >= '0' && c <= '9'; }
+
+struct JsoncFault {
+    std::size_t offset;
+    std::string_view description;
+};
+
+/// A recursive-descent reader that records spans. Strings are checked, and
+/// decoded only for member names.
+class JsoncParser {
+public:
+    explicit JsoncParser(std::string_view text) : s_(text) {}
+
+    std::expected<std::optional<JsoncValue>, JsoncFault> document() {
+        if (s_.starts_with(kJsoncBom)) p_ = kJsoncBom.size();
+        if (!trivia()) return std::unexpected(*fault_);
+        if (p_ == s_.size()) return std::optional<JsoncValue>{};
+        JsoncValue root;
+        if (!value(root, 0) || !trivia()) return std::unexpected(*fault_);
+        if (p_ != s_.size()) return std::unexpected(JsoncFault{p_, "trailing characters after the value"});
+        return std::optional<JsoncValue>{std::move(root)};
+    }
+
+private:
+    bool fail(std::size_t at, std::string_view description) {
+        fault_ = JsoncFault{at, description};
+        return false;
+    }
+
+    /// Skips white space and comments.
+    bool trivia() {
+        while (p_ < s_.size()) {
+            const char c = s_[p_];
+            if (jsonc_blank(c)) {
+                ++p_;
+            } else if (c == '/' && p_ + 1 < s_.size() && s_[p_ + 1] == '/') {
+                const auto nl = s_.find('\n', p_);
+                p_ = nl == std::string_view::npos ? s_.size() : nl;
+            } else if (c == '/' && p_ + 1 < s_.size() && s_[p_ + 1] == '*') {
+                const auto close = s_.find("*/", p_ + 2);
+                if (close == std::string_view::npos) return fail(p_, "unterminated block comment");
+                p_ = close + 2;
+            } else {
+                break;
+            }
+        }
+        return true;
+    }
+
+    bool value(JsoncValue& out, int depth) {
+        if (p_ >= s_.size()) return fail(p_, "EOF while parsing a value");
+        out.begin = p_;
+        const char c = s_[p_];
+        bool ok = false;
+        if (c == '{' || c == '[') {
+            if (depth >= JsoncDocument::max_depth) return fail(p_, "nesting too deep");
+            ok = c == '{' ? object(out, depth + 1) : array(out, depth + 1);
+        } else if (c == '"') {
+            out.kind = JsoncKind::String;
+            ok = string(nullptr);
+        } else if (c == '-' || jsonc_digit(c)) {
+            out.kind = JsoncKind::Number;
+            ok = number();
+        } else if (s_.substr(p_).starts_with("true") || s_.substr(p_).starts_with("false")) {
+            out.kind = JsoncKind::Boolean;
+            p_ += c == 't' ? 4 : 5;
+            ok = true;
+        } else if (s_.substr(p_).starts_with("null")) {
+            out.kind = JsoncKind::Null;
+            p_ += 4;
+            ok = true;
+        } else {
+            return fail(p_, "expected value");
+        }
+        out.end = p_;
+        return ok;
+    }
+
+    bool object(JsoncValue& out, int depth) {
+        out.kind = JsoncKind::Object;
+        ++p_;
+        if (!trivia()) return false;
+        while (true) {
+            if (p_ >= s_.size()) return fail(p_, "EOF while parsing an object");
+            if (s_[p_] == '}') break;
+            if (s_[p_] != '"') return fail(p_, "expected a member name in double quotes");
+            JsoncMember& member = out.members.emplace_back();
+            member.key_begin = p_;
+            if (!string(&member.name)) return false;
+            member.key_end = p_;
+            if (!trivia()) return false;
+            if (p_ >= s_.size() || s_[p_] != ':') return fail(p_, "expected `:`");
+            ++p_;
+            if (!trivia() || !value(member.value, depth) || !trivia()) return false;
+            if (p_ < s_.size() && s_[p_] == ',') {
+                member.comma = p_++;
+                if (!trivia()) return false;
+                continue;
+            }
+            if (p_ < s_.size() && s_[p_] == '}') break;
+            return fail(p_, p_ >= s_.size() ? "EOF while parsing an object" : "expected `,` or `}`");
+        }
+        ++p_;
+        return true;
+    }
+
+    bool array(JsoncValue& out, int depth) {
+        out.kind = JsoncKind::Array;
+        ++p_;
+        if (!trivia()) return false;
+        while (true) {
+            if (p_ >= s_.size()) return fail(p_, "EOF while parsing a list");
+            if (s_[p_] == ']') break;
+            if (!value(out.items.emplace_back(), depth) || !trivia()) return false;
+            if (p_ < s_.size() && s_[p_] == ',') {
+                ++p_;
+                if (!trivia()) return false;
+                continue;
+            }
+            if (p_ < s_.size() && s_[p_] == ']') break;
+            return fail(p_, p_ >= s_.size() ? "EOF while parsing a list" : "expected `,` or `]`");
+        }
+        ++p_;
+        return true;
+    }
+
+    bool hex4(std::size_t at) const {
+        if (at + 4 > s_.size()) return false;
+        for (std::size_t i = at; i < at + 4; ++i) {
+            const char h = s_[i];
+            if (!jsonc_digit(h) && !(h >= 'a' && h <= 'f') && !(h >= 'A' && h <= 'F')) return false;
+        }
+        return true;
+    }
+
+    /// Checks the string at the reader's place; decodes it into `name` when given.
+    bool string(std::string* name) {
+        ++p_;
+        const std::size_t start = p_;
+        while (true) {
+            const auto stop = s_.find_first_of("\"\\", p_);
+            if (stop == std::string_view::npos) return fail(start - 1, "EOF while parsing a string");
+            for (std::size_t i = p_; i < stop; ++i) {
+                if (static_cast<unsigned char>(s_[i]) < 0x20) return fail(i, "control character in a string");
+            }
+            p_ = stop;
+            if (s_[p_] == '"') break;
+            if (p_ + 1 >= s_.size()) return fail(start - 1, "EOF while parsing a string");
+            const char e = s_[p_ + 1];
+            if (e == 'u') {
+                if (!hex4(p_ + 2)) return fail(p_, "invalid escape");
+                p_ += 6;
+            } else if (std::string_view("\"\\/bfnrt").find(e) != std::string_view::npos) {
+                p_ += 2;
+            } else {
+                return fail(p_, "invalid escape");
+            }
+        }
+        if (name) *name = decode_jsonc_string(s_.substr(start, p_ - start)).value_or(std::string{});
+        ++p_;
+        return true;
+    }
+
+    bool number() {
+        if (s_[p_] == '-') ++p_;
+        if (p_ >= s_.size() || !jsonc_digit(s_[p_])) return fail(p_, "invalid number");
+        if (s_[p_] == '0') {
+            ++p_;
+        } else {
+            while (p_ < s_.size() && jsonc_digit(s_[p_])) ++p_;
+        }
+        if (p_ < s_.size() && s_[p_] == '.') {
+            ++p_;
+            if (p_ >= s_.size() || !jsonc_digit(s_[p_])) return fail(p_, "invalid number");
+            while (p_ < s_.size() && jsonc_digit(s_[p_])) ++p_;
+        }
+        if (p_ < s_.size() && (s_[p_] == 'e' || s_[p_] == 'E')) {
+            ++p_;
+            if (p_ < s_.size() && (s_[p_] == '+' || s_[p_] == '-')) ++p_;
+            if (p_ >= s_.size() || !jsonc_digit(s_[p_])) return fail(p_, "invalid number");
+            while (p_ < s_.size() && jsonc_digit(s_[p_])) ++p_;
+        }
+        return true;
+    }
+
+public:
+    /// The content of a checked string (between its quotes) decoded; none for
+    /// a lone surrogate or bytes that are not UTF-8.
+    static std::optional<std::string> decode_jsonc_string(std::string_view raw) {
+        std::string out;
+        out.reserve(raw.size());
+        for (std::size_t i = 0; i < raw.size();) {
+            if (raw[i] != '\\') {
+                const auto next = raw.find('\\', i);
+                const auto piece = raw.substr(i, next == std::string_view::npos ? raw.size() - i : next - i);
+                if (!tessarin::platform::is_valid_utf8(piece)) return std::nullopt;
+                out.append(piece);
+                i += piece.size();
+                continue;
+            }
+            const char e = raw[i + 1];
+            if (e != 'u') {
+                constexpr std::string_view from = "\"\\/bfnrt", to = "\"\\/\b\f\n\r\t";
+                out.push_back(to[from.find(e)]);
+                i += 2;
+                continue;
+            }
+            auto unit = [&](std::size_t at) {
+                unsigned v = 0;
+                std::from_chars(raw.data() + at, raw.data() + at + 4, v, 16);
+                return static_cast<char32_t>(v);
+            };
+            char32_t c = unit(i + 2);
+            i += 6;
+            if (c >= 0xDC00 && c <= 0xDFFF) return std::nullopt;
+            if (c >= 0xD800 && c <= 0xDBFF) {
+                if (i + 6 > raw.size() || raw[i] != '\\' || raw[i + 1] != 'u') return std::nullopt;
+                const char32_t low = unit(i + 2);
+                if (low < 0xDC00 || low > 0xDFFF) return std::nullopt;
+                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+                i += 6;
+            }
+            tessarin::platform::append_utf8(out, c);
+        }
+        return out;
+    }
+
+private:
+    std::string_view s_;
+    std::size_t p_ = 0;
+    std::optional<JsoncFault> fault_;
+};
+
+std::optional<JsonValue> jsonc_number(std::string_view text) {
+    const char* first = text.data();
+    const char* last = text.data() + text.size();
+    if (text.find_first_of(".eE") == std::string_view::npos) {
+        if (text.front() == '-') {
+            std::int64_t v = 0;
+            if (auto [ptr, ec] = std::from_chars(first, last, v); ec == std::errc{} && ptr == last) return JsonValue(v);
+        } else {
+            std::uint64_t v = 0;
+            if (auto [ptr, ec] = std::from_chars(first, last, v); ec == std::errc{} && ptr == last) return JsonValue(v);
+        }
+    }
+    double d = 0;
+    if (auto [ptr, ec] = std::from_chars(first, last, d); ec == std::errc{} && ptr == last) return JsonValue(d);
+    return std::nullopt;
+}
+
+std::optional<JsonValue> jsonc_to_json(std::string_view text, const JsoncValue& v) {
+    switch (v.kind) {
+        case JsoncKind::Null:
+            return JsonValue(nullptr);
+        case JsoncKind::Boolean:
+            return JsonValue(text[v.begin] == 't');
+        case JsoncKind::Number:
+            return jsonc_number(text.substr(v.begin, v.end - v.begin));
+        case JsoncKind::String: {
+            auto s = JsoncParser::decode_jsonc_string(text.substr(v.begin + 1, v.end - v.begin - 2));
+            if (!s) return std::nullopt;
+            return JsonValue(std::move(*s));
+        }
+        case JsoncKind::Array: {
+            auto out = JsonValue::array();
+            for (const auto& item : v.items) {
+                auto e = jsonc_to_json(text, item);
+                if (!e) return std::nullopt;
+                out.push_back(std::move(*e));
+            }
+            return out;
+        }
+        case JsoncKind::Object: {
+            auto out = JsonValue::object();
+            for (const auto& m : v.members) {
+                auto name = JsoncParser::decode_jsonc_string(text.substr(m.key_begin + 1, m.key_end - m.key_begin - 2));
+                auto e = jsonc_to_json(text, m.value);
+                if (!name || !e) return std::nullopt;
+                if (!out.contains(*name)) out[*name] = std::move(*e);
+            }
+            return out;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string jsonc_scalar(const JsonValue& v) { return v.dump(-1, ' ', false, JsonValue::error_handler_t::replace); }
+
+/// How new text is laid out: multi-line with `indent` for the value's own
+/// line and `unit` per level, or on one line.
+struct JsoncLayout {
+    bool multiline = true;
+    std::string indent;
+    std::string unit = "  ";
+    std::string newline = "\n";
+};
+
+void jsonc_render(std::string& out, const JsonValue& v, const JsoncLayout& layout, const std::string& indent) {
+    const bool object = v.is_object();
+    if ((!object && !v.is_array()) || v.empty()) {
+        out += object ? "{}" : v.is_array() ? "[]" : jsonc_scalar(v);
+        return;
+    }
+    const std::string inner = indent + layout.unit;
+    out += object ? '{' : '[';
+    bool first = true;
+    for (auto it = v.begin(); it != v.end(); ++it) {
+        if (!first) out += ',';
+        first = false;
+        if (layout.multiline) {
+            out += layout.newline;
+            out += inner;
+        } else if (it != v.begin()) {
+            out += ' ';
+        }
+        if (object) {
+            out += jsonc_scalar(JsonValue(it.key()));
+            out += ": ";
+        }
+        jsonc_render(out, *it, layout, inner);
+    }
+    if (layout.multiline) {
+        out += layout.newline;
+        out += indent;
+    }
+    out += object ? '}' : ']';
+}
+
+std::string jsonc_member_text(std::string_view name, const JsonValue& value, const JsoncLayout& layout) {
+    std::string out = jsonc_scalar(JsonValue(std::string(name)));
+    out += ": ";
+    jsonc_render(out, value, layout, layout.indent);
+    return out;
+}
+
+std::size_t jsonc_line_start(std::string_view s, std::size_t pos) {
+    const auto nl = pos == 0 ? std::string_view::npos : s.rfind('\n', pos - 1);
+    return nl == std::string_view::npos ? 0 : nl + 1;
+}
+
+/// The spaces and tabs that begin the line holding `pos`.
+std::string jsonc_indentation(std::string_view s, std::size_t pos) {
+    const std::size_t start = jsonc_line_start(s, pos);
+    std::size_t end = start;
+    while (end < s.size() && (s[end] == ' ' || s[end] == '\t')) ++end;
+    return std::string(s.substr(start, end - start));
+}
+
+/// Whether only spaces and tabs stand between the line's start and `pos`.
+bool jsonc_starts_line(std::string_view s, std::size_t pos) {
+    for (std::size_t i = jsonc_line_start(s, pos); i < pos; ++i) {
+        if (s[i] != ' ' && s[i] != '\t') return false;
+    }
+    return true;
+}
+
+/// From `pos`, past spaces, tabs and comments on the same line: the place of
+/// the line's break (at its CR of a CRLF) when nothing else follows on it.
+std::optional<std::size_t> jsonc_line_rest(std::string_view s, std::size_t pos) {
+    while (pos < s.size()) {
+        const char c = s[pos];
+        if (c == ' ' || c == '\t') {
+            ++pos;
+        } else if (c == '\n') {
+            return pos;
+        } else if (c == '\r' && pos + 1 < s.size() && s[pos + 1] == '\n') {
+            return pos;
+        } else if (s.substr(pos).starts_with("//")) {
+            const auto nl = s.find('\n', pos);
+            if (nl == std::string_view::npos) return s.size();
+            return nl > pos && s[nl - 1] == '\r' ? nl - 1 : nl;
+        } else if (s.substr(pos).starts_with("/*")) {
+            const auto close = s.find("*/", pos + 2);
+            if (close == std::string_view::npos || s.substr(pos, close - pos).find('\n') != std::string_view::npos)
+                return std::nullopt;
+            pos = close + 2;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return s.size();
+}
+
+/// The length of the line break at `pos` (CRLF or LF), 0 at the end.
+std::size_t jsonc_break_length(std::string_view s, std::size_t pos) {
+    if (pos < s.size() && s[pos] == '\r') return 2;
+    return pos < s.size() ? 1 : 0;
+}
+
+/// The line breaks between `begin` and `end` that lie outside comments; the
+/// range holds only white space and comments.
+std::vector<std::size_t> jsonc_breaks_outside_comments(std::string_view s, std::size_t begin, std::size_t end) {
+    std::vector<std::size_t> breaks;
+    for (std::size_t p = begin; p < end;) {
+        if (s[p] == '\n') {
+            breaks.push_back(p > begin && s[p - 1] == '\r' ? p - 1 : p);
+            ++p;
+        } else if (s.substr(p).starts_with("//")) {
+            const auto nl = s.find('\n', p);
+            p = nl == std::string_view::npos ? end : nl;
+        } else if (s.substr(p).starts_with("/*")) {
+            p = s.find("*/", p + 2) + 2;
+        } else {
+            ++p;
+        }
+    }
+    return breaks;
+}
+
+}  // namespace
+
+const JsoncMember* JsoncValue::find(std::string_view name) const {
+    for (const auto& member : members) {
+        if (member.name == name) return &member;
+    }
+    return nullptr;
+}
+
+std::string JsoncError::to_string() const { return fmt::format("{} on line {} column {}", description, line, column); }
+
+std::expected<JsoncDocument, JsoncError> JsoncDocument::parse(std::string text) {
+    JsoncParser parser(text);
+    auto root = parser.document();
+    if (!root) {
+        const std::string_view s = text;
+        const std::size_t at = std::min(root.error().offset, s.size());
+        const std::size_t start = jsonc_line_start(s, at);
+        const std::size_t line = 1 + static_cast<std::size_t>(std::count(s.begin(), s.begin() + at, '\n'));
+        return std::unexpected(JsoncError{std::string(root.error().description), line,
+                                          1 + tessarin::platform::count_chars(s.substr(start, at - start))});
+    }
+    JsoncDocument doc;
+    doc.root_ = std::move(*root);
+    if (const auto nl = text.find('\n'); nl != std::string::npos && nl > 0 && text[nl - 1] == '\r')
+        doc.newline_ = "\r\n";
+    doc.text_ = std::move(text);
+    return doc;
+}
+
+std::optional<JsonValue> JsoncDocument::to_json(const JsoncValue& value) const { return jsonc_to_json(text_, value); }
+
+void JsoncDocument::reparse() {
+    auto again = parse(std::move(text_));
+    // Every edit writes well-formed text; failing here is a fault of the editor.
+    if (!again) std::terminate();
+    *this = std::move(*again);
+}
+
+void JsoncDocument::splice(std::size_t begin, std::size_t end, std::string_view with) {
+    text_.replace(begin, end - begin, with);
+}
+
+void JsoncDocument::set_root(const JsonValue& value) {
+    if (root_) return;
+    std::size_t body = text_.starts_with(kJsoncBom) ? kJsoncBom.size() : 0;
+    const std::string_view rest = std::string_view(text_).substr(body);
+    std::string out(text_.substr(0, body));
+    if (rest.find('/') != std::string_view::npos) {
+        out += tessarin::platform::trim_white_space_end(rest);
+        out += newline_;
+    }
+    JsoncLayout layout;
+    layout.newline = newline_;
+    jsonc_render(out, value, layout, "");
+    out += newline_;
+    text_ = std::move(out);
+    reparse();
+}
+
+namespace {
+
+/// The indentation one level adds inside `object`, from its first member's
+/// line when that member starts a line, else two spaces.
+std::string jsonc_unit(std::string_view s, const JsoncValue& object, std::string_view fallback) {
+    if (!object.members.empty() && jsonc_starts_line(s, object.members.front().key_begin)) {
+        const std::string outer = jsonc_indentation(s, object.begin);
+        const std::string inner = jsonc_indentation(s, object.members.front().key_begin);
+        if (inner.size() > outer.size() && inner.starts_with(outer)) return inner.substr(outer.size());
+    }
+    return std::string(fallback);
+}
+
+}  // namespace
+
+void JsoncDocument::replace(const JsoncValue& value, const JsonValue& with) {
+    JsoncLayout layout;
+    layout.newline = newline_;
+    layout.multiline =
+        std::string_view(text_).substr(value.begin, value.end - value.begin).find('\n') != std::string_view::npos;
+    layout.unit = root_ ? jsonc_unit(text_, *root_, "  ") : "  ";
+    std::string out;
+    jsonc_render(out, with, layout, jsonc_indentation(text_, value.begin));
+    splice(value.begin, value.end, out);
+    reparse();
+}
+
+void JsoncDocument::append(const JsoncValue& object, std::string_view name, const JsonValue& value) {
+    const std::string_view s = text_;
+    JsoncLayout layout;
+    layout.newline = newline_;
+    const std::string outer = jsonc_indentation(s, object.begin);
+    layout.unit = jsonc_unit(s, object, root_ ? jsonc_unit(s, *root_, "  ") : "  ");
+
+    if (object.members.empty()) {
+        layout.indent = outer + layout.unit;
+        const std::string member = jsonc_member_text(name, value, layout);
+        const auto breaks = jsonc_breaks_outside_comments(s, object.begin + 1, object.end - 1);
+        if (!breaks.empty()) {
+            splice(breaks.back(), breaks.back(), newline_ + layout.indent + member);
+        } else {
+            splice(object.end - 1, object.end - 1, newline_ + layout.indent + member + newline_ + outer);
+        }
+        reparse();
+        return;
+    }
+
+    const JsoncMember& last = object.members.back();
+    const std::size_t after = last.comma ? *last.comma + 1 : last.value.end;
+    if (const auto rest = jsonc_line_rest(s, after); rest && *rest < object.end) {
+        layout.indent =
+            jsonc_starts_line(s, last.key_begin) ? jsonc_indentation(s, last.key_begin) : outer + layout.unit;
+        std::string member = newline_ + layout.indent + jsonc_member_text(name, value, layout);
+        if (last.comma) member += ',';
+        splice(*rest, *rest, member);
+        if (!last.comma) splice(last.value.end, last.value.end, ",");
+    } else {
+        layout.multiline = false;
+        const std::string member = jsonc_member_text(name, value, layout);
+        splice(after, after, last.comma ? " " + member + "," : ", " + member);
+    }
+    reparse();
+}
+
+bool JsoncDocument::remove(const JsoncValue& object, std::string_view name) {
+    const std::string_view s = text_;
+    std::size_t i = 0;
+    while (i < object.members.size() && object.members[i].name != name) ++i;
+    if (i == object.members.size()) return false;
+    const JsoncMember& m = object.members[i];
+    const bool last = i + 1 == object.members.size();
+    const std::size_t m_end = m.comma ? *m.comma + 1 : m.value.end;
+    const auto rest = jsonc_line_rest(s, m_end);
+
+    if (jsonc_starts_line(s, m.key_begin) && jsonc_line_start(s, m.key_begin) > object.begin && rest &&
+        *rest < object.end) {
+        // The member's own lines go, with a comment after it on its last line.
+        splice(jsonc_line_start(s, m.key_begin), *rest + jsonc_break_length(s, *rest), "");
+        if (last && !m.comma && i > 0) splice(*object.members[i - 1].comma, *object.members[i - 1].comma + 1, "");
+    } else if (!last) {
+        splice(m.key_begin, object.members[i + 1].key_begin, "");
+    } else if (i > 0) {
+        std::size_t from = m.key_begin;
+        while (from > 0 && (s[from - 1] == ' ' || s[from - 1] == '\t')) --from;
+        splice(from, m.value.end, "");
+        if (!m.comma) splice(*object.members[i - 1].comma, *object.members[i - 1].comma + 1, "");
+    } else {
+        splice(m.key_begin, m_end, "");
+    }
+    reparse();
+    return true;
+}
+
+bool json_values_equal(const JsonValue& a, const JsonValue& b) {
+    if (a.is_object() && b.is_object()) {
+        if (a.size() != b.size()) return false;
+        for (auto it = a.begin(); it != a.end(); ++it) {
+            const auto other = b.find(it.key());
+            if (other == b.end() || !json_values_equal(*it, *other)) return false;
+        }
+        return true;
+    }
+    if (a.is_array() && b.is_array()) {
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            if (!json_values_equal(a[i], b[i])) return false;
+        }
+        return true;
+    }
+    return a == b;
+}
+
+}  // namespace corvu

@@ -1,0 +1,234 @@
+#include "corvu/toml_config.hpp"
+
+#include <fmt/format.h>
+#include <utility>
+#include <vector>
+
+namespace corvu {
+namespace fs = std::filesystem;
+using tessarin::platform::TomlDocument;
+using tessarin::platform::TomlEntry;
+using tessarin::platform::TomlTable;
+using tessarin::platform::TomlTableStyle;
+using tessarin::platform::TomlValue;
+using tessarin::platform::TomlValueKind;
+
+namespace {
+
+constexpr std::string_view kServersKey = "mcp_servers";
+
+using TomlMembers = std::vector<std::pair<std::string, TomlValue>>;
+
+TomlValue toml_assignment_value(const CodexAssignment& assignment) {
+    if (const auto* text = std::get_if<std::string>(&assignment.value)) return TomlValue::string(*text);
+    std::vector<TomlValue> items;
+    for (const auto& item : std::get<std::vector<std::string>>(assignment.value))
+        items.push_back(TomlValue::string(item));
+    return TomlValue::array(std::move(items));
+}
+
+/// Decoded values: a literal string equals a basic one of the same text.
+bool toml_assignment_holds(const TomlValue* value, const CodexAssignment& assignment) {
+    if (!value) return false;
+    if (const auto* text = std::get_if<std::string>(&assignment.value)) {
+        return value->as_string() && *value->as_string() == *text;
+    }
+    const auto& list = std::get<std::vector<std::string>>(assignment.value);
+    if (value->kind() != TomlValueKind::Array || value->array_items().size() != list.size()) return false;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const std::string* item = value->array_items()[i].as_string();
+        if (!item || *item != list[i]) return false;
+    }
+    return true;
+}
+
+bool is_inline_table(const TomlValue* value) { return value && value->kind() == TomlValueKind::InlineTable; }
+
+/// The server's table as a header, implicit or dotted table, or as an inline
+/// table value; the lookups the edits need of either.
+template <class Lookup>
+bool toml_table_matches(const CodexServerTable& table, Lookup&& present) {
+    for (const auto& assignment : table.assignments) {
+        if (!toml_assignment_holds(present(assignment.key).second, assignment)) return false;
+    }
+    for (const auto key : table.cleared_keys) {
+        if (present(key).first) return false;
+    }
+    return true;
+}
+
+bool toml_table_matches(const TomlTable& t, const CodexServerTable& table) {
+    return toml_table_matches(table, [&](std::string_view key) {
+        return std::pair{t.find(key) != nullptr, t.get_value(key)};
+    });
+}
+
+bool toml_inline_matches(const TomlValue& t, const CodexServerTable& table) {
+    return toml_table_matches(table, [&](std::string_view key) {
+        const TomlValue* value = t.inline_get(key);
+        return std::pair{value != nullptr, value};
+    });
+}
+
+void toml_apply(TomlTable& t, const CodexServerTable& table) {
+    for (const auto key : table.cleared_keys) t.remove(key);
+    for (const auto& assignment : table.assignments) t.set_value(assignment.key, toml_assignment_value(assignment));
+}
+
+TomlMembers toml_inline_members(const TomlValue& t) {
+    TomlMembers members;
+    for (const auto& member : t.inline_members()) members.emplace_back(member.key, member.value);
+    return members;
+}
+
+void toml_set_member(TomlMembers& members, std::string_view key, TomlValue value) {
+    for (auto& member : members) {
+        if (member.first == key) {
+            member.second = std::move(value);
+            return;
+        }
+    }
+    members.emplace_back(std::string(key), std::move(value));
+}
+
+TomlValue toml_inline_apply(const TomlValue* t, const CodexServerTable& table) {
+    TomlMembers members;
+    if (t) {
+        for (auto& member : toml_inline_members(*t)) {
+            bool cleared = false;
+            for (const auto key : table.cleared_keys) cleared = cleared || member.first == key;
+            if (!cleared) members.push_back(std::move(member));
+        }
+    }
+    for (const auto& assignment : table.assignments)
+        toml_set_member(members, assignment.key, toml_assignment_value(assignment));
+    return TomlValue::inline_table(std::move(members));
+}
+
+InstallNote toml_not_table(std::string table) { return InstallNote{InstallNote::NotTable{std::move(table)}}; }
+
+}  // namespace
+
+std::expected<TomlDocument, InstallNote> parse_toml_config(std::optional<std::string_view> text) {
+    if (!text) return TomlDocument{};
+    auto doc = TomlDocument::parse(*text);
+    if (!doc) {
+        const auto& e = doc.error();
+        return std::unexpected(InstallNote{
+            InstallNote::TomlInvalid{fmt::format("{} on line {} column {}", e.message(), e.line, e.column)}});
+    }
+    return std::move(*doc);
+}
+
+std::optional<std::string> mcp_servers_table(const fs::path& path, std::string_view server_name, std::string_view key) {
+    auto text = read_text_file(path);
+    if (!text || !*text) return std::nullopt;
+    auto doc = parse_toml_config(**text);
+    if (!doc) return std::nullopt;
+    const TomlEntry* servers = doc->root().find(kServersKey);
+    if (!servers) return std::nullopt;
+    const TomlValue* value = nullptr;
+    if (const TomlTable* table = servers->table()) {
+        const TomlEntry* member = table->find(server_name);
+        if (!member) return std::nullopt;
+        if (const TomlTable* server = member->table()) {
+            value = server->get_value(key);
+        } else if (is_inline_table(member->value())) {
+            value = member->value()->inline_get(key);
+        }
+    } else if (is_inline_table(servers->value())) {
+        const TomlValue* server = servers->value()->inline_get(server_name);
+        if (is_inline_table(server)) value = server->inline_get(key);
+    }
+    if (!value || !value->as_string()) return std::nullopt;
+    return *value->as_string();
+}
+
+std::expected<EditedText, InstallNote> install_server_table_text(std::optional<std::string_view> text,
+                                                                 std::string_view server_name,
+                                                                 const CodexServerTable& table) {
+    auto doc = parse_toml_config(text);
+    if (!doc) return std::unexpected(std::move(doc.error()));
+    const std::string member_name = fmt::format("{}.{}", kServersKey, server_name);
+    TomlTable& root = doc->root();
+    TomlEntry* servers = root.find(kServersKey);
+    InstallStatus status = InstallStatus::Updated;
+
+    if (!servers) {
+        // Implicit: the file gains only the server table's own header.
+        toml_apply(
+            root.insert_table(kServersKey, TomlTableStyle::Implicit).insert_table(server_name, TomlTableStyle::Header),
+            table);
+        status = InstallStatus::Created;
+    } else if (TomlTable* servers_table = servers->table()) {
+        TomlEntry* member = servers_table->find(server_name);
+        if (!member) {
+            toml_apply(servers_table->insert_table(server_name, TomlTableStyle::Header), table);
+            status = InstallStatus::Created;
+        } else if (TomlTable* server = member->table()) {
+            if (toml_table_matches(*server, table)) return EditedText{InstallStatus::Unchanged, doc->to_string()};
+            toml_apply(*server, table);
+        } else if (is_inline_table(member->value())) {
+            if (toml_inline_matches(*member->value(), table))
+                return EditedText{InstallStatus::Unchanged, doc->to_string()};
+            servers_table->set_value(server_name, toml_inline_apply(member->value(), table));
+        } else {
+            return std::unexpected(toml_not_table(member_name));
+        }
+    } else if (is_inline_table(servers->value())) {
+        const TomlValue* server = servers->value()->inline_get(server_name);
+        if (server && !is_inline_table(server)) return std::unexpected(toml_not_table(member_name));
+        if (server && toml_inline_matches(*server, table))
+            return EditedText{InstallStatus::Unchanged, doc->to_string()};
+        if (!server) status = InstallStatus::Created;
+        TomlMembers members = toml_inline_members(*servers->value());
+        toml_set_member(members, server_name, toml_inline_apply(server, table));
+        root.set_value(kServersKey, TomlValue::inline_table(std::move(members)));
+    } else {
+        return std::unexpected(toml_not_table(std::string(kServersKey)));
+    }
+    return EditedText{status, doc->to_string()};
+}
+
+std::expected<std::optional<RemovalTexts>, InstallNote> remove_server_table_text(std::string_view text,
+                                                                                 std::string_view server_name) {
+    auto doc = parse_toml_config(text);
+    if (!doc) return std::unexpected(std::move(doc.error()));
+    TomlTable& root = doc->root();
+    TomlEntry* servers = root.find(kServersKey);
+    if (!servers) return std::optional<RemovalTexts>{};
+    RemovalTexts removal;
+    bool emptied = false;
+    if (TomlTable* servers_table = servers->table()) {
+        if (!servers_table->remove(server_name)) return std::optional<RemovalTexts>{};
+        emptied = servers_table->empty();
+    } else if (is_inline_table(servers->value()) && servers->value()->inline_get(server_name)) {
+        TomlMembers members = toml_inline_members(*servers->value());
+        std::erase_if(members, [&](const auto& member) { return member.first == server_name; });
+        emptied = members.empty();
+        root.set_value(kServersKey, TomlValue::inline_table(std::move(members)));
+    } else {
+        return std::optional<RemovalTexts>{};
+    }
+    removal.candidates.push_back(doc->to_string());
+    if (emptied) root.remove(kServersKey);
+    removal.remaining = doc->to_string();
+    removal.candidates.push_back(removal.remaining);
+    removal.delete_file = root.empty();
+    return removal;
+}
+
+StepResult install_server_table_toml(const WriteContext& context, const fs::path& path, std::string_view server_name,
+                                     const CodexServerTable& table) {
+    return run_install_edit(context, path, [&](const std::optional<std::string>& present) {
+        return install_server_table_text(present ? std::optional<std::string_view>(*present) : std::nullopt,
+                                         server_name, table);
+    });
+}
+
+StepResult remove_server_table_toml(const WriteContext& context, const fs::path& path, std::string_view server_name) {
+    return run_removal_edit(context, path,
+                            [&](const std::string& present) { return remove_server_table_text(present, server_name); });
+}
+
+}  // namespace corvu

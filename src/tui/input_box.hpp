@@ -1,0 +1,30 @@
+#pragma once
+// The input box of the workbench: the prompt column, the input line with its
+// syntax colours and finding marks, scrolled to keep the cursor in view, and
+// the status and signature lines under it.
+
+#include <cstdint>
+
+#include "src/tui/frame.hpp"
+
+namespace tessarin::tui::view {
+
+/// Draws the box over `area` (2 rows when `compact`, else 3) and gives the
+/// area with the cursor's cell; `tick` turns the spinner while waiting.
+InputBox draw_input(term::Buffer& buffer, App& app, const term::Rect& area, std::uint64_t tick, bool compact,
+                    const Appearance& look);
+
+/// How far the line is scrolled: 0 while the `cursor_columns` before the
+/// cursor stay left of the last of `width` text columns, else just enough to
+/// keep the cursor on that column.
+std::uint16_t line_scroll(std::uint16_t cursor_columns, std::uint16_t width);
+
+/// What stands under the line: the first finding, the wait, the empty-line
+/// prompt, or the reading of the line.
+term::TextLine status_line(const App& app, const Appearance& look);
+
+/// The active form of the call under the cursor, its parameter at the cursor
+/// marked, and that parameter's description.
+term::TextLine signature_line(const App& app, const Appearance& look);
+
+}  // namespace tessarin::tui::view

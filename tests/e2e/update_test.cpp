@@ -1,0 +1,207 @@
+// `tessarin update` end to end: the test build (which trusts the test
+// service's release key) is copied into a sandbox whose install record names
+// the copy's folder, and the copy updates itself from the test service.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "tests/e2e/e2e_util.hpp"
+#include "tests/fake_service/service.hpp"
+#include "tests/support/needs.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tessarin_e2e::Result;
+using testing::HasSubstr;
+
+class UpdateCommand : public testing::Test {
+protected:
+    void SetUp() override { install_copy(box_.root / "bin", "script"); }
+
+    /// Copies the test build to `folder` and writes an install record of
+    /// `method` naming it (none: no record).
+    void install_copy(const fs::path& folder, std::optional<std::string> method) {
+        fs::create_directories(folder);
+        fs::create_directories(box_.root / "tmp");
+        program_ = folder / "tessarin";
+        fs::copy_file(TESSARIN_TEST_KEY_BIN, program_, fs::copy_options::overwrite_existing);
+        fs::create_directories(box_.root / ".tessarin");
+        fs::remove(record_path());
+        if (method)
+            std::ofstream(record_path()) << R"({"method":")" << *method << R"(","dir":")" << folder.string()
+                                         << R"(","version":"0.1.1"})";
+    }
+
+    fs::path record_path() const { return box_.root / ".tessarin" / "install.json"; }
+
+    /// Runs the copy with `args`; `input` is stdin, and `terminal` puts it on
+    /// a pseudo-terminal (both streams then in `out`).
+    Result update(const std::string& args, const std::optional<std::string>& input = {}, bool terminal = false) const {
+        const fs::path in = box_.root / "in", out = box_.root / "out", err = box_.root / "err";
+        std::ofstream(in, std::ios::binary) << input.value_or("");
+        std::string cmd = "env -i PATH=\"$PATH\" HOME='" + box_.root.string() + "' TESSARIN_CONFIG_DIR='" +
+                          box_.config.string() + "' TMPDIR='" + (box_.root / "tmp").string() +
+                          "' TESSARIN_API_URL=" + service_.base_url() + " TESSARIN_ALLOW_HTTP=1 TESSARIN_UPDATE=off '" +
+                          program_.string() + "' " + args;
+        if (terminal) {
+            std::ofstream(box_.root / "cmd.sh") << cmd << "\n";
+            cmd = "script -qec 'sh " + (box_.root / "cmd.sh").string() + "' /dev/null <'" +
+                  (input ? in.string() : "/dev/null") + "' >'" + out.string() + "' 2>'" + err.string() + "'";
+        } else {
+            cmd += " <'" + (input ? in.string() : "/dev/null") + "' >'" + out.string() + "' 2>'" + err.string() + "'";
+        }
+        Result r = tessarin_e2e::run_command(cmd, out, err);
+        EXPECT_TRUE(fs::is_empty(box_.root / "tmp")) << "the update's temporary folder stayed";
+        return r;
+    }
+
+    /// What the program at the copy's path says its version is.
+    std::string installed_version() const {
+        const fs::path out = box_.root / "version";
+        return tessarin_e2e::run_command("'" + program_.string() + "' --version >'" + out.string() + "' 2>&1", out, out)
+            .out;
+    }
+
+    bool pty_available() const { return std::system("script -qec true /dev/null >/dev/null 2>&1") == 0; }
+
+    tessarin_e2e::Sandbox box_;
+    tessarin::fake::FakeService service_;
+    fs::path program_;
+};
+
+TEST_F(UpdateCommand, CheckReportsInTextAndJson) {
+    struct Case {
+        tessarin::fake::ReleaseFolder release;
+        std::string text;
+        std::string json;
+    };
+    const Case cases[] = {
+        {{.latest = "0.1.1"},
+         "tessarin 0.1.1 is up to date\n",
+         R"({"current":"0.1.1","latest":null,"available":false,"forced":false})"},
+        {{.latest = "0.2.0"},
+         "tessarin 0.2.0 is available (you have 0.1.1)\n",
+         R"({"current":"0.1.1","latest":"0.2.0","available":true,"forced":false})"},
+        {{.latest = "0.2.0", .min_supported = "0.2.0"},
+         "tessarin 0.2.0 is available (you have 0.1.1) (required)\n",
+         R"({"current":"0.1.1","latest":"0.2.0","available":true,"forced":true})"},
+    };
+    // --check looks at no install method, and ignores --version and -y.
+    install_copy(box_.root / "homebrew" / "bin", std::nullopt);
+    for (const auto& c : cases) {
+        service_.set_release(c.release);
+        const Result text = update("update --check --version nonsense -y");
+        EXPECT_EQ(text.code, 0) << text.err;
+        EXPECT_EQ(text.out, c.text);
+        const Result json = update("update --check --json");
+        EXPECT_EQ(json.code, 0) << json.err;
+        EXPECT_EQ(json.out, c.json + "\n");
+    }
+}
+
+TEST_F(UpdateCommand, OtherInstallationsAreRefusedBeforeAnyRequest) {
+    struct Case {
+        std::string folder;
+        std::optional<std::string> method;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"homebrew/bin", std::nullopt, "installed with Homebrew: brew upgrade tessarin"},
+        {"apps", "scoop", "installed with Scoop: scoop update tessarin"},
+        {"apps", "cargo", "installed with cargo: cargo install --git "},
+        {"apps", std::nullopt, "not installed by the install script: reinstall with `"},
+    };
+    for (const auto& c : cases) {
+        install_copy(box_.root / c.folder, c.method);
+        const Result r = update("update -y");
+        EXPECT_EQ(r.code, 1) << c.message;
+        EXPECT_THAT(r.err, HasSubstr("error: " + c.message));
+        EXPECT_TRUE(service_.requests().empty()) << c.message;
+    }
+    EXPECT_THAT(update("update -y").err, HasSubstr("curl"));  // the script's command, not the placeholder
+}
+
+TEST_F(UpdateCommand, InstallsWithoutAQuestionWhenNotAskedOrNotInteractive) {
+    // stdin is not a terminal: no question.
+    Result r = update("update");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "updated tessarin 0.1.1 -> 0.2.0\n");
+    EXPECT_EQ(installed_version(), "tessarin 0.2.0\n");
+    EXPECT_THAT(tessarin_e2e::slurp(record_path()), HasSubstr(R"("version":"0.2.0")"));
+
+    // The JSON documents of an update and of nothing to do.
+    install_copy(box_.root / "bin", "script");
+    r = update("update -y --json");
+    EXPECT_EQ(r.out, R"({"from":"0.1.1","to":"0.2.0","updated":true})"
+                     "\n");
+    install_copy(box_.root / "bin", "script");
+    service_.set_release({.latest = "0.1.1"});
+    r = update("update --json");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, R"({"current":"0.1.1","updated":false})"
+                     "\n");
+}
+
+TEST_F(UpdateCommand, VersionsAskedFor) {
+    struct Case {
+        std::string version;
+        int code;
+        std::string out;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"v0.2.0", 0, "updated tessarin 0.1.1 -> 0.2.0\n", ""},
+        {"vv0.2.0", 0, "updated tessarin 0.1.1 -> 0.2.0\n", ""},
+        {"0.1.0", 0, "updated tessarin 0.1.1 -> 0.1.0\n", ""},
+        {"latest", 2, "", "error: `latest` is not a version like 0.2.0"},
+    };
+    for (const auto& c : cases) {
+        install_copy(box_.root / "bin", "script");
+        const Result r = update("update -y --version " + c.version);
+        EXPECT_EQ(r.code, c.code) << c.version << r.err;
+        EXPECT_EQ(r.out, c.out) << c.version;
+        EXPECT_THAT(r.err, HasSubstr(c.err)) << c.version;
+    }
+    install_copy(box_.root / "bin", "script");
+    service_.set_release({.latest = "0.3.0", .min_supported = "0.1.1"});
+    const Result below = update("update -y --version 0.1.0");
+    EXPECT_EQ(below.code, 1);
+    EXPECT_THAT(below.err, HasSubstr("error: tessarin 0.1.0 is older than the oldest version still supported, 0.1.1"));
+    EXPECT_THAT(installed_version(), testing::StartsWith("tessarin 0.1.1 ("));  // the build itself
+}
+
+TEST_F(UpdateCommand, AsksAtATerminal) {
+    TESSARIN_NEEDS(pty_available(), "no pseudo-terminal (script) here");
+    struct Case {
+        std::optional<std::string> input;
+        bool yes;
+    };
+    const Case cases[] = {
+        {"Y\n", true}, {" yes \n", true}, {"no\n", false}, {"\n", false}, {std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        install_copy(box_.root / "bin", "script");
+        const Result r = update("update", c.input, true);
+        const std::string name = c.input.value_or("end of input");
+        EXPECT_THAT(r.out, HasSubstr("Update tessarin 0.1.1 -> 0.2.0? [y/N]")) << name;
+        EXPECT_EQ(r.code, c.yes ? 0 : 1) << name << r.out;
+        EXPECT_THAT(r.out, HasSubstr(c.yes ? "updated tessarin 0.1.1 -> 0.2.0" : "error:\x1b[0m update cancelled"))
+            << name;
+        EXPECT_THAT(installed_version(), testing::StartsWith(c.yes ? "tessarin 0.2.0\n" : "tessarin 0.1.1 (")) << name;
+    }
+    // The running version asked for: asked first, then up to date without a request.
+    install_copy(box_.root / "bin", "script");
+    service_.reset();
+    const Result same = update("update --version 0.1.1", "y\n", true);
+    EXPECT_EQ(same.code, 0) << same.out;
+    EXPECT_THAT(same.out, HasSubstr("Update tessarin 0.1.1 -> 0.1.1? [y/N]"));
+    EXPECT_THAT(same.out, HasSubstr("tessarin 0.1.1 is up to date"));
+    EXPECT_TRUE(service_.requests().empty());
+}
+
+}  // namespace

@@ -1,0 +1,368 @@
+// The input line: its keys, recall, the live check and the completion menu.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "assist/completion.hpp"
+#include "assist/signature_help.hpp"
+#include "src/tui/app.hpp"
+
+namespace tessarin::tui {
+namespace {
+
+using term::KeyCode;
+
+// Types `text` one character at a time as plain keys.
+void type_into(App& app, std::u32string_view text) {
+    for (const char32_t c : text) app.edit_line(KeyCode::character, c, false, false);
+}
+
+Action press(App& app, KeyCode code) { return app.edit_line(code, 0, false, false); }
+Action press_ctrl(App& app, char32_t c) { return app.edit_line(KeyCode::character, c, true, false); }
+
+App line_app(std::string line, std::size_t cursor = std::string::npos) {
+    App app;
+    app.line = std::move(line);
+    app.cursor = cursor == std::string::npos ? app.line.size() : cursor;
+    return app;
+}
+
+HistoryEntry line_answer_entry(std::string query, QueryOptions options) {
+    HistoryEntry entry;
+    entry.query = std::move(query);
+    entry.outcome.value = EntryOutcome::Answer{std::make_unique<protocol::QueryResponse>()};
+    entry.options = options;
+    return entry;
+}
+
+CompletionItem line_item(std::string label, std::uint32_t start, std::uint32_t end,
+                         assist::CompletionKind kind = assist::CompletionKind::Function) {
+    CompletionItem item;
+    item.label = std::move(label);
+    item.replace_start = start;
+    item.replace_end = end;
+    item.kind = kind;
+    return item;
+}
+
+TEST(InputLineKeys, AfterSendingTheFirstCharacterStartsANewLine) {
+    App app;
+    type_into(app, U"1+1");
+    EXPECT_EQ(press(app, KeyCode::enter), (Action{Action::Query{"1+1", false}}));
+    EXPECT_TRUE(app.line_from_entry);
+    // Keys that only look around keep the sent line replaceable.
+    press(app, KeyCode::page_up);
+    press(app, KeyCode::esc);
+    EXPECT_TRUE(app.line_from_entry);
+    type_into(app, U"2");
+    EXPECT_EQ(app.line, "2");
+    type_into(app, U"3");
+    EXPECT_EQ(app.line, "23");
+    EXPECT_EQ(app.cursor, 2u);
+}
+
+TEST(InputLineKeys, CtrlWDeletesTheWordOrTheSignBeforeTheCursor) {
+    struct Case {
+        const char* line;
+        std::size_t cursor;
+        const char* after;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"sin(co", 6, "sin("},
+             {"f(x)  ", 6, "f(x"},
+             {"   ", 3, ""},
+             {"x + \u03B1\u03B2\u03B3", 10, "x + "},
+             {"1 + \u65E5\u672C", 10, "1 + "},
+             {"y = a.b_c2  ", 12, "y = "},
+             // Only what stands before the cursor goes.
+             {"foo barbaz", 7, "foo baz"},
+         }) {
+        App app = line_app(c.line, c.cursor);
+        press_ctrl(app, U'w');
+        EXPECT_EQ(app.line, c.after) << c.line;
+        EXPECT_EQ(app.cursor, std::string_view(c.after).size() - (std::string_view(c.line).size() - c.cursor))
+            << c.line;
+    }
+}
+
+TEST(InputLineKeys, MovingAndDeletingGoByWholeCharacters) {
+    // "a", "é" (2 bytes), "😀" (4 bytes).
+    App app = line_app("a\u00E9\U0001F600");
+    press(app, KeyCode::backspace);
+    EXPECT_EQ(app.line, "a\u00E9");
+    press(app, KeyCode::left);
+    EXPECT_EQ(app.cursor, 1u);
+    press(app, KeyCode::delete_);
+    EXPECT_EQ(app.line, "a");
+    press(app, KeyCode::delete_);  // at the end: nothing
+    EXPECT_EQ(app.line, "a");
+    press(app, KeyCode::home);
+    press(app, KeyCode::backspace);  // at the start: nothing
+    EXPECT_EQ(app.line, "a");
+    type_into(app, U"\u00FC");
+    EXPECT_EQ(app.line, "\u00FCa");
+    EXPECT_EQ(app.cursor, 2u);
+    press(app, KeyCode::right);
+    press_ctrl(app, U'a');
+    EXPECT_EQ(app.cursor, 0u);
+    press_ctrl(app, U'e');
+    EXPECT_EQ(app.cursor, 3u);
+    press(app, KeyCode::left);
+    press_ctrl(app, U'u');
+    EXPECT_EQ(app.line, "a");
+    EXPECT_EQ(app.cursor, 0u);
+    // A control character never enters the line.
+    app.insert_at_cursor(U'\x1b');
+    EXPECT_EQ(app.line, "a");
+}
+
+TEST(InputLineKeys, LeftAndDownOnAnEmptyLineWithAnAnswerTurnToTheAnswer) {
+    App app;
+    app.entries.push_back(line_answer_entry("x", {}));
+    app.shown = 0;
+    app.scroll = 4;
+    press(app, KeyCode::left);
+    EXPECT_EQ(app.tab, AnswerTab::Details);
+    EXPECT_EQ(app.scroll, 0);
+    press(app, KeyCode::right);
+    EXPECT_EQ(app.tab, AnswerTab::Result);
+    // With Ctrl the key stays the cursor's.
+    app.edit_line(KeyCode::right, 0, true, false);
+    EXPECT_EQ(app.tab, AnswerTab::Result);
+    press(app, KeyCode::down);
+    EXPECT_EQ(app.focus, Focus::Answer);
+
+    app.focus = Focus::Line;
+    app.line = "ab";
+    app.cursor = 2;
+    press(app, KeyCode::left);
+    EXPECT_EQ(app.cursor, 1u);
+    EXPECT_EQ(app.tab, AnswerTab::Result);
+    press(app, KeyCode::down);
+    EXPECT_EQ(app.focus, Focus::Line);
+}
+
+TEST(InputLineKeys, PageKeysScrollTheAnswerWithinItsRows) {
+    App app = line_app("x");
+    app.scroll_max = 10;
+    press(app, KeyCode::page_down);
+    EXPECT_EQ(app.scroll, 8);
+    press(app, KeyCode::page_down);
+    EXPECT_EQ(app.scroll, 10);
+    press(app, KeyCode::page_up);
+    press(app, KeyCode::page_up);
+    EXPECT_EQ(app.scroll, 0);
+}
+
+TEST(InputLineSubmit, EnterSendsTheTrimmedTextOnceAndNothingForBlanks) {
+    App app = line_app("   ");
+    EXPECT_EQ(press(app, KeyCode::enter), Action{});
+    EXPECT_FALSE(app.line_from_entry);
+    EXPECT_TRUE(app.query_recall.empty());
+
+    app = line_app("  x + 1  ");
+    app.query_recall = {"x + 1", "y"};
+    EXPECT_EQ(press(app, KeyCode::enter), (Action{Action::Query{"x + 1", false}}));
+    EXPECT_EQ(app.query_recall, (std::vector<std::string>{"y", "x + 1"}));
+
+    // Nothing is sent while an answer is awaited.
+    app = line_app("x");
+    app.waiting = true;
+    EXPECT_EQ(press(app, KeyCode::enter), Action{});
+    EXPECT_TRUE(app.query_recall.empty());
+
+    app = line_app("what is pi?");
+    app.mode = Mode::Ask;
+    EXPECT_EQ(press(app, KeyCode::enter), (Action{Action::Ask{"what is pi?"}}));
+    EXPECT_EQ(app.ask_recall, (std::vector<std::string>{"what is pi?"}));
+    EXPECT_TRUE(app.query_recall.empty());
+}
+
+TEST(InputLineRecall, UpStopsAtTheOldestAndDownReturnsTheTypedLine) {
+    App app = line_app("typed");
+    app.query_recall = {"old", "new"};
+    app.ask_recall = {"a question"};
+    press(app, KeyCode::up);
+    EXPECT_EQ(app.line, "new");
+    EXPECT_EQ(app.cursor, 3u);
+    press(app, KeyCode::up);
+    press(app, KeyCode::up);
+    EXPECT_EQ(app.line, "old");
+    EXPECT_EQ(app.recall, 1u);
+    press(app, KeyCode::down);
+    EXPECT_EQ(app.line, "new");
+    press(app, KeyCode::down);
+    EXPECT_EQ(app.line, "typed");
+    EXPECT_EQ(app.cursor, 5u);
+    EXPECT_FALSE(app.recall);
+    EXPECT_TRUE(app.unsent_line.empty());
+
+    // An edit makes the recalled text an ordinary line.
+    press(app, KeyCode::up);
+    type_into(app, U"!");
+    EXPECT_FALSE(app.recall);
+    press(app, KeyCode::down);
+    EXPECT_EQ(app.line, "new!");
+
+    App empty = line_app("typed");
+    press(empty, KeyCode::up);
+    EXPECT_EQ(empty.line, "typed");
+    EXPECT_FALSE(empty.recall);
+}
+
+TEST(InputLineRecall, ShowsTheEntryOfTheTextAndBringsBackItsOptions) {
+    App app;
+    QueryOptions made;
+    made.steps = true;
+    made.alternatives_on = true;
+    made.alternatives = 3;
+    made.why = true;
+    made.effort = protocol::EffortChoice{protocol::EffortChoice::Credits{250}};
+    app.entries.push_back(line_answer_entry("diff(x^2, x)", made));
+    app.entries.push_back(
+        HistoryEntry::stored(Record{1, "sin(x)", protocol::Status::solved, "", std::nullopt, false}, QueryOptions{}));
+    app.query_recall = {"diff(x^2, x)", "sin(x)"};
+    app.steps = false;
+
+    // A stored entry is shown, but its options are only those of the start.
+    press(app, KeyCode::up);
+    EXPECT_EQ(app.shown, 1u);
+    EXPECT_FALSE(app.steps);
+
+    press(app, KeyCode::up);
+    EXPECT_EQ(app.shown, 0u);
+    EXPECT_EQ(app.query_options(), made);
+}
+
+TEST(InputLineCheck, QueryLinesAreCheckedUpTo4096Bytes) {
+    App app;
+    type_into(app, U"integrat(");
+    EXPECT_FALSE(app.diagnostics.empty());
+
+    const std::string open = "sin(";
+    app = line_app(open + std::string(4096 - open.size(), ' '));
+    app.check_line();
+    EXPECT_FALSE(app.diagnostics.empty());
+    app = line_app(open + std::string(5000 - open.size(), ' '));
+    app.check_line();
+    EXPECT_TRUE(app.diagnostics.empty());
+    EXPECT_FALSE(app.signature);
+
+    app = line_app("integrate(x, ");
+    app.check_line();
+    ASSERT_TRUE(app.signature);
+    EXPECT_EQ(app.signature->active_parameter, 1u);
+}
+
+TEST(InputLineCheck, AskModeHasNoCheckSignatureOrMenuAndTabMovesTheFocus) {
+    App app;
+    app.mode = Mode::Ask;
+    app.entries.push_back(line_answer_entry("x", {}));
+    app.shown = 0;
+    type_into(app, U"integrat(co");
+    EXPECT_TRUE(app.diagnostics.empty());
+    EXPECT_FALSE(app.signature);
+    EXPECT_TRUE(app.completions.empty());
+    press(app, KeyCode::tab);
+    EXPECT_EQ(app.focus, Focus::Answer);
+    EXPECT_EQ(app.line, "integrat(co");
+}
+
+TEST(InputLineCompletion, TheMenuComesAtTwoLettersAndTabCompletesOne) {
+    App app;
+    type_into(app, U"s");
+    EXPECT_TRUE(app.completions.empty());
+    type_into(app, U"i");
+    EXPECT_FALSE(app.completions.empty());
+    EXPECT_LE(app.completions.size(), 6u);
+    EXPECT_FALSE(app.menu_open);
+
+    app = App{};
+    type_into(app, U"s");
+    const auto candidates = assist::complete_input("s", 1, assist::Language::English);
+    ASSERT_FALSE(candidates.empty());
+    press(app, KeyCode::tab);
+    const CompletionItem& first = candidates.front();
+    const std::string expected = first.label + (first.kind == assist::CompletionKind::Function ? "(" : "");
+    EXPECT_EQ(app.line, expected);
+    EXPECT_EQ(app.cursor, expected.size());
+    EXPECT_FALSE(app.menu_open);
+    EXPECT_TRUE(app.completions.empty());
+
+    // A word whose only candidate is itself (a name of the input) offers nothing.
+    app = line_app("qqqq");
+    app.update_completions(2);
+    EXPECT_TRUE(app.completions.empty());
+}
+
+TEST(InputLineCompletion, AcceptingAddsAParenthesisOnlyWhereNoneFollows) {
+    struct Case {
+        const char* line;
+        CompletionItem item;
+        const char* after;
+        std::size_t cursor;
+    };
+    using assist::CompletionKind;
+    for (const Case& c : std::vector<Case>{
+             {"co(x)", line_item("cos", 0, 2), "cos(x)", 3},
+             {"co x", line_item("cos", 0, 2), "cos( x", 4},
+             {"1+co", line_item("cos", 2, 4), "1+cos(", 6},
+             {"1+p", line_item("pi", 2, 3, CompletionKind::Constant), "1+pi", 4},
+             // A range past the end of the line is held to it.
+             {"x+si", line_item("sin", 2, 99), "x+sin(", 6},
+         }) {
+        App app = line_app(c.line, 2);
+        app.completions = {c.item};
+        app.menu_open = true;
+        app.line_from_entry = true;
+        app.accept_completion();
+        EXPECT_EQ(app.line, c.after) << c.line;
+        EXPECT_EQ(app.cursor, c.cursor) << c.line;
+        EXPECT_TRUE(app.completions.empty()) << c.line;
+        EXPECT_FALSE(app.menu_open) << c.line;
+        EXPECT_FALSE(app.line_from_entry) << c.line;
+    }
+}
+
+TEST(InputLineCompletion, AnOpenMenuTakesUpDownTabEnterAndEsc) {
+    const auto menu_app = [] {
+        App app = line_app("co", 2);
+        app.completions = {line_item("cos", 0, 2), line_item("cosh", 0, 2), line_item("cot", 0, 2)};
+        app.menu_open = true;
+        return app;
+    };
+    App app = menu_app();
+    press(app, KeyCode::up);
+    EXPECT_EQ(app.completion_choice, 2u);
+    press(app, KeyCode::down);
+    EXPECT_EQ(app.completion_choice, 0u);
+    press(app, KeyCode::tab);
+    press(app, KeyCode::tab);
+    EXPECT_EQ(app.completion_choice, 2u);
+    app.edit_line(KeyCode::back_tab, 0, false, false);
+    EXPECT_EQ(app.completion_choice, 1u);
+    EXPECT_EQ(press(app, KeyCode::enter), Action{});
+    EXPECT_EQ(app.line, "cosh(");
+
+    app = menu_app();
+    press(app, KeyCode::esc);
+    EXPECT_TRUE(app.completions.empty());
+    EXPECT_FALSE(app.menu_open);
+    EXPECT_EQ(app.line, "co");
+}
+
+TEST(InputLineLabels, EffortLabelFollowsTheAccountAndExamplesTheMode) {
+    App app;
+    EXPECT_EQ(app.effort_label(), "default");
+    app.caller = protocol::CallerLimits{};
+    app.caller->effort = protocol::Effort::deep;
+    EXPECT_EQ(app.effort_label(), "default (deep)");
+    EXPECT_EQ(app.examples(false).front(), "integrate(x*exp(x), x)");
+    EXPECT_EQ(app.examples(true).size(), 3u);
+    EXPECT_NE(app.examples(true).front(), app.examples(false).front());
+}
+
+}  // namespace
+}  // namespace tessarin::tui
