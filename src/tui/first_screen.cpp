@@ -100,19 +100,12 @@ void draw_recent(term::Buffer& buffer, App& app, const Rect& body, std::uint16_t
 
 }  // namespace
 
-std::vector<std::string> first_screen_examples(bool ask) {
-    if (ask)
-        return {render_message_id("tui-ask-example-1"), render_message_id("tui-ask-example-2"),
-                render_message_id("tui-ask-example-3")};
-    return {"integrate(x*exp(x), x)", "diff(sin(x)^2, x)", "limit(sin(x)/x, x = 0)"};
-}
-
 InputBox draw_first_screen(term::Buffer& buffer, App& app, const Rect& body, std::uint64_t tick,
                            const view::Appearance& look, const FramePieces& pieces) {
     app.panel_shown = false;
     const std::uint16_t text_width = saturating_sub(body.width, 3);
     const std::size_t recent = std::min(app.entries.size(), RECENT_ROWS);
-    const std::vector<std::string> examples = first_screen_examples(app.mode == Mode::Ask);
+    const std::vector<std::string> examples = app.examples(app.mode == Mode::Ask);
     const std::size_t n = examples.size();
     const std::string intro = render_message_id(app.mode == Mode::Ask ? "tui-intro-ask" : "tui-intro");
     const std::size_t i = term::display_width(intro) <= text_width ? 1 : 2;

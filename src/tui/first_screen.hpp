@@ -12,9 +12,6 @@
 
 namespace tessarin::tui::pages {
 
-/// The examples the first screen offers in ask mode (`ask`) or query mode.
-std::vector<std::string> first_screen_examples(bool ask);
-
 /// Draws the first screen over `body`, the input box through `pieces`, and
 /// returns what the input box handed back.
 InputBox draw_first_screen(term::Buffer& buffer, App& app, const term::Rect& body, std::uint64_t tick,

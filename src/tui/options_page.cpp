@@ -105,12 +105,6 @@ Action step_number(std::string_view key, std::span<const std::uint32_t> fixed, s
 
 std::string on_off(bool on) { return render_message_id(on ? "tui-on" : "tui-off"); }
 
-std::string effort_label(const App& app) {
-    if (!app.caller) return render_message_id("tui-default");
-    return render_text_to_string(
-        Text::message("tui-default-is").arg("effort", std::string(protocol::Enum<Effort>::name(app.caller->effort))));
-}
-
 std::string level_text(Effort level, std::uint32_t count) {
     return render_text_to_string(Text::message("tui-effort-level")
                                      .arg("level", std::string(protocol::Enum<Effort>::name(level)))
@@ -118,7 +112,7 @@ std::string level_text(Effort level, std::uint32_t count) {
 }
 
 std::string effort_text(const App& app) {
-    if (!app.effort) return effort_label(app);
+    if (!app.effort) return app.effort_label();
     if (const auto* level = std::get_if<EffortChoice::Level>(&app.effort->value)) {
         const auto credits = protocol::Enum<Effort>::credits(level->level);
         if (!credits) return std::string(protocol::Enum<Effort>::name(Effort::unknown));
