@@ -31,7 +31,6 @@ using term::TextStyle;
 constexpr std::uint16_t FULL_LABELS_SPARE = 21;
 constexpr std::uint16_t TAB_GAP = 3;
 
-std::uint16_t clamp16(std::size_t n) { return static_cast<std::uint16_t>(std::min<std::size_t>(n, 0xFFFF)); }
 std::uint16_t width_of(std::string_view text) { return clamp16(term::display_width(text)); }
 
 const HistoryEntry* shown_entry(const App& app) {

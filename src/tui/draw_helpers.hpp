@@ -23,6 +23,9 @@ namespace tessarin::tui::view {
 
 using ui::appearance::Appearance;
 
+/// A count of cells held at the largest a coordinate can be.
+inline std::uint16_t clamp16(std::size_t n) { return static_cast<std::uint16_t>(n < 0xFFFF ? n : 0xFFFF); }
+
 /// The named looks that recur across the views.
 enum class Rule : std::uint8_t { muted, emphasis, separator, warning, error, hint, function };
 

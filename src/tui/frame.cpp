@@ -5,6 +5,7 @@
 #include "src/l10n/render.hpp"
 #include "src/tui/answer_view.hpp"
 #include "src/tui/app.hpp"
+#include "src/tui/first_screen.hpp"
 #include "src/tui/header_footer.hpp"
 #include "src/tui/input_box.hpp"
 #include "src/tui/pages.hpp"
@@ -19,6 +20,7 @@ namespace {
 using term::Rect;
 using term::saturating_add;
 using term::saturating_sub;
+using view::clamp16;
 
 constexpr std::uint16_t MIN_COLUMNS = 40;
 constexpr std::uint16_t MIN_ROWS = 10;
@@ -26,8 +28,6 @@ constexpr std::uint16_t TALL_ROWS = 22;
 constexpr std::uint16_t COMPACT_BELOW = 20;
 constexpr std::uint16_t MIN_ANSWER_ROWS = 4;
 constexpr std::uint16_t MAX_PANEL_ENTRIES = 8;
-
-std::uint16_t clamp16(std::size_t n) { return static_cast<std::uint16_t>(std::min<std::size_t>(n, 0xFFFF)); }
 
 void draw_completion_menu(term::Buffer& buffer, App& app, const Rect& body, std::uint16_t top,
                           const view::Appearance& look) {
@@ -89,9 +89,7 @@ const FramePieces& FramePieces::standard() {
         .page = pages::draw_page,
         .first_screen =
             [](term::Buffer& buffer, App& app, const Rect& area, std::uint64_t tick, const Look& look) {
-                return standard().input(buffer, app,
-                                        Rect(area.x, area.y, area.width, std::min<std::uint16_t>(area.height, 3)), tick,
-                                        false, look);
+                return pages::draw_first_screen(buffer, app, area, tick, look, standard());
             },
     };
     return pieces;

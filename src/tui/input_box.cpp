@@ -28,8 +28,6 @@ using term::TextStyle;
 constexpr std::array<std::string_view, 4> SPINNER{"\u25D0", "\u25D3", "\u25D1", "\u25D2"};
 constexpr std::array<std::string_view, 4> PLAIN_SPINNER{"|", "/", "-", "\\"};
 
-std::uint16_t clamp16(std::size_t n) { return static_cast<std::uint16_t>(std::min<std::size_t>(n, 0xFFFF)); }
-
 void push_run(std::vector<TextRun>& runs, std::string_view text, const TextStyle& style) {
     if (text.empty()) return;
     if (!runs.empty() && runs.back().style == style) {

@@ -27,13 +27,12 @@ using term::TextLine;
 using term::TextRun;
 using term::TextStyle;
 using ui::appearance::BorderStyle;
+using view::clamp16;
 using view::Rule;
 
 constexpr std::uint16_t DIM_ABOVE = 86;
 constexpr std::uint16_t DIALOG_MIN_WIDTH = 20;
 constexpr std::uint16_t DIALOG_MAX_WIDTH = 58;
-
-std::uint16_t clamp16(std::size_t n) { return static_cast<std::uint16_t>(std::min<std::size_t>(n, 0xFFFF)); }
 
 const term::BorderSet& border_set(const view::Appearance& look) {
     if (!look.unicode) return term::ASCII_BORDER;

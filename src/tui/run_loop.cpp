@@ -418,14 +418,8 @@ void RunLoop::toggle_list() {
 }
 
 void RunLoop::switch_mode() {
-    app_.mode = app_.mode == Mode::Query ? Mode::Ask : Mode::Query;
-    std::swap(app_.line, app_.other_line);
-    app_.cursor = app_.line.size();
-    app_.line_from_entry = false;
-    app_.recall.reset();
-    app_.unsent_line.clear();
-    app_.menu_open = false;
-    app_.check_line();
+    // The mode is the options page's first row; stepping it swaps the lines.
+    (void)app_.change_option(0, 1);
 }
 
 void RunLoop::set_tab(AnswerTab tab) {

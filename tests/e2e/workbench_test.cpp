@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +25,13 @@ namespace {
 namespace fs = std::filesystem;
 using tessarin_e2e::Sandbox;
 using tessarin_e2e::slurp;
+
+// The columns a captured row takes up to a point: its box-drawing glyphs are one column each.
+std::size_t term_columns(const std::string& text) {
+    std::size_t columns = 0;
+    for (unsigned char c : text) columns += (c & 0xC0) != 0x80;
+    return columns;
+}
 
 bool workbench_ok(const std::string& command) { return std::system(command.c_str()) == 0; }
 
@@ -86,15 +94,21 @@ protected:
         return text;
     }
 
-    /// Waits at most 20 s for `done`.
+    /// Waits at most `ms` milliseconds for `done`.
     template <class F>
-    bool wait_for(F done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    bool wait_for_ms(int ms, F done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (std::chrono::steady_clock::now() < deadline) {
             if (done()) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         return false;
+    }
+
+    /// Waits at most 20 s for `done`.
+    template <class F>
+    bool wait_for(F done) {
+        return wait_for_ms(20000, done);
     }
 
     bool opened() {
@@ -171,10 +185,58 @@ TEST_F(WorkbenchPane, TooSmallAndBackAndAPressOnDismissClosesThePage) {
     // A page hides the cursor; a left press beside its popup (SGR bytes, column 95) dismisses it.
     keys("F1");
     EXPECT_TRUE(wait_for([&] { return query("#{cursor_flag}") == "0"; }));
+    keys("-H 1b 5b 3c 30 3b 35 3b 35 4d");
+    EXPECT_FALSE(wait_for_ms(300, [&] { return query("#{cursor_flag}") == "1"; }));
     keys("-H 1b 5b 3c 30 3b 39 35 3b 35 4d");
     EXPECT_TRUE(wait_for([&] { return query("#{cursor_flag}") == "1"; }));
     keys("C-c");
     EXPECT_EQ(ended(), 0);
+}
+
+TEST_F(WorkbenchPane, FirstScreenHelpAndOptionsPages) {
+    fs::create_directories(box_.config);
+    std::ofstream(box_.config / "history.jsonl")
+        << R"j({"at":1,"query":"diff(x^3, x)","status":"partial","preview":"3*x^2"})j" << '\n';
+    std::ofstream(box_.config / "config.toml") << "# kept\n[ui]\ntheme = \"auto\"\n";
+    start("tui");
+    ASSERT_TRUE(opened());
+    const std::string pane = path("pane");
+    const auto shows = [&](const std::string& text) {
+        workbench_ok(tmux_ + "capture-pane -p > " + workbench_quoted(pane));
+        return slurp(pane).find(text) != std::string::npos;
+    };
+    // The first screen: the examples to try and the entry from the history file.
+    EXPECT_TRUE(wait_for([&] { return shows("Try") && shows("integrate(x*exp(x), x)"); })) << slurp(pane);
+    EXPECT_TRUE(shows("Recent"));
+    EXPECT_TRUE(shows("\u25D0 diff(x^3, x)  3*x^2")) << slurp(pane);
+    // F1: the keys.
+    keys("F1");
+    EXPECT_TRUE(wait_for([&] { return shows("Keys") && shows("send the line"); })) << slurp(pane);
+    keys("Escape");
+    EXPECT_TRUE(wait_for([&] { return shows("Try"); }));
+    // Ctrl-O: the options page; Right on the steps row changes it for this run.
+    keys("C-o");
+    EXPECT_TRUE(wait_for([&] { return shows("Options") && shows("Remember queries"); })) << slurp(pane);
+    keys("Down Down Right");
+    EXPECT_TRUE(wait_for([&] { return shows("\u203A Steps") && shows("\u2039 on \u203A"); })) << slurp(pane);
+    // The theme and the history size are saved to config.toml at once, its comment kept.
+    keys("Down Down Down Down Down Down Down Down Down Right");
+    const fs::path config = box_.config / "config.toml";
+    EXPECT_TRUE(wait_for([&] { return slurp(config.string()).find("theme = \"dark\"") != std::string::npos; }))
+        << slurp(config.string());
+    keys("Down Down Right");
+    EXPECT_TRUE(wait_for([&] { return slurp(config.string()).find("history = 1000") != std::string::npos; }))
+        << slurp(config.string());
+    EXPECT_NE(slurp(config.string()).find("# kept"), std::string::npos);
+    // The last row asks first; a key other than y keeps the answers and goes back to the page.
+    keys("End Enter");
+    EXPECT_TRUE(wait_for([&] { return shows("Delete the saved answers?"); })) << slurp(pane);
+    keys("n");
+    EXPECT_TRUE(wait_for([&] { return !shows("Delete the saved answers?") && shows("Remember queries"); }));
+    keys("Escape");
+    keys("C-c");
+    EXPECT_EQ(ended(), 0);
+    expect_restored();
 }
 
 TEST_F(WorkbenchPane, CtrlCOverAPageQuits) {
@@ -265,6 +327,66 @@ TEST_F(WorkbenchPane, EnterSendsAQueryTheSameOneAgainIsShownFromItsSavedAnswerAn
     keys("F5");
     ASSERT_TRUE(wait_for([&] { return history_lines().size() == 3; }));
     EXPECT_EQ(service_.count("POST", "/v1/query"), 2u);
+    keys("C-c");
+    EXPECT_EQ(ended(), 0);
+}
+
+TEST_F(WorkbenchPane, AnAnswerWithStepsSwitchesTabsAndScrolls) {
+    std::string items;
+    for (int i = 1; i <= 40; ++i) {
+        items += std::string(i > 1 ? "," : "") + R"({"id":)" + std::to_string(i) +
+                 R"(,"rule":"integrate.power","on":{"input":"x^)" + std::to_string(i) + R"("},"to":{"input":"x^)" +
+                 std::to_string(i + 1) + R"(/)" + std::to_string(i + 1) + R"("}})";
+    }
+    service_.plan(
+        "POST", "/v1/query",
+        tessarin::fake::Answer::json(
+            200,
+            R"({"id":"q_tabs","status":"solved","result":{"input":"x^2/2"},"effort":{"level":"standard","cut":false},)"
+            R"("steps":{"verified":true,)"
+            R"("items":[)" +
+                items + R"(]},"steps_available":true,"usage":{"credits":1}})"));
+    start("tui --steps", service_env());
+    ASSERT_TRUE(opened());
+    const std::string pane = path("pane");
+    const auto screen = [&] {
+        workbench_ok(tmux_ + "capture-pane -p > " + workbench_quoted(pane));
+        return slurp(pane);
+    };
+    const auto shows = [&](const std::string& text) { return screen().find(text) != std::string::npos; };
+    paste("integrate(x, x)");
+    keys("Enter");
+    ASSERT_TRUE(wait_for([&] { return shows("1 Result") && shows("Steps"); })) << screen();
+    // Alt-2: the derivation, longer than the pane, from its top.
+    keys("M-2");
+    ASSERT_TRUE(wait_for([&] { return shows("2 Steps") && shows(" more below"); })) << screen();
+    keys("PageDown");
+    EXPECT_TRUE(wait_for([&] { return shows(" more above and below"); })) << screen();
+    for (int i = 0; i < 20; ++i) keys("PageDown");
+    EXPECT_TRUE(wait_for([&] { return shows(" more above") && !shows("and below"); })) << screen();
+    // A press on the first tab's label shows the Result tab again.
+    const std::string text = screen();
+    std::size_t row = 0, at = std::string::npos;
+    for (std::size_t start = 0; start < text.size(); ++row) {
+        const std::size_t end = text.find('\n', start);
+        const std::string line = text.substr(start, end - start);
+        if ((at = line.find("1 Result")) != std::string::npos) {
+            at = term_columns(line.substr(0, at));
+            break;
+        }
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    ASSERT_NE(at, std::string::npos) << text;
+    std::string press = "\x1b[<0;" + std::to_string(at + 2) + ";" + std::to_string(row + 1) + "M";
+    std::string hex = "-H";
+    for (unsigned char c : press) {
+        char byte[4];
+        std::snprintf(byte, sizeof byte, " %02x", c);
+        hex += byte;
+    }
+    keys(hex);
+    EXPECT_TRUE(wait_for([&] { return !shows("integrate.power") && shows("1 Result"); })) << screen();
     keys("C-c");
     EXPECT_EQ(ended(), 0);
 }
