@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <map>
 #include <fstream>
 #include <string>
 
@@ -200,6 +201,31 @@ TEST(SetupPrompt, WrongAnswersEndTheCommandAndQuietKeepsTheQuestion) {
         EXPECT_EQ(r.err.find("nothing was changed"), std::string::npos) << r.err;
     }
     EXPECT_FALSE(fs::exists(site.home / ".agents"));
+}
+
+/// Every file under the home with its bytes, leaving out the run's own files
+/// (its streams and the lock files of the configuration folder).
+std::map<std::string, std::string> setup_tree(const SetupBox& site) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(site.home)) {
+        const auto relative = fs::relative(entry.path(), site.home).generic_string();
+        if (relative == "in" || relative == "out" || relative == "err" || relative == "rc" || relative == "prompt.sh" ||
+            relative.starts_with("cfg"))
+            continue;
+        files[relative] = entry.is_directory() ? "/" : slurp(entry.path());
+    }
+    return files;
+}
+
+TEST(SetupRun, UsageErrorsOfTheChoice) {
+    SetupBox site;
+    auto r = site.run("setup --agent instructions --yes");
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err, "error: `instructions` needs --project\n");
+    r = site.run("setup --agent Codex");
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(r.err.starts_with("error: unknown agent `Codex`: expected one of claude-code, codex, ")) << r.err;
+    EXPECT_EQ(setup_tree(site), (std::map<std::string, std::string>{{"bin", "/"}, {"proj", "/"}}));
 }
 
 }  // namespace
