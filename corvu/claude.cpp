@@ -23,8 +23,8 @@ constexpr std::size_t claude_kept_error_bytes = 1 << 20;
 
 }  // namespace
 
-std::optional<ClaudeProblem> run_claude_cli(const std::filesystem::path& program, std::span<const std::string> args,
-                                            platform::Clock& clock) {
+std::optional<InstallNote> run_claude_cli(const std::filesystem::path& program, std::span<const std::string> args,
+                                          platform::Clock& clock) {
     const std::string command = claude_command_text(args);
     std::vector<std::string> argv;
     argv.reserve(args.size() + 1);
@@ -32,7 +32,7 @@ std::optional<ClaudeProblem> run_claude_cli(const std::filesystem::path& program
     argv.insert(argv.end(), args.begin(), args.end());
 
     auto child = platform::start_program(program.string(), argv, {.output = true, .errors = true});
-    if (!child) return ClaudeFailed{command, std::move(child.error())};
+    if (!child) return InstallNote{InstallNote::ClaudeFailed{command, std::move(child.error())}};
 
     // Standard output is read and dropped while waiting, so a program that
     // prints more than a pipe holds cannot stall until the limit.
@@ -41,14 +41,15 @@ std::optional<ClaudeProblem> run_claude_cli(const std::filesystem::path& program
                                       .keep_output = 0,
                                       .keep_errors = claude_kept_error_bytes};
     auto run = platform::wait_bounded(*child, clock, limits);
-    if (!run) return ClaudeFailed{command, std::move(run.error())};
-    if (!run->exit) return ClaudeTimeout{static_cast<std::uint64_t>(claude_time_limit.count())};
+    if (!run) return InstallNote{InstallNote::ClaudeFailed{command, std::move(run.error())}};
+    if (!run->exit)
+        return InstallNote{InstallNote::ClaudeTimeout{static_cast<std::uint64_t>(claude_time_limit.count())}};
     if (run->exit->success()) return std::nullopt;
     const std::string errors = platform::to_valid_utf8(run->errors, platform::Replacement::maximal_subpart);
-    return ClaudeFailed{command, std::string(platform::trim_white_space(errors))};
+    return InstallNote{InstallNote::ClaudeFailed{command, std::string(platform::trim_white_space(errors))}};
 }
 
-std::optional<ClaudeProblem> run_claude_cli(const std::filesystem::path& program, std::span<const std::string> args) {
+std::optional<InstallNote> run_claude_cli(const std::filesystem::path& program, std::span<const std::string> args) {
     return run_claude_cli(program, args, platform::real_clock());
 }
 

@@ -4,8 +4,7 @@
 
 #include "corvu/install_plan.hpp"
 #include "corvu/json_config.hpp"
-#include "platform/read_file.hpp"
-#include "platform/toml_document.hpp"
+#include "corvu/toml_config.hpp"
 
 namespace corvu {
 namespace fs = std::filesystem;
@@ -38,51 +37,19 @@ ServerEntryState classify_server_entry(std::span<const fs::path> path_dirs, cons
 
 namespace {
 
-namespace platform = tessarin::platform;
-
 bool status_is_file(const fs::path& path) {
     std::error_code error;
     return fs::is_regular_file(path, error) && !error;
 }
 
-/// A TOML table, whether written as a section or inline.
-struct TomlTableView {
-    const platform::TomlTable* table = nullptr;
-    const platform::TomlValue* inline_table = nullptr;
-
-    const platform::TomlValue* value(std::string_view key) const {
-        if (table) return table->get_value(key);
-        return inline_table ? inline_table->inline_get(key) : nullptr;
-    }
-
-    std::optional<TomlTableView> member(std::string_view key) const {
-        if (table) {
-            if (const auto* sub = table->get_table(key)) return TomlTableView{sub, nullptr};
-        }
-        const auto* held = value(key);
-        if (held && held->kind() == platform::TomlValueKind::InlineTable) return TomlTableView{nullptr, held};
-        return std::nullopt;
-    }
-
-    const std::string* string(std::string_view key) const {
-        const auto* held = value(key);
-        return held ? held->as_string() : nullptr;
-    }
-};
-
 /// Codex's entry for the server: its url, else its command, else neither.
 std::optional<ServerEntryState> read_toml_entry(const HarnessContext& context, const fs::path& file,
                                                 std::string_view name) {
-    auto text = platform::read_file(file);
-    if (!text) return std::nullopt;
-    auto document = platform::TomlDocument::parse(*text);
-    if (!document) return std::nullopt;
-    const auto servers = TomlTableView{&document->root(), nullptr}.member("mcp_servers");
-    if (!servers) return std::nullopt;
-    const auto entry = servers->member(name);
-    if (!entry) return std::nullopt;
-    if (const auto* url = entry->string("url")) return ServerEntryState{ServerEntryState::Remote{*url}};
-    if (const auto* command = entry->string("command")) {
+    constexpr std::string_view keys[] = {"url", "command"};
+    auto values = mcp_server_strings(file, name, keys);
+    if (!values) return std::nullopt;
+    if (const auto& url = (*values)[0]) return ServerEntryState{ServerEntryState::Remote{*url}};
+    if (const auto& command = (*values)[1]) {
         auto found = command_exists(context.homes.path_dirs, *command);
         return ServerEntryState{ServerEntryState::Local{std::move(found.command), found.found}};
     }

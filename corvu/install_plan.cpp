@@ -1,5 +1,7 @@
 #include "corvu/install_plan.hpp"
 
+#include "corvu/file_steps.hpp"
+
 #include <system_error>
 
 namespace corvu {
@@ -123,28 +125,6 @@ std::vector<InstallAction> plan_harness(const HarnessContext& context, const Ins
     return plan;
 }
 
-namespace {
-
-/// Whether `path` lies under `base`, component by component.
-bool lies_under(const fs::path& path, const fs::path& base) {
-    auto p = path.begin();
-    for (auto b = base.begin(); b != base.end(); ++b, ++p) {
-        if (b->empty() && std::next(b) == base.end()) break;  // a trailing separator
-        if (p == path.end() || *p != *b) return false;
-    }
-    return true;
-}
-
-/// The path as the user reads it: relative to the project, or under "~/".
-std::string listing_path(const HarnessContext& context, const fs::path& path) {
-    if (context.current_dir != context.home && lies_under(path, context.current_dir))
-        return path.lexically_relative(context.current_dir).generic_string();
-    if (lies_under(path, context.home)) return "~/" + path.lexically_relative(context.home).generic_string();
-    return path.string();
-}
-
-}  // namespace
-
 std::vector<HarnessRow> list_harnesses(const HarnessContext& context, const InstallPayload& payload, Scope scope) {
     const bool remote_server = payload.server && std::holds_alternative<McpServer::Remote>(payload.server->value);
     std::vector<HarnessRow> rows;
@@ -157,17 +137,17 @@ std::vector<HarnessRow> list_harnesses(const HarnessContext& context, const Inst
                 [&](const auto& t) {
                     using T = std::decay_t<decltype(t)>;
                     if constexpr (std::is_same_v<T, ActionTarget::Skill>) {
-                        if (!row.skill) row.skill = listing_path(context, t.folder);
+                        if (!row.skill) row.skill = display_path(context, t.folder);
                     } else if constexpr (std::is_same_v<T, ActionTarget::Instructions>) {
-                        if (!row.skill) row.skill = listing_path(context, t.file);
+                        if (!row.skill) row.skill = display_path(context, t.file);
                     } else if constexpr (std::is_same_v<T, ActionTarget::Json>) {
                         const auto* in_app = std::get_if<RemoteEntryShape::InApp>(&t.file.remote.value);
                         if (in_app && remote_server)
                             row.mcp.emplace_back(in_app->place);
                         else
-                            row.mcp.push_back(listing_path(context, t.file.path));
+                            row.mcp.push_back(display_path(context, t.file.path));
                     } else if constexpr (std::is_same_v<T, ActionTarget::Toml>) {
-                        row.mcp.push_back(listing_path(context, t.file));
+                        row.mcp.push_back(display_path(context, t.file));
                     } else if constexpr (std::is_same_v<T, ActionTarget::ClaudeCli>) {
                         row.mcp.emplace_back("claude mcp add --scope user");
                     }

@@ -120,28 +120,44 @@ std::expected<TomlDocument, InstallNote> parse_toml_config(std::optional<std::st
     return std::move(*doc);
 }
 
-std::optional<std::string> mcp_servers_table(const fs::path& path, std::string_view server_name, std::string_view key) {
+std::optional<std::vector<std::optional<std::string>>> mcp_server_strings(const fs::path& path,
+                                                                          std::string_view server_name,
+                                                                          std::span<const std::string_view> keys) {
     auto text = read_text_file(path);
     if (!text || !*text) return std::nullopt;
     auto doc = parse_toml_config(**text);
     if (!doc) return std::nullopt;
     const TomlEntry* servers = doc->root().find(kServersKey);
     if (!servers) return std::nullopt;
-    const TomlValue* value = nullptr;
-    if (const TomlTable* table = servers->table()) {
-        const TomlEntry* member = table->find(server_name);
+    const TomlTable* table = nullptr;
+    const TomlValue* inline_server = nullptr;
+    if (const TomlTable* all = servers->table()) {
+        const TomlEntry* member = all->find(server_name);
         if (!member) return std::nullopt;
-        if (const TomlTable* server = member->table()) {
-            value = server->get_value(key);
-        } else if (is_inline_table(member->value())) {
-            value = member->value()->inline_get(key);
-        }
+        table = member->table();
+        if (!table && is_inline_table(member->value())) inline_server = member->value();
     } else if (is_inline_table(servers->value())) {
-        const TomlValue* server = servers->value()->inline_get(server_name);
-        if (is_inline_table(server)) value = server->inline_get(key);
+        inline_server = servers->value()->inline_get(server_name);
+        if (!inline_server) return std::nullopt;
+        if (!is_inline_table(inline_server)) inline_server = nullptr;
+    } else {
+        return std::nullopt;
     }
-    if (!value || !value->as_string()) return std::nullopt;
-    return *value->as_string();
+    std::vector<std::optional<std::string>> values;
+    for (const auto key : keys) {
+        const TomlValue* value = table           ? table->get_value(key)
+                                 : inline_server ? inline_server->inline_get(key)
+                                                 : nullptr;
+        values.push_back(value && value->as_string() ? std::optional<std::string>(*value->as_string()) : std::nullopt);
+    }
+    return values;
+}
+
+std::optional<std::string> mcp_servers_table(const fs::path& path, std::string_view server_name, std::string_view key) {
+    const std::string_view keys[] = {key};
+    auto values = mcp_server_strings(path, server_name, keys);
+    if (!values) return std::nullopt;
+    return std::move(values->front());
 }
 
 std::expected<EditedText, InstallNote> install_server_table_text(std::optional<std::string_view> text,

@@ -6,6 +6,8 @@
 #include <expected>
 #include <filesystem>
 #include <optional>
+#include <vector>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -20,6 +22,13 @@ namespace corvu {
 /// Parses a file's text keeping its format; none (a missing file) is an
 /// empty document. A parse error is the note `TomlInvalid`.
 std::expected<tessarin::platform::TomlDocument, InstallNote> parse_toml_config(std::optional<std::string_view> text);
+
+/// The string values of `keys` in the server's table, each none when it is
+/// not a string there; all none for a member of the server's name that is no
+/// table. None at all when there is no such member, or no readable TOML file.
+std::optional<std::vector<std::optional<std::string>>> mcp_server_strings(const std::filesystem::path& path,
+                                                                          std::string_view server_name,
+                                                                          std::span<const std::string_view> keys);
 
 /// The string value of `key` in the server's table, for the status report;
 /// none in any other case (no file, unreadable, not TOML, not a string).

@@ -11,6 +11,7 @@
 #include "src/base/output.hpp"
 #include "src/commands/mod.hpp"
 #include "src/commands/query_input.hpp"
+#include "src/commands/setup_outcome.hpp"
 #include "src/commands/setup_payload.hpp"
 #include "src/l10n/render.hpp"
 #include "src/ui/appearance.hpp"
@@ -213,6 +214,67 @@ std::expected<std::vector<const Harness*>, CliError> ask_person(const corvu::Har
 }
 
 }  // namespace
+
+bool plan_touches_mcp(std::span<const corvu::InstallOutcome> rows) {
+    return std::any_of(rows.begin(), rows.end(), [](const corvu::InstallOutcome& row) {
+        return row.kind == "mcp" &&
+               (row.status == corvu::InstallStatus::Created || row.status == corvu::InstallStatus::Updated);
+    });
+}
+
+namespace {
+
+std::expected<void, CliError> print_results(const Settings& settings, const corvu::InstallOptions& options,
+                                            std::span<const corvu::InstallOutcome> outcomes) {
+    if (settings.style.json) {
+        auto results = protocol::JsonValue::array();
+        for (const auto& outcome : outcomes) results.push_back(row_json(outcome_detail(outcome)));
+        auto document = protocol::JsonValue::object();
+        document["scope"] = options.scope == corvu::Scope::User ? "user" : "project";
+        document["dry_run"] = options.dry_run;
+        document["uninstall"] = options.uninstall;
+        document["results"] = std::move(results);
+        return print_json(settings.style.stdout_terminal, document);
+    }
+    // Rows with nothing of ours are noise when removing or refreshing.
+    const bool hide_absent = options.uninstall || options.refresh;
+    std::vector<OutcomeRow> shown;
+    std::size_t harness_width = 0;
+    for (const auto& outcome : outcomes) {
+        if (hide_absent && outcome.status == corvu::InstallStatus::Absent) continue;
+        shown.push_back(outcome_detail(outcome));
+        harness_width = std::max(harness_width, platform::count_chars(outcome.harness));
+    }
+    if (shown.empty()) {
+        if (!settings.quiet) print_err_line(setup_words("setup-nothing"));
+        return {};
+    }
+    if (options.dry_run && !settings.quiet) print_err_line(setup_words("setup-dry-run"));
+    const std::size_t width = status_width(options.dry_run);
+    std::string text;
+    for (const auto& row : shown) {
+        for (const auto& line : row_lines(row, options.dry_run, width, harness_width)) {
+            if (!text.empty()) text += '\n';
+            text += line;
+        }
+    }
+    return print_line(text);
+}
+
+}  // namespace
+
+std::expected<std::uint8_t, CliError> finish_setup(const Settings& settings, const corvu::InstallOptions& options,
+                                                   std::span<const corvu::InstallOutcome> outcomes) {
+    if (auto printed = print_results(settings, options, outcomes); !printed)
+        return std::unexpected(std::move(printed.error()));
+    if (!options.dry_run && !options.uninstall && plan_touches_mcp(outcomes) && !settings.quiet)
+        print_err_line(setup_words("setup-restart"));
+    // Hidden rows count too.
+    const bool failed = std::any_of(outcomes.begin(), outcomes.end(), [](const corvu::InstallOutcome& row) {
+        return row.status == corvu::InstallStatus::Refused || row.status == corvu::InstallStatus::Failed;
+    });
+    return failed ? exit_code::failure : exit_code::success;
+}
 
 std::expected<std::uint8_t, CliError> run(const Settings& settings, const cli::SetupArgs& args) {
     auto context = harness_context();

@@ -12,6 +12,7 @@
 
 #include "corvu/harnesses.hpp"
 #include "corvu/install_plan.hpp"
+#include "corvu/install_result.hpp"
 #include "protocol/json_value.hpp"
 #include "src/base/error.hpp"
 #include "src/cli/args.hpp"
@@ -48,6 +49,15 @@ std::string listing_text(std::span<const corvu::HarnessRow> rows);
 
 /// The listing as one JSON document.
 protocol::JsonValue listing_json(std::span<const corvu::HarnessRow> rows, corvu::Scope scope);
+
+/// Whether a row created or updated an MCP entry, so that running agents
+/// must restart to load it.
+bool plan_touches_mcp(std::span<const corvu::InstallOutcome> rows);
+
+/// Prints the rows (a table, or one JSON document) and the restart notice;
+/// exit code 1 when any row, shown or not, was refused or failed.
+std::expected<std::uint8_t, CliError> finish_setup(const Settings& settings, const corvu::InstallOptions& options,
+                                                   std::span<const corvu::InstallOutcome> outcomes);
 
 /// The setup command: its exit code (0, or 1 when a row was refused or
 /// failed) or the error that ended it.

@@ -40,16 +40,17 @@ TEST(ClaudeRunner, TheProgramsEndBecomesTheNote) {
     struct Case {
         const char* name;
         std::string script;
-        std::optional<ClaudeProblem> expected;
+        std::optional<InstallNote> expected;
     };
     const std::string command = "claude mcp add --scope user tessarin https://x.test/a b";
     const std::vector<Case> cases = {
         {"success with output", "echo registered; echo warn >&2; exit 0", std::nullopt},
         {"stderr trimmed", "echo out; printf '\\n  no such server \\n\\n' >&2; exit 1",
-         ClaudeFailed{command, "no such server"}},
-        {"empty stderr", "exit 1", ClaudeFailed{command, ""}},
-        {"not UTF-8", "printf 'bad \\377 byte' >&2; exit 2", ClaudeFailed{command, "bad \xEF\xBF\xBD byte"}},
-        {"killed", "kill -9 $$", ClaudeFailed{command, ""}},
+         InstallNote{InstallNote::ClaudeFailed{command, "no such server"}}},
+        {"empty stderr", "exit 1", InstallNote{InstallNote::ClaudeFailed{command, ""}}},
+        {"not UTF-8", "printf 'bad \\377 byte' >&2; exit 2",
+         InstallNote{InstallNote::ClaudeFailed{command, "bad \xEF\xBF\xBD byte"}}},
+        {"killed", "kill -9 $$", InstallNote{InstallNote::ClaudeFailed{command, ""}}},
         {"large output", "head -c 204800 /dev/zero; head -c 204800 /dev/zero >&2; exit 0", std::nullopt},
     };
     for (const auto& c : cases) {
@@ -74,12 +75,12 @@ TEST(ClaudeRunner, AProgramThatCannotStartFailsAtOnce) {
     testing::ScratchFolder scratch;
     const auto args = claude_remove_args("tessarin");
     EXPECT_EQ(run_claude_cli(scratch.path() / "missing" / "claude", args),
-              std::optional<ClaudeProblem>(
-                  ClaudeFailed{"claude mcp remove --scope user tessarin", "No such file or directory"}));
+              std::optional<InstallNote>(InstallNote{
+                  InstallNote::ClaudeFailed{"claude mcp remove --scope user tessarin", "No such file or directory"}}));
     // A file without an execute bit.
-    EXPECT_EQ(
-        run_claude_cli(scratch.file("claude"), args),
-        std::optional<ClaudeProblem>(ClaudeFailed{"claude mcp remove --scope user tessarin", "Permission denied"}));
+    EXPECT_EQ(run_claude_cli(scratch.file("claude"), args),
+              std::optional<InstallNote>(InstallNote{
+                  InstallNote::ClaudeFailed{"claude mcp remove --scope user tessarin", "Permission denied"}}));
 }
 
 TEST(ClaudeRunner, AProgramThatNeverEndsIsKilledAtTheLimit) {
@@ -87,7 +88,7 @@ TEST(ClaudeRunner, AProgramThatNeverEndsIsKilledAtTheLimit) {
     tessarin::platform::ManualClock clock;
     const auto began = clock.now();
     const auto got = run_claude_cli(fake.install("exec sleep 600"), claude_add_args, clock);
-    EXPECT_EQ(got, std::optional<ClaudeProblem>(ClaudeTimeout{20}));
+    EXPECT_EQ(got, std::optional<InstallNote>(InstallNote{InstallNote::ClaudeTimeout{20}}));
     EXPECT_GE(clock.now() - began, std::chrono::seconds(20));
     EXPECT_LT(clock.now() - began, std::chrono::seconds(20) + std::chrono::milliseconds(40));
     EXPECT_TRUE(claude_runner_left_no_child());
@@ -104,8 +105,8 @@ TEST(ClaudeRunner, ABackgroundChildHoldingThePipesDoesNotHoldTheRun) {
     pid_t daemon = 0;
     in >> daemon;
     if (daemon > 0) ::kill(daemon, SIGKILL);
-    EXPECT_EQ(got, std::optional<ClaudeProblem>(
-                       ClaudeFailed{"claude mcp add --scope user tessarin https://x.test/a b", "started"}));
+    EXPECT_EQ(got, std::optional<InstallNote>(InstallNote{InstallNote::ClaudeFailed{
+                       "claude mcp add --scope user tessarin https://x.test/a b", "started"}}));
     EXPECT_LT(took, std::chrono::seconds(10));
 }
 

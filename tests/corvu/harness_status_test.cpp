@@ -119,7 +119,7 @@ TEST(HarnessStatusRead, ReadsEveryHarnessOfTheHome) {
                R"({"numStartups": 3, "mcpServers": {"tessarin": {"type": "http", "url": "https://c.test"}}})");
     site.write(".codex/config.toml", "# servers\n[mcp_servers.tessarin]\ncommand = \"npx\"\nargs = [\"-y\"]\n");
     site.write(".copilot/mcp-config.json",
-               "{\n  // ours\n  \"mcpServers\": { /* local */ \"tessarin\": {\"command\": [\"missing\"],}, },\n}\n");
+               "{\n  // ours\n  \"mcpServers\": { /* local */ \"tessarin\": {\"command\": [\"missing\",],}, },\n}\n");
     site.write(".config/Code/User/mcp.json", R"({"servers": {"tessarin": {"url": 5, "serverUrl": "https://v.test"}}})");
     site.write(".cursor/mcp.json", R"({"mcpServers": {"tessarin": )");                  // broken
     site.write(".gemini/settings.json", R"({"mcpServers": {"other": {"url": "x"}}})");  // no entry
@@ -161,7 +161,7 @@ TEST(HarnessStatusRead, CodexTomlForms) {
         {"[mcp_servers.tessarin.env]\nKEY = \"v\"\n", {{Unknown{}}}},
         {"[mcp_servers.other]\nurl = \"x\"\n", {}},
         {"mcp_servers = 3\n", {}},
-        {"[mcp_servers]\ntessarin = \"npx\"\n", {}},
+        {"[mcp_servers]\ntessarin = \"npx\"\n", {{Unknown{}}}},
         {"[mcp_servers.tessarin\nurl = \"x\"\n", {}},  // not TOML
         {"", {}},
     };

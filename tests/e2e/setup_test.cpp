@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <map>
 #include <fstream>
 #include <string>
 
@@ -200,6 +201,174 @@ TEST(SetupPrompt, WrongAnswersEndTheCommandAndQuietKeepsTheQuestion) {
         EXPECT_EQ(r.err.find("nothing was changed"), std::string::npos) << r.err;
     }
     EXPECT_FALSE(fs::exists(site.home / ".agents"));
+}
+
+/// Every file under the home with its bytes (folders left out), leaving out
+/// the run's own files: its streams and the lock files of the configuration
+/// folder.
+std::map<std::string, std::string> setup_tree(const SetupBox& site) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(site.home)) {
+        const auto relative = fs::relative(entry.path(), site.home).generic_string();
+        if (relative == "in" || relative == "out" || relative == "err" || relative == "rc" || relative == "prompt.sh" ||
+            relative.starts_with("cfg"))
+            continue;
+        if (!entry.is_directory()) files[relative] = slurp(entry.path());
+    }
+    return files;
+}
+
+/// Whether this build carries out an install: until it does, only the
+/// listing and the choice can be tried end to end.
+bool setup_installs(const SetupBox& site) {
+    return site.run("setup --dry-run --yes").err.find("is not available in this build") == std::string::npos;
+}
+
+TEST(SetupRun, AScriptOnlyShowsThePlan) {
+    SetupBox site;
+    if (!setup_installs(site)) GTEST_SKIP() << "this build lists harnesses but does not install yet";
+    site.folder(".codex");
+    const auto before = setup_tree(site);
+    auto r = site.run("setup");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "nothing was changed: re-run with --yes to apply this plan\ndry run: nothing was written\n");
+    EXPECT_NE(r.out.find("would create   codex    skill         ~/.agents/skills/tessarin\n"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("would create   codex    mcp           ~/.codex/config.toml -> https://api.setup.example/mcp"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(setup_tree(site), before);
+    EXPECT_FALSE(fs::exists(site.home / ".agents"));
+
+    r = site.run("-q setup");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("would create"), std::string::npos);
+}
+
+TEST(SetupRun, YesWithNothingDetectedInstallsTheGenericSkill) {
+    SetupBox site;
+    if (!setup_installs(site)) GTEST_SKIP() << "this build lists harnesses but does not install yet";
+    const auto r = site.run("setup --yes");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "created    generic  skill         ~/.agents/skills/tessarin\n");
+    EXPECT_EQ(r.err, "");
+    const auto skill = slurp(site.home / ".agents/skills/tessarin/SKILL.md");
+    EXPECT_NE(skill.find("  generated-by: tessarin "), std::string::npos);
+    EXPECT_TRUE(fs::exists(site.home / ".agents/skills/tessarin/references/syntax.md"));
+}
+
+TEST(SetupRun, AnInstallAndItsUninstallLeaveEveryFileAsItWas) {
+    SetupBox site;
+    if (!setup_installs(site)) GTEST_SKIP() << "this build lists harnesses but does not install yet";
+    site.file(site.home / ".cursor/mcp.json",
+              "{\n  // mine\n  \"mcpServers\": {\"other\": {\"url\": \"https://o.test\"}}\n}\n");
+    site.file(site.home / ".codex/config.toml", "# codex\nmodel = \"m\"\n");
+    site.folder(".gemini");
+    const auto before = setup_tree(site);
+
+    auto r = site.run("setup --yes");
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_EQ(r.err, "restart running agents to load the MCP server\n");
+    EXPECT_NE(slurp(site.home / ".cursor/mcp.json").find("tessarin"), std::string::npos);
+    EXPECT_NE(slurp(site.home / ".codex/config.toml").find("[mcp_servers.tessarin]"), std::string::npos);
+
+    r = site.run("setup --uninstall --yes");
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out.find("absent"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("removed"), std::string::npos) << r.out;
+    EXPECT_EQ(setup_tree(site), before);
+}
+
+TEST(SetupRun, TheProjectsClaudeMdGetsTheBlock) {
+    SetupBox site;
+    if (!setup_installs(site)) GTEST_SKIP() << "this build lists harnesses but does not install yet";
+    site.file(site.project / "CLAUDE.md", "# Project\n");
+    const auto r = site.run("setup --project --agent instructions --yes");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "updated    instructions  instructions  CLAUDE.md\n");
+    const auto text = slurp(site.project / "CLAUDE.md");
+    EXPECT_TRUE(text.starts_with("# Project\n\n")) << text;
+    EXPECT_NE(text.find("## Tessarin"), std::string::npos);
+    EXPECT_FALSE(fs::exists(site.project / "AGENTS.md"));
+}
+
+TEST(SetupRun, ARefusedRowEndsWithOneInTextAndJson) {
+    SetupBox site;
+    if (!setup_installs(site)) GTEST_SKIP() << "this build lists harnesses but does not install yet";
+    site.file(site.home / ".cursor/mcp.json", "{ not json");
+    auto r = site.run("setup --agent cursor --no-skill --yes");
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_NE(r.out.find("refused    cursor  mcp"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("the file is not valid JSON"), std::string::npos) << r.out;
+    r = site.run("--json setup --agent cursor --no-skill --yes");
+    EXPECT_EQ(r.code, 1) << r.err;
+    const auto doc = JsonValue::parse(r.out);
+    ASSERT_EQ(doc["results"].size(), 1u);
+    EXPECT_EQ(doc["results"][0]["status"], "refused");
+    EXPECT_EQ(slurp(site.home / ".cursor/mcp.json"), "{ not json");
+}
+
+TEST(SetupRun, JsonOnStdoutAndTheRestartNoticeOnStderr) {
+    SetupBox site;
+    if (!setup_installs(site)) GTEST_SKIP() << "this build lists harnesses but does not install yet";
+    const auto r = site.run("--json setup --agent gemini-cli --yes");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "restart running agents to load the MCP server\n");
+    EXPECT_EQ(line_count(r.out), 1u);
+    const auto doc = JsonValue::parse(r.out);
+    EXPECT_EQ(doc["scope"], "user");
+    EXPECT_EQ(doc["dry_run"], false);
+    EXPECT_EQ(doc["uninstall"], false);
+    ASSERT_EQ(doc["results"].size(), 2u);
+    EXPECT_EQ(doc["results"][1]["kind"], "mcp");
+    EXPECT_EQ(doc["results"][1]["status"], "created");
+    EXPECT_EQ(doc["results"][1]["url"], "https://api.setup.example/mcp");
+}
+
+TEST(SetupRun, ThePromptsAnswerChoosesWhatIsInstalled) {
+    SetupBox site;
+    if (!setup_installs(site)) GTEST_SKIP() << "this build lists harnesses but does not install yet";
+    const auto r = site.run_at_terminal("setup", " +2 , 2 \n");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("  2. [ ] Codex  (not detected)\n"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out,
+              "created    codex  skill         ~/.agents/skills/tessarin\n"
+              "created    codex  mcp           ~/.codex/config.toml -> https://api.setup.example/mcp\n"
+              "           sign in: codex mcp login tessarin\n");
+    EXPECT_NE(r.err.find("restart running agents to load the MCP server\n"), std::string::npos);
+    EXPECT_FALSE(fs::exists(site.home / ".agents/skills/tessarin/SKILL.md.bak"));
+}
+
+TEST(SetupRun, RefreshRewritesOnlyTheSkillsItGenerated) {
+    SetupBox site;
+    if (!setup_installs(site)) GTEST_SKIP() << "this build lists harnesses but does not install yet";
+    site.file(site.home / ".claude/skills/tessarin/SKILL.md",
+              "---\nmetadata:\n  generated-by: tessarin 0.0.1\n---\nold\n");
+    site.file(site.home / ".agents/skills/tessarin/SKILL.md", "my own skill\n");
+    site.file(site.home / ".codex/config.toml", "model = \"m\"\n");
+    const auto r = site.run("setup --refresh", "TESSARIN_API_URL=not-a-url");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(slurp(site.home / ".claude/skills/tessarin/SKILL.md").find("generated-by: tessarin 0.1.1"),
+              std::string::npos);
+    EXPECT_EQ(slurp(site.home / ".agents/skills/tessarin/SKILL.md"), "my own skill\n");
+    EXPECT_EQ(slurp(site.home / ".codex/config.toml"), "model = \"m\"\n");
+    EXPECT_EQ(r.out.find("absent"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("mcp"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "");
+}
+
+TEST(SetupRun, UsageErrorsOfTheChoice) {
+    SetupBox site;
+    auto r = site.run("setup --agent instructions --yes");
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err, "error: `instructions` needs --project\n");
+    r = site.run("setup --agent Codex");
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(r.err.starts_with("error: unknown agent `Codex`: expected one of claude-code, codex, ")) << r.err;
+    EXPECT_TRUE(setup_tree(site).empty());
+    EXPECT_FALSE(fs::exists(site.box.config));
 }
 
 }  // namespace
