@@ -18,17 +18,8 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using tessarin::platform::ManualClock;
 
-std::string steps_read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void steps_write(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
+using testing::read_bytes;
+using testing::write_bytes;
 
 unsigned steps_mode(const fs::path& path) {
     struct stat st {};
@@ -72,7 +63,7 @@ struct StepsFolder {
 TEST(HarnessFileLock, SpellingsOfOneFileShareOneLockAndAHeldLockGivesUpAfterFiveSeconds) {
     const StepsFolder folder;
     const fs::path file = folder.root / "proj" / "AGENTS.md";
-    steps_write(file, "# notes\n");
+    write_bytes(file, "# notes\n");
     fs::create_symlink(file, folder.root / "link.md");
 
     auto held = acquire_file_lock(folder.locks, file);
@@ -91,7 +82,7 @@ TEST(HarnessFileLock, SpellingsOfOneFileShareOneLockAndAHeldLockGivesUpAfterFive
     WriteContext context = folder.context();
     context.clock = &clock;
     EXPECT_EQ(write_file_locked(context, file, "new"), StepResult::failed(InstallNote{InstallNote::FileLocked{file}}));
-    EXPECT_EQ(steps_read(file), "# notes\n");
+    EXPECT_EQ(read_bytes(file), "# notes\n");
 
     const fs::path lock_file = held->lock_file();
     held = std::unexpected(InstallNote{InstallNote::JsonNotObject{}});  // released
@@ -102,7 +93,7 @@ TEST(HarnessFileLock, SpellingsOfOneFileShareOneLockAndAHeldLockGivesUpAfterFive
 
 TEST(HarnessFileLock, FailuresToMakeTheLockAreCreateNotes) {
     const StepsFolder folder;
-    steps_write(folder.root / "plain", "x");
+    write_bytes(folder.root / "plain", "x");
     const fs::path under_file = folder.root / "plain" / "locks";
     auto no_folder = acquire_file_lock(under_file, folder.root / "f.json");
     ASSERT_FALSE(no_folder);
@@ -123,7 +114,7 @@ TEST(HarnessFileLock, FailuresToMakeTheLockAreCreateNotes) {
 TEST(HarnessReplaceFile, FollowsALinkKeepsTheModeAndMakesTheFolders) {
     const StepsFolder folder;
     const fs::path real = folder.root / "real" / "settings.json";
-    steps_write(real, "{}");
+    write_bytes(real, "{}");
     fs::permissions(real, fs::perms(0600));
     const fs::path link = folder.root / "settings.json";
     fs::create_symlink(real, link);
@@ -136,33 +127,33 @@ TEST(HarnessReplaceFile, FollowsALinkKeepsTheModeAndMakesTheFolders) {
     };
     ASSERT_TRUE(replace_file_atomically(link, "{\"a\":1}", look));
     EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_EQ(steps_read(real), "{\"a\":1}");
+    EXPECT_EQ(read_bytes(real), "{\"a\":1}");
     EXPECT_EQ(steps_mode(real), 0600u);
     EXPECT_TRUE(std::regex_match(temporary, std::regex(R"(\.settings\.json\.[A-Za-z0-9]{6}\.corvu-tmp)"))) << temporary;
 
     const fs::path deep = folder.root / "a" / "b" / "new.toml";
     ASSERT_TRUE(replace_file_atomically(deep, "x = 1\n"));
-    EXPECT_EQ(steps_read(deep), "x = 1\n");
+    EXPECT_EQ(read_bytes(deep), "x = 1\n");
 }
 
 TEST(HarnessReplaceFile, FailuresLeaveTheTargetWholeAndNoTemporary) {
     const StepsFolder folder;
     const fs::path read_only = folder.root / "ro.json";
-    steps_write(read_only, "old");
+    write_bytes(read_only, "old");
     fs::permissions(read_only, fs::perms(0444));
     EXPECT_EQ(replace_file_atomically(read_only, "new").error(),
               steps_io(IoOperation::Write, read_only, "changing permissions is not supported on this platform"));
-    EXPECT_EQ(steps_read(read_only), "old");
+    EXPECT_EQ(read_bytes(read_only), "old");
 
     const fs::path target = folder.root / "mcp.json";
-    steps_write(target, "old");
+    write_bytes(target, "old");
     const BeforeRename fail = [](const fs::path&) { return std::make_error_code(std::errc::io_error); };
     const auto failed = replace_file_atomically(target, "new", fail);
     ASSERT_FALSE(failed);
     ASSERT_NE(steps_io_of(failed.error()), nullptr);
     EXPECT_EQ(steps_io_of(failed.error())->operation, IoOperation::Write);
     EXPECT_EQ(steps_io_of(failed.error())->path, target);
-    EXPECT_EQ(steps_read(target), "old");
+    EXPECT_EQ(read_bytes(target), "old");
     EXPECT_TRUE(steps_temporaries(folder.root).empty());
 
     // A parent folder that cannot be made: a file stands in its place.
@@ -195,12 +186,12 @@ TEST(HarnessWriteFileLocked, StatusesOfARealAndADryRun) {
     for (const auto& row : rows) {
         const StepsFolder folder;
         const fs::path target = folder.root / "skills" / "tessarin" / "SKILL.md";
-        if (row.before) steps_write(target, *row.before);
+        if (row.before) write_bytes(target, *row.before);
         const ino_t inode = row.before ? steps_inode(target) : 0;
         EXPECT_EQ(write_file_locked(folder.context(row.dry_run), target, row.text), StepResult::done(row.status))
             << row.name;
         if (row.after) {
-            EXPECT_EQ(steps_read(target), *row.after) << row.name;
+            EXPECT_EQ(read_bytes(target), *row.after) << row.name;
         } else {
             // Neither the file nor its folders, but the lock was taken.
             EXPECT_FALSE(fs::exists(folder.root / "skills")) << row.name;
@@ -217,13 +208,13 @@ TEST(HarnessReadTextFile, MissingIsNothingAndOtherFailuresAreReadNotes) {
     const auto none = read_text_file(folder.root / "none.json");
     ASSERT_TRUE(none);
     EXPECT_EQ(*none, std::nullopt);
-    steps_write(folder.root / "ok.md", "héllo\n");
+    write_bytes(folder.root / "ok.md", "héllo\n");
     const auto ok = read_text_file(folder.root / "ok.md");
     ASSERT_TRUE(ok);
     EXPECT_EQ(*ok, std::optional<std::string>("héllo\n"));
     for (const fs::path& bad : {folder.root / "latin1.md", folder.root / "folder.md"}) {
         if (bad.filename() == "latin1.md") {
-            steps_write(bad, "caf\xE9\n");
+            write_bytes(bad, "caf\xE9\n");
         } else {
             fs::create_directories(bad);
         }
@@ -240,15 +231,15 @@ TEST(HarnessRemoveTarget, RemovesTheFileAndItsEmptiedFolderOnly) {
     EXPECT_EQ(remove_target(folder.context(), folder.root / "none" / "x.mdc"), StepResult::done(InstallStatus::Absent));
 
     const fs::path rule = folder.root / "rules" / "tessarin.mdc";
-    steps_write(rule, "rule");
+    write_bytes(rule, "rule");
     EXPECT_EQ(remove_target(folder.context(true), rule), StepResult::done(InstallStatus::Removed));
     EXPECT_TRUE(fs::exists(rule));
     EXPECT_EQ(remove_target(folder.context(), rule), StepResult::done(InstallStatus::Removed));
     EXPECT_FALSE(fs::exists(rule.parent_path()));
 
     const fs::path kept = folder.root / "shared" / "tessarin.mdc";
-    steps_write(kept, "rule");
-    steps_write(folder.root / "shared" / "other.mdc", "theirs");
+    write_bytes(kept, "rule");
+    write_bytes(folder.root / "shared" / "other.mdc", "theirs");
     EXPECT_EQ(remove_target(folder.context(), kept), StepResult::done(InstallStatus::Removed));
     EXPECT_TRUE(fs::exists(folder.root / "shared" / "other.mdc"));
 
@@ -269,13 +260,13 @@ TEST(HarnessRemoveTarget, EmptyFoldersGoAndNothingElse) {
     EXPECT_FALSE(fs::exists(folder.root / "skills"));
 
     fs::create_directories(skill);
-    steps_write(folder.root / "skills" / "theirs" / "SKILL.md", "x");
+    write_bytes(folder.root / "skills" / "theirs" / "SKILL.md", "x");
     EXPECT_TRUE(remove_empty_folders(skill, skill.parent_path()));
     EXPECT_FALSE(fs::exists(skill));
     EXPECT_TRUE(fs::exists(folder.root / "skills" / "theirs" / "SKILL.md"));
 
     // A file in the place of a folder stays.
-    steps_write(folder.root / "file", "x");
+    write_bytes(folder.root / "file", "x");
     EXPECT_TRUE(remove_empty_folders(folder.root / "file", folder.root / "file"));
     EXPECT_TRUE(fs::exists(folder.root / "file"));
 
@@ -348,7 +339,7 @@ TEST(HarnessOutsideProject, LinksLeavingTheProjectAreRefusedInItsScopeOnly) {
          false, "proj/GEMINI.md"},
         {"link inside the project",
          [](const fs::path& root) {
-             steps_write(root / "proj" / "AGENTS.md", "ours\n");
+             write_bytes(root / "proj" / "AGENTS.md", "ours\n");
              fs::create_symlink("AGENTS.md", root / "proj" / "CLAUDE.md");
              return root / "proj" / "CLAUDE.md";
          },
@@ -360,8 +351,8 @@ TEST(HarnessOutsideProject, LinksLeavingTheProjectAreRefusedInItsScopeOnly) {
         for (const auto& row : rows) {
             const StepsFolder folder;
             const fs::path& root = folder.root;
-            steps_write(root / "home" / "AGENTS.md", "mine\n");
-            steps_write(root / "home" / ".vscode" / "mcp.json", "{}");
+            write_bytes(root / "home" / "AGENTS.md", "mine\n");
+            write_bytes(root / "home" / ".vscode" / "mcp.json", "{}");
             fs::create_directories(root / "home" / ".cursor");
             fs::create_directories(root / "proj");
             const fs::path target = row.lay_out(root);
@@ -371,19 +362,19 @@ TEST(HarnessOutsideProject, LinksLeavingTheProjectAreRefusedInItsScopeOnly) {
             WriteContext context = folder.context();
             if (project_scope) context.project_dir = root / "proj" / ".";
             const bool existed = fs::exists(lands);
-            const std::string before = steps_read(lands);
+            const std::string before = read_bytes(lands);
             const auto written = write_file_locked(context, target, "new\n");
             if (project_scope && row.refused_in_project) {
                 const auto refusal = StepResult::refused(InstallNote{InstallNote::OutsideProject{target}});
                 EXPECT_EQ(written, refusal) << label;
                 EXPECT_EQ(remove_target(context, target), refusal) << label;
                 EXPECT_EQ(fs::exists(lands), existed) << label;
-                EXPECT_EQ(steps_read(lands), before) << label;
+                EXPECT_EQ(read_bytes(lands), before) << label;
                 EXPECT_FALSE(fs::exists(folder.locks)) << label;
             } else {
                 EXPECT_EQ(written, StepResult::done(existed ? InstallStatus::Updated : InstallStatus::Created))
                     << label;
-                EXPECT_EQ(steps_read(lands), "new\n") << label;
+                EXPECT_EQ(read_bytes(lands), "new\n") << label;
                 EXPECT_EQ(remove_target(context, target), StepResult::done(InstallStatus::Removed)) << label;
             }
             EXPECT_FALSE(fs::exists(root / "home" / "GEMINI.md")) << label;
