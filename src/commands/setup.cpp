@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "assist/text.hpp"
+#include "corvu/install_apply.hpp"
 #include "platform/utf8_text.hpp"
 #include "src/api/base_url.hpp"
 #include "src/base/error_output.hpp"
@@ -312,7 +313,8 @@ std::expected<std::uint8_t, CliError> run(const Settings& settings, const cli::S
     }
     auto payload = install_payload(address ? std::optional<std::string_view>(*address) : std::nullopt);
     if (!payload) return std::unexpected(std::move(payload.error()));
-    return std::unexpected(not_built("setup"));
+    const auto rows = corvu::install_into_harnesses(*context, *payload, *choice, options);
+    return finish_setup(settings, options, rows);
 }
 
 }  // namespace tessarin::commands::setup

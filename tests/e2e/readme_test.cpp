@@ -1,6 +1,6 @@
-// The README's list of what ends in "not available in this build" against the
-// built binary: every command of `tessarin --help`, every example there and
-// the output formats are run, and the list names exactly those that end so.
+// Every command of `tessarin --help`, every example there and every output
+// format is run against the built binary: none ends in "not available in this
+// build", and the README does not say that anything does.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -72,30 +72,13 @@ std::string not_available(const Result& r) {
     return "";
 }
 
-/// The code spans of the README's sentence that lists what is not available.
-std::set<std::string> readme_list() {
+/// Whether the README still says that something is not available.
+bool readme_names_missing() {
     const std::string readme = tessarin_e2e::slurp(std::filesystem::path(TESSARIN_SOURCE_DIR) / "README.md");
-    const auto section = readme.find("## What it does not do");
-    if (section == std::string::npos) return {};
-    const auto start = readme.find("- These commands and options end with", section);
-    if (start == std::string::npos) return {};
-    const auto colon = readme.find("):", start);
-    if (colon == std::string::npos) return {};
-    // The sentence ends at the first full stop before a space or a line end.
-    std::smatch stop;
-    const std::string rest = readme.substr(colon);
-    if (!std::regex_search(rest, stop, std::regex("\\.(\\s|$)"))) return {};
-    // Aliases follow their command's name: "`functions` (alias `fn`)".
-    const std::string sentence =
-        std::regex_replace(rest.substr(0, stop.position(0)), std::regex("\\(alias `[^`]+`\\)"), "");
-    std::set<std::string> spans;
-    static const std::regex span("`([^`]+)`");
-    for (std::sregex_iterator it(sentence.begin(), sentence.end(), span), done; it != done; ++it)
-        spans.insert((*it)[1]);
-    return spans;
+    return readme.find("not available in this build") != std::string::npos;
 }
 
-TEST(Readme, ListsExactlyWhatIsNotAvailableInThisBuild) {
+TEST(Readme, NothingIsLeftNotAvailableInThisBuild) {
     Sandbox box;
     const Result help = box.run("--help", kEnv);
     ASSERT_EQ(help.code, 0) << help.err;
@@ -134,17 +117,12 @@ TEST(Readme, ListsExactlyWhatIsNotAvailableInThisBuild) {
         const Result r = box.run("--output " + format + " 'x^2'", kEnv);
         if (const auto name = not_available(r); !name.empty()) missing.insert(name);
     }
-    // An example ends so only through a command or an option of the list.
     for (const auto& example : examples) {
         const Result r = box.run(example, kEnv);
-        if (const auto name = not_available(r); !name.empty()) {
-            EXPECT_TRUE(missing.contains(name)) << example << " needs " << name;
-        }
+        if (const auto name = not_available(r); !name.empty()) missing.insert(name);
     }
-    ASSERT_FALSE(missing.empty());
-
-    // The README's list holds no more and no less.
-    EXPECT_EQ(readme_list(), missing);
+    EXPECT_TRUE(missing.empty()) << "not available: " << *missing.begin();
+    EXPECT_FALSE(readme_names_missing());
 }
 
 }  // namespace

@@ -218,23 +218,16 @@ std::map<std::string, std::string> setup_tree(const SetupBox& site) {
     return files;
 }
 
-/// Whether this build carries out an install: until it does, only the
-/// listing and the choice can be tried end to end.
-bool setup_installs(const SetupBox& site) {
-    return site.run("setup --dry-run --yes").err.find("is not available in this build") == std::string::npos;
-}
-
 TEST(SetupRun, AScriptOnlyShowsThePlan) {
     SetupBox site;
-    if (!setup_installs(site)) GTEST_SKIP() << "this build lists harnesses but does not install yet";
     site.folder(".codex");
     const auto before = setup_tree(site);
     auto r = site.run("setup");
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.err, "nothing was changed: re-run with --yes to apply this plan\ndry run: nothing was written\n");
-    EXPECT_NE(r.out.find("would create   codex    skill         ~/.agents/skills/tessarin\n"), std::string::npos)
+    EXPECT_NE(r.out.find("would create   codex  skill         ~/.agents/skills/tessarin\n"), std::string::npos)
         << r.out;
-    EXPECT_NE(r.out.find("would create   codex    mcp           ~/.codex/config.toml -> https://api.setup.example/mcp"),
+    EXPECT_NE(r.out.find("would create   codex  mcp           ~/.codex/config.toml -> https://api.setup.example/mcp"),
               std::string::npos)
         << r.out;
     EXPECT_EQ(setup_tree(site), before);
@@ -248,7 +241,6 @@ TEST(SetupRun, AScriptOnlyShowsThePlan) {
 
 TEST(SetupRun, YesWithNothingDetectedInstallsTheGenericSkill) {
     SetupBox site;
-    if (!setup_installs(site)) GTEST_SKIP() << "this build lists harnesses but does not install yet";
     const auto r = site.run("setup --yes");
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "created    generic  skill         ~/.agents/skills/tessarin\n");
@@ -260,7 +252,6 @@ TEST(SetupRun, YesWithNothingDetectedInstallsTheGenericSkill) {
 
 TEST(SetupRun, AnInstallAndItsUninstallLeaveEveryFileAsItWas) {
     SetupBox site;
-    if (!setup_installs(site)) GTEST_SKIP() << "this build lists harnesses but does not install yet";
     site.file(site.home / ".cursor/mcp.json",
               "{\n  // mine\n  \"mcpServers\": {\"other\": {\"url\": \"https://o.test\"}}\n}\n");
     site.file(site.home / ".codex/config.toml", "# codex\nmodel = \"m\"\n");
@@ -283,7 +274,6 @@ TEST(SetupRun, AnInstallAndItsUninstallLeaveEveryFileAsItWas) {
 
 TEST(SetupRun, TheProjectsClaudeMdGetsTheBlock) {
     SetupBox site;
-    if (!setup_installs(site)) GTEST_SKIP() << "this build lists harnesses but does not install yet";
     site.file(site.project / "CLAUDE.md", "# Project\n");
     const auto r = site.run("setup --project --agent instructions --yes");
     ASSERT_EQ(r.code, 0) << r.err;
@@ -296,7 +286,6 @@ TEST(SetupRun, TheProjectsClaudeMdGetsTheBlock) {
 
 TEST(SetupRun, ARefusedRowEndsWithOneInTextAndJson) {
     SetupBox site;
-    if (!setup_installs(site)) GTEST_SKIP() << "this build lists harnesses but does not install yet";
     site.file(site.home / ".cursor/mcp.json", "{ not json");
     auto r = site.run("setup --agent cursor --no-skill --yes");
     EXPECT_EQ(r.code, 1) << r.err;
@@ -312,7 +301,6 @@ TEST(SetupRun, ARefusedRowEndsWithOneInTextAndJson) {
 
 TEST(SetupRun, JsonOnStdoutAndTheRestartNoticeOnStderr) {
     SetupBox site;
-    if (!setup_installs(site)) GTEST_SKIP() << "this build lists harnesses but does not install yet";
     const auto r = site.run("--json setup --agent gemini-cli --yes");
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.err, "restart running agents to load the MCP server\n");
@@ -329,7 +317,6 @@ TEST(SetupRun, JsonOnStdoutAndTheRestartNoticeOnStderr) {
 
 TEST(SetupRun, ThePromptsAnswerChoosesWhatIsInstalled) {
     SetupBox site;
-    if (!setup_installs(site)) GTEST_SKIP() << "this build lists harnesses but does not install yet";
     const auto r = site.run_at_terminal("setup", " +2 , 2 \n");
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.err.find("  2. [ ] Codex  (not detected)\n"), std::string::npos) << r.err;
@@ -343,7 +330,6 @@ TEST(SetupRun, ThePromptsAnswerChoosesWhatIsInstalled) {
 
 TEST(SetupRun, RefreshRewritesOnlyTheSkillsItGenerated) {
     SetupBox site;
-    if (!setup_installs(site)) GTEST_SKIP() << "this build lists harnesses but does not install yet";
     site.file(site.home / ".claude/skills/tessarin/SKILL.md",
               "---\nmetadata:\n  generated-by: tessarin 0.0.1\n---\nold\n");
     site.file(site.home / ".agents/skills/tessarin/SKILL.md", "my own skill\n");
