@@ -98,6 +98,8 @@ Runtime* Runtime::current() noexcept { return g_current.load(); }
 
 bool shutdown_requested() noexcept { return g_shutdown.load(std::memory_order_relaxed); }
 
+void set_shutdown_requested(bool requested) noexcept { g_shutdown.store(requested); }
+
 asio::awaitable<void> TimerSleeper::sleep(Duration duration) {
     asio::steady_timer timer(co_await asio::this_coro::executor, duration);
     co_await timer.async_wait(asio::use_awaitable);

@@ -130,6 +130,10 @@ private:
 /// Set once a runtime shuts down; long blocking work checks it and gives up.
 bool shutdown_requested() noexcept;
 
+/// Sets or clears what `shutdown_requested` reports, for pools that live
+/// beside the runtime and must stop their transfers before it ends.
+void set_shutdown_requested(bool requested) noexcept;
+
 /// Runs the blocking function `work` on `blocking` and resumes the calling
 /// task with its result on the task's own executor. `R` is the result type.
 template <class R, class Work>

@@ -42,8 +42,7 @@ CliError terminal_error(const term::Error& error) {
 
 // The threads of the background tasks: the loop holds the runtime's worker
 // while it waits for messages, so the tasks run on a pool of their own, and
-// their transfers on another. Left running when the workbench ends: quitting
-// waits for no task, and the runtime's shutdown stops their transfers.
+// their transfers on another.
 struct TaskPools {
     ThreadPool tasks{2, default_thread_starter()};
     ThreadPool transfers{4, default_thread_starter()};
@@ -52,6 +51,20 @@ struct TaskPools {
 TaskPools& task_pools() {
     static TaskPools* pools = new TaskPools();
     return *pools;
+}
+
+// A task still running when the workbench ends would go on past the end of
+// the program's own objects: its transfer gives up at its next progress check
+// (within a second), and the pools' threads end with it. Nothing waits for an
+// answer.
+void stop_task_pools() {
+    TaskPools& pools = task_pools();
+    set_shutdown_requested(true);
+    pools.transfers.stop();
+    pools.transfers.join();
+    pools.tasks.stop();
+    pools.tasks.join();
+    set_shutdown_requested(false);
 }
 
 // The services of the loop: the checks, the tasks on their pool with a cancel
@@ -182,6 +195,7 @@ asio::awaitable<Outcome> precheck(const cli::TuiArgs& args, const Settings& sett
     stop.store(true, std::memory_order_release);
     receiver.close();
     input.join();
+    stop_task_pools();
     if (!result) co_return std::unexpected(std::move(result.error()));
     co_return exit_code::success;
 }

@@ -413,7 +413,9 @@ TEST_F(WorkbenchPane, CtrlCStopsWaitingForADelayedQueryAndTheNextOneIsUndisturbe
     EXPECT_NE(history_lines()[1].find("\"query\":\"diff(x^2, x)\",\"status\":\"solved\""), std::string::npos)
         << history_lines()[1];
     keys("C-c");
-    EXPECT_EQ(ended(), 0);
+    const int rc = ended();
+    workbench_ok(tmux_ + "capture-pane -p > " + workbench_quoted(path("pane")));
+    EXPECT_EQ(rc, 0) << slurp(path("pane")) << "alt=" << query("#{alternate_on}") << " pid=" << query("#{pane_pid}");
 }
 
 TEST_F(WorkbenchPane, AnAskStreamsIntoItsEntryAndACutStreamIsStoredAsAnError) {
