@@ -413,9 +413,10 @@ TEST_F(WorkbenchPane, CtrlCStopsWaitingForADelayedQueryAndTheNextOneIsUndisturbe
     EXPECT_NE(history_lines()[1].find("\"query\":\"diff(x^2, x)\",\"status\":\"solved\""), std::string::npos)
         << history_lines()[1];
     keys("C-c");
+    // Quitting must not wait on the stopped query's transfer, nor crash over it.
     const int rc = ended();
     workbench_ok(tmux_ + "capture-pane -p > " + workbench_quoted(path("pane")));
-    EXPECT_EQ(rc, 0) << slurp(path("pane")) << "alt=" << query("#{alternate_on}") << " pid=" << query("#{pane_pid}");
+    EXPECT_EQ(rc, 0) << slurp(path("pane"));
 }
 
 TEST_F(WorkbenchPane, AnAskStreamsIntoItsEntryAndACutStreamIsStoredAsAnError) {
