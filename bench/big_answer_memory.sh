@@ -34,8 +34,11 @@ export TESSARIN_API_KEY=tsk_bench_0123456789abcdefghijklmnop
 # `members` (a member this client does not know, an object of `count`
 # members). `shape` makes the body one the client cannot read straight from
 # its text: `repeated` (a member name twice), `broken` (cut short by one
-# byte), `wrong` (a member of the wrong type, after the rest) or `named` (the
-# credential in a member name).
+# byte), `wrong` (a member of the wrong type, after the rest), `late` (one step
+# near the end of the list with a rule of the wrong type), `late repeated`
+# (that and a member name twice), `status map` (the status given as an object
+# of `count` members instead of the steps) or `named` (the credential in a
+# member name).
 make_plan() {
   python3 - "$@" <<'EOF2'
 import json, sys
@@ -68,8 +71,13 @@ elif kind == "messages":
     body["messages"] = [{"head": "", "text": ""} for _ in range(count)]
 else:
     sys.exit(f"no such kind {kind}")
+if shape.startswith("late"):
+    steps["items"][-10]["rule"] = None
+elif shape == "status map":
+    steps["items"] = []
+    body["status"] = {str(i): None for i in range(count)}
 text = json.dumps(body, separators=(",", ":"))
-if shape == "repeated":
+if shape in ("repeated", "late repeated"):
     text = text[:-1] + ',"status":"solved"}'
 elif shape == "broken":
     text = text[:-1]
@@ -130,5 +138,8 @@ an unknown object of 1.4 million members|members|1400000||||--steps
 520,000 small steps, a repeated member|steps|520000||repeated||--steps
 520,000 small steps, cut short|steps|520000||broken|fails|--steps
 520,000 small steps, a member of the wrong type|steps|520000||wrong|fails|--steps
+520,000 small steps, one late step of the wrong type|steps|520000||late|fails|--steps
+520,000 small steps, a late wrong step and a repeated member|steps|520000||late repeated|fails|--steps
+a status of a million members|steps|1000000||status map|fails|--steps
 520,000 small steps, the key as a member name|steps|520000||named||--steps
 CASES

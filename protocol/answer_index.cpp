@@ -6,6 +6,7 @@
 #include "protocol/json_copy.hpp"
 #include "protocol/json_reader.hpp"
 #include "protocol/response_codec.hpp"
+#include "protocol/value_stream.hpp"
 
 namespace tessarin::protocol {
 
@@ -176,5 +177,7 @@ std::optional<IndexedAnswer> read_indexed_answer(std::string& body, bool index_s
     body.clear();
     return IndexedAnswer{std::move(*record), std::move(index)};
 }
+
+JsonResult<void> read_answer_as_value(std::string_view plain) { return codec::read_as_value<QueryResponse>(plain); }
 
 }  // namespace tessarin::protocol

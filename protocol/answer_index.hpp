@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "protocol/response.hpp"
@@ -86,5 +87,11 @@ struct IndexedAnswer {
 /// with no member name repeated in an object, and it reads without error.
 /// The caller then reads the body the usual way, for its error or record.
 std::optional<IndexedAnswer> read_indexed_answer(std::string& body, bool index_steps);
+
+/// What reading the parsed value of `plain` as an answer gives
+/// (`QueryResponse::read_from_value`): nothing when it reads, else its error,
+/// found one member or list element at a time instead of from the tree of
+/// the whole body. `plain` is a document that `json_text_is_plain` takes.
+JsonResult<void> read_answer_as_value(std::string_view plain);
 
 }  // namespace tessarin::protocol

@@ -51,6 +51,8 @@ namespace codec {
 template <class T, AnswerList Which>
 struct SunkList {
     using List = std::vector<T>;
+    /// The value form is the list's.
+    using value_reader = Codec<List>;
     static constexpr std::string_view expecting = Codec<List>::expecting;
     static JsonResult<List> from_value(JsonValue&& v) { return Codec<List>::from_value(std::move(v)); }
     static JsonResult<List> from_content(Content&& c) { return Codec<List>::from_content(std::move(c)); }

@@ -66,6 +66,8 @@ struct RecordTable<Explanation> {
 /// so that a step of a million bindings is not held as a map to be dropped.
 struct StepBinds {
     using Map = std::map<std::string, Rendered>;
+    /// The value form is the map's.
+    using value_reader = Codec<Map>;
     static constexpr std::string_view expecting = Codec<Map>::expecting;
     static JsonResult<Map> from_value(JsonValue&& v) { return Codec<Map>::from_value(std::move(v)); }
     static JsonResult<Map> from_content(Content&& c) { return Codec<Map>::from_content(std::move(c)); }

@@ -14,15 +14,18 @@ namespace {
 /// The token of the client's requests, or the empty text.
 std::string_view secret_of(const ApiClient& client) { return client.token ? client.token->view() : std::string_view(); }
 
-/// Decodes a copy of the value, keeping the value as it came. A value of
-/// another shape means the answer was JSON, so the client may be the older
-/// side; the error may quote the answer, so the token is masked in it.
+/// The error of an answer that is JSON of another shape: the client may be
+/// the older side; the error may quote the answer, so the token is masked in it.
+CliError bad_answer(const ApiClient& client, std::string_view path, const protocol::JsonError& error) {
+    return mask_credential(bad_response_error(path, error, true), secret_of(client));
+}
+
+/// Decodes a copy of the value, keeping the value as it came.
 template <class T, class Reader>
 std::expected<Decoded<T>, CliError> decode(const ApiClient& client, std::string_view path, protocol::JsonValue value,
                                            Reader read, KeepJson keep = KeepJson::yes) {
     auto record = keep == KeepJson::yes ? read(protocol::JsonValue(value)) : read(std::move(value));
-    if (!record)
-        return std::unexpected(mask_credential(bad_response_error(path, record.error(), true), secret_of(client)));
+    if (!record) return std::unexpected(bad_answer(client, path, record.error()));
     if (keep == KeepJson::no) value = nullptr;
     return Decoded<T>{std::move(*record), std::move(value)};
 }
@@ -81,11 +84,18 @@ asio::awaitable<std::expected<QueryAnswer, CliError>> query_answer(const ApiClie
     // plain copy that parses as it does.
     const auto plain = protocol::check_json_text(body);
     if (!plain) co_return std::unexpected(unparsable_answer(client, "/v1/query", plain.error()));
-    if (!*plain) {
-        std::string copy = protocol::plain_json_copy(body, {});
-        if (auto indexed = protocol::read_indexed_answer(copy, keep == KeepJson::no)) {
-            co_return QueryAnswer{std::move(indexed->record), std::move(indexed->index), nullptr};
+    {
+        std::string copy;
+        if (!*plain) {
+            copy = protocol::plain_json_copy(body, {});
+            if (auto indexed = protocol::read_indexed_answer(copy, keep == KeepJson::no)) {
+                co_return QueryAnswer{std::move(indexed->record), std::move(indexed->index), nullptr};
+            }
         }
+        // The value's error, found a member or an element at a time, so a
+        // body of millions of elements never stands as one tree for it.
+        auto read = protocol::read_answer_as_value(*plain ? std::string_view(body) : std::string_view(copy));
+        if (!read) co_return std::unexpected(bad_answer(client, "/v1/query", read.error()));
     }
     auto value = parse_answer(client, "/v1/query", body);
     std::string().swap(body);
