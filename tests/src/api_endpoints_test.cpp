@@ -224,6 +224,43 @@ TEST_F(EndpointsTest, AnswersThatDoNotReadSayWhetherTheyWereJson) {
     }
 }
 
+TEST_F(EndpointsTest, AQueryAnswerOfTheWrongShapeFailsAsItsWholeValueDoes) {
+    // A long derivation with one bad step near its end, as the service could send it.
+    auto derivation = [](const std::string& bad) {
+        std::string items;
+        for (int i = 1; i <= 2000; ++i) items += R"({"id":)" + std::to_string(i) + R"(,"rule":"r","on":{}},)";
+        return R"({"id":"q","status":"solved","effort":{"level":"quick","cut":false},"usage":{"credits":1},)"
+               R"("steps":{"verified":true,"items":[)" +
+               items + bad + "]}}";
+    };
+    const std::string key = kTestKey;
+    const std::vector<std::string> bodies = {
+        derivation(R"({"id":1,"rule":null,"on":{}})"),
+        derivation(R"({"id":1,"rule":"r","on":{}}],"items":[{"id":-1,"rule":"r","on":{}})"),
+        derivation(R"({"id":1,"rule":"r","on":{},"bind":{")" + key + R"(":{"input":3}}})"),
+        derivation(R"({"id":1,"rule":"r","on":{"input":")" + key + R"("},"to":")" + key + R"("})"),
+        R"({"id":"q","status":{")" + key + R"(":null,"x":null}})",
+    };
+    for (const auto& body : bodies) {
+        SCOPED_TRACE(body.substr(body.size() > 120 ? body.size() - 120 : 0));
+        service.plan("POST", "/v1/query", Answer::json(200, body));
+        auto whole = run_query("x");
+        ASSERT_FALSE(whole.has_value());
+        for (KeepJson keep : {KeepJson::no, KeepJson::yes}) {
+            service.plan("POST", "/v1/query", Answer::json(200, body));
+            protocol::QueryRequest request;
+            request.query = "x";
+            auto read = runtime.block_on(query_answer(client, request, keep));
+            ASSERT_FALSE(read.has_value());
+            EXPECT_EQ(read.error().message(), whole.error().message());
+            EXPECT_EQ(read.error().hint(), whole.error().hint());
+            EXPECT_EQ(read.error().code(), whole.error().code());
+            EXPECT_EQ(read.error().exit_code, whole.error().exit_code);
+            EXPECT_THAT(read.error().message(), ::testing::Not(HasSubstr(key.substr(8, 12))));
+        }
+    }
+}
+
 /// A query answer whose unknown member nests so that the whole body is
 /// `levels` arrays and objects deep.
 std::string answer_nested(int levels) {
