@@ -35,7 +35,8 @@ export TESSARIN_API_KEY=tsk_bench_0123456789abcdefghijklmnop
 # members). `shape` makes the body one the client cannot read straight from
 # its text: `repeated` (a member name twice), `broken` (cut short by one
 # byte), `wrong` (a member of the wrong type, after the rest), `late` (one step
-# near the end of the list with a rule of the wrong type), `late repeated`
+# near the end of the list with a rule of the wrong type, or with `binds` one
+# binding near the end of the wrong type), `late repeated`
 # (that and a member name twice), `status map` (the status given as an object
 # of `count` members instead of the steps) or `named` (the credential in a
 # member name).
@@ -71,7 +72,9 @@ elif kind == "messages":
     body["messages"] = [{"head": "", "text": ""} for _ in range(count)]
 else:
     sys.exit(f"no such kind {kind}")
-if shape.startswith("late"):
+if shape.startswith("late") and kind == "binds":
+    steps["items"][0]["bind"][str(count - 10)] = 3
+elif shape.startswith("late"):
     steps["items"][-10]["rule"] = None
 elif shape == "status map":
     steps["items"] = []
@@ -140,6 +143,7 @@ an unknown object of 1.4 million members|members|1400000||||--steps
 520,000 small steps, a member of the wrong type|steps|520000||wrong|fails|--steps
 520,000 small steps, one late step of the wrong type|steps|520000||late|fails|--steps
 520,000 small steps, a late wrong step and a repeated member|steps|520000||late repeated|fails|--steps
+one step of 1.2 million bindings, one late of the wrong type|binds|1200000||late|fails|--steps --verbose
 a status of a million members|steps|1000000||status map|fails|--steps
 520,000 small steps, the key as a member name|steps|520000||named||--steps
 CASES
