@@ -1,7 +1,7 @@
 #!/bin/sh
 # A whole query through the client against curl posting the same body, both to
 # the standalone test service on 127.0.0.1: median times from one hyperfine
-# run, their ratio, and the peak memory of each (GNU time).
+# run, their ratio, and the median peak memory of each (GNU time).
 # Usage: bench/query_vs_curl.sh [release build folder] [runs]
 # The folder needs `tessarin` and `fake_service`:
 #   cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release
@@ -28,9 +28,15 @@ reference="curl -s -X POST -H 'content-type: application/json' --data @$tmp/body
 hyperfine -N --warmup 10 --runs "$runs" --export-json "$tmp/times.json" \
   -n tessarin "$client" -n curl "$reference"
 
-peak_client=$(/usr/bin/time -v "$bin" "$query" 2>&1 >/dev/null | awk -F': ' '/Maximum resident/ {print $2}')
-peak_curl=$(/usr/bin/time -v curl -s -X POST -H 'content-type: application/json' --data @"$tmp/body.json" \
-  "$url/v1/query" 2>&1 >/dev/null | awk -F': ' '/Maximum resident/ {print $2}')
+# Peak memory varies by a few hundred KiB from run to run (where the kernel maps the
+# program's and libraries' pages): the median of 9 runs of each.
+peak() {
+  for i in 1 2 3 4 5 6 7 8 9; do
+    /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F': ' '/Maximum resident/ {print $2}'
+  done | sort -n | sed -n 5p
+}
+peak_client=$(peak "$bin" "$query")
+peak_curl=$(peak curl -s -X POST -H 'content-type: application/json' --data @"$tmp/body.json" "$url/v1/query")
 
 python3 - "$tmp/times.json" "$peak_client" "$peak_curl" <<'EOF'
 import json, sys
