@@ -4,7 +4,8 @@
 # answer (the most records per byte), one of fewer, wordier steps, and bodies
 # the client cannot read straight from their text (a repeated member name, a
 # body cut short, the credential in a member name), each printed as compact
-# text and as JSON.
+# text, as JSON and as styled text at a terminal (a pseudo-terminal with
+# colour on).
 # Reports the peak RSS (GNU time), the time, and the ratio of peak to body.
 # Usage: bench/big_answer_memory.sh [build folder] [program]
 # A program other than the folder's `tessarin` (an older build) can be measured.
@@ -95,13 +96,47 @@ print(len(text))
 EOF2
 }
 
-# One run: plans the answer, runs the client under GNU time, prints a line. A
-# client that fails is reported, unless `fails` is given (a broken body).
+# Runs a program with its stdout on a pseudo-terminal in raw mode (the bytes
+# as written), as a colour terminal with no coding agent about; what it writes
+# there goes to the file named first, its stderr to the second.
+cat >"$tmp/at_terminal.py" <<'EOF2'
+import os, pty, subprocess, sys, tty
+out, err, command = sys.argv[1], sys.argv[2], sys.argv[3:]
+agents = ("AI_AGENT", "CLAUDECODE", "CLAUDE_CODE", "CODEX_CI", "CODEX_SANDBOX", "CODEX_THREAD_ID", "OPENCODE",
+          "OPENCODE_CLIENT", "PI_CODING_AGENT", "GEMINI_CLI", "CURSOR_AGENT", "AMP_CURRENT_THREAD_ID",
+          "AUGMENT_AGENT", "COPILOT_CLI")
+env = {k: v for k, v in os.environ.items() if k not in agents and k != "NO_COLOR"}
+env.update(TERM="xterm-256color", COLORTERM="truecolor", LANG="C.UTF-8")
+master, slave = pty.openpty()
+tty.setraw(slave)
+with open(err, "wb") as errors:
+    child = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=slave, stderr=errors, env=env)
+os.close(slave)
+with open(out, "wb") as shown:
+    while True:
+        try:
+            data = os.read(master, 1 << 16)
+        except OSError:
+            break
+        if not data:
+            break
+        shown.write(data)
+sys.exit(child.wait())
+EOF2
+
+# One run: plans the answer, runs the client under GNU time (at a terminal
+# when `how` is `styled`), prints a line. A client that fails is reported,
+# unless `fails` is given (a broken body).
 measure() {
-  name=$1 bytes=$2 plan=$3 fails=$4
-  shift 4
+  name=$1 bytes=$2 plan=$3 fails=$4 how=$5
+  shift 5
   curl -sf -X POST -H "content-type: application/json" --data-binary @"$plan" "$url/__fake/plan" >/dev/null
-  if ! /usr/bin/time -v -o "$tmp/time" "$bin" "$@" 'integrate(x, x)' >"$tmp/out" 2>"$tmp/err"; then
+  if [ "$how" = styled ]; then
+    set -- python3 "$tmp/at_terminal.py" "$tmp/out" "$tmp/err" /usr/bin/time -v -o "$tmp/time" "$bin" "$@" 'integrate(x, x)'
+  else
+    set -- /usr/bin/time -v -o "$tmp/time" "$bin" "$@" 'integrate(x, x)'
+  fi
+  if ! "$@" >"$tmp/out" 2>"$tmp/err"; then
     if [ -z "$fails" ]; then
       echo "$name: the client failed:" >&2
       cat "$tmp/err" >&2
@@ -120,14 +155,17 @@ EOF2
 }
 
 # Each case: a label, the plan's kind, count, words and shape, whether the
-# client fails on it, and the flags of the text run (the JSON run adds --json).
+# client fails on it, and the flags of the text run (the JSON run adds --json;
+# the styled run is the text run at a terminal).
 while IFS='|' read -r label kind count words shape fails flags; do
   [ -n "$label" ] || continue
   bytes=$(make_plan "$kind" "$count" "$words" "$shape" "$tmp/plan.json")
   # shellcheck disable=SC2086
-  measure "$label, text" "$bytes" "$tmp/plan.json" "$fails" $flags
+  measure "$label, text" "$bytes" "$tmp/plan.json" "$fails" plain $flags
   # shellcheck disable=SC2086
-  measure "$label, --json" "$bytes" "$tmp/plan.json" "$fails" $flags --json
+  measure "$label, --json" "$bytes" "$tmp/plan.json" "$fails" plain $flags --json
+  # shellcheck disable=SC2086
+  measure "$label, styled" "$bytes" "$tmp/plan.json" "$fails" styled $flags
 done <<'CASES'
 520,000 small steps|steps|520000||||--steps
 80,000 wordy steps|steps|80000|x^2 + 2*x*sin(x)*cos(x) - 3/(x+1)|||--steps

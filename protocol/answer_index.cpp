@@ -1,5 +1,6 @@
 #include "protocol/answer_index.hpp"
 
+#include <algorithm>
 #include <limits>
 #include <unordered_map>
 
@@ -110,6 +111,22 @@ public:
     void end_list(AnswerList, std::size_t) override {}
 };
 
+// Reading one step again: its bindings told to `binds`, at offsets into the
+// whole text from a reader that starts at `base`.
+class BindSink final : public ListSink {
+public:
+    BindSink(BindIndex& binds, std::size_t base) : binds_(binds), base_(base) {}
+
+    void begin_list(AnswerList, std::size_t) override {}
+    void step(std::size_t, Step&&) override {}
+    void end_list(AnswerList, std::size_t) override {}
+    void bind(std::string_view name, std::size_t offset) override { binds_.add(name, base_ + offset); }
+
+private:
+    BindIndex& binds_;
+    std::size_t base_;
+};
+
 // Reads each element of a list that the first reading checked, so none fails.
 template <class T>
 void each_element(std::string_view text, const TextList& list, ListSink& sink, const std::function<void(T&&)>& fn) {
@@ -131,6 +148,84 @@ Step AnswerIndex::read(const IndexedStep& step) const {
     JsonReader reader = JsonReader::from_str(std::string_view(text).substr(step.offset));
     auto record = codec::read_record_from_text<Step>(reader);
     return record ? std::move(*record) : Step{};
+}
+
+Step AnswerIndex::read(const IndexedStep& step, BindIndex& binds) const {
+    binds.clear();
+    BindSink sink(binds, step.offset);
+    JsonReader reader = JsonReader::from_str(std::string_view(text).substr(step.offset));
+    reader.list_sink = &sink;
+    auto record = codec::read_record_from_text<Step>(reader);
+    if (!record) {
+        binds.clear();
+        return Step{};
+    }
+    binds.sort();
+    return std::move(*record);
+}
+
+Rendered AnswerIndex::read_value(const BindIndex::Entry& entry) const {
+    JsonReader reader = JsonReader::from_str(std::string_view(text).substr(entry.value));
+    auto value = codec::Codec<Rendered>::from_text(reader);
+    return value ? std::move(*value) : Rendered{};
+}
+
+std::optional<std::size_t> BindIndex::find(std::string_view name) const {
+    const auto it =
+        std::lower_bound(entries_.begin(), entries_.end(), name,
+                         [this](const Entry& entry, std::string_view key) { return this->name(entry) < key; });
+    if (it == entries_.end() || this->name(*it) != name) return std::nullopt;
+    return static_cast<std::size_t>(it - entries_.begin());
+}
+
+void BindIndex::clear() noexcept {
+    names_.clear();
+    entries_.clear();
+}
+
+void BindIndex::add(std::string_view name, std::size_t value) {
+    entries_.push_back({static_cast<std::uint32_t>(names_.size()), static_cast<std::uint32_t>(name.size()),
+                        static_cast<std::uint32_t>(value)});
+    names_.append(name);
+}
+
+void BindIndex::unique(bool keep_last) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        if (kept > 0 && name(entries_[kept - 1]) == name(entries_[i])) {
+            if (keep_last) entries_[kept - 1] = entries_[i];
+            continue;
+        }
+        entries_[kept++] = entries_[i];
+    }
+    entries_.resize(kept);
+}
+
+void BindIndex::sort() {
+    // Values lie in the text's order: among equal names the last value sorts last.
+    std::sort(entries_.begin(), entries_.end(), [this](const Entry& a, const Entry& b) {
+        const auto order = name(a).compare(name(b));
+        return order != 0 ? order < 0 : a.value < b.value;
+    });
+    unique(true);
+}
+
+void BindIndex::rename(const std::function<std::string(std::string_view)>& rename) {
+    // Rebuilt only when a name changes: a step of a million names is not held twice.
+    const bool changed = std::any_of(entries_.begin(), entries_.end(),
+                                     [&](const Entry& entry) { return rename(name(entry)) != name(entry); });
+    if (!changed) return;
+    std::string renamed;
+    for (Entry& entry : entries_) {
+        const std::string text = rename(name(entry));
+        entry.name = static_cast<std::uint32_t>(renamed.size());
+        entry.size = static_cast<std::uint32_t>(text.size());
+        renamed += text;
+    }
+    names_ = std::move(renamed);
+    std::stable_sort(entries_.begin(), entries_.end(),
+                     [this](const Entry& a, const Entry& b) { return name(a) < name(b); });
+    unique(false);
 }
 
 void AnswerIndex::each_rendered(const TextList& list, const std::function<void(Rendered&&)>& fn) const {

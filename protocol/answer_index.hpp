@@ -52,6 +52,41 @@ struct IndexedAlternative {
     TextList assumptions;
 };
 
+/// The bindings of one step left in the text: each name once, in ascending
+/// byte order, with where its value starts (the last one the text gives for
+/// that name), as the step's map would hold them.
+class BindIndex {
+public:
+    struct Entry {
+        std::uint32_t name = 0;  // in `names`
+        std::uint32_t size = 0;
+        std::uint32_t value = 0;  // in the answer's text
+    };
+
+    bool empty() const noexcept { return entries_.empty(); }
+    std::size_t size() const noexcept { return entries_.size(); }
+    const Entry& operator[](std::size_t i) const { return entries_[i]; }
+    std::string_view name(const Entry& entry) const { return std::string_view(names_).substr(entry.name, entry.size); }
+    /// The position of `name`, or none.
+    std::optional<std::size_t> find(std::string_view name) const;
+
+    void clear() noexcept;
+    /// One binding as the text gives it.
+    void add(std::string_view name, std::size_t value);
+    /// Orders what was added by name; a repeated name keeps its last value.
+    void sort();
+    /// Each name replaced by `rename(name)`, in order again; names that
+    /// become equal keep the first of them in byte order.
+    void rename(const std::function<std::string(std::string_view)>& rename);
+
+private:
+    /// Keeps one of each run of equal names: the last or the first.
+    void unique(bool keep_last);
+
+    std::string names_;
+    std::vector<Entry> entries_;
+};
+
 struct AnswerIndex {
     /// The answer's text, which every list is read from again.
     std::string text;
@@ -64,6 +99,10 @@ struct AnswerIndex {
 
     /// The step as the record would hold it.
     Step read(const IndexedStep& step) const;
+    /// The step with its bindings left in the text and told by `binds`.
+    Step read(const IndexedStep& step, BindIndex& binds) const;
+    /// The value of a binding that `binds` tells of.
+    Rendered read_value(const BindIndex::Entry& entry) const;
 
     /// Each element of a list of the text, as the record would hold it, in
     /// order; `each_alternative` for the alternatives, whose own lists stay

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -41,6 +42,13 @@ public:
     virtual void step(std::size_t offset, Step&& step) = 0;
     /// The list that began last at this depth has ended with `count` elements.
     virtual void end_list(AnswerList list, std::size_t count) = 0;
+    /// One binding of a step, checked: its name and where its value starts.
+    /// A step's bindings are left in the text too; only a sink that reads one
+    /// step again keeps them.
+    virtual void bind(std::string_view name, std::size_t offset) {
+        (void)name;
+        (void)offset;
+    }
 };
 
 namespace codec {

@@ -61,9 +61,9 @@ struct RecordTable<Explanation> {
     }
 };
 
-/// A step's bindings: a map, or, for a reader of text with a list sink
-/// (which reads a step only to check and index it), checked and left empty,
-/// so that a step of a million bindings is not held as a map to be dropped.
+/// A step's bindings: a map, or, for a reader of text with a list sink,
+/// checked, told to the sink and left empty, so that a step of a million
+/// bindings is never held as a map.
 struct StepBinds {
     using Map = std::map<std::string, Rendered>;
     /// The value form is the map's.
@@ -73,9 +73,13 @@ struct StepBinds {
     static JsonResult<Map> from_content(Content&& c) { return Codec<Map>::from_content(std::move(c)); }
     static JsonResult<Map> from_text(JsonReader& r) {
         if (r.list_sink == nullptr) return Codec<Map>::from_text(r);
-        auto read = read_map_from_text(r, expecting, [](std::string_view, JsonReader& reader) {
+        ListSink* sink = r.list_sink;
+        auto read = read_map_from_text(r, expecting, [sink](std::string_view name, JsonReader& reader) {
+            reader.skip_ws();
+            const std::size_t offset = reader.offset();
             auto item = Codec<Rendered>::from_text(reader);
             if (!item) return JsonResult<void>(std::unexpected(std::move(item.error())));
+            sink->bind(name, offset);
             return JsonResult<void>();
         });
         if (!read) return std::unexpected(std::move(read.error()));

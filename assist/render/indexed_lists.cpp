@@ -26,9 +26,27 @@ ItemList<protocol::Rendered> rendered_list(const protocol::AnswerIndex& index, c
 
 }  // namespace
 
-const protocol::Step& IndexedSteps::step(std::size_t i) const {
-    current_ = index_.read(steps_[i]);
+const protocol::Rendered* IndexedBinds::find(std::string_view name) const {
+    const auto at = binds_.find(name);
+    if (!at) return nullptr;
+    current_ = index_.read_value(binds_[*at]);
     make_terminal_safe(current_, secret_);
+    return &current_;
+}
+
+void IndexedBinds::each(const std::function<void(std::string_view, const protocol::Rendered&)>& visit) const {
+    for (std::size_t i = 0; i < binds_.size(); ++i) {
+        protocol::Rendered value = index_.read_value(binds_[i]);
+        make_terminal_safe(value, secret_);
+        visit(binds_.name(binds_[i]), value);
+    }
+}
+
+const protocol::Step& IndexedSteps::step(std::size_t i) const {
+    current_ = index_.read(steps_[i], binds_);
+    make_terminal_safe(current_, secret_);
+    // Names that become equal once cleaned keep the first, as in a cleaned map.
+    binds_.rename([this](std::string_view name) { return terminal_safe_text(name, secret_); });
     return current_;
 }
 

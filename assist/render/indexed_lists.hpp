@@ -14,13 +14,31 @@
 
 namespace tessarin::assist {
 
+/// The bindings of one step left in the answer's text, each value read
+/// again and cleaned when it is shown.
+class IndexedBinds final : public BindSource {
+public:
+    IndexedBinds(const protocol::AnswerIndex& index, const protocol::BindIndex& binds, std::string_view secret)
+        : index_(index), binds_(binds), secret_(secret) {}
+
+    bool empty() const override { return binds_.empty(); }
+    const protocol::Rendered* find(std::string_view name) const override;
+    void each(const std::function<void(std::string_view, const protocol::Rendered&)>& visit) const override;
+
+private:
+    const protocol::AnswerIndex& index_;
+    const protocol::BindIndex& binds_;
+    std::string_view secret_;
+    mutable protocol::Rendered current_;
+};
+
 /// One derivation's steps from the index.
 class IndexedSteps final : public StepSource {
 public:
     /// `rules` holds the list's rules, cleaned; all outlive the source.
     IndexedSteps(const protocol::AnswerIndex& index, const std::vector<protocol::IndexedStep>& steps,
                  const std::vector<std::string>& rules, std::string_view secret)
-        : index_(index), steps_(steps), rules_(rules), secret_(secret) {}
+        : index_(index), steps_(steps), rules_(rules), secret_(secret), binds_view_(index, binds_, secret) {}
 
     std::size_t size() const override { return steps_.size(); }
     std::uint32_t id(std::size_t i) const override { return steps_[i].id; }
@@ -29,6 +47,7 @@ public:
     }
     std::string_view rule(std::size_t i) const override { return rules_[steps_[i].rule]; }
     const protocol::Step& step(std::size_t i) const override;
+    const BindSource* binds(std::size_t) const override { return &binds_view_; }
 
 private:
     const protocol::AnswerIndex& index_;
@@ -36,6 +55,10 @@ private:
     const std::vector<std::string>& rules_;
     std::string_view secret_;
     mutable protocol::Step current_;
+    // The shown step's bindings, names cleaned: a step of a million bindings
+    // costs a few words each, not a map node.
+    mutable protocol::BindIndex binds_;
+    IndexedBinds binds_view_;
 };
 
 /// Every long list of an index, as `AnswerLists` for the renderer. The

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <map>
 #include <unordered_map>
 
 #include <fmt/format.h>
@@ -54,6 +55,23 @@ public:
 
 private:
     std::span<const Step> items_;
+};
+
+/// Bindings held in a step's map.
+class MapBinds final : public BindSource {
+public:
+    explicit MapBinds(const std::map<std::string, Rendered>& binds) : binds_(binds) {}
+    bool empty() const override { return binds_.empty(); }
+    const Rendered* find(std::string_view name) const override {
+        const auto found = binds_.find(std::string(name));
+        return found != binds_.end() ? &found->second : nullptr;
+    }
+    void each(const std::function<void(std::string_view, const Rendered&)>& visit) const override {
+        for (const auto& [name, value] : binds_) visit(name, value);
+    }
+
+private:
+    const std::map<std::string, Rendered>& binds_;
 };
 
 /// A position in a derivation's list: 32 bits, as a list read from a body of
@@ -381,35 +399,40 @@ std::string_view checked_sentence(const std::optional<std::string>& task) {
     return fallback;
 }
 
-std::vector<std::string> format_step_lines(const Step& step, std::string_view indent, bool why) {
+std::vector<std::string> format_step_lines(const Step& step, std::string_view indent, bool why,
+                                           const BindSource* binds) {
     std::vector<std::string> lines;
     std::string head = fmt::format("  {} {}{}: {}", step.id, indent, step.rule, rendered_text(step.on));
     const Rendered* target = step.to ? &*step.to : step.state ? &*step.state : nullptr;
     if (target != nullptr) head += fmt::format(" => {}", rendered_text(*target));
     if (step.to && step.state) head += fmt::format("  | {}", rendered_text(*step.state));
-    if (!step.bind.empty()) {
+    const MapBinds held(step.bind);
+    const BindSource& bind = binds != nullptr ? *binds : held;
+    if (!bind.empty()) {
+        head += "  [";
+        bool first = true;
+        const auto add = [&](std::string_view name, const Rendered& value) {
+            if (!first) head += "; ";
+            first = false;
+            head += name;
+            head += " = ";
+            head += rendered_text(value);
+        };
         // The catalogue's order first, then every other name in ascending order.
-        std::vector<const std::pair<const std::string, Rendered>*> ordered;
-        ordered.reserve(step.bind.size());
+        std::vector<std::string_view> named;
         if (const MethodInfo* info = find_method(step.rule)) {
             for (const std::string_view name : info->binds) {
-                const auto found = step.bind.find(std::string(name));
-                if (found != step.bind.end()) ordered.push_back(&*found);
+                if (const Rendered* value = bind.find(name)) {
+                    add(name, *value);
+                    named.push_back(name);
+                }
             }
         }
         // Only the catalogue's few names are searched: a step of a million
         // bindings is ordered in linear time.
-        const std::size_t named = ordered.size();
-        for (const auto& entry : step.bind) {
-            if (std::find(ordered.begin(), ordered.begin() + static_cast<std::ptrdiff_t>(named), &entry) ==
-                ordered.begin() + static_cast<std::ptrdiff_t>(named))
-                ordered.push_back(&entry);
-        }
-        head += "  [";
-        for (std::size_t i = 0; i < ordered.size(); ++i) {
-            if (i > 0) head += "; ";
-            head += fmt::format("{} = {}", ordered[i]->first, rendered_text(ordered[i]->second));
-        }
+        bind.each([&](std::string_view name, const Rendered& value) {
+            if (std::find(named.begin(), named.end(), name) == named.end()) add(name, value);
+        });
         head += "]";
     }
     lines.push_back(std::move(head));
@@ -459,7 +482,7 @@ void write_steps(const DerivationView& derivation, const DerivationOptions& opti
                 const Step& step = steps.step(item.index);
                 lines.clear();
                 if (options.verbose || !paragraph_lines(step, item.index + 1, indent, options.why, lines)) {
-                    lines = format_step_lines(step, indent, options.why);
+                    lines = format_step_lines(step, indent, options.why, steps.binds(item.index));
                 }
                 for (auto& line : lines) out(DerivationPart::line, std::move(line));
                 return;

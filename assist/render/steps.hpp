@@ -41,6 +41,18 @@ struct DerivationGroup {
     bool operator==(const DerivationGroup&) const = default;
 };
 
+/// A step's bindings as `format_step_lines` reads them: each name once, in
+/// ascending byte order, each value read when it is shown.
+class BindSource {
+public:
+    virtual ~BindSource() = default;
+    virtual bool empty() const = 0;
+    /// The value of `name`, or none; it lives until the next call.
+    virtual const protocol::Rendered* find(std::string_view name) const = 0;
+    /// Each name and its value, in order; a value lives until the visitor returns.
+    virtual void each(const std::function<void(std::string_view, const protocol::Rendered&)>& visit) const = 0;
+};
+
 /// The steps of one derivation as the renderer reads them: the links of all
 /// of them, each whole step only when it is shown. For steps kept somewhere
 /// other than a list of records.
@@ -54,6 +66,12 @@ public:
     virtual std::string_view rule(std::size_t i) const = 0;
     /// The whole step, until the next call.
     virtual const protocol::Step& step(std::size_t i) const = 0;
+    /// The bindings of the step that `step(i)` gave last, when they are kept
+    /// apart from it (its map is then empty); none when its map holds them.
+    virtual const BindSource* binds(std::size_t i) const {
+        (void)i;
+        return nullptr;
+    }
 };
 
 /// A list the renderer reads one element at a time: records held in a
@@ -148,8 +166,10 @@ DerivationGroup render_steps(const DerivationView& derivation, const DerivationO
                              std::vector<std::string> title);
 
 /// The technical lines of a step: "  <id> <indent><rule>: <on> => <to>  | <state>  [binds]",
-/// then its tex and why lines under the rule.
-std::vector<std::string> format_step_lines(const protocol::Step& step, std::string_view indent, bool why);
+/// then its tex and why lines under the rule. The bindings are read from
+/// `binds` when given, else from the step's map.
+std::vector<std::string> format_step_lines(const protocol::Step& step, std::string_view indent, bool why,
+                                           const BindSource* binds = nullptr);
 
 /// The text of a rendering: its input, else its tex, else empty.
 std::string_view rendered_text(const protocol::Rendered& rendered);

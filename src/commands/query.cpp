@@ -1,6 +1,8 @@
 #include "src/commands/query.hpp"
 
+#include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "assist/render/amounts.hpp"
@@ -76,24 +78,73 @@ std::expected<void, CliError> print_answer_json(api::QueryAnswer& answer, bool p
 
 }  // namespace
 
+StyledText::StyledText(bool first_is_query, Write write) : query_(first_is_query), write_(std::move(write)) {}
+
+void StyledText::piece(std::string_view text) {
+    if (pieces_++ > 0 && held_) {
+        // A carriage return before a line feed is dropped.
+        held_ = false;
+        line(std::string_view(tail_).substr(0, tail_.size() - 1));
+    }
+    std::size_t start = 0;
+    for (std::size_t end = text.find('\n'); end != std::string_view::npos; end = text.find('\n', start)) {
+        std::string_view part = text.substr(start, end - start);
+        if (part.ends_with('\r')) part.remove_suffix(1);
+        line(part);
+        start = end + 1;
+    }
+    const std::string_view last = text.substr(start);
+    tail_empty_ = last.empty();
+    if (last.ends_with('\r')) {
+        // Whether a line feed follows is known only with the next piece.
+        tail_.assign(last);
+        held_ = true;
+        return;
+    }
+    line(last);
+}
+
+void StyledText::finish() {
+    if (held_) {
+        held_ = false;
+        line(tail_);
+    } else if (tail_empty_ && lines_ > 1) {
+        // An empty line after the last line feed is none.
+        --feeds_;
+    }
+    write_feeds();
+}
+
+void StyledText::line(std::string_view text) {
+    if (lines_++ > 0) ++feeds_;
+    const bool query = query_ && lines_ == 1;
+    // An empty line writes nothing but the line feeds around it.
+    if (text.empty()) return;
+    write_feeds();
+    ui::lines::compact_line_runs(text, query, [this](ui::TextRun&& run) { write_run(run); });
+}
+
+void StyledText::write_feeds() {
+    for (; feeds_ > 0; --feeds_) write_("\n");
+}
+
+void StyledText::write_run(const ui::TextRun& run) {
+    const auto& style = run.style;
+    const bool plain = !style.fg && !style.bg && style.add.empty() && style.sub.empty();
+    if (plain || platform::trim_white_space(run.text).empty()) {
+        write_(run.text);
+        return;
+    }
+    write_(ui::appearance::sgr(style));
+    write_(run.text);
+    write_("\x1b[0m");
+}
+
 std::string styled_compact_text(std::string_view text, bool first_is_query) {
     std::string out;
-    bool first = true;
-    for (const ui::TextLine& line : ui::lines::compact_lines(text, first_is_query)) {
-        if (!first) out += '\n';
-        first = false;
-        for (const ui::TextRun& run : line.runs) {
-            const auto& style = run.style;
-            const bool plain = !style.fg && !style.bg && style.add.empty() && style.sub.empty();
-            if (plain || platform::trim_white_space(run.text).empty()) {
-                out += run.text;
-            } else {
-                out += ui::appearance::sgr(style);
-                out += run.text;
-                out += "\x1b[0m";
-            }
-        }
-    }
+    StyledText styled(first_is_query, [&out](std::string_view piece) { out += piece; });
+    styled.piece(text);
+    styled.finish();
     return out;
 }
 
@@ -223,17 +274,13 @@ asio::awaitable<std::expected<std::uint8_t, CliError>> run(const Settings& setti
                 co_return std::unexpected(std::move(printed.error()));
             }
         } else if (style.styled_text) {
-            std::string shown;
-            bool first = true;
-            assist::write_query_text(response, options, lists, [&](std::string_view line) {
-                if (!first) shown += '\n';
-                first = false;
-                shown += line;
-            });
-            shown = styled_compact_text(shown, response.result.has_value() && options.result);
-            if (auto printed = print_line(shown); !printed) {
-                co_return std::unexpected(std::move(printed.error()));
-            }
+            // Styled and written as it is made, like the plain text below.
+            StdoutPieces out;
+            StyledText styled(response.result.has_value() && options.result,
+                              [&out](std::string_view piece) { out.append(piece); });
+            assist::write_query_text(response, options, lists, [&](std::string_view line) { styled.piece(line); });
+            styled.finish();
+            if (auto printed = out.finish(); !printed) co_return std::unexpected(std::move(printed.error()));
         } else {
             // Written as it is made: the text of a large derivation is never
             // held whole.

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 #include "protocol/account.hpp"
 #include "protocol/effort.hpp"
 #include "protocol/response.hpp"
+#include "term/style.hpp"
 #include "src/cli/args.hpp"
 #include "src/base/error.hpp"
 #include "src/session/settings.hpp"
@@ -39,6 +41,39 @@ std::optional<std::string> effort_note(protocol::Effort wanted, protocol::Effort
 /// default or quiet view, with the derivation options of the flags. The
 /// limit fields are left unknown.
 assist::RenderOptions render_options(const Settings& settings, const cli::QueryFlags& flags, std::string query);
+
+/// Compact text for a person's colour terminal, styled as it is made: cut
+/// into lines as `compact_lines` cuts the whole text, each run written to
+/// `write` with its SGR sequence and a reset as soon as it is made, so that
+/// neither the text nor its runs are ever held whole.
+class StyledText {
+public:
+    using Write = std::function<void(std::string_view)>;
+
+    /// With `first_is_query` the first line is highlighted as query text.
+    StyledText(bool first_is_query, Write write);
+
+    /// The next piece of the text; a line feed stands between two pieces.
+    void piece(std::string_view text);
+    /// The end of the text.
+    void finish();
+
+private:
+    void line(std::string_view text);
+    void write_feeds();
+    void write_run(const term::TextRun& run);
+
+    bool query_;
+    Write write_;
+    std::size_t pieces_ = 0;
+    std::size_t lines_ = 0;
+    std::size_t feeds_ = 0;
+    bool tail_empty_ = false;
+    // The last line of a piece that ends in a carriage return, until it is
+    // known whether a line feed follows.
+    bool held_ = false;
+    std::string tail_;
+};
 
 /// The compact text of an answer for a person's colour terminal: each line
 /// styled, each styled run between its SGR sequence and a reset. With

@@ -63,6 +63,15 @@ void append(std::vector<TextRun>& out, std::vector<TextRun> more) {
     std::move(more.begin(), more.end(), std::back_inserter(out));
 }
 
+void send(const RunSink& sink, std::vector<TextRun> runs) {
+    for (TextRun& run : runs) sink(std::move(run));
+}
+
+/// A sink that gathers the runs into `runs`.
+RunSink gather(std::vector<TextRun>& runs) {
+    return [&runs](TextRun&& run) { runs.push_back(std::move(run)); };
+}
+
 /// An expression typeset on one line, without a width limit: the runs of its
 /// first row; none with the math flag off or when it cannot be typeset.
 std::optional<std::vector<TextRun>> typeset_one_line(std::string_view expression, bool enabled) {
@@ -157,6 +166,54 @@ TextLine style_line(std::string_view line) {
     return line_of(std::move(runs));
 }
 
+/// The runs of `result_line`, one at a time.
+void result_runs(std::string_view text, bool math, const RunSink& sink) {
+    const auto ticks = static_cast<std::size_t>(std::ranges::count(text, '`'));
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= ticks; ++i) {
+        const std::size_t end = std::min(text.find('`', start), text.size());
+        const std::string_view piece = text.substr(start, end - start);
+        start = end + 1;
+        if (piece.empty()) continue;
+        if (i % 2 == 0 || i == ticks) {
+            sink(plain(piece));
+            continue;
+        }
+        if (auto typeset = typeset_one_line(piece, math)) {
+            send(sink, std::move(*typeset));
+            continue;
+        }
+        const TextRun tick{"`", canvas::label_style()};
+        sink(TextRun(tick));
+        send(sink, highlight::highlight(piece));
+        sink(TextRun(tick));
+    }
+}
+
+/// The runs of `step_lines`, one at a time.
+void step_line_runs(std::string_view line, bool math, const RunSink& sink) {
+    const auto [indent, rest] = split_indent(line);
+    sink(plain(indent));
+    const std::size_t colon = line.find(": ");
+    if (indent.empty() && colon != std::string_view::npos && colon < kMaxStepLabelStart) {
+        sink({std::string(line.substr(0, colon + 2)), canvas::label_style()});
+        result_runs(line.substr(colon + 2), math, sink);
+        return;
+    }
+    if (rest.starts_with("= ")) {
+        sink({"= ", canvas::label_style()});
+        send(sink, result_line_linear(rest.substr(2), math));
+        return;
+    }
+    if (const std::size_t dot = rest.find(". ");
+        dot != std::string_view::npos && is_ascii_digits(rest.substr(0, dot))) {
+        sink({std::string(rest.substr(0, dot + 2)), step_number_style()});
+        result_runs(rest.substr(dot + 2), math, sink);
+        return;
+    }
+    result_runs(rest, math, sink);
+}
+
 }  // namespace
 
 std::vector<std::string_view> split_lines(std::string_view text) {
@@ -174,17 +231,27 @@ std::vector<std::string_view> split_lines(std::string_view text) {
     return out;
 }
 
+void compact_line_runs(std::string_view line, bool query, const RunSink& sink) {
+    if (query) {
+        send(sink, highlight::highlight(line));
+        return;
+    }
+    const std::size_t colon = line.find(": ");
+    if (colon != std::string_view::npos) {
+        if (auto styled = answer_line(line.substr(0, colon), line.substr(colon + 2))) {
+            send(sink, std::move(styled->runs));
+            return;
+        }
+    }
+    step_line_runs(line, false, sink);
+}
+
 std::vector<TextLine> compact_lines(std::string_view text, bool first_is_query) {
     std::vector<TextLine> out;
     for (const std::string_view line : split_lines(text)) {
-        if (out.empty() && first_is_query) {
-            out.push_back(line_of(highlight::highlight(line)));
-            continue;
-        }
-        const std::size_t colon = line.find(": ");
-        std::optional<TextLine> styled;
-        if (colon != std::string_view::npos) styled = answer_line(line.substr(0, colon), line.substr(colon + 2));
-        out.push_back(styled ? std::move(*styled) : step_lines(line, false));
+        std::vector<TextRun> runs;
+        compact_line_runs(line, out.empty() && first_is_query, gather(runs));
+        out.push_back(line_of(std::move(runs)));
     }
     return out;
 }
@@ -196,27 +263,8 @@ std::vector<TextLine> style_lines(std::string_view text) {
 }
 
 std::vector<TextRun> result_line(std::string_view text, bool math) {
-    const auto ticks = static_cast<std::size_t>(std::ranges::count(text, '`'));
     std::vector<TextRun> out;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i <= ticks; ++i) {
-        const std::size_t end = std::min(text.find('`', start), text.size());
-        const std::string_view piece = text.substr(start, end - start);
-        start = end + 1;
-        if (piece.empty()) continue;
-        if (i % 2 == 0 || i == ticks) {
-            out.push_back(plain(piece));
-            continue;
-        }
-        if (auto typeset = typeset_one_line(piece, math)) {
-            append(out, std::move(*typeset));
-            continue;
-        }
-        const TextRun tick{"`", canvas::label_style()};
-        out.push_back(tick);
-        append(out, highlight::highlight(piece));
-        out.push_back(tick);
-    }
+    result_runs(text, math, gather(out));
     return out;
 }
 
@@ -226,26 +274,8 @@ std::vector<TextRun> result_line_linear(std::string_view text, bool math) {
 }
 
 TextLine step_lines(std::string_view line, bool math) {
-    const auto [indent, rest] = split_indent(line);
-    std::vector<TextRun> runs{plain(indent)};
-    const std::size_t colon = line.find(": ");
-    if (indent.empty() && colon != std::string_view::npos && colon < kMaxStepLabelStart) {
-        runs.push_back({std::string(line.substr(0, colon + 2)), canvas::label_style()});
-        append(runs, result_line(line.substr(colon + 2), math));
-        return line_of(std::move(runs));
-    }
-    if (rest.starts_with("= ")) {
-        runs.push_back({"= ", canvas::label_style()});
-        append(runs, result_line_linear(rest.substr(2), math));
-        return line_of(std::move(runs));
-    }
-    if (const std::size_t dot = rest.find(". ");
-        dot != std::string_view::npos && is_ascii_digits(rest.substr(0, dot))) {
-        runs.push_back({std::string(rest.substr(0, dot + 2)), step_number_style()});
-        append(runs, result_line(rest.substr(dot + 2), math));
-        return line_of(std::move(runs));
-    }
-    append(runs, result_line(rest, math));
+    std::vector<TextRun> runs;
+    step_line_runs(line, math, gather(runs));
     return line_of(std::move(runs));
 }
 

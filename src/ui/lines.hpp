@@ -5,6 +5,7 @@
 // colour of their meaning. Expressions are typeset on one line while the math
 // flag is on and highlighted otherwise; the compact forms always pass it off.
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,10 +18,18 @@ namespace tessarin::ui::lines {
 /// feed dropped, no empty last line after a final line feed (none for "").
 std::vector<std::string_view> split_lines(std::string_view text);
 
+/// Takes the runs of a line one at a time, as they are made.
+using RunSink = std::function<void(TextRun&&)>;
+
 /// The compact answer of a query: one line per line of `text`; with
 /// `first_is_query` the first line is highlighted as the query. Knows the
 /// answer's own labels "error", "answer" and "status".
 std::vector<TextLine> compact_lines(std::string_view text, bool first_is_query);
+
+/// The runs of one line of `compact_lines` (`query`: the line it highlights
+/// as the query), each given to `sink` as it is made: a line of a million
+/// quoted expressions is never held as runs.
+void compact_line_runs(std::string_view line, bool query, const RunSink& sink);
 
 /// Any compact text (check, methods, functions, account pages): one line per
 /// line of `text`, its indentation kept as a plain first run, a label that

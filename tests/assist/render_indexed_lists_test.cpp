@@ -15,7 +15,8 @@ namespace {
 using protocol::QueryResponse;
 
 // Routine and non-routine rules, nesting, a repeated id, a parent that is
-// missing, paragraphs, engine steps, bindings, every long list in both
+// missing, paragraphs, engine steps, bindings (in the catalogue's order and
+// not, names that cleaning or masking makes equal), every long list in both
 // shapes, texts to clean and the secret.
 const char* const body = R"json({"id":"q","status":"solved","result":{"input":"x^2/2","tex":"\\frac{x^2}{2}"},
  "effort":{"level":"standard","cut":false},"usage":{"credits":1},"steps_available":true,
@@ -31,10 +32,14 @@ const char* const body = R"json({"id":"q","status":"solved","result":{"input":"x
    {"id":5,"rule":"integrate.simplify","on":{"input":"b"}},
    {"id":6,"parent":42,"rule":"sk_secret_token_1234","on":{"input":"k"},
     "explanation":{"text":"We split \u202e it","tex":"t","why":{"text":"because","tex":"w"}}},
-   {"id":7,"parent":6,"rule":"integrate.constant_of_integration","on":{"input":"C"}}],
+   {"id":7,"parent":6,"rule":"integrate.constant_of_integration","on":{"input":"C"}},
+   {"id":8,"rule":"integrate.parts","on":{"input":"x e^x"},"bind":{"zz":{"input":"1"},"v":{"input":"e^x","tex":"e^x"},
+    "a\u009b":{"input":"csi"},"a":{"input":"plain"},"a\u001b":{"input":"esc"},"sk_secret_token_1234":{"input":"k"},
+    "du":{"input":"dx sk_secret_token_1234"},"u":{"input":"x\u001b[2J"},"\u0041":{},"sk_secret_token_12345":{"tex":"t"}}}],
   "assumptions":[{"input":"x > 0"},{"tex":"a \\ne 0"},{}],
   "alternatives":[{"method":"integrate.substitution","answer":{"input":"y","tex":"Y"},"assumptions":[{"input":"u\u009b > 0"}],
-   "items":[{"id":1,"rule":"integrate.power","on":{"input":"p"}},{"id":2,"parent":1,"rule":"integrate.power","on":{"input":"r"}}]},
+   "items":[{"id":1,"rule":"integrate.power","on":{"input":"p"}},{"id":2,"parent":1,"rule":"integrate.power","on":{"input":"r"}},
+    {"id":3,"rule":"integrate.substitution","on":{"input":"s"},"bind":{"w":{},"u":{"input":"g"},"b\u202e":{"input":"bidi"},"b":{}}}]},
    {"method":"integrate.parts","items":[]},["sk_secret_token_1234",[[1,null,"integrate.power",null,{"input":"q"}]],null,{"kind":"exact_residual"},[{}]]]}})json";
 
 TEST(IndexedLists, RenderTheLinesOfTheRecords) {

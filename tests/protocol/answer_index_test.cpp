@@ -17,6 +17,28 @@ const std::string head =
 
 std::string answer(const std::string& more) { return "{" + head + more + "}"; }
 
+// A step read with its bindings left in the text, its map rebuilt from
+// them; the names come once each, in ascending byte order.
+Step read_step_with_bind_index(const AnswerIndex& index, const IndexedStep& at) {
+    BindIndex binds;
+    Step step = index.read(at, binds);
+    EXPECT_TRUE(step.bind.empty());
+    for (std::size_t i = 0; i < binds.size(); ++i) {
+        if (i > 0) {
+            EXPECT_LT(binds.name(binds[i - 1]), binds.name(binds[i]));
+        }
+        step.bind.emplace(binds.name(binds[i]), index.read_value(binds[i]));
+    }
+    return step;
+}
+
+// The step as the record holds it, read both ways.
+Step read_step_both_ways(const AnswerIndex& index, const IndexedStep& at) {
+    Step step = index.read(at);
+    EXPECT_EQ(read_step_with_bind_index(index, at), step);
+    return step;
+}
+
 // Puts the lists left in the text back into the record's empty lists.
 QueryResponse with_lists(IndexedAnswer indexed) {
     QueryResponse record = std::move(indexed.record);
@@ -30,12 +52,12 @@ QueryResponse with_lists(IndexedAnswer indexed) {
     EXPECT_TRUE(steps.items.empty());
     EXPECT_TRUE(steps.assumptions.empty());
     EXPECT_TRUE(steps.alternatives.empty());
-    for (const auto& step : index.main.steps) steps.items.push_back(index.read(step));
+    for (const auto& step : index.main.steps) steps.items.push_back(read_step_both_ways(index, step));
     index.each_rendered(index.assumptions, [&](Rendered&& r) { steps.assumptions.push_back(std::move(r)); });
     index.each_alternative([&](IndexedAlternative&& alternative) {
         Alternative& record = steps.alternatives.emplace_back(std::move(alternative.record));
         EXPECT_TRUE(record.items.empty());
-        for (const auto& step : alternative.steps.steps) record.items.push_back(index.read(step));
+        for (const auto& step : alternative.steps.steps) record.items.push_back(read_step_both_ways(index, step));
         index.each_rendered(alternative.assumptions, [&](Rendered&& r) { record.assumptions.push_back(std::move(r)); });
     });
     return record;
@@ -52,6 +74,13 @@ TEST(AnswerIndex, ReadsWhatTheValueReaderReadsOrDeclines) {
         {answer(steps), true},
         {answer(""), true},
         {answer(R"(,"steps":null)"), true},
+        // Bindings out of order, escaped and wide names, white space about them.
+        {answer(
+             R"(,"steps":{"verified":true,"items":[{"id":1,"rule":"a","on":{},"bind":{"z":{},"\u0041":{"input":"a"},)"
+             R"("\u00e9":{"tex":"t"}, "b" : {"input":"1","tex":"2"} ,"":{"input":"e"},"a\u0000":{}}},)"
+             R"({"id":2,"rule":"a","on":{},"bind":{}}],)"
+             R"("alternatives":[{"method":"m","items":[{"id":1,"rule":"r","on":{},"bind":{"y":{},"x":{}}}]}]})"),
+         true},
         {answer(
              R"(,"steps":{"verified":true,"items":[],"alternatives":[{"method":"m","items":[{"id":1,"rule":"r","on":{}}]},)"
              R"({"method":"n","items":[]}]})"),
@@ -164,6 +193,40 @@ TEST(AnswerIndex, AStepReadForTheIndexHoldsNoBindingsButIsReadWithThem) {
     auto indexed = read_indexed_answer(body, true);
     ASSERT_TRUE(indexed);
     EXPECT_EQ(indexed->index->read(indexed->index->main.steps.at(0)).bind.size(), 2u);
+}
+
+TEST(AnswerIndex, BindingsListInByteOrderTheLastValueWinsAndRenamedNamesKeepTheFirst) {
+    BindIndex binds;
+    binds.add("k", 10);
+    binds.add("\xc3\xa9", 20);
+    binds.add("b", 30);
+    binds.add("k", 40);
+    binds.add("a\x1b", 50);
+    binds.add("a", 60);
+    binds.sort();
+    const auto listed = [&binds] {
+        std::vector<std::pair<std::string, std::uint32_t>> out;
+        for (std::size_t i = 0; i < binds.size(); ++i) out.emplace_back(binds.name(binds[i]), binds[i].value);
+        return out;
+    };
+    using Listed = std::vector<std::pair<std::string, std::uint32_t>>;
+    EXPECT_EQ(listed(), (Listed{{"a", 60}, {"a\x1b", 50}, {"b", 30}, {"k", 40}, {"\xc3\xa9", 20}}));
+    EXPECT_EQ(binds.find("k"), 3u);
+    EXPECT_EQ(binds.find("c"), std::nullopt);
+    EXPECT_EQ(binds.find(""), std::nullopt);
+
+    // Names made equal keep the first in the byte order they had.
+    binds.rename([](std::string_view name) {
+        std::string out(name);
+        std::erase(out, '\x1b');
+        return out == "k" ? std::string("0") : out;
+    });
+    EXPECT_EQ(listed(), (Listed{{"0", 40}, {"a", 60}, {"b", 30}, {"\xc3\xa9", 20}}));
+    // A renaming that changes nothing leaves every entry.
+    binds.rename([](std::string_view name) { return std::string(name); });
+    EXPECT_EQ(binds.size(), 4u);
+    binds.clear();
+    EXPECT_TRUE(binds.empty());
 }
 
 // Every string and member name through `map`, as a masking of the value does.

@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/utf8_text.hpp"
 #include "src/api/client.hpp"
 #include "src/commands/query.hpp"
 #include "src/l10n/render.hpp"
 #include "src/ui/appearance.hpp"
+#include "src/ui/lines.hpp"
 
 namespace tessarin::commands::query {
 namespace {
@@ -144,6 +146,65 @@ TEST(StyledCompactText, EachStyledRunBetweenItsSequenceAndAResetPlainRunsBare) {
               wrapped(label, "status: ") + wrapped(warning, "partial") + wrapped(label, " (x)") + "\n" +
                   wrapped(error, "error: ") + "domain");
     look::replace(before);
+}
+
+// The styling of the whole text at once: its lines as `compact_lines` cuts
+// them, each styled run between its sequence and a reset.
+std::string styled_whole_text_for_pieces_test(std::string_view text, bool first_is_query) {
+    std::string out;
+    bool first = true;
+    for (const ui::TextLine& line : ui::lines::compact_lines(text, first_is_query)) {
+        if (!first) out += '\n';
+        first = false;
+        for (const ui::TextRun& run : line.runs) {
+            const auto& style = run.style;
+            const bool plain = !style.fg && !style.bg && style.add.empty() && style.sub.empty();
+            if (plain || platform::trim_white_space(run.text).empty()) {
+                out += run.text;
+            } else {
+                out += ui::appearance::sgr(style) + run.text + "\x1b[0m";
+            }
+        }
+    }
+    return out;
+}
+
+TEST(StyledCompactText, TextGivenInPiecesIsStyledAsTheWholeText) {
+    // Pieces are joined by line feeds: each text is cut at every choice of its
+    // line feeds, and the pieces must style as the whole text does.
+    const std::vector<std::string> texts{
+        "x^2/2\nstatus: cut (retry)\nerror: domain",
+        "x^2/2\r\nsteps: verified\r\n  1. `x` then `y`\n  = x^2\n",
+        "\n\nanswer: x\n\n",
+        "f(x)\r",
+        "a\r\n\r\nb\r",
+        "\r\n",
+        "\n",
+        "",
+        "Assumes: ``, `x > 0`, ``.\n  2 integrate.parts: x  [u = x; dv = e^x]\r\n",
+    };
+    for (const std::string& text : texts) {
+        std::vector<std::size_t> feeds;
+        for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1))
+            feeds.push_back(at);
+        for (const bool query : {false, true}) {
+            const std::string whole = styled_whole_text_for_pieces_test(text, query);
+            EXPECT_EQ(styled_compact_text(text, query), whole) << text;
+            for (std::size_t cuts = 0; cuts < (std::size_t{1} << feeds.size()); ++cuts) {
+                std::string out;
+                StyledText styled(query, [&out](std::string_view piece) { out += piece; });
+                std::size_t start = 0;
+                for (std::size_t i = 0; i < feeds.size(); ++i) {
+                    if ((cuts >> i & 1) == 0) continue;
+                    styled.piece(std::string_view(text).substr(start, feeds[i] - start));
+                    start = feeds[i] + 1;
+                }
+                styled.piece(std::string_view(text).substr(start));
+                styled.finish();
+                EXPECT_EQ(out, whole) << "text " << testing::PrintToString(text) << " cuts " << cuts;
+            }
+        }
+    }
 }
 
 }  // namespace
