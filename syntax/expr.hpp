@@ -94,6 +94,22 @@ public:
     }
     void push_back(const T& x) { push_back(T(x)); }
 
+    /// Makes an element in place from `args` (brace-initialised) and hands
+    /// its texts to the arena.
+    template <class... Args>
+    T& emplace_back(Args&&... args) {
+        if (size_ == capacity_) reserve(capacity_ == 0 ? 4 : 2 * capacity_);
+        T* slot = ::new (static_cast<void*>(data_ + size_)) T{std::forward<Args>(args)...};
+        ++size_;
+        if (arena_ != nullptr) adopt_texts(*arena_, *slot);
+        return *slot;
+    }
+    /// For an element filled in after `emplace_back()`: hands the texts it
+    /// has now to the arena. Call it once, when the element is complete.
+    void adopt_back() {
+        if (arena_ != nullptr) adopt_texts(*arena_, back());
+    }
+
     void reserve(std::size_t n) {
         if (n <= capacity_) return;
         T* fresh = arena_ != nullptr ? arena_->allocate_array<T>(n)
@@ -414,6 +430,11 @@ ExprBox box(Expr e);
 
 /// Places a node in `arena` as a single child; with no arena, on the heap.
 ExprBox box(Arena* arena, Expr&& e);
+
+/// A single child holding a default node, placed as `box(arena, …)` places
+/// one, to be filled in where it stands. In an arena, hand its texts over
+/// (`adopt_texts`) once it is complete.
+ExprBox empty_box(Arena* arena);
 
 /// The direct children of `e`, in source order (record keys are no children).
 std::vector<const Expr*> expr_children(const Expr& e);
