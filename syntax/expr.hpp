@@ -87,7 +87,7 @@ public:
     bool owned() const { return arena_ == nullptr; }
 
     void push_back(T&& x) {
-        if (size_ == capacity_) reserve(capacity_ == 0 ? 4 : 2 * capacity_);
+        if (size_ == capacity_) grow();
         T* slot = ::new (static_cast<void*>(data_ + size_)) T(std::move(x));
         ++size_;
         if (arena_ != nullptr) adopt_texts(*arena_, *slot);
@@ -98,7 +98,7 @@ public:
     /// its texts to the arena.
     template <class... Args>
     T& emplace_back(Args&&... args) {
-        if (size_ == capacity_) reserve(capacity_ == 0 ? 4 : 2 * capacity_);
+        if (size_ == capacity_) grow();
         T* slot = ::new (static_cast<void*>(data_ + size_)) T{std::forward<Args>(args)...};
         ++size_;
         if (arena_ != nullptr) adopt_texts(*arena_, *slot);
@@ -112,6 +112,10 @@ public:
 
     void reserve(std::size_t n) {
         if (n <= capacity_) return;
+        if (arena_ != nullptr && data_ != nullptr && arena_->extend(data_, capacity_ * sizeof(T), n * sizeof(T))) {
+            capacity_ = static_cast<std::uint32_t>(n);
+            return;
+        }
         T* fresh = arena_ != nullptr ? arena_->allocate_array<T>(n)
                                      : static_cast<T*>(::operator new (n * sizeof(T), std::align_val_t{alignof(T)}));
         for (std::size_t k = 0; k < size_; ++k) ::new (static_cast<void*>(fresh + k)) T(std::move(data_[k]));
@@ -140,6 +144,15 @@ public:
     const_reverse_iterator rend() const { return const_reverse_iterator(begin()); }
 
 private:
+    // Most lists in a parsed tree hold one or two items; in an arena a list
+    // starts at one and often grows where it is (`Arena::extend`).
+    void grow() {
+        if (capacity_ != 0) {
+            reserve(2 * std::size_t{capacity_});
+        } else {
+            reserve(arena_ != nullptr ? 1 : 4);
+        }
+    }
     void free_heap() {
         for (std::size_t k = 0; k < size_; ++k) data_[k].~T();
         if (data_ != nullptr) ::operator delete (data_, std::align_val_t{alignof(T)});

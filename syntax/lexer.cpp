@@ -68,9 +68,10 @@ public:
     explicit Scanner(Lexer& lx) : lx_(lx), src_(lx.source) {}
 
     std::expected<void, ParseDiagnostic> run() {
-        // Dense texts run to about one token per two bytes; reserving that
-        // spares the moves of every token on each growth.
-        if (lx_.tokens.empty()) lx_.tokens.reserve((src_.size() - std::min<std::size_t>(lx_.pos, src_.size())) / 2 + 1);
+        // Every token but the last takes at least a byte: reserving that many
+        // spares the moves of all tokens on growth, and pages never written
+        // are never touched.
+        if (lx_.tokens.empty()) lx_.tokens.reserve(src_.size() - std::min<std::size_t>(lx_.pos, src_.size()) + 1);
         bool space = false;
         for (;;) {
             const std::size_t at = lx_.pos;
