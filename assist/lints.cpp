@@ -65,7 +65,9 @@ PendingLint stop_name(const LintMessage& entry, const syntax::Identifier& name) 
 
 bool stopped(const LintOutcome& o) { return std::holds_alternative<PendingLint>(o); }
 
-constexpr LintOutcome kScalar = ArgShape{};
+// An ArgShape, not an outcome: returning it builds the outcome in place
+// rather than copying a variant.
+constexpr ArgShape kScalar{};
 
 /// Counts the walk's nesting for as long as it is alive.
 struct DepthGuard {
@@ -347,8 +349,9 @@ LintOutcome lint_node(LintContext& cx, const syntax::Identifier& callee, Args ar
     const std::string_view s = callee.text;
     if (callee.raw || in_scope(cx, s)) return walk_all(cx, args, true);
 
-    const auto constant = syntax::constant_from_name(s);
-    if (s == "true" || s == "false" || constant || syntax::is_value_word(s)) {
+    const syntax::NameFacts facts = syntax::name_facts(s);
+    const auto constant = facts.constant;
+    if (s == "true" || s == "false" || constant || facts.value_word) {
         using syntax::BuiltinConstant;
         if (constant == BuiltinConstant::Pi || constant == BuiltinConstant::E || constant == BuiltinConstant::I) {
             if (!cx.own_constant_functions) {
@@ -366,7 +369,7 @@ LintOutcome lint_node(LintContext& cx, const syntax::Identifier& callee, Args ar
         if (auto r = walk_all(cx, args, true); stopped(r)) return r;
         return lint_literal_call(s, args, start, end);
     }
-    const BuiltinFunction* b = syntax::lookup_builtin(s);
+    const BuiltinFunction* b = facts.builtin;
     if (b == nullptr) return walk_all(cx, args, true);
     if (b->family == syntax::family::kSqrt || b->family == syntax::family::kExp) {
         if (args.size() == 1) return walk_all(cx, args, true);

@@ -139,17 +139,10 @@ DiagnosticArgs max_args() {
     return diagnostic_args(std::pair{std::string_view("max"), DiagnosticArg::text(std::string(kMaxText))});
 }
 
-bool any_foreign_name(std::span<const Token> tokens) {
-    return std::any_of(tokens.begin(), tokens.end(),
-                       [](const Token& t) { return t.kind == TokenKind::Name && foreign_alias(t.text).has_value(); });
-}
-
 // Foreign spellings that the input itself defines with `:=`, as `sen := ...`
-// or `sen(x) := ...`, anywhere in the text; none when no name is foreign.
-std::vector<std::string> defined_names(std::span<const Token> tokens, bool any_foreign) {
+// or `sen(x) := ...`, anywhere in the text.
+std::vector<std::string> defined_names(std::span<const Token> tokens) {
     std::vector<std::string> names;
-    if (!any_foreign) return names;
-
     constexpr std::size_t kNoMatch = static_cast<std::size_t>(-1);
     std::vector<std::size_t> match(tokens.size(), kNoMatch);
     std::vector<std::size_t> open;
@@ -182,11 +175,7 @@ std::vector<std::string> defined_names(std::span<const Token> tokens, bool any_f
 class Parser {
 public:
     Parser(std::string_view source, std::span<const Token> tokens, Arena* arena)
-        : source_(source),
-          tokens_(tokens),
-          any_foreign_(any_foreign_name(tokens_)),
-          defined_(defined_names(tokens_, any_foreign_)),
-          arena_(arena) {
+        : source_(source), tokens_(tokens), arena_(arena) {
         end_token_.start = end_token_.end = source.size();
     }
 
@@ -299,12 +288,49 @@ private:
         return fail_expected(k);
     }
 
+    /// A literal or name that a closer or separator follows, as most
+    /// arguments are: no level below `expression` would add to it.
+    bool lone_atom() const {
+        const Token& t = cur();
+        switch (t.kind) {
+            case TokenKind::Name:
+                if (is_keyword(t.text)) return false;
+                break;
+            case TokenKind::Integer:
+            case TokenKind::Decimal:
+            case TokenKind::BigNumber:
+            case TokenKind::String:
+            case TokenKind::RawName:
+                break;
+            default:
+                return false;
+        }
+        switch (next().kind) {
+            case TokenKind::Comma:
+            case TokenKind::RightParen:
+            case TokenKind::RightBracket:
+            case TokenKind::RightBrace:
+            case TokenKind::Semicolon:
+            case TokenKind::Newline:
+            case TokenKind::EndOfInput:
+                return true;
+            default:
+                return false;
+        }
+    }
+
     static std::uint64_t lo(const Expr& a, const Expr& b) { return std::min(a.start, b.start); }
     static std::uint64_t hi(const Expr& a, const Expr& b) { return std::max(a.end, b.end); }
 
     // ---- the precedence ladder ----
     bool expression(Expr& out) {
-        if (!enter_nesting() || !lambda(out)) return false;
+        if (!enter_nesting()) return false;
+        if (lone_atom()) {
+            if (!primary(out)) return false;
+            leave_nesting();
+            return true;
+        }
+        if (!lambda(out)) return false;
         if (at(TokenKind::ColonEquals)) {
             bump();
             ExprBox rhs;
@@ -613,9 +639,12 @@ private:
     }
 
     /// The canonical name that a call of `name` reaches, when that is another.
-    std::optional<std::string_view> foreign_callee(const std::string& name) const {
-        if (!any_foreign_ || std::find(defined_.begin(), defined_.end(), name) != defined_.end()) return std::nullopt;
-        return foreign_alias(name);
+    std::optional<std::string_view> foreign_callee(const std::string& name) {
+        const auto canonical = foreign_alias(name);
+        if (!canonical) return std::nullopt;
+        if (!defined_) defined_ = defined_names(tokens_);  // only texts that call a foreign spelling pay for it
+        if (std::find(defined_->begin(), defined_->end(), name) != defined_->end()) return std::nullopt;
+        return canonical;
     }
 
     bool postfix(Expr& out) {
@@ -800,8 +829,7 @@ private:
 
     std::string_view source_;
     std::span<const Token> tokens_;
-    bool any_foreign_ = false;  ///< some name of the text is a foreign spelling
-    std::vector<std::string> defined_;
+    std::optional<std::vector<std::string>> defined_;  ///< the text's own foreign spellings, found on first need
     Arena* arena_ = nullptr;
     Token end_token_;
     std::size_t pos_ = 0;
