@@ -323,7 +323,9 @@ private:
     static std::uint64_t hi(const Expr& a, const Expr& b) { return std::max(a.end, b.end); }
 
     // ---- the precedence ladder ----
-    bool expression(Expr& out) {
+    // The whole ladder is inlined here: an operand then costs one frame per
+    // nesting level instead of a dozen calls.
+    [[gnu::flatten]] bool expression(Expr& out) {
         if (!enter_nesting()) return false;
         if (lone_atom()) {
             if (!primary(out)) return false;
