@@ -31,7 +31,8 @@ namespace {
 constexpr std::size_t kMaxTokenPassDiagnostics = 1000;
 
 bool sequence_name(const syntax::Identifier& id) {
-    return id.text == "sequence" || id.text == "release_hold" || id.text == "slot_sequence";
+    const std::string_view t = id.text;  // compares lengths before bytes
+    return t == "sequence" || t == "release_hold" || t == "slot_sequence";
 }
 
 /// The statement without the parentheses around it.

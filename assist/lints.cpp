@@ -1,6 +1,7 @@
 #include "assist/lints.hpp"
 
 #include <algorithm>
+#include <array>
 
 #include "assist/numbers.hpp"
 #include "syntax/builtins_tree.hpp"
@@ -19,6 +20,41 @@ namespace {
 
 using Args = std::span<const Expr* const>;
 
+/// A list that stays on the stack up to `N` items: calls rarely take more, and
+/// the walk makes these for every call it meets.
+template <class T, std::size_t N>
+class ShortList {
+public:
+    ShortList() = default;
+    ShortList(const ShortList&) = delete;
+    ShortList& operator=(const ShortList&) = delete;
+
+    void push_back(T value) {
+        if (size_ == capacity_) grow();
+        data_[size_++] = value;
+    }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    T& operator[](std::size_t k) { return data_[k]; }
+    const T* begin() const { return data_; }
+    const T* end() const { return data_ + size_; }
+    std::span<const T> span() const { return {data_, size_}; }
+
+private:
+    void grow() {
+        if (heap_.empty()) heap_.assign(data_, data_ + size_);
+        capacity_ *= 2;
+        heap_.resize(capacity_);
+        data_ = heap_.data();
+    }
+
+    std::array<T, N> inline_{};
+    std::vector<T> heap_;
+    T* data_ = inline_.data();
+    std::size_t size_ = 0;
+    std::size_t capacity_ = N;
+};
+
 PendingLint stop(const LintMessage& entry, LintArgs args, std::uint64_t start, std::uint64_t end) {
     return PendingLint{start, end, &entry, std::move(args)};
 }
@@ -29,7 +65,9 @@ PendingLint stop_name(const LintMessage& entry, const syntax::Identifier& name) 
 
 bool stopped(const LintOutcome& o) { return std::holds_alternative<PendingLint>(o); }
 
-constexpr LintOutcome kScalar = ArgShape{};
+// An ArgShape, not an outcome: returning it builds the outcome in place
+// rather than copying a variant.
+constexpr ArgShape kScalar{};
 
 /// Counts the walk's nesting for as long as it is alive.
 struct DepthGuard {
@@ -107,7 +145,7 @@ void bind_point_name(const Expr& arg, std::vector<std::string>& out) {
     if (const auto* s = candidate->as<Symbol>(); s != nullptr && !s->name.raw) out.push_back(s->name.text);
 }
 
-LintOutcome piecewise_cases(LintContext& cx, const std::vector<const Expr*>& cases) {
+LintOutcome piecewise_cases(LintContext& cx, Args cases) {
     bool default_seen = false;
     for (const Expr* c : cases) {
         if (const auto* i = c->as<If>()) {
@@ -132,19 +170,17 @@ LintOutcome piecewise_cases(LintContext& cx, const std::vector<const Expr*>& cas
 
 [[gnu::noinline]] LintOutcome call_node(LintContext& cx, const Expr& e) {
     const auto* c = e.as<Call>();
-    std::vector<const Expr*> args;
-    args.reserve(c->args.size());
+    ShortList<const Expr*, 8> args;
     for (const Expr& a : c->args) args.push_back(&a);
-    return lint_node(cx, c->callee, args, e.start, e.end);
+    return lint_node(cx, c->callee, args.span(), e.start, e.end);
 }
 
 [[gnu::noinline]] LintOutcome method_node(LintContext& cx, const Expr& e) {
     const auto* m = e.as<MethodCall>();
-    std::vector<const Expr*> args;
-    args.reserve(m->args.size() + 1);
+    ShortList<const Expr*, 8> args;
     args.push_back(m->receiver.get());
     for (const Expr& a : m->args) args.push_back(&a);
-    return lint_node(cx, m->method, args, e.start, e.end);
+    return lint_node(cx, m->method, args.span(), e.start, e.end);
 }
 
 [[gnu::noinline]] LintOutcome lambda_node(LintContext& cx, const Expr& e) {
@@ -313,8 +349,9 @@ LintOutcome lint_node(LintContext& cx, const syntax::Identifier& callee, Args ar
     const std::string_view s = callee.text;
     if (callee.raw || in_scope(cx, s)) return walk_all(cx, args, true);
 
-    const auto constant = syntax::constant_from_name(s);
-    if (s == "true" || s == "false" || constant || syntax::is_value_word(s)) {
+    const syntax::NameFacts facts = syntax::name_facts(s);
+    const auto constant = facts.constant;
+    if (s == "true" || s == "false" || constant || facts.value_word) {
         using syntax::BuiltinConstant;
         if (constant == BuiltinConstant::Pi || constant == BuiltinConstant::E || constant == BuiltinConstant::I) {
             if (!cx.own_constant_functions) {
@@ -332,7 +369,7 @@ LintOutcome lint_node(LintContext& cx, const syntax::Identifier& callee, Args ar
         if (auto r = walk_all(cx, args, true); stopped(r)) return r;
         return lint_literal_call(s, args, start, end);
     }
-    const BuiltinFunction* b = syntax::lookup_builtin(s);
+    const BuiltinFunction* b = facts.builtin;
     if (b == nullptr) return walk_all(cx, args, true);
     if (b->family == syntax::family::kSqrt || b->family == syntax::family::kExp) {
         if (args.size() == 1) return walk_all(cx, args, true);
@@ -349,8 +386,8 @@ LintOutcome lint_node(LintContext& cx, const syntax::Identifier& callee, Args ar
 }
 
 LintOutcome lint_call(LintContext& cx, const BuiltinFunction& b, Args args, std::uint64_t start, std::uint64_t end) {
-    std::vector<const Expr*> positional;
-    std::vector<const KeywordArgument*> keywords;
+    ShortList<const Expr*, 8> positional;
+    ShortList<const KeywordArgument*, 4> keywords;
     for (const Expr* a : args) {
         if (const auto* k = a->as<KeywordArgument>()) {
             for (const KeywordArgument* seen : keywords)
@@ -364,7 +401,7 @@ LintOutcome lint_call(LintContext& cx, const BuiltinFunction& b, Args args, std:
     if (b.family == syntax::family::kPiecewise && !positional.empty() &&
         std::any_of(positional.begin(), positional.end(),
                     [](const Expr* a) { return a->kind() == ExprKind::If || a->kind() == ExprKind::Otherwise; }))
-        return piecewise_cases(cx, positional);
+        return piecewise_cases(cx, positional.span());
 
     ScopeGuard scope(cx);
     for (std::size_t i = 0; i < positional.size(); ++i) {
@@ -384,7 +421,7 @@ LintOutcome lint_call(LintContext& cx, const BuiltinFunction& b, Args args, std:
         }
     }
 
-    std::vector<ArgShape> shapes;
+    ShortList<ArgShape, 8> shapes;
     for (std::size_t i = 0; i < positional.size(); ++i) {
         const Expr& arg = *positional[i];
         const auto tag = b.slot_at(i).tag;

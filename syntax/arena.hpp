@@ -33,6 +33,15 @@ public:
         return block_ + at;
     }
 
+    /// Grows the storage at `p`, `bytes` long, to `grown` bytes where it is,
+    /// when it was the last placed and the block has room; false otherwise.
+    bool extend(const void* p, std::size_t bytes, std::size_t grown) {
+        if (static_cast<const std::byte*>(p) + bytes != block_ + used_ || used_ - bytes + grown > capacity_)
+            return false;
+        used_ = used_ - bytes + grown;
+        return true;
+    }
+
     /// Room for `n` objects of type T, not constructed.
     template <class T>
     T* allocate_array(std::size_t n) {

@@ -293,6 +293,14 @@ bool is_value_word(std::string_view name) {
     return r && r->value_word;
 }
 
+NameFacts name_facts(std::string_view name) {
+    const NameRecord* r = name_index().find(name);
+    if (!r) return {};
+    NameFacts facts{r->builtin, std::nullopt, r->value_word};
+    if (r->constant >= 0) facts.constant = static_cast<BuiltinConstant>(r->constant);
+    return facts;
+}
+
 bool is_grammar_keyword(std::string_view name) {
     const NameRecord* r = name_index().find(name);
     return r && r->grammar_keyword;

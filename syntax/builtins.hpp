@@ -165,6 +165,15 @@ bool option_keyword(std::string_view name);
 /// True for the twelve value words (`all`, `real`, `left`, `automatic`, ...).
 bool is_value_word(std::string_view name);
 
+/// What `lookup_builtin`, `constant_from_name` and `is_value_word` say of one
+/// name, in one look-up.
+struct NameFacts {
+    const BuiltinFunction* builtin = nullptr;
+    std::optional<BuiltinConstant> constant;
+    bool value_word = false;
+};
+NameFacts name_facts(std::string_view name);
+
 /// True for the keywords of the grammar: or, if, in, and, not, true, false, otherwise.
 bool is_grammar_keyword(std::string_view name);
 

@@ -71,6 +71,11 @@ ExprBox box(Arena* arena, Expr&& e) {
     return ExprBox::in_arena(placed);
 }
 
+ExprBox empty_box(Arena* arena) {
+    if (arena == nullptr) return ExprBox::on_heap(new Expr());
+    return ExprBox::in_arena(::new (static_cast<void*>(arena->allocate_array<Expr>(1))) Expr());
+}
+
 std::vector<const Expr*> expr_children(const Expr& e) {
     std::vector<const Expr*> out;
     for_each_child(e, [&](const Expr& child) { out.push_back(&child); });

@@ -87,15 +87,35 @@ public:
     bool owned() const { return arena_ == nullptr; }
 
     void push_back(T&& x) {
-        if (size_ == capacity_) reserve(capacity_ == 0 ? 4 : 2 * capacity_);
+        if (size_ == capacity_) grow();
         T* slot = ::new (static_cast<void*>(data_ + size_)) T(std::move(x));
         ++size_;
         if (arena_ != nullptr) adopt_texts(*arena_, *slot);
     }
     void push_back(const T& x) { push_back(T(x)); }
 
+    /// Makes an element in place from `args` (brace-initialised) and hands
+    /// its texts to the arena.
+    template <class... Args>
+    T& emplace_back(Args&&... args) {
+        if (size_ == capacity_) grow();
+        T* slot = ::new (static_cast<void*>(data_ + size_)) T{std::forward<Args>(args)...};
+        ++size_;
+        if (arena_ != nullptr) adopt_texts(*arena_, *slot);
+        return *slot;
+    }
+    /// For an element filled in after `emplace_back()`: hands the texts it
+    /// has now to the arena. Call it once, when the element is complete.
+    void adopt_back() {
+        if (arena_ != nullptr) adopt_texts(*arena_, back());
+    }
+
     void reserve(std::size_t n) {
         if (n <= capacity_) return;
+        if (arena_ != nullptr && data_ != nullptr && arena_->extend(data_, capacity_ * sizeof(T), n * sizeof(T))) {
+            capacity_ = static_cast<std::uint32_t>(n);
+            return;
+        }
         T* fresh = arena_ != nullptr ? arena_->allocate_array<T>(n)
                                      : static_cast<T*>(::operator new (n * sizeof(T), std::align_val_t{alignof(T)}));
         for (std::size_t k = 0; k < size_; ++k) ::new (static_cast<void*>(fresh + k)) T(std::move(data_[k]));
@@ -124,6 +144,15 @@ public:
     const_reverse_iterator rend() const { return const_reverse_iterator(begin()); }
 
 private:
+    // Most lists in a parsed tree hold one or two items; in an arena a list
+    // starts at one and often grows where it is (`Arena::extend`).
+    void grow() {
+        if (capacity_ != 0) {
+            reserve(2 * std::size_t{capacity_});
+        } else {
+            reserve(arena_ != nullptr ? 1 : 4);
+        }
+    }
     void free_heap() {
         for (std::size_t k = 0; k < size_; ++k) data_[k].~T();
         if (data_ != nullptr) ::operator delete (data_, std::align_val_t{alignof(T)});
@@ -414,6 +443,11 @@ ExprBox box(Expr e);
 
 /// Places a node in `arena` as a single child; with no arena, on the heap.
 ExprBox box(Arena* arena, Expr&& e);
+
+/// A single child holding a default node, placed as `box(arena, …)` places
+/// one, to be filled in where it stands. In an arena, hand its texts over
+/// (`adopt_texts`) once it is complete.
+ExprBox empty_box(Arena* arena);
 
 /// The direct children of `e`, in source order (record keys are no children).
 std::vector<const Expr*> expr_children(const Expr& e);

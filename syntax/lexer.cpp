@@ -23,6 +23,7 @@ struct Decoded {
 // decodes as one invalid byte.
 Decoded decode_at(std::string_view s, std::size_t at) {
     if (at >= s.size()) return {0, 0, true};
+    if (const auto byte = static_cast<unsigned char>(s[at]); byte < 0x80) return {byte, 1, true};
     std::size_t pos = at;
     if (const auto c = platform::decode_utf8(s, pos)) return {*c, pos - at, true};
     return {kReplacement, 1, false};
@@ -67,6 +68,10 @@ public:
     explicit Scanner(Lexer& lx) : lx_(lx), src_(lx.source) {}
 
     std::expected<void, ParseDiagnostic> run() {
+        // Every token but the last takes at least a byte: reserving that many
+        // spares the moves of all tokens on growth, and pages never written
+        // are never touched.
+        if (lx_.tokens.empty()) lx_.tokens.reserve(src_.size() - std::min<std::size_t>(lx_.pos, src_.size()) + 1);
         bool space = false;
         for (;;) {
             const std::size_t at = lx_.pos;
@@ -95,28 +100,36 @@ public:
                 space = true;
                 continue;
             }
-            std::expected<void, ParseDiagnostic> r;
-            if (c == '"' || c == '`') {
-                r = quoted(c, space);
-            } else if (is_digit(c)) {
-                r = number(space);
-            } else if (is_name_start(c)) {
+            if (is_name_start(c)) {
                 std::size_t end = at + 1;
                 while (end < src_.size() && is_name_char(static_cast<unsigned char>(src_[end]))) ++end;
-                push(TokenKind::Name, at, end, space, std::string(src_.substr(at, end - at)));
+                push(TokenKind::Name, at, end, space).text.assign(src_.data() + at, end - at);
                 lx_.pos = end;
-            } else {
-                r = punctuation(d, space);
+            } else if (auto r = c == '"' || c == '`' ? quoted(c, space)
+                                : is_digit(c)        ? number(space)
+                                                     : punctuation(d, space);
+                       !r) {
+                return r;
             }
-            if (!r) return r;
             space = false;
         }
     }
 
 private:
-    void push(TokenKind kind, std::size_t start, std::size_t end, bool space, std::string text = {},
+    // The token is made in place; callers fill in its text.
+    Token& push(TokenKind kind, std::size_t start, std::size_t end, bool space) {
+        Token& t = lx_.tokens.emplace_back();
+        t.kind = kind;
+        t.start = start;
+        t.end = end;
+        t.space_before = space;
+        return t;
+    }
+    void push(TokenKind kind, std::size_t start, std::size_t end, bool space, std::string&& text,
               std::optional<std::uint32_t> precision = std::nullopt) {
-        lx_.tokens.push_back(Token{kind, std::move(text), precision, start, end, space});
+        Token& t = push(kind, start, end, space);
+        t.text = std::move(text);
+        t.precision = precision;
     }
 
     ParseDiagnostic error(std::size_t start, std::size_t end, std::string_view code, DiagnosticArgs args = {}) {
@@ -225,7 +238,7 @@ private:
         const char next = byte_at(at + 1);
         TokenKind kind{};
         std::size_t len = 1;
-        std::string text;
+        std::string_view text;
         switch (d.cp) {
             case '!':
                 kind = next == '=' ? (len = 2, TokenKind::NotEquals) : TokenKind::Bang;
@@ -348,7 +361,8 @@ private:
                 return std::unexpected(unexpected_at(at, d));
         }
         if (d.cp >= 0x80) len = d.len;
-        push(kind, at, at + len, space, std::move(text));
+        Token& t = push(kind, at, at + len, space);
+        if (!text.empty()) t.text = text;
         lx_.pos = at + len;
         if (kind == TokenKind::LeftParen || kind == TokenKind::LeftBracket || kind == TokenKind::LeftBrace) {
             ++lx_.depth;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "syntax/builtins.hpp"
@@ -9,24 +10,6 @@
 
 namespace tessarin::syntax {
 namespace {
-
-// Propagates a failed sub-parse: the diagnostic is already stored.
-// Propagates a failed sub-parse (the diagnostic is already stored); `var`
-// names the result in place, so no second node lives in the frame.
-#define TRY(var, call)                   \
-    auto var##_opt = (call);             \
-    if (!var##_opt) return std::nullopt; \
-    Expr& var = *var##_opt
-
-// The same inside a level that returns one named result on every path, so
-// that the result is built in place (no move per level on the way up).
-#define TRY_OR_DROP(result, var, call) \
-    auto var##_opt = (call);           \
-    if (!var##_opt) {                  \
-        result.reset();                \
-        return result;                 \
-    }                                  \
-    Expr& var = *var##_opt
 
 constexpr std::string_view kMaxText = "1000";
 
@@ -160,11 +143,6 @@ DiagnosticArgs max_args() {
 // or `sen(x) := ...`, anywhere in the text.
 std::vector<std::string> defined_names(std::span<const Token> tokens) {
     std::vector<std::string> names;
-    const bool any_alias = std::any_of(tokens.begin(), tokens.end(), [](const Token& t) {
-        return t.kind == TokenKind::Name && foreign_alias(t.text).has_value();
-    });
-    if (!any_alias) return names;
-
     constexpr std::size_t kNoMatch = static_cast<std::size_t>(-1);
     std::vector<std::size_t> match(tokens.size(), kNoMatch);
     std::vector<std::size_t> open;
@@ -189,10 +167,15 @@ std::vector<std::string> defined_names(std::span<const Token> tokens) {
     return names;
 }
 
+// Every level parses into a node it is handed (`out`) and returns false on
+// failure, the diagnostic already stored. A level that adds nothing leaves
+// `out` as its operand made it, and list items and single children are parsed
+// where they will stay, so a node is moved only when it becomes the first
+// operand of an operator above it.
 class Parser {
 public:
     Parser(std::string_view source, std::span<const Token> tokens, Arena* arena)
-        : source_(source), tokens_(tokens), defined_(defined_names(tokens_)), arena_(arena) {
+        : source_(source), tokens_(tokens), arena_(arena) {
         end_token_.start = end_token_.end = source.size();
     }
 
@@ -201,17 +184,18 @@ public:
         for (;;) {
             while (at(TokenKind::Semicolon) || at(TokenKind::Newline)) bump();
             if (at(TokenKind::EndOfInput)) return out;
-            TRY(statement, expression());
-            out.push_back(std::move(statement));
-            if (!at(TokenKind::Semicolon) && !at(TokenKind::Newline) && !at(TokenKind::EndOfInput))
-                return fail_found("token.unexpected");
+            if (!parse_item(out, &Parser::expression)) return std::nullopt;
+            if (!at(TokenKind::Semicolon) && !at(TokenKind::Newline) && !at(TokenKind::EndOfInput)) {
+                fail_found("token.unexpected");
+                return std::nullopt;
+            }
         }
     }
 
     ParseDiagnostic take_error() { return std::move(*error_); }
 
 private:
-    using Level = std::optional<Expr> (Parser::*)();
+    using Level = bool (Parser::*)(Expr&);
 
     // ---- tokens ----
     const Token& cur() const { return pos_ < tokens_.size() ? tokens_[pos_] : end_token_; }
@@ -231,43 +215,68 @@ private:
     NodeList<T> list() const {
         return NodeList<T>(arena_);
     }
+    /// Replaces what `out` holds by `n` (which may have taken `out`'s old node).
+    template <class T>
+    static void make(Expr& out, T&& n, std::uint64_t start, std::uint64_t end) {
+        out.payload.template emplace<std::remove_cvref_t<T>>(std::move(n));
+        out.start = start;
+        out.end = end;
+    }
+    /// Parses a single child with `parse` where it will stay.
+    template <class F>
+    bool parse_boxed(ExprBox& child, F&& parse) {
+        child = empty_box(arena_);
+        const bool ok = parse(*child);
+        if (arena_ != nullptr) adopt_texts(*arena_, *child);
+        return ok;
+    }
+    bool parse_boxed(ExprBox& child, Level level) {
+        return parse_boxed(child, [&](Expr& e) { return (this->*level)(e); });
+    }
+    /// Parses one more item of `items` with `level` where it will stay. On
+    /// failure too the item's texts go to the arena, which never destroys it.
+    bool parse_item(ExprList& items, Level level) {
+        Expr& item = items.emplace_back();
+        const bool ok = (this->*level)(item);
+        items.adopt_back();
+        return ok;
+    }
 
     // ---- failures ----
     // Kept out of line and building their arguments inside, so that the frames
     // of the recursive level functions stay small.
-    [[gnu::cold, gnu::noinline]] std::nullopt_t fail_args(std::uint64_t start, std::uint64_t end, std::string_view code,
-                                                          DiagnosticArgs args) {
+    [[gnu::cold, gnu::noinline]] bool fail_args(std::uint64_t start, std::uint64_t end, std::string_view code,
+                                                DiagnosticArgs args) {
         if (!error_) error_ = make_diagnostic(source_, start, end, code, std::move(args));
-        return std::nullopt;
+        return false;
     }
-    [[gnu::cold, gnu::noinline]] std::nullopt_t fail(std::uint64_t start, std::uint64_t end, std::string_view code) {
+    [[gnu::cold, gnu::noinline]] bool fail(std::uint64_t start, std::uint64_t end, std::string_view code) {
         return fail_args(start, end, code, {});
     }
-    [[gnu::cold, gnu::noinline]] std::nullopt_t fail_text(std::uint64_t start, std::uint64_t end, std::string_view code,
-                                                          std::string_view name, std::string_view text) {
+    [[gnu::cold, gnu::noinline]] bool fail_text(std::uint64_t start, std::uint64_t end, std::string_view code,
+                                                std::string_view name, std::string_view text) {
         return fail_args(start, end, code, diagnostic_args(std::pair{name, DiagnosticArg::text(std::string(text))}));
     }
-    [[gnu::cold, gnu::noinline]] std::nullopt_t fail_too_deep(std::uint64_t start, std::uint64_t end) {
+    [[gnu::cold, gnu::noinline]] bool fail_too_deep(std::uint64_t start, std::uint64_t end) {
         return fail_args(start, end, "nesting.too_deep", max_args());
     }
     /// `code` at the current token, with the token as the `found` argument.
-    [[gnu::cold, gnu::noinline]] std::nullopt_t fail_found(std::string_view code) {
+    [[gnu::cold, gnu::noinline]] bool fail_found(std::string_view code) {
         return fail_args(cur().start, cur().end, code,
                          diagnostic_args(std::pair{std::string_view("found"), describe_token(cur())}));
     }
-    [[gnu::cold, gnu::noinline]] std::nullopt_t fail_separator(TokenKind close) {
+    [[gnu::cold, gnu::noinline]] bool fail_separator(TokenKind close) {
         return fail_args(cur().start, cur().end, "separator.expected",
                          two_args("close", describe_token(bare(close)), "found", describe_token(cur())));
     }
-    [[gnu::cold, gnu::noinline]] std::nullopt_t fail_expected(TokenKind expected) {
+    [[gnu::cold, gnu::noinline]] bool fail_expected(TokenKind expected) {
         return fail_args(cur().start, cur().end, "token.expected",
                          two_args("expected", describe_token(bare(expected)), "found", describe_token(cur())));
     }
 
     bool enter_nesting() {
         if (++depth_ <= kMaxNesting) return true;
-        fail_too_deep(cur().start, cur().end);
-        return false;
+        return fail_too_deep(cur().start, cur().end);
     }
     void leave_nesting() { --depth_; }
 
@@ -276,170 +285,210 @@ private:
             bump();
             return true;
         }
-        fail_expected(k);
-        return false;
+        return fail_expected(k);
+    }
+
+    /// A literal or name that a closer or separator follows, as most
+    /// arguments are: no level below `expression` would add to it.
+    bool lone_atom() const {
+        const Token& t = cur();
+        switch (t.kind) {
+            case TokenKind::Name:
+                if (is_keyword(t.text)) return false;
+                break;
+            case TokenKind::Integer:
+            case TokenKind::Decimal:
+            case TokenKind::BigNumber:
+            case TokenKind::String:
+            case TokenKind::RawName:
+                break;
+            default:
+                return false;
+        }
+        switch (next().kind) {
+            case TokenKind::Comma:
+            case TokenKind::RightParen:
+            case TokenKind::RightBracket:
+            case TokenKind::RightBrace:
+            case TokenKind::Semicolon:
+            case TokenKind::Newline:
+            case TokenKind::EndOfInput:
+                return true;
+            default:
+                return false;
+        }
     }
 
     static std::uint64_t lo(const Expr& a, const Expr& b) { return std::min(a.start, b.start); }
     static std::uint64_t hi(const Expr& a, const Expr& b) { return std::max(a.end, b.end); }
 
     // ---- the precedence ladder ----
-    // Every level returns its operand's optional unchanged when it adds nothing,
-    // so a deep pass-through costs no moves.
-    std::optional<Expr> expression() {
-        if (!enter_nesting()) return std::nullopt;
-        auto lhs = lambda();
-        if (!lhs) return lhs;
+    // The whole ladder is inlined here: an operand then costs one frame per
+    // nesting level instead of a dozen calls.
+    [[gnu::flatten]] bool expression(Expr& out) {
+        if (!enter_nesting()) return false;
+        if (lone_atom()) {
+            if (!primary(out)) return false;
+            leave_nesting();
+            return true;
+        }
+        if (!lambda(out)) return false;
         if (at(TokenKind::ColonEquals)) {
             bump();
-            TRY(rhs, expression());
-            const auto s = lo(*lhs, rhs), e = hi(*lhs, rhs);
-            *lhs = Expr(node::Definition{boxed(std::move(*lhs)), boxed(std::move(rhs))}, s, e);
+            ExprBox rhs;
+            if (!parse_boxed(rhs, &Parser::expression)) return false;
+            const auto s = lo(out, *rhs), e = hi(out, *rhs);
+            make(out, node::Definition{boxed(std::move(out)), std::move(rhs)}, s, e);
         }
         leave_nesting();
-        return lhs;
+        return true;
     }
 
-    std::optional<Expr> lambda() {
-        auto left = rule();
-        if (!left || !at(TokenKind::FatArrow)) return left;
+    bool lambda(Expr& out) {
+        if (!rule(out)) return false;
+        if (!at(TokenKind::FatArrow)) return true;
         bump();
-        if (!enter_nesting()) return std::nullopt;
+        if (!enter_nesting()) return false;
         auto params = list<Identifier>();
-        if (auto* sym = left->as<node::Symbol>()) {
+        if (auto* sym = out.as<node::Symbol>()) {
             params.push_back(sym->name);
-        } else if (auto* tuple = left->as<node::Tuple>()) {
+        } else if (auto* tuple = out.as<node::Tuple>()) {
             for (const Expr& item : tuple->items) {
                 const auto* p = item.as<node::Symbol>();
                 if (p == nullptr) return fail(item.start, item.end, "lambda.parameters");
                 params.push_back(p->name);
             }
         } else {
-            return fail(left->start, left->end, "lambda.parameters");
+            return fail(out.start, out.end, "lambda.parameters");
         }
-        TRY(body, lambda());
-        const auto s = lo(*left, body), e = hi(*left, body);
+        ExprBox body;
+        if (!parse_boxed(body, &Parser::lambda)) return false;
+        const auto s = lo(out, *body), e = hi(out, *body);
         leave_nesting();
-        return Expr(node::Lambda{boxed(std::move(body)), std::move(params)}, s, e);
+        make(out, node::Lambda{std::move(body), std::move(params)}, s, e);
+        return true;
     }
 
-    std::optional<Expr> rule() {
-        auto lhs = conditional();
-        if (!lhs || !at(TokenKind::Arrow)) return lhs;
+    bool rule(Expr& out) {
+        if (!conditional(out)) return false;
+        if (!at(TokenKind::Arrow)) return true;
         bump();
-        if (!enter_nesting()) {
-            lhs.reset();
-            return lhs;
-        }
-        TRY_OR_DROP(lhs, rhs, rule());
+        if (!enter_nesting()) return false;
+        ExprBox rhs;
+        if (!parse_boxed(rhs, &Parser::rule)) return false;
         leave_nesting();
-        const auto s = lo(*lhs, rhs), e = hi(*lhs, rhs);
-        *lhs = Expr(node::Rule{boxed(std::move(*lhs)), boxed(std::move(rhs))}, s, e);
-        return lhs;
+        const auto s = lo(out, *rhs), e = hi(out, *rhs);
+        make(out, node::Rule{boxed(std::move(out)), std::move(rhs)}, s, e);
+        return true;
     }
 
-    std::optional<Expr> conditional() {
-        auto value = or_();
-        if (!value) return value;
+    bool conditional(Expr& out) {
+        if (!or_(out)) return false;
         std::size_t built = 0;
         while (at(TokenKind::Name)) {
             if (at_word("otherwise")) {
                 const auto end = cur().end;
                 bump();
-                const auto s = value->start;
-                *value = Expr(node::Otherwise{boxed(std::move(*value))}, s, end);
+                const auto s = out.start;
+                make(out, node::Otherwise{boxed(std::move(out))}, s, end);
             } else if (at_word("if")) {
                 bump();
-                TRY_OR_DROP(value, condition, or_());
-                const auto s = lo(*value, condition), e = hi(*value, condition);
-                *value = Expr(node::If{boxed(std::move(*value)), boxed(std::move(condition))}, s, e);
+                ExprBox condition;
+                if (!parse_boxed(condition, &Parser::or_)) return false;
+                const auto s = lo(out, *condition), e = hi(out, *condition);
+                make(out, node::If{boxed(std::move(out)), std::move(condition)}, s, e);
             } else {
                 break;
             }
             ++built;
-            if (depth_ + built > kMaxNesting) {
-                fail_too_deep(value->start, value->end);
-                value.reset();
-                return value;
-            }
+            if (depth_ + built > kMaxNesting) return fail_too_deep(out.start, out.end);
         }
-        return value;
+        return true;
     }
 
-    std::optional<Expr> flat_keyword(std::string_view word, Level operand, bool is_or) {
-        auto first = (this->*operand)();
-        if (!first || !at_word(word)) return first;
+    bool flat_keyword(Expr& out, std::string_view word, Level operand, bool is_or) {
+        if (!(this->*operand)(out)) return false;
+        if (!at_word(word)) return true;
         auto operands = list<Expr>();
-        operands.push_back(std::move(*first));
+        operands.emplace_back(std::move(out));
         while (at_word(word)) {
             bump();
-            TRY_OR_DROP(first, more, (this->*operand)());
-            operands.push_back(std::move(more));
+            if (!parse_item(operands, operand)) return false;
         }
         const auto s = operands.front().start, e = operands.back().end;
         if (is_or) {
-            *first = Expr(node::Or{std::move(operands)}, s, e);
+            make(out, node::Or{std::move(operands)}, s, e);
         } else {
-            *first = Expr(node::And{std::move(operands)}, s, e);
+            make(out, node::And{std::move(operands)}, s, e);
         }
-        return first;
+        return true;
     }
-    std::optional<Expr> or_() { return flat_keyword("or", &Parser::and_, true); }
-    std::optional<Expr> and_() { return flat_keyword("and", &Parser::not_comparison, false); }
+    bool or_(Expr& out) { return flat_keyword(out, "or", &Parser::and_, true); }
+    bool and_(Expr& out) { return flat_keyword(out, "and", &Parser::not_comparison, false); }
 
-    std::optional<Expr> not_comparison() {
+    bool not_comparison(Expr& out) {
         if (at_word("not")) {
             const auto s = cur().start;
             bump();
-            if (!enter_nesting()) return std::nullopt;
-            TRY(operand, not_comparison());
+            if (!enter_nesting()) return false;
+            ExprBox operand;
+            if (!parse_boxed(operand, &Parser::not_comparison)) return false;
             leave_nesting();
-            const auto e = operand.end;
-            return Expr(node::Not{boxed(std::move(operand))}, s, e);
+            const auto e = operand->end;
+            make(out, node::Not{std::move(operand)}, s, e);
+            return true;
         }
-        auto first = range();
-        if (!first || !comparison_op(cur())) return first;
+        if (!range(out)) return false;
+        if (!comparison_op(cur())) return true;
         auto links = list<ComparisonLink>();
         while (auto op = comparison_op(cur())) {
             bump();
-            TRY(operand, range());
-            links.push_back({*op, std::move(operand)});
+            ComparisonLink& link = links.emplace_back();
+            link.op = *op;
+            const bool ok = range(link.operand);
+            links.adopt_back();
+            if (!ok) return false;
         }
-        std::uint64_t s = first->start, e = first->end;
+        std::uint64_t s = out.start, e = out.end;
         bool chains_badly = false;
         for (const auto& l : links) {
             s = std::min(s, l.operand.start), e = std::max(e, l.operand.end);
             chains_badly |= l.op == ComparisonOp::In || l.op == ComparisonOp::Colon;
         }
         if (links.size() >= 2 && chains_badly) return fail(s, e, "comparison.chain");
-        return Expr(node::Comparison{boxed(std::move(*first)), std::move(links)}, s, e);
+        make(out, node::Comparison{boxed(std::move(out)), std::move(links)}, s, e);
+        return true;
     }
 
-    std::optional<Expr> range() {
-        auto from = sum();
-        if (!from || !at(TokenKind::DotDot)) return from;
+    bool range(Expr& out) {
+        if (!sum(out)) return false;
+        if (!at(TokenKind::DotDot)) return true;
         bump();
-        TRY_OR_DROP(from, to, sum());
-        const auto s = lo(*from, to), e = hi(*from, to);
-        *from = Expr(node::Range{boxed(std::move(*from)), boxed(std::move(to))}, s, e);
-        return from;
+        ExprBox to;
+        if (!parse_boxed(to, &Parser::sum)) return false;
+        const auto s = lo(out, *to), e = hi(out, *to);
+        make(out, node::Range{boxed(std::move(out)), std::move(to)}, s, e);
+        return true;
     }
 
-    std::optional<Expr> sum() {
-        auto first = product();
-        if (!first || (!at(TokenKind::Plus) && !at(TokenKind::Minus))) return first;
+    bool sum(Expr& out) {
+        if (!product(out)) return false;
+        if (!at(TokenKind::Plus) && !at(TokenKind::Minus)) return true;
         auto terms = list<SumTerm>();
-        std::uint64_t s = first->start, e = first->end;
-        terms.push_back({false, std::move(*first)});
+        std::uint64_t s = out.start, e = out.end;
+        terms.emplace_back(false, std::move(out));
         while (at(TokenKind::Plus) || at(TokenKind::Minus)) {
             const bool negative = at(TokenKind::Minus);
             bump();
-            TRY_OR_DROP(first, term, product());
-            s = std::min(s, term.start), e = std::max(e, term.end);
-            terms.push_back({negative, std::move(term)});
+            SumTerm& term = terms.emplace_back();
+            term.negative = negative;
+            const bool ok = product(term.operand);
+            terms.adopt_back();
+            if (!ok) return false;
+            s = std::min(s, term.operand.start), e = std::max(e, term.operand.end);
         }
-        *first = Expr(node::Sum{std::move(terms)}, s, e);
-        return first;
+        make(out, node::Sum{std::move(terms)}, s, e);
+        return true;
     }
 
     static std::optional<ProductOp> product_op(const Token& t) {
@@ -455,121 +504,129 @@ private:
         }
     }
 
-    std::optional<Expr> product() {
-        auto first = signed_(&Parser::juxtaposition);
-        if (!first || !product_op(cur())) return first;
+    bool product(Expr& out) {
+        if (!signed_(out, &Parser::juxtaposition)) return false;
+        if (!product_op(cur())) return true;
         auto factors = list<ProductFactor>();
-        std::uint64_t s = first->start, e = first->end;
-        factors.push_back({ProductOp::Times, std::move(*first)});
+        std::uint64_t s = out.start, e = out.end;
+        factors.emplace_back(ProductOp::Times, std::move(out));
         while (auto op = product_op(cur())) {
             bump();
-            TRY_OR_DROP(first, factor, signed_(&Parser::juxtaposition));
-            s = std::min(s, factor.start), e = std::max(e, factor.end);
-            factors.push_back({*op, std::move(factor)});
+            ProductFactor& factor = factors.emplace_back();
+            factor.op = *op;
+            const bool ok = signed_(factor.operand, &Parser::juxtaposition);
+            factors.adopt_back();
+            if (!ok) return false;
+            s = std::min(s, factor.operand.start), e = std::max(e, factor.operand.end);
         }
-        *first = Expr(node::Product{std::move(factors)}, s, e);
-        return first;
+        make(out, node::Product{std::move(factors)}, s, e);
+        return true;
     }
 
-    std::optional<Expr> signed_(Level operand_level) {
-        if (!at(TokenKind::Plus) && !at(TokenKind::Minus)) return (this->*operand_level)();
+    bool signed_(Expr& out, Level operand_level) {
+        if (!at(TokenKind::Plus) && !at(TokenKind::Minus)) return (this->*operand_level)(out);
         const auto s = cur().start;
         std::size_t minus = 0;
         while (at(TokenKind::Plus) || at(TokenKind::Minus)) {
             minus += at(TokenKind::Minus);
             bump();
         }
-        auto operand = (this->*operand_level)();
-        if (!operand) return operand;
         if (minus % 2 == 1) {
+            ExprBox operand;
+            if (!parse_boxed(operand, operand_level)) return false;
             const auto e = operand->end;
-            return Expr(node::Negate{boxed(std::move(*operand))}, s, e);
+            make(out, node::Negate{std::move(operand)}, s, e);
+            return true;
         }
-        operand->start = s;
-        return operand;
+        if (!(this->*operand_level)(out)) return false;
+        out.start = s;
+        return true;
     }
 
-    std::optional<Expr> juxtaposition() {
-        auto first = power();
-        if (!first || !starts_operand(cur())) return first;
+    bool juxtaposition(Expr& out) {
+        if (!power(out)) return false;
+        if (!starts_operand(cur())) return true;
         auto factors = list<Expr>();
-        std::uint64_t s = first->start, e = first->end;
-        factors.push_back(std::move(*first));
+        std::uint64_t s = out.start, e = out.end;
+        factors.emplace_back(std::move(out));
         while (starts_operand(cur())) {
-            if (is_number(cur()) && pos_ > 0 && is_number(tokens_[pos_ - 1])) {
-                fail(tokens_[pos_ - 1].start, cur().end, "numbers.adjacent");
-                first.reset();
-                return first;
-            }
-            TRY_OR_DROP(first, factor, power());
-            s = std::min(s, factor.start), e = std::max(e, factor.end);
-            factors.push_back(std::move(factor));
+            if (is_number(cur()) && pos_ > 0 && is_number(tokens_[pos_ - 1]))
+                return fail(tokens_[pos_ - 1].start, cur().end, "numbers.adjacent");
+            if (!parse_item(factors, &Parser::power)) return false;
+            s = std::min(s, factors.back().start), e = std::max(e, factors.back().end);
         }
-        *first = Expr(node::Juxtaposition{std::move(factors)}, s, e);
-        return first;
+        make(out, node::Juxtaposition{std::move(factors)}, s, e);
+        return true;
     }
 
-    std::optional<Expr> power() {
-        auto base = postfix();
-        if (!base || !at(TokenKind::Caret)) return base;
+    bool power(Expr& out) {
+        if (!postfix(out)) return false;
+        if (!at(TokenKind::Caret)) return true;
         bump();
-        if (!enter_nesting()) {
-            base.reset();
-            return base;
-        }
-        TRY_OR_DROP(base, exponent, signed_(&Parser::power));
+        if (!enter_nesting()) return false;
+        ExprBox exponent;
+        if (!parse_boxed(exponent, [&](Expr& x) { return signed_(x, &Parser::power); })) return false;
         leave_nesting();
-        const auto s = lo(*base, exponent), e = hi(*base, exponent);
-        *base = Expr(node::Power{boxed(std::move(*base)), boxed(std::move(exponent))}, s, e);
-        return base;
+        const auto s = lo(out, *exponent), e = hi(out, *exponent);
+        make(out, node::Power{boxed(std::move(out)), std::move(exponent)}, s, e);
+        return true;
     }
 
     // ---- primaries and postfix forms ----
-    std::optional<Expr> primary() {
+    bool primary(Expr& out) {
         while (at(TokenKind::Newline)) bump();
         const Token& t = cur();
         const auto s = t.start, e = t.end;
         switch (t.kind) {
             case TokenKind::Integer:
                 bump();
-                return Expr(node::Integer{take_text()}, s, e);
+                make(out, node::Integer{take_text()}, s, e);
+                return true;
             case TokenKind::Decimal:
                 bump();
-                return Expr(node::Decimal{take_text()}, s, e);
+                make(out, node::Decimal{take_text()}, s, e);
+                return true;
             case TokenKind::String:
                 bump();
-                return Expr(node::String{take_text()}, s, e);
+                make(out, node::String{take_text()}, s, e);
+                return true;
             case TokenKind::BigNumber:
                 bump();
-                return Expr(node::BigNumber{tokens_[pos_ - 1].precision, take_text()}, s, e);
+                make(out, node::BigNumber{tokens_[pos_ - 1].precision, take_text()}, s, e);
+                return true;
             case TokenKind::Name:
                 if (is_keyword(t.text)) return fail_text(s, e, "keyword.as_name", "keyword", t.text);
                 bump();
-                return Expr(node::Symbol{Identifier{take_text(), s, e, false}}, s, e);
+                make(out, node::Symbol{Identifier{take_text(), s, e, false}}, s, e);
+                return true;
             case TokenKind::RawName:
                 bump();
-                return Expr(node::Symbol{Identifier{take_text(), s, e, true}}, s, e);
+                make(out, node::Symbol{Identifier{take_text(), s, e, true}}, s, e);
+                return true;
             case TokenKind::LeftParen:
                 bump();
-                return parenthesised(s);
+                return parenthesised(out, s);
             case TokenKind::LeftBracket: {
                 bump();
-                if (!enter_nesting()) return std::nullopt;
-                auto items = arguments(TokenKind::RightBracket, std::nullopt);
-                if (!items) return std::nullopt;
+                if (!enter_nesting()) return false;
+                auto items = list<Expr>();
+                if (!arguments(items, TokenKind::RightBracket, std::nullopt)) return false;
                 leave_nesting();
-                return Expr(node::List{std::move(*items)}, s, previous_end());
+                make(out, node::List{std::move(items)}, s, previous_end());
+                return true;
             }
             case TokenKind::LeftBrace:
                 bump();
-                return braces(s);
+                return braces(out, s);
             case TokenKind::Radical: {
                 bump();
-                if (!enter_nesting()) return std::nullopt;
-                TRY(operand, postfix());
+                if (!enter_nesting()) return false;
+                ExprBox operand;
+                if (!parse_boxed(operand, &Parser::postfix)) return false;
                 leave_nesting();
-                const auto end = operand.end;
-                return Expr(node::Radical{boxed(std::move(operand))}, s, end);
+                const auto end = operand->end;
+                make(out, node::Radical{std::move(operand)}, s, end);
+                return true;
             }
             default:
                 return fail_found("expression.expected");
@@ -583,46 +640,47 @@ private:
         return false;
     }
 
-    std::string resolve_callee(const std::string& name) const {
-        if (std::find(defined_.begin(), defined_.end(), name) != defined_.end()) return name;
-        if (auto canonical = foreign_alias(name)) return std::string(*canonical);
-        return name;
+    /// The canonical name that a call of `name` reaches, when that is another.
+    std::optional<std::string_view> foreign_callee(const std::string& name) {
+        const auto canonical = foreign_alias(name);
+        if (!canonical) return std::nullopt;
+        if (!defined_) defined_ = defined_names(tokens_);  // only texts that call a foreign spelling pay for it
+        if (std::find(defined_->begin(), defined_->end(), name) != defined_->end()) return std::nullopt;
+        return canonical;
     }
 
-    std::optional<Expr> postfix() {
-        TRY(node, primary());
+    bool postfix(Expr& out) {
+        if (!primary(out)) return false;
         std::size_t steps = 0;
         for (;;) {
             const Token& t = cur();
-            if (t.kind == TokenKind::LeftParen && !t.space_before && callable(node)) {
+            if (t.kind == TokenKind::LeftParen && !t.space_before && callable(out)) {
                 bump();
-                const auto s = node.start;
-                if (auto* sym = node.as<node::Symbol>()) {
-                    Identifier callee = sym->name;
-                    std::optional<std::string> called;
+                const auto s = out.start;
+                auto args = list<Expr>();
+                if (auto* sym = out.as<node::Symbol>()) {
+                    Identifier callee = std::move(sym->name);
+                    std::optional<std::string_view> called;
                     if (!callee.raw) {
-                        callee.text = resolve_callee(callee.text);
+                        if (const auto canonical = foreign_callee(callee.text)) callee.text = *canonical;
                         called = callee.text;
                     }
-                    auto args = arguments(TokenKind::RightParen, called);
-                    if (!args) return std::nullopt;
-                    node = Expr(node::Call{std::move(callee), std::move(*args)}, s, previous_end());
-                } else if (auto* primed = node.as<node::PrimedCall>()) {
-                    auto args = arguments(TokenKind::RightParen, std::nullopt);
-                    if (!args) return std::nullopt;
-                    primed->args = std::move(*args);
-                    node.end = previous_end();
+                    if (!arguments(args, TokenKind::RightParen, called)) return false;
+                    make(out, node::Call{std::move(callee), std::move(args)}, s, previous_end());
+                } else if (auto* primed = out.as<node::PrimedCall>()) {
+                    if (!arguments(args, TokenKind::RightParen, std::nullopt)) return false;
+                    primed->args = std::move(args);
+                    out.end = previous_end();
                 } else {
-                    auto args = arguments(TokenKind::RightParen, std::nullopt);
-                    if (!args) return std::nullopt;
-                    node = Expr(node::Apply{boxed(std::move(node)), std::move(*args)}, s, previous_end());
+                    if (!arguments(args, TokenKind::RightParen, std::nullopt)) return false;
+                    make(out, node::Apply{boxed(std::move(out)), std::move(args)}, s, previous_end());
                 }
             } else if (t.kind == TokenKind::LeftBracket) {
                 bump();
-                auto indices = arguments(TokenKind::RightBracket, std::nullopt);
-                if (!indices) return std::nullopt;
-                const auto s = node.start;
-                node = Expr(node::Index{boxed(std::move(node)), std::move(*indices)}, s, previous_end());
+                auto indices = list<Expr>();
+                if (!arguments(indices, TokenKind::RightBracket, std::nullopt)) return false;
+                const auto s = out.start;
+                make(out, node::Index{boxed(std::move(out)), std::move(indices)}, s, previous_end());
             } else if (t.kind == TokenKind::Dot) {
                 bump();
                 const Token& name = cur();
@@ -635,25 +693,25 @@ private:
                     return fail_text(method.start, std::max(cur().end, method.end), "method.parentheses", "name",
                                      method.text);
                 bump();
-                std::optional<std::string> called;
+                std::optional<std::string_view> called;
                 if (!method.raw) called = method.text;
-                auto args = arguments(TokenKind::RightParen, called);
-                if (!args) return std::nullopt;
-                const auto s = node.start;
-                node = Expr(node::MethodCall{boxed(std::move(node)), std::move(method), std::move(*args)}, s,
-                            previous_end());
+                auto args = list<Expr>();
+                if (!arguments(args, TokenKind::RightParen, called)) return false;
+                const auto s = out.start;
+                make(out, node::MethodCall{boxed(std::move(out)), std::move(method), std::move(args)}, s,
+                     previous_end());
             } else if (t.kind == TokenKind::Prime) {
                 std::uint32_t primes = 0;
                 while (at(TokenKind::Prime)) {
                     bump();
                     ++primes;
                 }
-                const auto s = node.start, e = previous_end();
-                if (auto* sym = node.as<node::Symbol>()) {
+                const auto s = out.start, e = previous_end();
+                if (auto* sym = out.as<node::Symbol>()) {
                     Identifier callee = std::move(sym->name);
-                    node = Expr(node::PrimedCall{primes, std::nullopt, std::move(callee)}, s, e);
+                    make(out, node::PrimedCall{primes, std::nullopt, std::move(callee)}, s, e);
                 } else {
-                    node = Expr(node::Prime{primes, boxed(std::move(node))}, s, e);
+                    make(out, node::Prime{primes, boxed(std::move(out))}, s, e);
                 }
             } else if (t.kind == TokenKind::Bang) {
                 bump();
@@ -662,26 +720,26 @@ private:
                     bump();
                     twice = true;
                 }
-                const auto s = node.start, e = previous_end();
-                node = Expr(node::Factorial{twice, boxed(std::move(node))}, s, e);
+                const auto s = out.start, e = previous_end();
+                make(out, node::Factorial{twice, boxed(std::move(out))}, s, e);
             } else {
-                return node_opt;
+                return true;
             }
             ++steps;
-            if (depth_ + steps > kMaxNesting) return fail_too_deep(node.start, node.end);
+            if (depth_ + steps > kMaxNesting) return fail_too_deep(out.start, out.end);
         }
     }
 
-    std::optional<Expr> parenthesised(std::uint64_t open) {
-        if (!enter_nesting()) return std::nullopt;
+    bool parenthesised(Expr& out, std::uint64_t open) {
+        if (!enter_nesting()) return false;
         if (at(TokenKind::RightParen)) {
             bump();
             leave_nesting();
-            return Expr(node::Tuple{}, open, previous_end());
+            make(out, node::Tuple{}, open, previous_end());
+            return true;
         }
-        TRY(first, expression());
         auto items = list<Expr>();
-        items.push_back(std::move(first));
+        if (!parse_item(items, &Parser::expression)) return false;
         bool sequence = false;
         if (at(TokenKind::Comma) || at(TokenKind::Semicolon)) {
             const TokenKind sep = cur().kind;
@@ -689,34 +747,39 @@ private:
             while (at(sep)) {
                 bump();
                 if (at(TokenKind::RightParen)) break;
-                TRY(item, expression());
-                items.push_back(std::move(item));
+                if (!parse_item(items, &Parser::expression)) return false;
             }
         }
-        if (!expect(TokenKind::RightParen)) return std::nullopt;
+        if (!expect(TokenKind::RightParen)) return false;
         leave_nesting();
-        if (sequence) return Expr(node::Sequence{std::move(items)}, open, previous_end());
-        return Expr(node::Tuple{std::move(items)}, open, previous_end());
+        if (sequence) {
+            make(out, node::Sequence{std::move(items)}, open, previous_end());
+        } else {
+            make(out, node::Tuple{std::move(items)}, open, previous_end());
+        }
+        return true;
     }
 
-    std::optional<Expr> braces(std::uint64_t open) {
-        if (!enter_nesting()) return std::nullopt;
+    bool braces(Expr& out, std::uint64_t open) {
+        if (!enter_nesting()) return false;
         auto entries = list<RecordEntry>();
         for (;;) {
             if (at(TokenKind::RightBrace)) {
                 bump();
                 leave_nesting();
-                if (entries.empty()) return Expr(node::List{}, open, previous_end());
-                return Expr(node::Record{std::move(entries)}, open, previous_end());
+                if (entries.empty()) {
+                    make(out, node::List{}, open, previous_end());
+                } else {
+                    make(out, node::Record{std::move(entries)}, open, previous_end());
+                }
+                return true;
             }
             const Token& key = cur();
             if (key.kind != TokenKind::String && key.kind != TokenKind::Name && key.kind != TokenKind::RawName)
                 return fail_found("record.key");
             RecordEntry entry{key.text, key.start, key.end, Expr{}};
             bump();
-            if (!expect(TokenKind::Colon)) return std::nullopt;
-            TRY(value, lambda());
-            entry.value = std::move(value);
+            if (!expect(TokenKind::Colon) || !lambda(entry.value)) return false;
             entries.push_back(std::move(entry));
             if (at(TokenKind::RightBrace)) continue;
             if (at(TokenKind::Comma)) {
@@ -727,7 +790,7 @@ private:
         }
     }
 
-    bool is_keyword_argument(const std::optional<std::string>& called) const {
+    bool is_keyword_argument(std::optional<std::string_view> called) const {
         if (!called || cur().kind != TokenKind::Name || is_keyword(cur().text) || next().kind != TokenKind::Equals)
             return false;
         const BuiltinFunction* fn = lookup_builtin(*called);
@@ -738,24 +801,24 @@ private:
                option_keyword(name);
     }
 
-    std::optional<ExprList> arguments(TokenKind close, const std::optional<std::string>& called) {
-        auto items = list<Expr>();
+    /// The items up to `close` into `items`, and `close`.
+    bool arguments(ExprList& items, TokenKind close, std::optional<std::string_view> called) {
         for (;;) {
             if (at(close)) {
                 bump();
-                return items;
+                return true;
             }
             if (is_keyword_argument(called)) {
                 const Token& name = cur();
                 Identifier id{name.text, name.start, name.end, false};
                 bump();
                 bump();
-                TRY(value, expression());
-                const auto s = id.start, e = value.end;
-                items.push_back(Expr(node::KeywordArgument{boxed(std::move(value)), std::move(id)}, s, e));
-            } else {
-                TRY(item, expression());
-                items.push_back(std::move(item));
+                ExprBox value;
+                if (!parse_boxed(value, &Parser::expression)) return false;
+                const auto s = id.start, e = value->end;
+                items.emplace_back(node::KeywordArgument{std::move(value), std::move(id)}, s, e);
+            } else if (!parse_item(items, &Parser::expression)) {
+                return false;
             }
             if (at(TokenKind::Comma)) {
                 bump();
@@ -768,16 +831,13 @@ private:
 
     std::string_view source_;
     std::span<const Token> tokens_;
-    std::vector<std::string> defined_;
+    std::optional<std::vector<std::string>> defined_;  ///< the text's own foreign spellings, found on first need
     Arena* arena_ = nullptr;
     Token end_token_;
     std::size_t pos_ = 0;
     std::size_t depth_ = 0;
     std::optional<ParseDiagnostic> error_;
 };
-
-#undef TRY
-#undef TRY_OR_DROP
 
 }  // namespace
 

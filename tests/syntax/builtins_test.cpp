@@ -324,6 +324,17 @@ TEST(Vocabulary, KeywordValueHints) {
     EXPECT_EQ(keyword_hint("sin"), "value");
 }
 
+// The one look-up answers as the three it stands for, on every kind of name.
+TEST(Vocabulary, NameFactsAgreeWithTheSingleLookups) {
+    for (std::string_view name : {"sin", "ln", "pi", "e", "i", "infinity", "inf", "real", "left", "add", "Sin", "x",
+                                  "tg", "true", "", "a_name_longer_than_sixteen_bytes"}) {
+        const NameFacts facts = name_facts(name);
+        EXPECT_EQ(facts.builtin, lookup_builtin(name)) << name;
+        EXPECT_EQ(facts.constant, constant_from_name(name)) << name;
+        EXPECT_EQ(facts.value_word, is_value_word(name)) << name;
+    }
+}
+
 TEST(Vocabulary, ReservedNames) {
     for (std::string_view w :
          {"otherwise", "or",   "true",        "infinity",    "pi",        "e",         "i",        "catalan",

@@ -90,6 +90,31 @@ TEST(Expr, ReleasesDeepTreesOnASmallStack) {
     EXPECT_TRUE(ran);
 }
 
+// A list in an arena grows where it stands only while nothing was placed after
+// it; two lists growing in turn never overlap, and long texts survive the moves.
+TEST(ArenaList, GrowsInPlaceOnlyWhenLastAndKeepsItsItems) {
+    Arena arena;
+    ExprList alone(&arena);
+    alone.push_back(symbol_at("first_name_longer_than_a_buffer"));
+    const Expr* start = alone.data();
+    for (int k = 0; k < 40; ++k) alone.emplace_back(integer(std::to_string(k)));
+    EXPECT_EQ(alone.data(), start);
+
+    ExprList left(&arena), right(&arena);
+    for (int k = 0; k < 100; ++k) {
+        left.emplace_back(symbol_at("left_name_longer_than_a_buffer_" + std::to_string(k)));
+        right.emplace_back(integer(std::to_string(k)));
+    }
+    ASSERT_EQ(left.size(), 100u);
+    ASSERT_EQ(right.size(), 100u);
+    for (int k = 0; k < 100; ++k) {
+        EXPECT_EQ(show(left[k]), "left_name_longer_than_a_buffer_" + std::to_string(k));
+        EXPECT_EQ(show(right[k]), std::to_string(k));
+    }
+    EXPECT_EQ(show(alone.front()), "first_name_longer_than_a_buffer");
+    EXPECT_EQ(show(alone.back()), "39");
+}
+
 TEST(BigStack, RunsWorkAndCarriesResultsAndExceptions) {
     auto r = call_with_stack(kParserStackBytes, [] { return 41 + 1; });
     ASSERT_TRUE(r);
