@@ -1,5 +1,6 @@
 #include "syntax/builtins.hpp"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstring>
@@ -91,7 +92,6 @@ struct NameRecord {
     std::uint32_t canonical_first = 0;         // entries whose `canonical` this is
     std::uint32_t canonical_count = 0;
     const ArityRow* arity = nullptr;  // its row of the argument-count table
-    std::string_view foreign_target;  // empty when not a foreign spelling
     std::string_view hint;            // empty when the default hint applies
     std::int8_t constant = -1;
     bool option_keyword = false;
@@ -187,7 +187,6 @@ public:
         for (std::string_view w : kGrammarKeywords) record(w).grammar_keyword = true;
         for (std::string_view w : kStructuralNames) record(w).structural = true;
         for (const auto& [w, hint] : kKeywordHints) record(w).hint = hint;
-        for (const auto& [w, target] : kForeignNames) record(w).foreign_target = target;
 
         for (NameRecord& r : records_) {
             r.reserved = r.grammar_keyword || r.constant >= 0 || r.value_word || r.structural ||
@@ -298,10 +297,18 @@ bool is_grammar_keyword(std::string_view name) {
     return r && r->grammar_keyword;
 }
 
+// A scan of the short table rather than the name index: the parser asks about
+// every name it reads, and needs nothing else of the index.
 std::optional<std::string_view> foreign_alias(std::string_view name) {
-    const NameRecord* r = name_index().find(name);
-    if (!r || r->foreign_target.empty()) return std::nullopt;
-    return r->foreign_target;
+    constexpr auto kLongest =
+        std::max_element(kForeignNames.begin(), kForeignNames.end(), [](const auto& a, const auto& b) {
+            return a.first.size() < b.first.size();
+        })->first.size();
+    if (name.size() > kLongest) return std::nullopt;
+    for (const auto& [foreign, target] : kForeignNames) {
+        if (foreign == name) return target;
+    }
+    return std::nullopt;
 }
 
 std::string_view keyword_hint(std::string_view keyword) {
