@@ -232,7 +232,9 @@ private:
 };
 
 const NameIndex& name_index() {
-    static const NameIndex index;  // once-only: concurrent first users wait for the build
+    // Once-only: concurrent first users wait for the build. Never destroyed: freeing
+    // its tables at exit cost more than a query's whole check.
+    static const NameIndex& index = *new NameIndex;
     return index;
 }
 
