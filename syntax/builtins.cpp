@@ -166,8 +166,16 @@ public:
         slots_.assign(size, kEmpty);
         mask_ = size - 1;
 
-        for (const BuiltinFunction& f : rows) record(f.name).builtin = &f;  // a repeated name keeps the later entry
-        for (const BuiltinFunction& f : rows) ++record(f.canonical).canonical_count;
+        // Each row's canonical record is found once and kept for the second pass;
+        // most rows are their own canonical spelling.
+        std::vector<std::uint16_t> canonical_of(rows.size());
+        for (std::size_t k = 0; k < rows.size(); ++k) {
+            const BuiltinFunction& f = rows[k];
+            const std::uint16_t named = record_slot(f.name);
+            records_[named].builtin = &f;  // a repeated name keeps the later entry
+            canonical_of[k] = f.canonical == f.name ? named : record_slot(f.canonical);
+            ++records_[canonical_of[k]].canonical_count;
+        }
         std::uint32_t offset = 0;
         for (NameRecord& r : records_) {
             r.canonical_first = offset;
@@ -175,9 +183,9 @@ public:
             r.canonical_count = 0;
         }
         canonical_entries_.resize(offset);
-        for (const BuiltinFunction& f : rows) {
-            NameRecord& r = record(f.canonical);
-            canonical_entries_[r.canonical_first + r.canonical_count++] = &f;
+        for (std::size_t k = 0; k < rows.size(); ++k) {
+            NameRecord& r = records_[canonical_of[k]];
+            canonical_entries_[r.canonical_first + r.canonical_count++] = &rows[k];
         }
 
         for (const ArityRow& row : detail::arity_rows()) record(row.name).arity = &row;
@@ -212,16 +220,17 @@ public:
 private:
     static constexpr std::uint16_t kEmpty = 0xFFFF;
 
-    NameRecord& record(std::string_view name) {
+    NameRecord& record(std::string_view name) { return records_[record_slot(name)]; }
+
+    std::uint16_t record_slot(std::string_view name) {
         for (std::uint64_t i = hash_name(name) & mask_;; i = (i + 1) & mask_) {
             std::uint16_t& slot = slots_[i];
             if (slot == kEmpty) {
                 slot = static_cast<std::uint16_t>(records_.size());
-                NameRecord& r = records_.emplace_back();
-                r.name = name;
-                return r;
+                records_.emplace_back().name = name;
+                return slot;
             }
-            if (records_[slot].name == name) return records_[slot];
+            if (records_[slot].name == name) return slot;
         }
     }
 
