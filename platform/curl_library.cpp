@@ -10,6 +10,7 @@
 // transport reports why it cannot be made.
 
 #include <cstdarg>
+#include <cstdint>
 #include <string>
 
 // The typed wrappers of curl.h are macros over the very names defined here.
@@ -42,6 +43,16 @@ using tessarin::platform::SharedLibrary;
     X(curl_url_get)                \
     X(curl_url_set)
 
+// An OpenSSL-based libcurl frees all of OpenSSL's tables at exit, which costs a
+// query more than its whole local check; the process's end frees them anyway.
+// Asked before libcurl's own start-up, OpenSSL registers no such handler. A
+// libcurl on another TLS library has no such function, and nothing is done.
+void skip_tls_teardown(const SharedLibrary& library) {
+    using InitCrypto = int (*)(std::uint64_t options, const void* settings);
+    constexpr std::uint64_t kNoAtExit = 0x00080000;  // OPENSSL_INIT_NO_ATEXIT
+    if (const auto init = library.function<InitCrypto>("OPENSSL_init_crypto")) init(kNoAtExit, nullptr);
+}
+
 struct Curl {
 #define TESSARIN_CURL_MEMBER(name) decltype(&::name) name = nullptr;
     TESSARIN_CURL_FUNCTIONS(TESSARIN_CURL_MEMBER)
@@ -68,6 +79,7 @@ struct Curl {
     }
         TESSARIN_CURL_FUNCTIONS(TESSARIN_CURL_RESOLVE)
 #undef TESSARIN_CURL_RESOLVE
+        skip_tls_teardown(*library);
         return out;
     }
 };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
@@ -299,5 +300,11 @@ std::expected<ProcessExit, std::string> run_process(std::span<const std::string>
     if (!started) return std::unexpected(std::move(started.error()));
     return wait_process(*started);
 }
+
+// The program runs a thread or two besides the main one, and they take turns
+// rather than allocate at once. A heap of their own would grow by mprotect
+// calls (opening libcurl and starting OpenSSL make dozens), and each makes
+// every core that has run one of our threads flush its address cache.
+void use_one_heap() noexcept { ::mallopt(M_ARENA_MAX, 1); }
 
 }  // namespace tessarin::platform

@@ -132,4 +132,8 @@ std::expected<BoundedRun, std::string> wait_bounded(ProcessWithOutput& child, Cl
 std::expected<ProcessExit, std::string> run_process(std::span<const std::string> argv,
                                                     const ProcessOptions& options = {});
 
+/// Makes every thread of this process allocate from the one heap of the main
+/// thread. Called first thing in `main`, before any thread starts.
+void use_one_heap() noexcept;
+
 }  // namespace tessarin::platform

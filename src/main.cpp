@@ -15,6 +15,7 @@
 #include "src/logging.hpp"
 #include "src/run.hpp"
 #include "src/base/runtime.hpp"
+#include "platform/process.hpp"
 
 namespace {
 
@@ -65,6 +66,7 @@ int body(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    tessarin::platform::use_one_heap();
     crash::install_panic_hook(cli::version_text());
     return crash::run_main([&] { return body(argc, argv); });
 }

@@ -1,5 +1,6 @@
 #include "syntax/builtins.hpp"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstring>
@@ -91,7 +92,6 @@ struct NameRecord {
     std::uint32_t canonical_first = 0;         // entries whose `canonical` this is
     std::uint32_t canonical_count = 0;
     const ArityRow* arity = nullptr;  // its row of the argument-count table
-    std::string_view foreign_target;  // empty when not a foreign spelling
     std::string_view hint;            // empty when the default hint applies
     std::int8_t constant = -1;
     bool option_keyword = false;
@@ -166,8 +166,16 @@ public:
         slots_.assign(size, kEmpty);
         mask_ = size - 1;
 
-        for (const BuiltinFunction& f : rows) record(f.name).builtin = &f;  // a repeated name keeps the later entry
-        for (const BuiltinFunction& f : rows) ++record(f.canonical).canonical_count;
+        // Each row's canonical record is found once and kept for the second pass;
+        // most rows are their own canonical spelling.
+        std::vector<std::uint16_t> canonical_of(rows.size());
+        for (std::size_t k = 0; k < rows.size(); ++k) {
+            const BuiltinFunction& f = rows[k];
+            const std::uint16_t named = record_slot(f.name);
+            records_[named].builtin = &f;  // a repeated name keeps the later entry
+            canonical_of[k] = f.canonical == f.name ? named : record_slot(f.canonical);
+            ++records_[canonical_of[k]].canonical_count;
+        }
         std::uint32_t offset = 0;
         for (NameRecord& r : records_) {
             r.canonical_first = offset;
@@ -175,9 +183,9 @@ public:
             r.canonical_count = 0;
         }
         canonical_entries_.resize(offset);
-        for (const BuiltinFunction& f : rows) {
-            NameRecord& r = record(f.canonical);
-            canonical_entries_[r.canonical_first + r.canonical_count++] = &f;
+        for (std::size_t k = 0; k < rows.size(); ++k) {
+            NameRecord& r = records_[canonical_of[k]];
+            canonical_entries_[r.canonical_first + r.canonical_count++] = &rows[k];
         }
 
         for (const ArityRow& row : detail::arity_rows()) record(row.name).arity = &row;
@@ -187,7 +195,6 @@ public:
         for (std::string_view w : kGrammarKeywords) record(w).grammar_keyword = true;
         for (std::string_view w : kStructuralNames) record(w).structural = true;
         for (const auto& [w, hint] : kKeywordHints) record(w).hint = hint;
-        for (const auto& [w, target] : kForeignNames) record(w).foreign_target = target;
 
         for (NameRecord& r : records_) {
             r.reserved = r.grammar_keyword || r.constant >= 0 || r.value_word || r.structural ||
@@ -213,16 +220,17 @@ public:
 private:
     static constexpr std::uint16_t kEmpty = 0xFFFF;
 
-    NameRecord& record(std::string_view name) {
+    NameRecord& record(std::string_view name) { return records_[record_slot(name)]; }
+
+    std::uint16_t record_slot(std::string_view name) {
         for (std::uint64_t i = hash_name(name) & mask_;; i = (i + 1) & mask_) {
             std::uint16_t& slot = slots_[i];
             if (slot == kEmpty) {
                 slot = static_cast<std::uint16_t>(records_.size());
-                NameRecord& r = records_.emplace_back();
-                r.name = name;
-                return r;
+                records_.emplace_back().name = name;
+                return slot;
             }
-            if (records_[slot].name == name) return records_[slot];
+            if (records_[slot].name == name) return slot;
         }
     }
 
@@ -233,7 +241,9 @@ private:
 };
 
 const NameIndex& name_index() {
-    static const NameIndex index;  // once-only: concurrent first users wait for the build
+    // Once-only: concurrent first users wait for the build. Never destroyed: freeing
+    // its tables at exit cost more than a query's whole check.
+    static const NameIndex& index = *new NameIndex;
     return index;
 }
 
@@ -306,10 +316,18 @@ bool is_grammar_keyword(std::string_view name) {
     return r && r->grammar_keyword;
 }
 
+// A scan of the short table rather than the name index: the parser asks about
+// every name it reads, and needs nothing else of the index.
 std::optional<std::string_view> foreign_alias(std::string_view name) {
-    const NameRecord* r = name_index().find(name);
-    if (!r || r->foreign_target.empty()) return std::nullopt;
-    return r->foreign_target;
+    constexpr auto kLongest =
+        std::max_element(kForeignNames.begin(), kForeignNames.end(), [](const auto& a, const auto& b) {
+            return a.first.size() < b.first.size();
+        })->first.size();
+    if (name.size() > kLongest) return std::nullopt;
+    for (const auto& [foreign, target] : kForeignNames) {
+        if (foreign == name) return target;
+    }
+    return std::nullopt;
 }
 
 std::string_view keyword_hint(std::string_view keyword) {

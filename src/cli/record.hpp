@@ -257,6 +257,7 @@ Arg arg_of(const arg::Field<K, Rec, M>& f) {
 
 template <class Variant, std::size_t... I>
 void add_choices(Command& cmd, std::index_sequence<I...>) {
+    cmd.subcommands.reserve(cmd.subcommands.size() + sizeof...(I));
     (cmd.subcommands.push_back(command_of<std::variant_alternative_t<I, Variant>>()), ...);
 }
 
@@ -283,6 +284,7 @@ void add_field(Command& cmd, const arg::Field<K, Rec, M>& f, bool global, std::s
 
 template <class T>
 void add_fields(Command& cmd, bool global, std::size_t& order) {
+    cmd.args.reserve(cmd.args.size() + std::tuple_size_v<std::remove_cvref_t<decltype(fields_of<T>)>>);
     std::apply([&](const auto&... f) { (add_field(cmd, f, global, order), ...); }, fields_of<T>);
 }
 

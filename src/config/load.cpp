@@ -170,7 +170,7 @@ LoadedConfig load_config(const platform::Environment& env) {
 }
 
 void print_warnings(const std::vector<std::string>& warnings, bool quiet) {
-    if (quiet) return;
+    if (quiet || warnings.empty()) return;  // the indent's text needs the catalogue
     // A warning quotes config.toml (keys, values, the parser's excerpt), which
     // may be a shared file: made terminal-safe, a line feed in it indented
     // under the warning's text so that it cannot pass for a line of its own.
