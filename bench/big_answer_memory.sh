@@ -35,8 +35,9 @@ export TESSARIN_API_KEY=tsk_bench_0123456789abcdefghijklmnop
 # members), `notice members` (the usage notice with `count` members this
 # client does not know, its kind last), `notice elements` (the notice as an
 # array of its kind, its one member and `count` more elements), `notice value`
-# (the notice's one member given as an array of `count` elements) or `error
-# details` (a refusal, status 400, whose details are an object of `count`
+# (the notice's one member given as an array of `count` elements), `error
+# extra` (the answer's error with a member this client does not know, an
+# object of `count` members) or `error details` (a refusal, status 400, whose details are an object of `count`
 # members). `shape` makes the body one the client cannot read straight from
 # its text: `repeated` (a member name twice), `broken` (cut short by one
 # byte), `wrong` (a member of the wrong type, after the rest), `late` (one step
@@ -81,6 +82,8 @@ elif kind == "notice elements":
     body["usage"]["notice"] = ["renewal_failed", "https://example.invalid/pay"] + [0] * count
 elif kind == "notice value":
     body["usage"]["notice"] = {"kind": "renewal_failed", "url": [0] * count}
+elif kind == "error extra":
+    body["error"] = {"kind": "k", "message": "m", "extra": {str(i): 0 for i in range(count)}}
 elif kind == "error details":
     body = {"error": {"code": "invalid_request", "message": "refused", "details": {str(i): 0 for i in range(count)}}}
 elif kind == "methods":
@@ -176,5 +179,7 @@ a notice of 1.4 million unknown members, its member of the wrong type|notice mem
 a notice of 1.4 million unknown members, a later member of the wrong type|notice members|1400000||wrong last|fails|--steps
 a notice of 8 million elements|notice elements|8000000|||fails|--steps
 a notice whose member is 8 million elements|notice value|8000000|||fails|--steps
+an answer's error of 1.4 million unknown members|error extra|1400000||||--steps
+an answer's error of 1.4 million unknown members, a later member of the wrong type|error extra|1400000||wrong last|fails|--steps
 a refusal whose details have 1.4 million members|error details|1400000|||fails|--steps
 CASES
