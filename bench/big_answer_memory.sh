@@ -33,14 +33,21 @@ export TESSARIN_API_KEY=tsk_bench_0123456789abcdefghijklmnop
 # assumptions` (two alternatives of `count` / 2 each), `methods` or `messages`
 # (`count` empty elements each), `binds` (one step with `count` bindings) or
 # `members` (a member this client does not know, an object of `count`
+# members), `notice members` (the usage notice with `count` members this
+# client does not know, its kind last), `notice elements` (the notice as an
+# array of its kind, its one member and `count` more elements), `notice value`
+# (the notice's one member given as an array of `count` elements), `error
+# extra` (the answer's error with a member this client does not know, an
+# object of `count` members) or `error details` (a refusal, status 400, whose details are an object of `count`
 # members). `shape` makes the body one the client cannot read straight from
 # its text: `repeated` (a member name twice), `broken` (cut short by one
 # byte), `wrong` (a member of the wrong type, after the rest), `late` (one step
 # near the end of the list with a rule of the wrong type, or with `binds` one
 # binding near the end of the wrong type), `late repeated`
 # (that and a member name twice), `status map` (the status given as an object
-# of `count` members instead of the steps) or `named` (the credential in a
-# member name).
+# of `count` members instead of the steps), `named` (the credential in a
+# member name), `wrong notice` (the notice's member of the wrong type) or
+# `wrong last` (the status, moved after the usage, of the wrong type).
 make_plan() {
   python3 - "$@" <<'EOF2'
 import json, sys
@@ -67,6 +74,19 @@ elif kind == "binds":
     steps["items"].append({"id": 1, "rule": "", "on": {}, "bind": {str(i): {} for i in range(count)}})
 elif kind == "members":
     body["x"] = {str(i): 0 for i in range(count)}
+elif kind == "notice members":
+    notice = {str(i): 0 for i in range(count)}
+    notice["url"] = "https://example.invalid/pay"
+    notice["kind"] = "renewal_failed"
+    body["usage"]["notice"] = notice
+elif kind == "notice elements":
+    body["usage"]["notice"] = ["renewal_failed", "https://example.invalid/pay"] + [0] * count
+elif kind == "notice value":
+    body["usage"]["notice"] = {"kind": "renewal_failed", "url": [0] * count}
+elif kind == "error extra":
+    body["error"] = {"kind": "k", "message": "m", "extra": {str(i): 0 for i in range(count)}}
+elif kind == "error details":
+    body = {"error": {"code": "invalid_request", "message": "refused", "details": {str(i): 0 for i in range(count)}}}
 elif kind == "methods":
     body["methods"] = [{"id": ""} for _ in range(count)]
 elif kind == "messages":
@@ -77,6 +97,11 @@ if shape.startswith("late") and kind == "binds":
     steps["items"][0]["bind"][str(count - 10)] = 3
 elif shape.startswith("late"):
     steps["items"][-10]["rule"] = None
+elif shape == "wrong notice":
+    body["usage"]["notice"]["url"] = 5
+elif shape == "wrong last":
+    body.pop("status")
+    body["status"] = 5
 elif shape == "status map":
     steps["items"] = []
     body["status"] = {str(i): None for i in range(count)}
@@ -91,7 +116,10 @@ elif shape == "named":
     text = text[:-1] + ',"tsk_bench_0123456789abcdefghijklmnop":1}'
 if len(text) > 16777216:
     sys.exit(f"body of {len(text)} bytes is over the cap")
-json.dump({"method": "POST", "path": "/v1/query", "body": text}, open(path, "w"))
+plan = {"method": "POST", "path": "/v1/query", "body": text}
+if kind == "error details":
+    plan["status"] = 400
+json.dump(plan, open(path, "w"))
 print(len(text))
 EOF2
 }
@@ -184,4 +212,12 @@ an unknown object of 1.4 million members|members|1400000||||--steps
 one step of 1.2 million bindings, one late of the wrong type|binds|1200000||late|fails|--steps --verbose
 a status of a million members|steps|1000000||status map|fails|--steps
 520,000 small steps, the key as a member name|steps|520000||named||--steps
+a notice of 1.4 million unknown members|notice members|1400000||||--steps
+a notice of 1.4 million unknown members, its member of the wrong type|notice members|1400000||wrong notice|fails|--steps
+a notice of 1.4 million unknown members, a later member of the wrong type|notice members|1400000||wrong last|fails|--steps
+a notice of 8 million elements|notice elements|8000000|||fails|--steps
+a notice whose member is 8 million elements|notice value|8000000|||fails|--steps
+an answer's error of 1.4 million unknown members|error extra|1400000||||--steps
+an answer's error of 1.4 million unknown members, a later member of the wrong type|error extra|1400000||wrong last|fails|--steps
+a refusal whose details have 1.4 million members|error details|1400000|||fails|--steps
 CASES

@@ -350,9 +350,11 @@ Content list_from_value(JsonValue&& array) {
 
 namespace {
 
+// Reads one value into content, or, when `keep` is false, walks it with the
+// same reader calls (the same errors and nesting budget) and keeps nothing.
 class ContentBuilder {
 public:
-    explicit ContentBuilder(JsonReader& r) : r_(r) {}
+    ContentBuilder(JsonReader& r, bool keep = true) : r_(r), keep_(keep) {}
 
     JsonResult<Content> value() {
         const int c = r_.peek_ws();
@@ -370,7 +372,7 @@ public:
                 } else {
                     auto first = value();
                     if (!first) return first;
-                    items.push_back(std::move(*first));
+                    if (keep_) items.push_back(std::move(*first));
                     if (auto e = rest(items); !e) return std::unexpected(std::move(e.error()));
                 }
                 r_.leave();
@@ -418,7 +420,7 @@ public:
             if (c < 0) return std::unexpected(r_.peek_error("EOF while parsing a value"));
             auto v = value();
             if (!v) return std::unexpected(std::move(v.error()));
-            items.push_back(std::move(*v));
+            if (keep_) items.push_back(std::move(*v));
         }
         r_.bump();
         return {};
@@ -428,6 +430,7 @@ private:
     JsonResult<Content> string() {
         auto s = r_.read_string(scratch_);
         if (!s) return std::unexpected(std::move(s.error()));
+        if (!keep_) return Content::unit();
         // Unescaped strings are views of the input: keep them borrowed.
         const auto in = r_.input();
         if (s->data() >= in.data() && s->data() + s->size() <= in.data() + in.size()) return Content::str(*s);
@@ -448,7 +451,7 @@ private:
                 if (auto e = r_.read_colon(); !e) return std::unexpected(std::move(e.error()));
                 auto v = value();
                 if (!v) return v;
-                pairs.emplace_back(std::move(*key), std::move(*v));
+                if (keep_) pairs.emplace_back(std::move(*key), std::move(*v));
                 auto more = r_.after_element('}');
                 if (!more) return std::unexpected(std::move(more.error()));
                 if (!*more) break;
@@ -461,6 +464,7 @@ private:
     }
 
     JsonReader& r_;
+    bool keep_;
     std::string scratch_;
 };
 
@@ -468,10 +472,17 @@ private:
 
 JsonResult<Content> content_from_text(JsonReader& r) { return ContentBuilder(r).value(); }
 
-JsonResult<Content::Seq> content_list_from_text(JsonReader& r) {
-    Content::Seq items;
-    if (auto e = ContentBuilder(r).rest(items); !e) return std::unexpected(std::move(e.error()));
-    return items;
+JsonResult<void> walk_content_in_text(JsonReader& r) {
+    auto walked = ContentBuilder(r, false).value();
+    if (!walked) return std::unexpected(std::move(walked.error()));
+    return {};
+}
+
+JsonResult<Content> content_kind_from_text(JsonReader& r) {
+    const int c = r.peek_ws();
+    if (c != '[' && c != '{') return content_from_text(r);
+    if (auto e = walk_content_in_text(r); !e) return std::unexpected(std::move(e.error()));
+    return c == '[' ? Content::seq({}) : Content::map({});
 }
 
 JsonResult<Content::Seq> content_list_from_content(Content&& c) {

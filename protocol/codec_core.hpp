@@ -152,6 +152,26 @@ struct Codec<Content> {
     static JsonResult<Content> from_content(Content&& c) { return std::move(c); }
 };
 
+/// Readers whose buffered form looks at no more of an array or an object
+/// than its kind, which their error names: the scalars, and optionals of
+/// them. Buffering such a value for them can keep an empty one of its kind.
+template <class R>
+inline constexpr bool reads_content_kind_only = false;
+template <>
+inline constexpr bool reads_content_kind_only<Codec<bool>> = true;
+template <>
+inline constexpr bool reads_content_kind_only<Codec<double>> = true;
+template <>
+inline constexpr bool reads_content_kind_only<Codec<std::string>> = true;
+template <>
+inline constexpr bool reads_content_kind_only<Codec<std::int64_t>> = true;
+template <>
+inline constexpr bool reads_content_kind_only<Codec<std::uint8_t>> = true;
+template <>
+inline constexpr bool reads_content_kind_only<Codec<std::uint32_t>> = true;
+template <>
+inline constexpr bool reads_content_kind_only<Codec<std::uint64_t>> = true;
+
 /// Optional values: null (and buffered none or unit) give none; a buffered
 /// some is unwrapped; anything else goes to the inner reader.
 template <class T>
@@ -180,6 +200,8 @@ private:
         return std::optional<T>(std::move(*r));
     }
 };
+template <class T>
+inline constexpr bool reads_content_kind_only<Codec<std::optional<T>>> = reads_content_kind_only<Codec<T>>;
 
 /// A JSON array at the reader's place, within its nesting budget: `element`
 /// reads each element in order, standing at it (errors without a position
@@ -322,10 +344,12 @@ Content list_from_value(JsonValue&& array);
 /// nesting budget; strings without escapes borrow from the text.
 JsonResult<Content> content_from_text(JsonReader& r);
 inline JsonResult<Content> content_from_str(JsonReader& r) { return content_from_text(r); }
-/// The rest of an array whose first element has been read: the remaining
-/// elements up to and including the closing bracket.
-JsonResult<Content::Seq> content_list_from_text(JsonReader& r);
-inline JsonResult<Content::Seq> content_list_from_str(JsonReader& r) { return content_list_from_text(r); }
+/// Walks one value as `content_from_text` reads it (the same errors, the same
+/// nesting budget) and keeps nothing of it.
+JsonResult<void> walk_content_in_text(JsonReader& r);
+/// One value as `content_from_text` reads it, but an array or an object kept
+/// as an empty one of its kind: for readers that look at nothing more of it.
+JsonResult<Content> content_kind_from_text(JsonReader& r);
 /// Collects the elements of a buffered sequence into a new sequence.
 JsonResult<Content::Seq> content_list_from_content(Content&& c);
 /// Rebuilds a parsed value from content (floats that are not finite become

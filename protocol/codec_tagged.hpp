@@ -2,7 +2,12 @@
 
 // Tagged records: a record of several variants, named by one member of the
 // object (anywhere among its members) or by the first element of the array
-// shape. The rest is buffered, then read as the selected variant.
+// shape. The rest is buffered, then read as the selected variant. Only what
+// a variant can read is buffered: a member no variant has, or that the
+// selected one lacks, is checked and dropped, and so is a member's third
+// occurrence (its second is refused before it) and an element past the
+// variant's fields (only their count is kept, for the error). So a record
+// of millions of members this client does not know costs none of them.
 //
 /// How to declare one: a `std::variant` whose alternatives are the named
 /// variants in declaration order, each a record (see codec_record.hpp, with
@@ -17,10 +22,14 @@
 ///         static constexpr std::string_view catch_all = "Unknown";  // optional, "Unknown" by default
 ///     };
 
+#include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "protocol/codec_core.hpp"
 #include "protocol/codec_record.hpp"
@@ -101,6 +110,114 @@ JsonResult<V> read_variant(std::size_t idx, Content&& rest) {
     }
     return read_alternative<V, I>(std::move(rest));
 }
+
+// What a variant's buffered reader looks at of a member or element: nothing,
+// the kind of an array or object (a scalar in full), or the whole value.
+enum class MemberUse : std::uint8_t { none, kind, whole };
+
+// Whether the buffered rest can leave out what the variants do not read: so
+// when every named variant is a record that skips unknown members.
+template <Tagged V>
+constexpr bool filters_rest() {
+    return []<std::size_t... I>(std::index_sequence<I...>) {
+        return ((Record<std::variant_alternative_t<I, V>> && !denies_unknown<std::variant_alternative_t<I, V>>()) &&
+                ...);
+    }
+    (std::make_index_sequence<named_count<V>>{});
+}
+
+template <Record A, std::size_t... I>
+MemberUse field_use(std::size_t idx, std::index_sequence<I...>) {
+    MemberUse use = MemberUse::whole;
+    (void)((idx == I ? (use = reads_content_kind_only<
+                                  typename std::remove_cvref_t<decltype(std::get<I>(fields_of<A>))>::reader>
+                                  ? MemberUse::kind
+                                  : MemberUse::whole,
+                        true)
+                     : false) ||
+           ...);
+    return use;
+}
+
+template <Tagged V, std::size_t I>
+MemberUse alternative_member_use(std::string_view key) {
+    if constexpr (I == named_count<V>) {
+        return MemberUse::none;  // the catch-all drops the members
+    } else {
+        using A = std::variant_alternative_t<I, V>;
+        const std::size_t idx = match_field<A>(key);
+        if (idx == field_count<A>) return MemberUse::none;
+        return field_use<A>(idx, std::make_index_sequence<field_count<A>>{});
+    }
+}
+
+// What the selected variant (every one, while none is) reads of a member.
+template <Tagged V>
+MemberUse member_use(std::optional<std::size_t> variant, std::string_view key) {
+    if constexpr (!filters_rest<V>()) {
+        return MemberUse::whole;
+    } else {
+        MemberUse most = MemberUse::none;
+        [&]<std::size_t... I>(std::index_sequence<I...>) {
+            ((most = !variant || *variant == I ? std::max(most, alternative_member_use<V, I>(key)) : most), ...);
+        }
+        (std::make_index_sequence<std::variant_size_v<V>>{});
+        return most;
+    }
+}
+
+// What the selected variant reads of the element at `pos` after the tag.
+template <Tagged V, std::size_t I = 0>
+MemberUse element_use(std::size_t variant, std::size_t pos) {
+    if constexpr (!filters_rest<V>()) {
+        return MemberUse::whole;
+    } else if constexpr (I + 1 < std::variant_size_v<V>) {
+        if (variant != I) return element_use<V, I + 1>(variant, pos);
+        using A = std::variant_alternative_t<I, V>;
+        if (pos >= field_count<A>) return MemberUse::none;
+        return field_use<A>(pos, std::make_index_sequence<field_count<A>>{});
+    } else {
+        return MemberUse::none;  // the catch-all takes no element
+    }
+}
+
+// Reads the selected variant from the elements after the tag, of which
+// `count` were given and the first ones kept: the elements dropped past
+// the variant's fields are refused by their count once the fields read.
+template <Tagged V>
+JsonResult<V> read_variant_elements(std::size_t idx, Content::Seq&& kept, std::size_t count) {
+    const std::size_t fields = kept.size();
+    auto read = read_variant<V>(idx, Content::seq(std::move(kept)));
+    if (!read || count == fields) return read;
+    return std::unexpected(invalid_length_error(count, elements_in_sequence(fields)));
+}
+
+// Buffers one member or element as much as `use` asks, or walks it.
+inline JsonResult<std::optional<Content>> buffer_for(MemberUse use, JsonReader& r) {
+    if (use == MemberUse::none) {
+        if (auto e = walk_content_in_text(r); !e) return std::unexpected(std::move(e.error()));
+        return std::optional<Content>();
+    }
+    auto value = use == MemberUse::kind ? content_kind_from_text(r) : content_from_text(r);
+    if (!value) return std::unexpected(std::move(value.error()));
+    return std::optional<Content>(std::move(*value));
+}
+
+// How often each member name a variant reads has been buffered: a third
+// occurrence is never reached, as the reader refuses the second.
+class MemberCounts {
+public:
+    bool keep(std::string_view name) {
+        for (auto& [seen, count] : seen_) {
+            if (seen == name) return ++count <= 2;
+        }
+        seen_.emplace_back(std::string(name), 1);
+        return true;
+    }
+
+private:
+    std::vector<std::pair<std::string, int>> seen_;
+};
 
 }  // namespace detail
 
@@ -207,13 +324,23 @@ JsonResult<V> read_tagged_from_text(JsonReader& r) {
         if (c < 0) return std::unexpected(r.peek_error("EOF while parsing a list"));
         auto idx = read_tag();
         if (!idx) return std::unexpected(std::move(idx.error()));
-        auto rest = content_list_from_text(r);
-        if (!rest) return std::unexpected(std::move(rest.error()));
+        Content::Seq kept;
+        std::size_t count = 0;
+        for (;;) {
+            auto more = r.after_element(']');
+            if (!more) return std::unexpected(std::move(more.error()));
+            if (!*more) break;
+            auto element = buffer_for(element_use<V>(*idx, count++), r);
+            if (!element) return std::unexpected(std::move(element.error()));
+            if (*element) kept.push_back(std::move(**element));
+        }
+        r.bump();
         r.leave();
-        return read_variant<V>(*idx, Content::seq(std::move(*rest)));
+        return read_variant_elements<V>(*idx, std::move(kept), count);
     }
     std::optional<std::size_t> variant;
     Content::Map pairs;
+    MemberCounts counts;
     int c = r.peek_ws();
     if (c < 0) return std::unexpected(r.peek_error("EOF while parsing an object"));
     if (c != '}') {
@@ -229,9 +356,11 @@ JsonResult<V> read_tagged_from_text(JsonReader& r) {
                 variant = *idx;
             } else {
                 if (auto e = r.read_colon(); !e) return std::unexpected(std::move(e.error()));
-                auto value = content_from_text(r);
+                MemberUse use = member_use<V>(variant, key->as_text());
+                if (filters_rest<V>() && use != MemberUse::none && !counts.keep(key->as_text())) use = MemberUse::none;
+                auto value = buffer_for(use, r);
                 if (!value) return std::unexpected(std::move(value.error()));
-                pairs.emplace_back(std::move(*key), std::move(*value));
+                if (*value) pairs.emplace_back(std::move(*key), std::move(**value));
             }
             auto more = r.after_element('}');
             if (!more) return std::unexpected(std::move(more.error()));

@@ -140,6 +140,8 @@ struct UsageNotice {
     };
 
     using Variant = std::variant<CreditsLow, DailyLimitLow, RenewalFailed, Unknown>;
+    /// Every reader below reads `Variant` as a tagged record and wraps it.
+    using tagged_variant = Variant;
     Variant value = Unknown{};
 
     static constexpr std::string_view description =

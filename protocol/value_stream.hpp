@@ -25,6 +25,7 @@
 #include "protocol/codec_core.hpp"
 #include "protocol/codec_enum.hpp"
 #include "protocol/codec_record.hpp"
+#include "protocol/codec_tagged.hpp"
 
 namespace tessarin::protocol::codec {
 
@@ -37,25 +38,11 @@ namespace value_stream {
 JsonResult<JsonValue> parse_sketch(JsonReader& r);
 
 /// Readers whose value form of an array or an object looks at no more than
-/// its sketch: scalars, which only name the kind they were given, and
-/// enumerations, which read one member's name and whether its value is null,
-/// and refuse any other count of members.
+/// its sketch: scalars, which only name the kind they were given (as their
+/// buffered form does), and enumerations, which read one member's name and
+/// whether its value is null, and refuse any other count of members.
 template <class R>
-inline constexpr bool reads_a_sketch = false;
-template <>
-inline constexpr bool reads_a_sketch<Codec<bool>> = true;
-template <>
-inline constexpr bool reads_a_sketch<Codec<double>> = true;
-template <>
-inline constexpr bool reads_a_sketch<Codec<std::string>> = true;
-template <>
-inline constexpr bool reads_a_sketch<Codec<std::int64_t>> = true;
-template <>
-inline constexpr bool reads_a_sketch<Codec<std::uint8_t>> = true;
-template <>
-inline constexpr bool reads_a_sketch<Codec<std::uint32_t>> = true;
-template <>
-inline constexpr bool reads_a_sketch<Codec<std::uint64_t>> = true;
+inline constexpr bool reads_a_sketch = reads_content_kind_only<R>;
 template <NamedEnum E>
 inline constexpr bool reads_a_sketch<Codec<E>> = true;
 
@@ -134,6 +121,68 @@ JsonResult<void> stream_field_at(std::size_t idx, JsonReader& r) {
     (std::make_index_sequence<detail::field_count<T>>{});
     return result;
 }
+
+/// Tagged records, as `read_tagged_from_value` reads them: the tag checked
+/// where it stands, the members or elements the variants can read parsed
+/// (only a sketch where a reader looks at no more than a container's kind),
+/// the others skipped, then the selected variant read from them.
+template <Tagged V>
+struct Stream<Codec<V>> {
+    static JsonResult<void> read(JsonReader& r) {
+        using namespace detail;
+        const int c = r.peek_ws();
+        if (c != '{' && c != '[') return outcome_of<Codec<V>>(parse_value(r));
+        std::optional<std::size_t> variant;
+        auto tag = [&variant](JsonReader& reader) -> JsonResult<void> {
+            auto name = parse_sketch(reader);
+            if (!name) return std::unexpected(std::move(name.error()));
+            if (!name->is_string()) return std::unexpected(invalid_type(describe_value(*name), "variant identifier"));
+            variant = match_tag<V>(name->template get_ref<const std::string&>());
+            return {};
+        };
+        auto buffer = [](MemberUse use, JsonReader& reader) -> JsonResult<std::optional<Content>> {
+            if (use == MemberUse::none) {
+                if (auto e = reader.skip_value(); !e) return std::unexpected(std::move(e.error()));
+                return std::optional<Content>();
+            }
+            auto value = use == MemberUse::kind ? parse_sketch(reader) : parse_value(reader);
+            if (!value) return std::unexpected(std::move(value.error()));
+            return std::optional<Content>(content_from_value(std::move(*value)));
+        };
+        JsonResult<V> read = std::unexpected(missing_tag<V>());
+        if (c == '{') {
+            Content::Map pairs;
+            auto members = read_map_from_text(r, "", [&](std::string_view key, JsonReader& reader) -> JsonResult<void> {
+                if (key == TaggedRecord<V>::tag) return tag(reader);
+                auto value = buffer(member_use<V>(variant, key), reader);
+                if (!value) return std::unexpected(std::move(value.error()));
+                if (*value) pairs.emplace_back(Content::string(std::string(key)), std::move(**value));
+                return {};
+            });
+            if (!members) return members;
+            if (variant) read = read_variant<V>(*variant, Content::map(std::move(pairs)));
+        } else {
+            Content::Seq kept;
+            std::size_t count = 0;
+            auto elements = read_list_from_text(r, "", [&](JsonReader& reader) -> JsonResult<void> {
+                if (!variant) return tag(reader);
+                auto value = buffer(element_use<V>(*variant, count++), reader);
+                if (!value) return std::unexpected(std::move(value.error()));
+                if (*value) kept.push_back(std::move(**value));
+                return {};
+            });
+            if (!elements) return elements;
+            if (variant) read = read_variant_elements<V>(*variant, std::move(kept), count);
+        }
+        if (!read) return std::unexpected(std::move(read.error()));
+        return {};
+    }
+};
+
+/// A type whose readers read its `tagged_variant` in every form and wrap it.
+template <class T>
+requires requires { typename T::tagged_variant; }
+struct Stream<Codec<T>> : Stream<Codec<typename T::tagged_variant>> {};
 
 /// Records, as `read_record_from_value` reads them: an object's members in
 /// order (unknown ones skipped or refused, a field given twice by its two

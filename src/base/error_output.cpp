@@ -55,14 +55,21 @@ std::string indent_continuation_lines(std::string_view text, std::size_t columns
 }
 
 std::string json_error_document(const protocol::ApiError& error) {
-    protocol::JsonValue inner = protocol::JsonValue::object();
-    inner["code"] = std::string(protocol::Enum<protocol::ErrorCode>::name(error.code));
-    inner["message"] = error.message;
-    if (error.hint) inner["hint"] = *error.hint;
-    if (error.details) inner["details"] = *error.details;
-    protocol::JsonValue doc = protocol::JsonValue::object();
-    doc["error"] = std::move(inner);
-    return protocol::to_json_text(doc);
+    // Written member by member: details of any size are written, not copied.
+    std::string doc = R"({"error":{"code":)";
+    protocol::write_escaped_str(doc, protocol::Enum<protocol::ErrorCode>::name(error.code));
+    doc += R"(,"message":)";
+    protocol::write_escaped_str(doc, error.message);
+    if (error.hint) {
+        doc += R"(,"hint":)";
+        protocol::write_escaped_str(doc, *error.hint);
+    }
+    if (error.details) {
+        doc += R"(,"details":)";
+        protocol::write_json(doc, *error.details);
+    }
+    doc += "}}";
+    return doc;
 }
 
 std::string error_line(const CliError& error) {
@@ -118,8 +125,7 @@ std::string error_text(const CliError& error, bool color) {
 std::uint8_t print_error(const CliError& error, bool json_output, bool color) {
     if (error.quiet) return error.exit_code;
     if (json_output) {
-        const protocol::ApiError copy = error.api();
-        print_json_error(copy, error_line(error));
+        print_json_error(error.api(), error_line(error));
     } else {
         print_err_line(first_line(error, color));
         if (auto second = second_line(error, color)) print_err_line(*second);

@@ -498,6 +498,48 @@ TEST(CodecTagged, TagAnywhereThenVariantMembers) {
     EXPECT_EQ(std::get<Failed>(*failed).url, "u");
 }
 
+TEST(CodecTagged, MembersNoVariantReadsAreCheckedAsIfBuffered) {
+    const std::string deep = std::string(130, '[') + std::string(130, ']');
+    check_rows<Notice>({
+        // Members no variant has, or the selected one lacks, of any type and place.
+        {R"({"zzz":[1,{"a":null}],"kind":"failed","url":"u","yyy":{"b":[]}})", ok, ok, ok},
+        {R"({"left":"x","kind":"failed","url":"u","below_percent":[300]})", ok, ok, ok},
+        {R"({"url":[1],"kind":"zzz","left":{}})", ok, ok, ok},
+        // Their syntax errors and nesting still count, before and after the tag.
+        {R"({"zzz":[1,],"kind":"failed","url":"u"})", "", "trailing comma at line 1 column 11", ""},
+        {R"({"kind":"failed","url":"u","zzz":{"a":1,}})", "", "trailing comma at line 1 column 41", ""},
+        {R"({"kind":"zzz","x":)" + deep + "}", "", "recursion limit exceeded at line 1 column 145", ""},
+        {R"({"kind":"zzz","x":[1 2]})", "", "expected `,` or `]` at line 1 column 22", ""},
+        // A member read once more than twice: the second is refused.
+        {R"({"kind":"failed","url":"a","url":"b","url":"c"})", ok, "duplicate field `url`", "duplicate field `url`"},
+        {R"({"url":"a","url":"b","url":7,"kind":"failed"})", "invalid type: integer `7`, expected a string",
+         "duplicate field `url`", "duplicate field `url`"},
+        // A container where a scalar is due is refused by its kind alone.
+        {R"({"kind":"failed","url":[1,[2,{"a":3}]]})", "invalid type: sequence, expected a string",
+         "invalid type: sequence, expected a string", "invalid type: sequence, expected a string"},
+        {R"({"url":{"a":[]},"kind":"failed"})", "invalid type: map, expected a string",
+         "invalid type: map, expected a string", "invalid type: map, expected a string"},
+        {R"({"kind":"failed","url":)" + deep + "}", "", "recursion limit exceeded at line 1 column 150", ""},
+        // Elements past the variant's fields count, and are checked.
+        {R"(["failed","u",1,[2],{"a":3}])", "invalid length 4, expected 1 element in sequence",
+         "invalid length 4, expected 1 element in sequence", "invalid length 4, expected 1 element in sequence"},
+        {R"(["failed",7,1,2])", "invalid type: integer `7`, expected a string",
+         "invalid type: integer `7`, expected a string", "invalid type: integer `7`, expected a string"},
+        {R"(["failed",[1,2]])", "invalid type: sequence, expected a string",
+         "invalid type: sequence, expected a string", "invalid type: sequence, expected a string"},
+        {R"(["zzz",{"a":[1]},2])", "invalid length 2, expected 0 elements in sequence",
+         "invalid length 2, expected 0 elements in sequence", "invalid length 2, expected 0 elements in sequence"},
+        {R"(["failed","u",1,[2,]])", "", "trailing comma at line 1 column 20", ""},
+        {R"(["zzz",{"a":[}])", "", "expected value at line 1 column 14", ""},
+        {R"(["failed","u",)" + deep + "]", "", "recursion limit exceeded at line 1 column 141", ""},
+    });
+    // A dropped member's strings are still checked for UTF-8 when read from bytes.
+    auto bad = codec::read_from_text<Notice>("{\"kind\":\"failed\",\"zzz\":[\"\xff\"],\"url\":\"u\"}");
+    ASSERT_FALSE(bad);
+    EXPECT_EQ(bad.error().to_string(), "invalid unicode code point at line 1 column 26");
+    EXPECT_TRUE(codec::read_from_str<Notice>("{\"kind\":\"failed\",\"zzz\":[\"\xff\"],\"url\":\"u\"}"));
+}
+
 TEST(CodecTagged, EnclosingRecordPositionsVariantErrors) {
     check_rows<Wrapper>({
         {R"({"credits":1,"notice":{"kind":"failed","url":"u"}})", ok, ok, ok},

@@ -40,6 +40,18 @@ std::string answer_with(const std::string& extra) { return "{" + base + "," + ex
 
 std::string steps_with(const std::string& extra) { return answer_with(R"("steps":{"verified":true,)" + extra + "}"); }
 
+// An answer whose usage holds `notice` and then `after`.
+std::string notice_with(const std::string& notice, const std::string& after = "") {
+    return R"({"id":"a","status":"solved",)" + effort + R"(,"usage":{"credits":1,"notice":)" + notice + after + "}}";
+}
+
+// A notice of `count` members no variant reads around `members`.
+std::string unknown_members(int count, const std::string& members) {
+    std::string out = "{";
+    for (int i = 0; i < count; ++i) out += "\"m" + std::to_string(i) + R"(":[1,{"x":null}],)";
+    return out + members + "}";
+}
+
 // `count` good steps, one bad step (`bad`, or none when empty) before the last `after` of them.
 std::string many_steps(int count, const std::string& bad, int after) {
     std::string items;
@@ -146,6 +158,35 @@ TEST(ReadAsValue, AnAnswerGivesTheWholeTreesOutcome) {
         "null",
         "3",
         R"("answer")",
+        // The usage notice, a tagged record: its tag, its members and elements.
+        notice_with(R"({"kind":"renewal_failed","url":"u"})"),
+        notice_with(R"({"url":"u","kind":"renewal_failed","left":"x","zzz":[1,{}]})"),
+        notice_with(R"({"url":[1,2,{"a":3}],"kind":"renewal_failed"})"),
+        notice_with(R"({"kind":"renewal_failed","url":{"a":[]}})"),
+        notice_with(R"({"kind":"credits_low","below_percent":300,"left":1,"allowance":2,"resets_at":"t"})"),
+        notice_with(R"({"kind":"credits_low","below_percent":[1],"left":{},"allowance":2,"resets_at":"t"})"),
+        notice_with(R"({"kind":"credits_low","below_percent":1,"left":1})"),
+        notice_with(R"({"kind":"someday","url":[1],"left":{"a":1}})"),
+        notice_with(R"({"url":"u"})"),
+        notice_with(R"({"url":"u","kind":[1,2]})"),
+        notice_with(R"({"url":"u","kind":{"a":1}})"),
+        notice_with(R"({"kind":7})"),
+        notice_with(R"({"kind":"renewal_failed","url":"u","url":5})"),
+        notice_with("[]"),
+        notice_with("[3]"),
+        notice_with(R"([{"a":1},"u"])"),
+        notice_with(R"(["renewal_failed"])"),
+        notice_with(R"(["renewal_failed","u"])"),
+        notice_with(R"(["renewal_failed","u",1,[2],{}])"),
+        notice_with(R"(["renewal_failed",[1,2],3])"),
+        notice_with(R"(["credits_low",1,2,3])"),
+        notice_with(R"(["someday",1,[2]])"),
+        notice_with(R"(["someday"])"),
+        notice_with("null"),
+        notice_with(R"("renewal_failed")"),
+        notice_with(R"({"kind":"renewal_failed","url":"u"})", R"(,"limit":"none")"),
+        notice_with(unknown_members(3000, R"("kind":"renewal_failed","url":"u")"), R"(,"limit":"none")"),
+        notice_with(unknown_members(3000, R"("kind":"renewal_failed","url":5)")),
         // Long lists with one bad element late, once with a repeated member too.
         many_steps(3000, R"({"id":1,"rule":null,"on":{}})", 5),
         many_steps(3000, R"({"id":1,"rule":"r","on":{},"bind":{"u":{},"u":{"input":1}}})", 5),
