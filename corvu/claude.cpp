@@ -8,14 +8,13 @@ namespace corvu {
 
 namespace platform = tessarin::platform;
 
-namespace {
-
-/// What a note shows, whatever the full path that is started.
 std::string claude_command_text(std::span<const std::string> args) {
     std::string text = "claude";
     for (const auto& arg : args) text.append(" ").append(arg);
     return text;
 }
+
+namespace {
 
 /// Keeps a note readable even when the program floods its standard error;
 /// anything beyond is still read, so the program never blocks on the pipe.

@@ -32,6 +32,10 @@ std::optional<InstallNote> run_claude_cli(const std::filesystem::path& program, 
                                           tessarin::platform::Clock& clock);
 std::optional<InstallNote> run_claude_cli(const std::filesystem::path& program, std::span<const std::string> args);
 
+/// "claude" and `args` joined by single spaces, unquoted: what a note shows,
+/// whatever the full path that is started.
+std::string claude_command_text(std::span<const std::string> args);
+
 /// "mcp", "remove", "--scope", "user" and the server's name.
 std::vector<std::string> claude_remove_args(std::string_view server_name);
 

@@ -26,13 +26,6 @@ const McpServer::Remote* remote_of(const InstallPayload& payload) {
     return payload.server ? std::get_if<McpServer::Remote>(&payload.server->value) : nullptr;
 }
 
-// "claude" and the arguments joined by single spaces, unquoted.
-std::string claude_command_line(std::span<const std::string> args) {
-    std::string line = "claude";
-    for (const auto& arg : args) line += " " + arg;
-    return line;
-}
-
 std::vector<std::string> claude_add_args(const InstallPayload& payload) {
     if (const auto* remote = remote_of(payload))
         return {"mcp", "add", "--transport", "http", "--scope", "user", payload.name, remote->url};
@@ -74,7 +67,7 @@ StepResult claude_step(const HarnessContext& context, const InstallPayload& payl
     static const std::vector<std::string> kServersKey = {"mcpServers"};
     const auto existing = read_json_config(context.homes.claude_json, kServersKey, payload.name);
     const auto remove_args = claude_remove_args(payload.name);
-    const std::string remove_line = claude_command_line(remove_args);
+    const std::string remove_line = claude_command_text(remove_args);
     if (options.uninstall || !payload.server) {
         target_text = remove_line;
         if (!existing) return StepResult::done(InstallStatus::Absent);
@@ -87,7 +80,7 @@ StepResult claude_step(const HarnessContext& context, const InstallPayload& payl
         return run_claude(*program, remove_args, InstallStatus::Removed);
     }
     const auto add_args = claude_add_args(payload);
-    const std::string add_line = claude_command_line(add_args);
+    const std::string add_line = claude_command_text(add_args);
     target_text = add_line;
     if (existing && registration_matches(*existing, *payload.server)) return StepResult::done(InstallStatus::Unchanged);
     const auto program = find_on_path(context.homes.path_dirs, "claude");

@@ -36,13 +36,25 @@ const std::string& UpdaterConfig::upgrade_command(const InstallMethod& method) c
     return update_command;
 }
 
+std::string_view update_mode_name(UpdateMode mode) {
+    switch (mode) {
+        case UpdateMode::Auto:
+            return "auto";
+        case UpdateMode::Off:
+            return "off";
+        case UpdateMode::Notify:
+            break;
+    }
+    return "notify";
+}
+
 std::expected<UpdateMode, UpdateError> parse_update_mode(std::string_view text) {
     std::string word(tessarin::platform::trim_white_space(text));
     for (char& c : word)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (word == "notify") return UpdateMode::Notify;
-    if (word == "auto") return UpdateMode::Auto;
-    if (word == "off") return UpdateMode::Off;
+    for (const UpdateMode mode : {UpdateMode::Notify, UpdateMode::Auto, UpdateMode::Off}) {
+        if (word == update_mode_name(mode)) return mode;
+    }
     return std::unexpected(UpdateError{UpdateError::Manifest{
         "invalid update mode " + tessarin::platform::quoted_literal(text) + " (expected notify, auto or off)"}});
 }

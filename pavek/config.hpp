@@ -62,6 +62,8 @@ enum class UpdateMode { Notify, Auto, Off };
 /// "notify", "auto" or "off", trimmed of Unicode white space, ASCII letters
 /// in any case. Anything else is `Manifest` naming the text as given.
 std::expected<UpdateMode, UpdateError> parse_update_mode(std::string_view text);
+/// The word `parse_update_mode` reads for `mode`.
+std::string_view update_mode_name(UpdateMode mode);
 
 /// The mode in the environment variable `name` when it holds a valid one,
 /// else `fallback`, else `Notify`.

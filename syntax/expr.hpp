@@ -86,12 +86,7 @@ public:
     /// True when the elements are owned here (not placed in an arena).
     bool owned() const { return arena_ == nullptr; }
 
-    void push_back(T&& x) {
-        if (size_ == capacity_) grow();
-        T* slot = ::new (static_cast<void*>(data_ + size_)) T(std::move(x));
-        ++size_;
-        if (arena_ != nullptr) adopt_texts(*arena_, *slot);
-    }
+    void push_back(T&& x) { emplace_back(std::move(x)); }
     void push_back(const T& x) { push_back(T(x)); }
 
     /// Makes an element in place from `args` (brace-initialised) and hands

@@ -129,20 +129,8 @@ DoctorCheck login_ok(const protocol::Me& me, api::CredentialSource source) {
                      .arg("plan", protocol::Enum<protocol::PlanId>::name(me.plan)));
 }
 
-std::string_view mode_word(pavek::UpdateMode mode) {
-    switch (mode) {
-        case pavek::UpdateMode::Auto:
-            return "auto";
-        case pavek::UpdateMode::Off:
-            return "off";
-        case pavek::UpdateMode::Notify:
-            break;
-    }
-    return "notify";
-}
-
 DoctorCheck update_check(const Settings& settings) {
-    const std::string_view mode = mode_word(updates::update_mode(settings));
+    const std::string_view mode = pavek::update_mode_name(updates::update_mode(settings));
     auto config = updates::updater_config(settings);
     if (!config) {
         return entry("doctor-name-update", CheckStatus::Info,
@@ -201,7 +189,7 @@ DoctorCheck integrations_check(std::span<const std::string> skills, std::span<co
     if (skills.empty() && servers.empty()) {
         return entry("doctor-name-integrations", CheckStatus::Info, Text::message("setup-summary-none"));
     }
-    const std::string skills_text = join_names_or_dash(std::vector<std::string>(skills.begin(), skills.end()));
+    const std::string skills_text = join_names_or_dash(skills);
 
     // Remote entries by URL, compared and ordered byte for byte; a stable
     // sort keeps the harnesses' own order inside a group.
@@ -224,11 +212,7 @@ DoctorCheck integrations_check(std::span<const std::string> skills, std::span<co
         groups.push_back(fmt::format("{} at {}", join_names_or_dash(ids), *remote[i]->url));
         i = j;
     }
-    const std::string servers_text = groups.empty() ? std::string("-") : [&] {
-        std::string joined;
-        for (const std::string& group : groups) joined += (joined.empty() ? "" : ", ") + group;
-        return joined;
-    }();
+    const std::string servers_text = join_names_or_dash(groups);
 
     if (!stale.empty()) {
         return entry("doctor-name-integrations", CheckStatus::Fail,

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "assist/text.hpp"
+#include "platform/clock.hpp"
 #include "platform/utf8_text.hpp"
 #include "protocol/error.hpp"
 #include "src/base/error.hpp"
@@ -33,11 +34,7 @@ std::string result_text(const protocol::QueryResponse& response) {
 
 }  // namespace
 
-std::uint64_t unix_now() {
-    const auto since = std::chrono::system_clock::now().time_since_epoch();
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since).count();
-    return seconds < 0 ? 0 : static_cast<std::uint64_t>(seconds);
-}
+std::uint64_t unix_now() { return platform::unix_seconds(); }
 
 QueryOptions QueryOptions::from_flags(const cli::QueryFlags& flags) {
     QueryOptions options;
