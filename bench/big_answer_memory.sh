@@ -38,9 +38,9 @@ export TESSARIN_API_KEY=tsk_bench_0123456789abcdefghijklmnop
 # array of its kind, its one member and `count` more elements), `notice value`
 # (the notice's one member given as an array of `count` elements), `error
 # extra` (the answer's error with a member this client does not know, an
-# object of `count` members) or `error details` (a refusal, status 400, whose details are an object of `count`
-# members). `shape` makes the body one the client cannot read straight from
-# its text: `repeated` (a member name twice), `broken` (cut short by one
+# object of `count` members), `error details` (a refusal, status 400, whose details are an object of `count`
+# members) or `error details list` (the same with details an array of `count` elements). `shape` makes the body one the client cannot read straight from
+# its text: `repeated` (a member name twice), `repeated detail` (a member name of the details twice), `broken` (cut short by one
 # byte), `wrong` (a member of the wrong type, after the rest), `late` (one step
 # near the end of the list with a rule of the wrong type, or with `binds` one
 # binding near the end of the wrong type), `late repeated`
@@ -87,6 +87,8 @@ elif kind == "error extra":
     body["error"] = {"kind": "k", "message": "m", "extra": {str(i): 0 for i in range(count)}}
 elif kind == "error details":
     body = {"error": {"code": "invalid_request", "message": "refused", "details": {str(i): 0 for i in range(count)}}}
+elif kind == "error details list":
+    body = {"error": {"code": "invalid_request", "message": "refused", "details": [0] * count}}
 elif kind == "methods":
     body["methods"] = [{"id": ""} for _ in range(count)]
 elif kind == "messages":
@@ -108,6 +110,8 @@ elif shape == "status map":
 text = json.dumps(body, separators=(",", ":"))
 if shape in ("repeated", "late repeated"):
     text = text[:-1] + ',"status":"solved"}'
+elif shape == "repeated detail":
+    text = text[:-3] + ',"0":1}}}'
 elif shape == "broken":
     text = text[:-1]
 elif shape == "wrong":
@@ -117,7 +121,7 @@ elif shape == "named":
 if len(text) > 16777216:
     sys.exit(f"body of {len(text)} bytes is over the cap")
 plan = {"method": "POST", "path": "/v1/query", "body": text}
-if kind == "error details":
+if kind.startswith("error details"):
     plan["status"] = 400
 json.dump(plan, open(path, "w"))
 print(len(text))
@@ -220,4 +224,6 @@ a notice whose member is 8 million elements|notice value|8000000|||fails|--steps
 an answer's error of 1.4 million unknown members|error extra|1400000||||--steps
 an answer's error of 1.4 million unknown members, a later member of the wrong type|error extra|1400000||wrong last|fails|--steps
 a refusal whose details have 1.4 million members|error details|1400000|||fails|--steps
+a refusal whose details have 1.4 million members, one repeated|error details|1400000||repeated detail|fails|--steps
+a refusal whose details are 8 million elements|error details list|8000000|||fails|--steps
 CASES

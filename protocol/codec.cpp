@@ -3,6 +3,7 @@
 
 #include "platform/utf8_text.hpp"
 #include "protocol/codec_core.hpp"
+#include "protocol/json_copy.hpp"
 #include "protocol/json_writer.hpp"
 
 namespace tessarin::protocol::codec {
@@ -293,6 +294,22 @@ JsonResult<std::string> content_to_string(Content&& c) {
 // ---- any value ----------------------------------------------------------
 
 JsonResult<JsonValue> Codec<JsonValue>::from_content(Content&& c) { return value_from_content(std::move(c)); }
+
+JsonResult<JsonText> Codec<JsonText>::from_text(JsonReader& r) {
+    r.peek_ws();
+    const std::size_t start = r.offset();
+    auto plain = check_json_value(r);
+    if (!plain) return std::unexpected(std::move(plain.error()));
+    const std::string_view text = r.input().substr(start, r.offset() - start);
+    if (*plain) return JsonText::from_written(compact_json_copy(text, {}));
+    return JsonText::from_written(compact_json_copy(plain_json_copy(text, {}), {}));
+}
+
+JsonResult<JsonText> Codec<JsonText>::from_content(Content&& c) {
+    auto value = value_from_content(std::move(c));
+    if (!value) return std::unexpected(std::move(value.error()));
+    return JsonText(*value);
+}
 
 JsonResult<Content> Codec<Content>::from_value(JsonValue&& v) { return content_from_value(std::move(v)); }
 

@@ -17,6 +17,7 @@
 #include "protocol/content.hpp"
 #include "protocol/json_error.hpp"
 #include "protocol/json_reader.hpp"
+#include "protocol/json_text.hpp"
 #include "protocol/json_value.hpp"
 
 namespace tessarin::protocol::codec {
@@ -141,6 +142,16 @@ struct Codec<JsonValue> {
     static JsonResult<JsonValue> from_value(JsonValue&& v) { return std::move(v); }
     static JsonResult<JsonValue> from_text(JsonReader& r) { return parse_value(r); }
     static JsonResult<JsonValue> from_content(Content&& c);
+};
+
+/// Any JSON value, kept as its written text: read from a text without a
+/// tree, with the errors and positions a tree's reading gives.
+template <>
+struct Codec<JsonText> {
+    static constexpr std::string_view expecting = "any valid JSON value";
+    static JsonResult<JsonText> from_value(JsonValue&& v) { return JsonText(v); }
+    static JsonResult<JsonText> from_text(JsonReader& r);
+    static JsonResult<JsonText> from_content(Content&& c);
 };
 
 /// Any JSON value, buffered.

@@ -182,6 +182,15 @@ struct JsonWrite<JsonValue> {
     static JsonValue to_value(const JsonValue& v) { return v; }
 };
 
+template <>
+struct JsonWrite<JsonText> {
+    static void to_text(std::string& out, const JsonText& v) { out.append(v.text()); }
+    static void to_pretty_text(std::string& out, const JsonText& v, std::size_t level, std::string_view indent) {
+        JsonWrite<JsonValue>::to_pretty_text(out, v.value(), level, indent);
+    }
+    static JsonValue to_value(const JsonText& v) { return v.value(); }
+};
+
 template <class T>
 struct JsonWrite<std::optional<T>> {
     static void to_text(std::string& out, const std::optional<T>& v) {

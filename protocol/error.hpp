@@ -8,6 +8,7 @@
 
 #include "protocol/any_value.hpp"
 #include "protocol/enum.hpp"
+#include "protocol/json_text.hpp"
 
 namespace tessarin::protocol {
 
@@ -96,9 +97,10 @@ struct ApiError {
     std::string message{};
     /// What to do next, for a person or an agent.
     std::optional<std::string> hint{};
-    /// Code-dependent data, kept unparsed. A JSON null counts as absent, so
-    /// readers leave this empty rather than holding a null.
-    std::optional<AnyValue> details{};
+    /// Code-dependent data, kept as written: it may be large and is mostly
+    /// passed on. A JSON null counts as absent, so readers leave this empty
+    /// rather than holding a null.
+    std::optional<JsonText> details{};
 
     bool operator==(const ApiError&) const = default;
 };

@@ -11,6 +11,7 @@ namespace tessarin::protocol {
 using AnyValue = nlohmann::ordered_json;
 enum class ErrorCode : std::uint8_t;
 struct ApiError;
+class JsonText;
 struct JsonError;
 
 }  // namespace tessarin::protocol

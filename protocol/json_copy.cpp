@@ -24,11 +24,10 @@ constexpr std::size_t linear_names = 16;
 // find a repeated one, and none once it has found one.
 class PlainCheck {
 public:
-    explicit PlainCheck(std::string_view bytes) : r_(JsonReader::from_bytes(bytes)) {}
+    explicit PlainCheck(JsonReader& r) : r_(r) {}
 
-    JsonResult<bool> document() {
+    JsonResult<bool> one_value() {
         if (auto e = value(); !e) return std::unexpected(std::move(e.error()));
-        if (auto e = r_.end(); !e) return std::unexpected(std::move(e.error()));
         return !repeated_;
     }
 
@@ -146,7 +145,7 @@ private:
         return std::adjacent_find(first, names_.end()) == names_.end();
     }
 
-    JsonReader r_;
+    JsonReader& r_;
     std::string scratch_;
     std::vector<std::string_view> names_;
     // Names read with escapes, for as long as their object is open.
@@ -159,8 +158,14 @@ private:
 class Copier {
 public:
     Copier(std::string_view bytes, bool pretty, const JsonStringMap& map, std::string* out, std::size_t piece,
-           const std::function<bool(std::string&)>* flush)
-        : r_(JsonReader::from_str(bytes)), pretty_(pretty), map_(map), out_(out), piece_(piece), flush_(flush) {}
+           const std::function<bool(std::string&)>* flush, bool map_names = true)
+        : r_(JsonReader::from_str(bytes)),
+          pretty_(pretty),
+          map_names_(map_names),
+          map_(map),
+          out_(out),
+          piece_(piece),
+          flush_(flush) {}
 
     bool run() {
         value(0);
@@ -228,7 +233,7 @@ private:
             if (name && map_ && map_(*text) != *text) names_kept_ = false;
             return;
         }
-        if (map_) {
+        if (map_ && (map_names_ || !name)) {
             write_escaped_str(*out_, map_(*text));
         } else {
             write_escaped_str(*out_, *text);
@@ -293,6 +298,7 @@ private:
 
     JsonReader r_;
     bool pretty_;
+    bool map_names_;
     const JsonStringMap& map_;
     std::string* out_;
     std::size_t piece_;
@@ -458,7 +464,23 @@ bool json_text_is_plain(std::string_view bytes) {
     return plain && *plain;
 }
 
-JsonResult<bool> check_json_text(std::string_view bytes) { return PlainCheck(bytes).document(); }
+JsonResult<bool> check_json_text(std::string_view bytes) {
+    JsonReader r = JsonReader::from_bytes(bytes);
+    auto plain = PlainCheck(r).one_value();
+    if (!plain) return plain;
+    if (auto e = r.end(); !e) return std::unexpected(std::move(e.error()));
+    return plain;
+}
+
+JsonResult<bool> check_json_value(JsonReader& reader) { return PlainCheck(reader).one_value(); }
+
+std::string compact_json_copy(std::string_view bytes, const JsonStringMap& values) {
+    std::string out;
+    out.reserve(bytes.size());
+    const std::function<bool(std::string&)> keep = [](std::string&) { return true; };
+    Copier(bytes, false, values, &out, std::string::npos, &keep, false).run();
+    return out;
+}
 
 bool copy_json_text(std::string_view bytes, bool pretty, const JsonStringMap& map, std::string& out, std::size_t piece,
                     const std::function<bool(std::string&)>& flush) {

@@ -20,6 +20,13 @@ bool json_text_is_plain(std::string_view bytes);
 /// the value; else whether the text is plain (no member name repeated).
 JsonResult<bool> check_json_text(std::string_view bytes);
 
+class JsonReader;
+
+/// Reads one value at the reader's place as `parse_value` reads it (the same
+/// texts taken, the same errors and positions) without building it; whether
+/// no object in it repeats a member name.
+JsonResult<bool> check_json_value(JsonReader& reader);
+
 /// What every string of a copied document (member names included) becomes
 /// before it is written; the string as it is when empty.
 using JsonStringMap = std::function<std::string(std::string_view)>;
@@ -40,6 +47,10 @@ std::string plain_json_copy(std::string_view bytes, const JsonStringMap& names);
 /// False when a flush stopped it.
 bool copy_json_text(std::string_view bytes, bool pretty, const JsonStringMap& map, std::string& out, std::size_t piece,
                     const std::function<bool(std::string&)>& flush);
+
+/// A plain document written as `write_json` writes its parsed value, with
+/// every string but the member names passed through `values` (when set).
+std::string compact_json_copy(std::string_view bytes, const JsonStringMap& values);
 
 /// Whether every member name of such a document stays as it is under `map`.
 bool json_names_kept(std::string_view bytes, const JsonStringMap& map);

@@ -164,6 +164,10 @@ struct InPlace<JsonValue> {
     static JsonValue build(SchemaContext&) { return true; }
 };
 template <>
+struct InPlace<JsonText> {
+    static JsonValue build(SchemaContext&) { return true; }
+};
+template <>
 struct InPlace<bool> {
     static JsonValue build(SchemaContext&) { return JsonValue{{"type", "boolean"}}; }
 };

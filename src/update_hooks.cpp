@@ -94,8 +94,8 @@ asio::awaitable<CliError> handle_too_old(CliError error, const Settings& setting
     auto config = updates::updater_config(settings);
     if (!config) co_return error;
     std::optional<std::string> minimum;
-    if (const auto& details = error.api().details; details && details->is_object()) {
-        if (const auto found = details->find("min_cli"); found != details->end() && found->is_string())
+    if (const auto& details = error.api().details) {
+        if (const auto found = details->member("min_cli"); found && found->is_string())
             minimum = found->get<std::string>();
     }
     const auto method = pavek::detect_install_method(*config);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "assist/text.hpp"
+#include "protocol/json_copy.hpp"
 #include "protocol/response_codec.hpp"
 
 namespace tessarin::assist {
@@ -125,6 +126,18 @@ void clean_value(JsonValue& value, const Cleaner& clean) {
 }  // namespace
 
 void terminal_safe_value(JsonValue& value, std::string_view secret) { clean_value(value, Cleaner{secret}); }
+
+void terminal_safe_value(protocol::JsonText& value, std::string_view secret) {
+    const Cleaner clean{secret};
+    const protocol::JsonStringMap map = [&clean](std::string_view text) { return clean(text); };
+    // Names are cleaned (and merged) first, as the tree's cleaning does.
+    if (protocol::json_names_kept(value.text(), map)) {
+        value = protocol::JsonText::from_written(protocol::compact_json_copy(value.text(), map));
+    } else {
+        value = protocol::JsonText::from_written(
+            protocol::compact_json_copy(protocol::plain_json_copy(value.text(), map), map));
+    }
+}
 
 void mask_secret_value(JsonValue& value, std::string_view secret) {
     if (secret.empty()) return;

@@ -4,6 +4,7 @@
 // service sent, at any depth, made terminal-safe, and the credential of the
 // request masked wherever the service repeats it.
 
+#include "protocol/json_text.hpp"
 #include "protocol/json_value.hpp"
 #include "protocol/response.hpp"
 
@@ -39,6 +40,8 @@ protocol::QueryResponse terminal_safe_response(const protocol::QueryResponse& re
 /// place, and masks a `secret` that is not empty in each of them. Members
 /// whose names become equal keep the first of them.
 void terminal_safe_value(protocol::JsonValue& value, std::string_view secret = {});
+/// The same for a value held as its text, without a tree of it.
+void terminal_safe_value(protocol::JsonText& value, std::string_view secret = {});
 
 /// Masks a `secret` that is not empty in every string and every member name
 /// of `value`, in place, and changes nothing else: the JSON a command prints

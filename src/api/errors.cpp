@@ -113,12 +113,8 @@ CliError bad_response_error(std::string_view path, const protocol::JsonError& er
 }
 
 void insert_error_detail(ApiError& error, std::string_view key, protocol::AnyValue value) {
-    if (!error.details) {
-        error.details = protocol::AnyValue::object();
-        (*error.details)[std::string(key)] = std::move(value);
-    } else if (error.details->is_object()) {
-        (*error.details)[std::string(key)] = std::move(value);
-    }
+    if (!error.details) error.details = protocol::AnyValue::object();
+    error.details->set_member(key, value);
 }
 
 std::string replace_all(std::string_view text, std::string_view find, std::string_view replacement) {
@@ -146,16 +142,15 @@ void replace_in_json_strings(protocol::AnyValue& value, std::string_view find, s
 
 namespace {
 
-const protocol::AnyValue* detail(const ApiError& error, std::string_view key) {
-    if (!error.details || !error.details->is_object()) return nullptr;
-    auto it = error.details->find(std::string(key));
-    return it == error.details->end() ? nullptr : &*it;
+std::optional<protocol::AnyValue> detail(const ApiError& error, std::string_view key) {
+    if (!error.details) return std::nullopt;
+    return error.details->member(key);
 }
 
 /// The name of an effort level held as a string member, when it is exactly one.
 std::optional<std::string> effort_level(const ApiError& error, std::string_view key) {
-    const auto* value = detail(error, key);
-    if (value == nullptr || !value->is_string()) return std::nullopt;
+    const auto value = detail(error, key);
+    if (!value || !value->is_string()) return std::nullopt;
     const std::string& text = value->get_ref<const std::string&>();
     if (!protocol::Enum<protocol::Effort>::from_name(text)) return std::nullopt;
     return text;
@@ -163,8 +158,8 @@ std::optional<std::string> effort_level(const ApiError& error, std::string_view 
 
 /// A non-negative whole number held as a number member.
 std::optional<std::uint64_t> whole_number(const ApiError& error, std::string_view key) {
-    const auto* value = detail(error, key);
-    if (value == nullptr) return std::nullopt;
+    const auto value = detail(error, key);
+    if (!value) return std::nullopt;
     if (value->is_number_unsigned()) return value->get<std::uint64_t>();
     if (value->is_number_integer() && value->get<std::int64_t>() >= 0)
         return static_cast<std::uint64_t>(value->get<std::int64_t>());
@@ -172,8 +167,8 @@ std::optional<std::uint64_t> whole_number(const ApiError& error, std::string_vie
 }
 
 bool detail_is(const ApiError& error, std::string_view key, std::string_view text) {
-    const auto* value = detail(error, key);
-    return value != nullptr && value->is_string() && value->get_ref<const std::string&>() == text;
+    const auto value = detail(error, key);
+    return value && value->is_string() && value->get_ref<const std::string&>() == text;
 }
 
 /// The advice for an effort the service refused, read from its details.
@@ -394,8 +389,7 @@ CliError describe_http_error(const ResponseHeaders& headers, std::string_view bo
         error.code = ErrorCode::upgrade_required;
         if (headers.min_cli) {
             hint = Text::message("errors-upgrade-minimum").arg("minimum", *headers.min_cli);
-            error.details = protocol::AnyValue::object();
-            (*error.details)["min_cli"] = *headers.min_cli;
+            error.details = protocol::AnyValue{{"min_cli", *headers.min_cli}};
         } else {
             hint = Text::message("errors-upgrade");
         }

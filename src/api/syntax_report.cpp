@@ -11,10 +11,10 @@ namespace tessarin::assist {
 CliError attach_check_report(std::string_view text, CliError error) {
     if (error.code() != protocol::ErrorCode::syntax_error) return error;
     const auto& details = error.api().details;
-    if (!details || !details->is_object()) return error;
-    const auto member = details->find("diagnostics");
-    if (member == details->end()) return error;
-    auto findings = protocol::codec::read_from_value<std::vector<Diagnostic>>(protocol::JsonValue(*member));
+    if (!details) return error;
+    auto member = details->member("diagnostics");
+    if (!member) return error;
+    auto findings = protocol::codec::read_from_value<std::vector<Diagnostic>>(std::move(*member));
     if (!findings || findings->empty()) return error;
     error.report = render_check_report(text, *findings, true);
     return error;

@@ -94,11 +94,11 @@ std::uint8_t exit_code_for(ErrorCode code) {
     return exit_code::failure;
 }
 
-bool shows_code(const std::optional<protocol::AnyValue>& details) {
-    if (!details || !details->is_object()) return true;
-    const auto it = details->find("reason");
-    if (it == details->end() || !it->is_string()) return true;
-    const auto& reason = it->get_ref<const std::string&>();
+bool shows_code(const std::optional<protocol::JsonText>& details) {
+    if (!details) return true;
+    const auto found = details->member("reason");
+    if (!found || !found->is_string()) return true;
+    const auto& reason = found->get_ref<const std::string&>();
     return reason != "purchase_required" && reason != "subscription_required";
 }
 

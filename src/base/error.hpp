@@ -49,7 +49,7 @@ std::uint8_t exit_code_for(protocol::ErrorCode code);
 /// Whether an error made from a service record puts its code before the
 /// message: always, except when `details` is an object whose `reason` is
 /// "purchase_required" or "subscription_required".
-bool shows_code(const std::optional<protocol::AnyValue>& details);
+bool shows_code(const std::optional<protocol::JsonText>& details);
 
 /// Which file operation failed.
 enum class IoAction { Read, Write, Create, Remove };

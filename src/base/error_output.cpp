@@ -66,7 +66,7 @@ std::string json_error_document(const protocol::ApiError& error) {
     }
     if (error.details) {
         doc += R"(,"details":)";
-        protocol::write_json(doc, *error.details);
+        doc += error.details->text();
     }
     doc += "}}";
     return doc;

@@ -85,9 +85,9 @@ std::expected<api::Secret, CliError> read_pasted_key() {
 /// figure when that is larger.
 std::chrono::seconds slowed_down(std::chrono::seconds interval, const protocol::ApiError& error) {
     std::chrono::seconds next = interval + kSlowDownStep;
-    if (error.details && error.details->is_object()) {
-        const auto found = error.details->find("interval");
-        if (found != error.details->end() && found->is_number_unsigned()) {
+    if (error.details) {
+        const auto found = error.details->member("interval");
+        if (found && found->is_number_unsigned()) {
             const auto asked = found->get<std::uint64_t>();
             // Beyond any sign-in's life anyway; keeps the sum from overflowing.
             const auto capped = static_cast<std::int64_t>(std::min<std::uint64_t>(asked, 1ull << 40));

@@ -174,6 +174,32 @@ TEST(TerminalSafeValue, CleansStringsAndNamesAtEveryDepth) {
     EXPECT_EQ(scalar, "]0;title");
 }
 
+// A value held as text is cleaned exactly as its tree is: strings and names
+// at every depth, names made equal keeping the first, the secret masked
+// after cleaning; the text is what writing the cleaned tree gives.
+TEST(TerminalSafeValue, ATextValueIsCleanedAsItsTree) {
+    const char* cases[] = {
+        R"({"a\u001b":[1,"x\u0085y",{"\u202ek":null,"k":true,"n":2.5}],"b":"\u2066q\r","a":"later"})",
+        R"({"k\u001bey":{"x":1},"key":{"y":2},"z":[{"a\u0007":1,"a":2}]})",
+        R"({"tsk_live_0123456789abcdefghijklmnopqrstuv":"tsk_live_0123456789abcdefghijklmnopqrstuv x"})",
+        R"(["tsk_live_0123\u001b456789abcdefghijklmnopqrstuv",{"tsk_live_0123456789abcdefghijklmnopqrstuv":1,"tsk_live\u2026":2}])",
+        R"("plain")",
+        R"([1e2,-0,0.1,18446744073709551615,-9223372036854775808,""])",
+        R"({})",
+    };
+    for (std::string_view secret :
+         {std::string_view(), std::string_view("tsk_live_0123456789abcdefghijklmnopqrstuv")}) {
+        for (const char* text : cases) {
+            auto tree = protocol::parse_json_str(text);
+            ASSERT_TRUE(tree) << text;
+            protocol::JsonText held(*tree);
+            terminal_safe_value(*tree, secret);
+            terminal_safe_value(held, secret);
+            EXPECT_EQ(held.text(), protocol::to_json_text(*tree)) << text << " secret " << secret.size();
+        }
+    }
+}
+
 constexpr std::string_view kKey = "tsk_live_0123456789abcdefghijklmnopqrstuv";
 
 // The key as a service might echo it, split by what cleaning removes.

@@ -53,7 +53,7 @@ TEST(ApiErrorReader, ReadsBothFormsAndBothShapes) {
         ASSERT_TRUE(arr) << arr.error().to_string();
         EXPECT_EQ(arr->code, ErrorCode::unknown);
         EXPECT_EQ(arr->hint, "h");
-        EXPECT_EQ(to_json_text(*arr->details), R"({"z":1,"a":[]})");
+        EXPECT_EQ(arr->details->text(), R"({"z":1,"a":[]})");
         auto str_details = read(R"({"code":"internal","message":"m","details":"null"})");
         ASSERT_TRUE(str_details);
         EXPECT_EQ(*str_details->details, JsonValue("null"));

@@ -268,7 +268,7 @@ TEST(ApiErrorTest, DetailsHoldAnyValueUnchanged) {
     for (const char* text : {"3", "\"x\"", "[1,{\"b\":2,\"a\":1}]", "{\"z\":1,\"a\":[true,null]}"}) {
         const auto details = AnyValue::parse(text);
         const ApiError error{.code = ErrorCode::key_limit_reached, .message = "m", .details = details};
-        EXPECT_EQ(error.details->dump(), text);  // member order kept as sent
+        EXPECT_EQ(error.details->value().dump(), text);  // member order kept as sent
     }
     const ErrorBody body{};
     EXPECT_EQ(body.error.code, ErrorCode::unknown);

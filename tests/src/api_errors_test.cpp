@@ -102,7 +102,7 @@ protected:
         EXPECT_EQ(error.code(), want.code);
         EXPECT_EQ(error.show_code, want.shown);
         const auto& details = error.api().details;
-        EXPECT_EQ(details ? details->dump() : std::string(), want.details);
+        EXPECT_EQ(details ? details->value().dump() : std::string(), want.details);
     }
 
     static FakeService* service;
@@ -293,7 +293,7 @@ TEST_F(ErrorAnswersTest, EchoedTokensAreMaskedWhateverTheirLength) {
         const CliError error = fail(client("", CredentialSource::env, c.token), Method::get, "/v1/me");
         EXPECT_EQ(error.message(), "key " + c.mask + " is bad");
         EXPECT_EQ(error.hint(), "drop " + c.mask);
-        EXPECT_EQ(error.api().details->dump(), "{\"seen\":[\"" + c.mask + "\"]}");
+        EXPECT_EQ(error.api().details->value().dump(), "{\"seen\":[\"" + c.mask + "\"]}");
     }
 }
 
@@ -356,7 +356,7 @@ TEST_F(ErrorAnswersTest, ATokenSplitByAControlCharacterIsMaskedInEveryTextOfTheE
     EXPECT_EQ(error.message(), "key tsk_live\u2026 is bad");
     EXPECT_EQ(error.hint(), "drop tsk_live\u2026");
     ASSERT_TRUE(error.api().details);
-    EXPECT_EQ(error.api().details->dump(),
+    EXPECT_EQ(error.api().details->value().dump(),
               "{\"seen\":[\"tsk_live\u2026\",{\"deep\":\"tsk_live\u2026\"}],\"tsk_live\u2026\":1}");
 }
 

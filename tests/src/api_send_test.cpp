@@ -508,7 +508,7 @@ TEST_F(SendTest, AnEchoedTokenIsMaskedEverywhere) {
     const std::string mask = std::string(kTestKey).substr(0, 8) + "\u2026";
     EXPECT_EQ(answer.error().message(), "key " + mask + " is revoked");
     EXPECT_EQ(answer.error().hint(), "create a new one instead of " + mask);
-    const std::string details = answer.error().api().details->dump();
+    const std::string details = answer.error().api().details->value().dump();
     EXPECT_THAT(details, Not(HasSubstr(kTestKey)));
     EXPECT_THAT(details, HasSubstr("tsk_live"));
     EXPECT_THAT(all_log(), Not(HasSubstr(kTestKey)));

@@ -118,7 +118,7 @@ TEST(Diagnostics, ALocalSyntaxErrorIsTheServicesErrorWithEveryFindingAndTheRepor
     EXPECT_EQ(error.message(), first->message);
     EXPECT_EQ(error.hint(), first->hint);
     EXPECT_EQ(error.api().details, diagnostics_details(findings));
-    const auto& written = (*error.api().details)["diagnostics"][0];
+    const auto written = error.api().details->value()["diagnostics"][0];
     ASSERT_TRUE(written.contains("fixes"));
     EXPECT_EQ(written["fixes"][0]["replacement"], ")");
     // The error line above the report already says the first error.
