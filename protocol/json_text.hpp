@@ -29,7 +29,7 @@ public:
     const std::string& text() const noexcept { return text_; }
     /// The tree of the value.
     JsonValue value() const;
-    bool is_object() const noexcept { return text_.front() == '{'; }
+    bool is_object() const noexcept { return !text_.empty() && text_.front() == '{'; }
 
     /// The value of the member `name` of an object; none for another kind.
     std::optional<JsonValue> member(std::string_view name) const;
