@@ -115,6 +115,31 @@ TEST(ArenaList, GrowsInPlaceOnlyWhenLastAndKeepsItsItems) {
     EXPECT_EQ(show(alone.back()), "39");
 }
 
+// A long list whose every item is followed by a node of its own (as the terms
+// of a long sum are): the room each move leaves is filled by later nodes and
+// lists, so the arena stays near what the live nodes take, and nothing placed
+// there overlaps what still lives.
+TEST(ArenaList, RoomLeftByAMovedListIsUsedAgain) {
+    constexpr int kItems = 5000;
+    Arena arena;
+    ExprList terms(&arena), sides(&arena);
+    std::vector<ExprBox> boxes;
+    for (int k = 0; k < kItems; ++k) {
+        terms.emplace_back(integer(std::to_string(k)));
+        boxes.push_back(box(&arena, symbol_at("boxed_name_longer_than_a_buffer_" + std::to_string(k))));
+        if (k % 3 == 0) sides.emplace_back(integer("s" + std::to_string(k)));
+    }
+    for (int k = 0; k < kItems; ++k) {
+        ASSERT_EQ(show(terms[k]), std::to_string(k));
+        ASSERT_EQ(show(*boxes[k]), "boxed_name_longer_than_a_buffer_" + std::to_string(k));
+    }
+    for (std::size_t k = 0; k < sides.size(); ++k) ASSERT_EQ(show(sides[k]), "s" + std::to_string(3 * k));
+    // The live storage: the two lists at their capacity and the boxes. The
+    // dead copies of both lists, left unused, would add two thirds to it.
+    const std::size_t live = (8192 + 2048) * sizeof(Expr) + kItems * sizeof(Expr);
+    EXPECT_LT(arena.bytes_placed(), live + live / 2);
+}
+
 TEST(BigStack, RunsWorkAndCarriesResultsAndExceptions) {
     auto r = call_with_stack(kParserStackBytes, [] { return 41 + 1; });
     ASSERT_TRUE(r);
