@@ -10,6 +10,7 @@
 #include "assist/names.hpp"
 #include "assist/parse_errors.hpp"
 #include "assist/tree_walk.hpp"
+#include "platform/memory_pages.hpp"
 #include "platform/utf8_text.hpp"
 #include "syntax/arena.hpp"
 #include "syntax/big_stack.hpp"
@@ -327,23 +328,26 @@ bool CheckReport::ok() const {
                         [](const Diagnostic& d) { return d.severity == Severity::error; });
 }
 
-CheckReport check_query(std::string_view text) {
+namespace {
+
+// Lexes into `lexer` (whose reserved tokens are used as they are) and places
+// the nodes in `arena`; both outlive the call.
+CheckReport check_with(std::string_view text, syntax::Lexer& lexer, syntax::Arena& arena) {
     CheckReport report;
     auto& out = report.diagnostics;
     // The text is lexed once: the parser reads these tokens, and the token
     // pass too. A text that does not lex is scanned past its lexical errors
     // for the token pass, and the lexer's error is the parse error.
-    auto lexed = syntax::tokenize(text);
+    const auto lexed = syntax::tokenize(lexer);
     if (lexed) {
-        if (const auto too_deep = syntax::check_bracket_depth(text, *lexed)) {
+        if (const auto too_deep = syntax::check_bracket_depth(text, lexer.tokens)) {
             out.push_back(describe_parse_diagnostic(text, *too_deep, {}));
             return report;
         }
     }
-    const std::vector<Token> scan = lexed ? std::move(*lexed) : classify_tokens(text).tokens;
-    const std::span<const Token> tokens = scan;
+    const std::vector<Token> classified = lexed ? std::vector<Token>() : classify_tokens(text).tokens;
+    const std::span<const Token> tokens = lexed ? std::span<const Token>(lexer.tokens) : classified;
     std::vector<std::string> unknowns;
-    syntax::Arena arena;  // the trees' nodes, released at once on return
     if (!lexed) {
         out.push_back(describe_parse_diagnostic(text, lexed.error(), tokens));
     } else if (auto parsed = syntax::parse_tokens(text, tokens, arena); !parsed) {
@@ -356,6 +360,38 @@ CheckReport check_query(std::string_view text) {
     token_pass(tokens, unknowns, out);
     cap(out);
     return report;
+}
+
+// What a text typically gives for each of its bytes, long sums of calls and
+// everyday statements alike: 0.6 tokens and 46 bytes of nodes (48 are mapped).
+constexpr std::size_t kTokenTenthsPerByte = 6;
+constexpr std::size_t kNodeBytesPerByte = 48;
+// The lexer writes the first tokens before `map_in` can get to them.
+constexpr std::size_t kTokenBytesLeftToTheLexer = std::size_t{64} << 10;
+
+}  // namespace
+
+CheckReport check_query(std::string_view text) {
+    syntax::Lexer lexer(text);
+    syntax::Arena arena;  // the trees' nodes, released at once on return
+    return check_with(text, lexer, arena);
+}
+
+CheckStorage::CheckStorage(std::string_view text) : lexer_(text), nodes_(text.size() * kNodeBytesPerByte) {
+    lexer_.tokens.reserve(text.size() + 1);  // as the lexer would
+    const std::size_t token_bytes = text.size() * kTokenTenthsPerByte / 10 * sizeof(Token);
+    const std::span<std::byte> all(reinterpret_cast<std::byte*>(lexer_.tokens.data()), token_bytes);
+    if (token_bytes > kTokenBytesLeftToTheLexer) token_pages_ = all.subspan(kTokenBytesLeftToTheLexer);
+    node_pages_ = nodes_.block();
+}
+
+void CheckStorage::map_in() const noexcept {
+    platform::map_in_pages(token_pages_.data(), token_pages_.size());
+    platform::map_in_pages(node_pages_.data(), node_pages_.size());
+}
+
+CheckReport check_query(CheckStorage& storage) {
+    return check_with(storage.lexer_.source, storage.lexer_, storage.nodes_);
 }
 
 std::expected<CheckReport, std::error_code> check_query_on_big_stack(std::string_view text) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +20,9 @@ namespace tessarin::syntax {
 class Arena {
 public:
     Arena() = default;
+    /// An arena whose first block, `first_block` bytes long, is made at once
+    /// (`block` tells where).
+    explicit Arena(std::size_t first_block) { grow(first_block); }
     Arena(const Arena&) = delete;
     Arena& operator=(const Arena&) = delete;
     ~Arena();
@@ -80,6 +84,9 @@ public:
     void adopt(std::string& s) {
         if (s.capacity() > kInlineChars) spilled_.emplace_back(s.data(), s.capacity() + 1);
     }
+
+    /// The block being filled.
+    std::span<std::byte> block() const { return {block_, capacity_}; }
 
     /// Bytes placed so far, blocks included.
     std::size_t bytes_reserved() const { return reserved_; }

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <stdexcept>
+
 #include "syntax/big_stack.hpp"
 #include "tests/syntax/expr_print.hpp"
 
@@ -145,6 +149,25 @@ TEST(BigStack, RunsWorkAndCarriesResultsAndExceptions) {
     ASSERT_TRUE(r);
     EXPECT_EQ(*r, 42);
     EXPECT_THROW((void)run_with_stack(kParserStackBytes, [] { throw std::runtime_error("boom"); }), std::runtime_error);
+}
+
+// The waiting thread's own work runs while the new thread runs (the new one
+// waits for it here), and a failure in it comes after the new thread is done.
+TEST(BigStack, CallerWorksWhileTheThreadRuns) {
+    std::promise<void> caller_ran;
+    bool seen_in_time = false;
+    auto ran = run_with_stack(
+        kParserStackBytes,
+        [&] { seen_in_time = caller_ran.get_future().wait_for(std::chrono::seconds(20)) == std::future_status::ready; },
+        [&] { caller_ran.set_value(); });
+    ASSERT_TRUE(ran);
+    EXPECT_TRUE(seen_in_time);
+
+    bool work_done = false;
+    EXPECT_THROW((void)run_with_stack(
+                     kParserStackBytes, [&] { work_done = true; }, [] { throw std::runtime_error("caller"); }),
+                 std::runtime_error);
+    EXPECT_TRUE(work_done);
 }
 
 }  // namespace
