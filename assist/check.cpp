@@ -385,9 +385,16 @@ CheckStorage::CheckStorage(std::string_view text) : lexer_(text), nodes_(text.si
     node_pages_ = nodes_.block();
 }
 
-void CheckStorage::map_in() const noexcept {
-    platform::map_in_pages(token_pages_.data(), token_pages_.size());
-    platform::map_in_pages(node_pages_.data(), node_pages_.size());
+void CheckStorage::map_in(const std::atomic<bool>& stop) const noexcept {
+    // A check that ends early (a text too deep, or one that does not lex)
+    // leaves the rest unmapped, and its caller waiting no longer.
+    constexpr std::size_t kStep = std::size_t{256} << 10;
+    for (const std::span<std::byte> pages : {token_pages_, node_pages_}) {
+        for (std::size_t at = 0; at < pages.size(); at += kStep) {
+            if (stop.load(std::memory_order_relaxed)) return;
+            platform::map_in_pages(pages.data() + at, std::min(kStep, pages.size() - at));
+        }
+    }
 }
 
 CheckReport check_query(CheckStorage& storage) {

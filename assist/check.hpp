@@ -3,6 +3,7 @@
 // The local checker: everything it finds in one query text, before anything
 // is sent and without the network.
 
+#include <atomic>
 #include <cstddef>
 #include <expected>
 #include <span>
@@ -49,9 +50,10 @@ public:
     /// grows it as usual when it needs more.
     explicit CheckStorage(std::string_view text);
 
-    /// Maps in the pages the check is expected to write first. Safe while
-    /// the check runs; the check's results do not depend on it.
-    void map_in() const noexcept;
+    /// Maps in the pages the check is expected to write, a step at a time,
+    /// until `stop` is set (when the check is over). Safe while the check
+    /// runs; the check's results do not depend on it.
+    void map_in(const std::atomic<bool>& stop) const noexcept;
 
 private:
     friend CheckReport check_query(CheckStorage& storage);
