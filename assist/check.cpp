@@ -1,6 +1,7 @@
 #include "assist/check.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <iterator>
 #include <unordered_set>
 
@@ -331,8 +332,12 @@ bool CheckReport::ok() const {
 namespace {
 
 // Lexes into `lexer` (whose reserved tokens are used as they are) and places
-// the nodes in `arena`; both outlive the call.
-CheckReport check_with(std::string_view text, syntax::Lexer& lexer, syntax::Arena& arena) {
+// the nodes in `arena`; both outlive the call. `written`, when given, is set
+// once no more tokens or nodes are written there.
+CheckReport check_with(std::string_view text, syntax::Lexer& lexer, syntax::Arena& arena, std::atomic<bool>* written) {
+    const auto settle = [written] {
+        if (written != nullptr) written->store(true, std::memory_order_relaxed);
+    };
     CheckReport report;
     auto& out = report.diagnostics;
     // The text is lexed once: the parser reads these tokens, and the token
@@ -341,16 +346,20 @@ CheckReport check_with(std::string_view text, syntax::Lexer& lexer, syntax::Aren
     const auto lexed = syntax::tokenize(lexer);
     if (lexed) {
         if (const auto too_deep = syntax::check_bracket_depth(text, lexer.tokens)) {
+            settle();
             out.push_back(describe_parse_diagnostic(text, *too_deep, {}));
             return report;
         }
+    } else {
+        settle();  // the token pass scans a copy of its own
     }
     const std::vector<Token> classified = lexed ? std::vector<Token>() : classify_tokens(text).tokens;
     const std::span<const Token> tokens = lexed ? std::span<const Token>(lexer.tokens) : classified;
     std::vector<std::string> unknowns;
     if (!lexed) {
         out.push_back(describe_parse_diagnostic(text, lexed.error(), tokens));
-    } else if (auto parsed = syntax::parse_tokens(text, tokens, arena); !parsed) {
+        // Parsed, the trees and tokens take no more room, whatever the outcome.
+    } else if (auto parsed = syntax::parse_tokens(text, tokens, arena); (settle(), !parsed)) {
         out.push_back(describe_parse_diagnostic(text, parsed.error(), tokens));
     } else if (parsed->empty()) {
         out.push_back(lint_diagnostic(Severity::error, msg::empty_input, {}, 0, 0));
@@ -374,7 +383,7 @@ constexpr std::size_t kTokenBytesLeftToTheLexer = std::size_t{64} << 10;
 CheckReport check_query(std::string_view text) {
     syntax::Lexer lexer(text);
     syntax::Arena arena;  // the trees' nodes, released at once on return
-    return check_with(text, lexer, arena);
+    return check_with(text, lexer, arena, nullptr);
 }
 
 CheckStorage::CheckStorage(std::string_view text) : lexer_(text), nodes_(text.size() * kNodeBytesPerByte) {
@@ -385,20 +394,25 @@ CheckStorage::CheckStorage(std::string_view text) : lexer_(text), nodes_(text.si
     node_pages_ = nodes_.block();
 }
 
-void CheckStorage::map_in(const std::atomic<bool>& stop) const noexcept {
-    // A check that ends early (a text too deep, or one that does not lex)
-    // leaves the rest unmapped, and its caller waiting no longer.
+void CheckStorage::map_in() const noexcept {
+    // Once the check writes no more here (at once for a text that does not
+    // lex or is too deep), the rest is left unmapped: mapping pages that no
+    // one writes only slows the check down, whose own page faults it delays.
     constexpr std::size_t kStep = std::size_t{256} << 10;
     for (const std::span<std::byte> pages : {token_pages_, node_pages_}) {
         for (std::size_t at = 0; at < pages.size(); at += kStep) {
-            if (stop.load(std::memory_order_relaxed)) return;
+            if (written_.load(std::memory_order_relaxed)) return;
             platform::map_in_pages(pages.data() + at, std::min(kStep, pages.size() - at));
         }
     }
 }
 
 CheckReport check_query(CheckStorage& storage) {
-    return check_with(storage.lexer_.source, storage.lexer_, storage.nodes_);
+    struct Settle {
+        std::atomic<bool>& written;
+        ~Settle() { written.store(true, std::memory_order_relaxed); }  // also when the check fails
+    } settle{storage.written_};
+    return check_with(storage.lexer_.source, storage.lexer_, storage.nodes_, &storage.written_);
 }
 
 std::expected<CheckReport, std::error_code> check_query_on_big_stack(std::string_view text) {

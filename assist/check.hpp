@@ -51,9 +51,9 @@ public:
     explicit CheckStorage(std::string_view text);
 
     /// Maps in the pages the check is expected to write, a step at a time,
-    /// until `stop` is set (when the check is over). Safe while the check
-    /// runs; the check's results do not depend on it.
-    void map_in(const std::atomic<bool>& stop) const noexcept;
+    /// while it may still write them. Safe while the check runs; the check's
+    /// results do not depend on it.
+    void map_in() const noexcept;
 
 private:
     friend CheckReport check_query(CheckStorage& storage);
@@ -62,6 +62,7 @@ private:
     syntax::Arena nodes_;
     std::span<std::byte> token_pages_;  // the part of each that `map_in` maps in
     std::span<std::byte> node_pages_;
+    std::atomic<bool> written_{false};  // the check writes no more tokens or nodes
 };
 
 /// `check_query` of the storage's text, in that storage, which must outlive

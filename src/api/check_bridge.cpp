@@ -1,7 +1,6 @@
 #include "src/api/check_bridge.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <exception>
 #include <optional>
 
@@ -44,18 +43,13 @@ std::expected<CheckReport, CliError> run_checker(std::string_view text) {
             // This thread maps in the pages of the check's tokens and nodes
             // while the check runs.
             CheckStorage storage(text);
-            std::atomic<bool> over{false};
             auto ran = syntax::run_with_stack(
                 syntax::kParserStackBytes,
                 [&] {
-                    struct Over {
-                        std::atomic<bool>& flag;
-                        ~Over() { flag.store(true, std::memory_order_relaxed); }
-                    } at_end{over};
                     ::pthread_setname_np(::pthread_self(), CHECKER_THREAD_NAME);
                     report = check_query(storage);
                 },
-                [&] { storage.map_in(over); });
+                [&] { storage.map_in(); });
             if (!ran) {
                 return std::unexpected(
                     CliError::internal(Text::message("errors-checker-start").arg("error", ran.error().message())));

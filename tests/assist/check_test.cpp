@@ -382,8 +382,7 @@ TEST(CheckStorage, SameReportWhileAnotherThreadMapsItIn) {
     for (const std::string& text : texts) {
         const CheckReport alone = check_query(text);
         CheckStorage storage(text);
-        const std::atomic<bool> never{false};
-        std::thread mapper([&] { storage.map_in(never); });
+        std::thread mapper([&] { storage.map_in(); });
         const CheckReport stored = check_query(storage);
         mapper.join();
         ASSERT_EQ(stored.diagnostics.size(), alone.diagnostics.size()) << text.substr(0, 40);
