@@ -261,23 +261,23 @@ bool skipped_before_space(std::string_view name) {
 /// The token pass: calls written with a space before the parenthesis, and calls of
 /// names the language does not know.
 void token_pass(std::span<const Token> tokens, const std::vector<std::string>& unknowns, std::vector<Diagnostic>& out) {
+    // One walk finds the names assigned (`name :=`) and the heads of the
+    // definitions (`f(x) :=`): a long text's tokens are read from memory.
     NameSet assigned;
-    for (std::size_t i = 0; i + 1 < tokens.size(); ++i)
-        if (tokens[i].kind == TokenKind::Name && tokens[i + 1].kind == TokenKind::ColonEquals)
-            assigned.insert(tokens[i].text);
-    const NameSet declared(unknowns.begin(), unknowns.end());
-
     std::unordered_set<std::size_t> definition_heads;
     std::vector<std::size_t> open;
     for (std::size_t i = 0; i < tokens.size(); ++i) {
-        if (tokens[i].kind == TokenKind::LeftParen) {
+        const bool defines = i + 1 < tokens.size() && tokens[i + 1].kind == TokenKind::ColonEquals;
+        if (tokens[i].kind == TokenKind::Name) {
+            if (defines) assigned.insert(tokens[i].text);
+        } else if (tokens[i].kind == TokenKind::LeftParen) {
             open.push_back(i);
         } else if (tokens[i].kind == TokenKind::RightParen && !open.empty()) {
-            if (i + 1 < tokens.size() && tokens[i + 1].kind == TokenKind::ColonEquals)
-                definition_heads.insert(open.back());
+            if (defines) definition_heads.insert(open.back());
             open.pop_back();
         }
     }
+    const NameSet declared(unknowns.begin(), unknowns.end());
 
     SuggestionMemo memo;
     std::size_t made = 0;
@@ -344,15 +344,15 @@ CheckReport check_with(std::string_view text, syntax::Lexer& lexer, syntax::Aren
     // pass too. A text that does not lex is scanned past its lexical errors
     // for the token pass, and the lexer's error is the parse error.
     const auto lexed = syntax::tokenize(lexer);
-    if (lexed) {
+    if (lexed && lexer.deepest > syntax::kMaxNesting) {
+        // Only then can the depth be too great: the lexer counts brackets as the depth check does.
         if (const auto too_deep = syntax::check_bracket_depth(text, lexer.tokens)) {
             settle();
             out.push_back(describe_parse_diagnostic(text, *too_deep, {}));
             return report;
         }
-    } else {
-        settle();  // the token pass scans a copy of its own
     }
+    if (!lexed) settle();  // the token pass scans a copy of its own
     const std::vector<Token> classified = lexed ? std::vector<Token>() : classify_tokens(text).tokens;
     const std::span<const Token> tokens = lexed ? std::span<const Token>(lexer.tokens) : classified;
     std::vector<std::string> unknowns;
