@@ -1,6 +1,7 @@
 #include "assist/check.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <iterator>
 #include <unordered_set>
 
@@ -10,6 +11,7 @@
 #include "assist/names.hpp"
 #include "assist/parse_errors.hpp"
 #include "assist/tree_walk.hpp"
+#include "platform/memory_pages.hpp"
 #include "platform/utf8_text.hpp"
 #include "syntax/arena.hpp"
 #include "syntax/big_stack.hpp"
@@ -259,23 +261,23 @@ bool skipped_before_space(std::string_view name) {
 /// The token pass: calls written with a space before the parenthesis, and calls of
 /// names the language does not know.
 void token_pass(std::span<const Token> tokens, const std::vector<std::string>& unknowns, std::vector<Diagnostic>& out) {
+    // One walk finds the names assigned (`name :=`) and the heads of the
+    // definitions (`f(x) :=`): a long text's tokens are read from memory.
     NameSet assigned;
-    for (std::size_t i = 0; i + 1 < tokens.size(); ++i)
-        if (tokens[i].kind == TokenKind::Name && tokens[i + 1].kind == TokenKind::ColonEquals)
-            assigned.insert(tokens[i].text);
-    const NameSet declared(unknowns.begin(), unknowns.end());
-
     std::unordered_set<std::size_t> definition_heads;
     std::vector<std::size_t> open;
     for (std::size_t i = 0; i < tokens.size(); ++i) {
-        if (tokens[i].kind == TokenKind::LeftParen) {
+        const bool defines = i + 1 < tokens.size() && tokens[i + 1].kind == TokenKind::ColonEquals;
+        if (tokens[i].kind == TokenKind::Name) {
+            if (defines) assigned.insert(tokens[i].text);
+        } else if (tokens[i].kind == TokenKind::LeftParen) {
             open.push_back(i);
         } else if (tokens[i].kind == TokenKind::RightParen && !open.empty()) {
-            if (i + 1 < tokens.size() && tokens[i + 1].kind == TokenKind::ColonEquals)
-                definition_heads.insert(open.back());
+            if (defines) definition_heads.insert(open.back());
             open.pop_back();
         }
     }
+    const NameSet declared(unknowns.begin(), unknowns.end());
 
     SuggestionMemo memo;
     std::size_t made = 0;
@@ -327,26 +329,37 @@ bool CheckReport::ok() const {
                         [](const Diagnostic& d) { return d.severity == Severity::error; });
 }
 
-CheckReport check_query(std::string_view text) {
+namespace {
+
+// Lexes into `lexer` (whose reserved tokens are used as they are) and places
+// the nodes in `arena`; both outlive the call. `written`, when given, is set
+// once no more tokens or nodes are written there.
+CheckReport check_with(std::string_view text, syntax::Lexer& lexer, syntax::Arena& arena, std::atomic<bool>* written) {
+    const auto settle = [written] {
+        if (written != nullptr) written->store(true, std::memory_order_relaxed);
+    };
     CheckReport report;
     auto& out = report.diagnostics;
     // The text is lexed once: the parser reads these tokens, and the token
     // pass too. A text that does not lex is scanned past its lexical errors
     // for the token pass, and the lexer's error is the parse error.
-    auto lexed = syntax::tokenize(text);
-    if (lexed) {
-        if (const auto too_deep = syntax::check_bracket_depth(text, *lexed)) {
+    const auto lexed = syntax::tokenize(lexer);
+    if (lexed && lexer.deepest > syntax::kMaxNesting) {
+        // Only then can the depth be too great: the lexer counts brackets as the depth check does.
+        if (const auto too_deep = syntax::check_bracket_depth(text, lexer.tokens)) {
+            settle();
             out.push_back(describe_parse_diagnostic(text, *too_deep, {}));
             return report;
         }
     }
-    const std::vector<Token> scan = lexed ? std::move(*lexed) : classify_tokens(text).tokens;
-    const std::span<const Token> tokens = scan;
+    if (!lexed) settle();  // the token pass scans a copy of its own
+    const std::vector<Token> classified = lexed ? std::vector<Token>() : classify_tokens(text).tokens;
+    const std::span<const Token> tokens = lexed ? std::span<const Token>(lexer.tokens) : classified;
     std::vector<std::string> unknowns;
-    syntax::Arena arena;  // the trees' nodes, released at once on return
     if (!lexed) {
         out.push_back(describe_parse_diagnostic(text, lexed.error(), tokens));
-    } else if (auto parsed = syntax::parse_tokens(text, tokens, arena); !parsed) {
+        // Parsed, the trees and tokens take no more room, whatever the outcome.
+    } else if (auto parsed = syntax::parse_tokens(text, tokens, arena); (settle(), !parsed)) {
         out.push_back(describe_parse_diagnostic(text, parsed.error(), tokens));
     } else if (parsed->empty()) {
         out.push_back(lint_diagnostic(Severity::error, msg::empty_input, {}, 0, 0));
@@ -356,6 +369,50 @@ CheckReport check_query(std::string_view text) {
     token_pass(tokens, unknowns, out);
     cap(out);
     return report;
+}
+
+// What a text typically gives for each of its bytes, long sums of calls and
+// everyday statements alike: 0.6 tokens and 46 bytes of nodes (48 are mapped).
+constexpr std::size_t kTokenTenthsPerByte = 6;
+constexpr std::size_t kNodeBytesPerByte = 48;
+// The lexer writes the first tokens before `map_in` can get to them.
+constexpr std::size_t kTokenBytesLeftToTheLexer = std::size_t{64} << 10;
+
+}  // namespace
+
+CheckReport check_query(std::string_view text) {
+    syntax::Lexer lexer(text);
+    syntax::Arena arena;  // the trees' nodes, released at once on return
+    return check_with(text, lexer, arena, nullptr);
+}
+
+CheckStorage::CheckStorage(std::string_view text) : lexer_(text), nodes_(text.size() * kNodeBytesPerByte) {
+    lexer_.tokens.reserve(text.size() + 1);  // as the lexer would
+    const std::size_t token_bytes = text.size() * kTokenTenthsPerByte / 10 * sizeof(Token);
+    const std::span<std::byte> all(reinterpret_cast<std::byte*>(lexer_.tokens.data()), token_bytes);
+    if (token_bytes > kTokenBytesLeftToTheLexer) token_pages_ = all.subspan(kTokenBytesLeftToTheLexer);
+    node_pages_ = nodes_.block();
+}
+
+void CheckStorage::map_in() const noexcept {
+    // Once the check writes no more here (at once for a text that does not
+    // lex or is too deep), the rest is left unmapped: mapping pages that no
+    // one writes only slows the check down, whose own page faults it delays.
+    constexpr std::size_t kStep = std::size_t{256} << 10;
+    for (const std::span<std::byte> pages : {token_pages_, node_pages_}) {
+        for (std::size_t at = 0; at < pages.size(); at += kStep) {
+            if (written_.load(std::memory_order_relaxed)) return;
+            platform::map_in_pages(pages.data() + at, std::min(kStep, pages.size() - at));
+        }
+    }
+}
+
+CheckReport check_query(CheckStorage& storage) {
+    struct Settle {
+        std::atomic<bool>& written;
+        ~Settle() { written.store(true, std::memory_order_relaxed); }  // also when the check fails
+    } settle{storage.written_};
+    return check_with(storage.lexer_.source, storage.lexer_, storage.nodes_, &storage.written_);
 }
 
 std::expected<CheckReport, std::error_code> check_query_on_big_stack(std::string_view text) {

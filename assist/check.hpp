@@ -3,8 +3,10 @@
 // The local checker: everything it finds in one query text, before anything
 // is sent and without the network.
 
+#include <atomic>
 #include <cstddef>
 #include <expected>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -12,7 +14,9 @@
 
 #include "assist/lint_diagnostic.hpp"
 #include "assist/habits.hpp"
+#include "syntax/arena.hpp"
 #include "syntax/expr.hpp"
+#include "syntax/lexer.hpp"
 
 namespace tessarin::assist {
 
@@ -34,6 +38,36 @@ inline constexpr std::size_t kMaxReportDiagnostics = 500;
 /// level, so call it on a thread with a `kParserStackBytes` stack
 /// (`check_query_on_big_stack` does that).
 CheckReport check_query(std::string_view text);
+
+/// What one check of a long text writes, its tokens and its trees' nodes,
+/// made before the check begins: a thread that waits for the check can map
+/// the pages in (`map_in`) while it runs, which spares the check most of
+/// their first-touch faults, a good part of a long text's check.
+class CheckStorage {
+public:
+    /// Storage for checking `text`, which must outlive it, sized for the
+    /// tokens and nodes that a text of this length typically gives; the check
+    /// grows it as usual when it needs more.
+    explicit CheckStorage(std::string_view text);
+
+    /// Maps in the pages the check is expected to write, a step at a time,
+    /// while it may still write them. Safe while the check runs; the check's
+    /// results do not depend on it.
+    void map_in() const noexcept;
+
+private:
+    friend CheckReport check_query(CheckStorage& storage);
+
+    syntax::Lexer lexer_;  // holds the tokens
+    syntax::Arena nodes_;
+    std::span<std::byte> token_pages_;  // the part of each that `map_in` maps in
+    std::span<std::byte> node_pages_;
+    std::atomic<bool> written_{false};  // the check writes no more tokens or nodes
+};
+
+/// `check_query` of the storage's text, in that storage, which must outlive
+/// every thread that maps it in. A storage serves one check.
+CheckReport check_query(CheckStorage& storage);
 
 /// `check_query` run on a thread of its own with the parser's large stack
 /// (`kParserStackBytes`). Fails only when that thread cannot be made; an

@@ -11,6 +11,7 @@
 #include "assist/catalog.hpp"
 #include "assist/check.hpp"
 #include "assist/names.hpp"
+#include "src/api/check_bridge.hpp"
 
 // Every heap allocation of the process is counted, so each case can report
 // how many one check makes.
@@ -107,6 +108,15 @@ std::string long_sum_of_calls(std::size_t bytes) {
 
 void BM_CheckLongSumOfCalls(benchmark::State& state) { check_text(state, long_sum_of_calls(kLargestQuery)); }
 BENCHMARK(BM_CheckLongSumOfCalls)->Unit(benchmark::kMillisecond);
+
+// The same as the program checks it: on the large stack, its tokens and nodes
+// mapped in by the waiting thread meanwhile.
+void BM_CheckLongSumOfCallsAsTheProgramDoes(benchmark::State& state) {
+    const std::string text = long_sum_of_calls(kLargestQuery);
+    for (auto _ : state) benchmark::DoNotOptimize(run_checker(text));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_CheckLongSumOfCallsAsTheProgramDoes)->Unit(benchmark::kMillisecond);
 
 // The largest query made only of calls of distinct unknown names: the token
 // pass's worst case (64 ranked names, then the cap).

@@ -7,8 +7,10 @@
 // them with the blocks.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <new>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,28 +20,56 @@ namespace tessarin::syntax {
 class Arena {
 public:
     Arena() = default;
+    /// An arena whose first block, `first_block` bytes long, is made at once
+    /// (`block` tells where).
+    explicit Arena(std::size_t first_block) { grow(first_block); }
     Arena(const Arena&) = delete;
     Arena& operator=(const Arena&) = delete;
     ~Arena();
 
     /// `bytes` of fresh storage aligned to `align` (at most alignof(max_align_t)).
     void* allocate(std::size_t bytes, std::size_t align) {
+        // Storage given back is used first: its pages are touched already.
+        if (spare_next_ != nullptr) {
+            const auto at = (reinterpret_cast<std::uintptr_t>(spare_next_) + align - 1) & ~(align - 1);
+            if (at + bytes <= reinterpret_cast<std::uintptr_t>(spare_end_)) {
+                spare_next_ = reinterpret_cast<std::byte*>(at + bytes);
+                return reinterpret_cast<std::byte*>(at);
+            }
+        }
         std::size_t at = (used_ + align - 1) & ~(align - 1);
         if (at + bytes > capacity_) {
             grow(bytes + align);
             at = (used_ + align - 1) & ~(align - 1);
         }
+        placed_ += at + bytes - used_;
         used_ = at + bytes;
         return block_ + at;
     }
 
     /// Grows the storage at `p`, `bytes` long, to `grown` bytes where it is,
-    /// when it was the last placed and the block has room; false otherwise.
+    /// when it was the last placed (in its block, or in the room given back)
+    /// and there is room after it; false otherwise.
     bool extend(const void* p, std::size_t bytes, std::size_t grown) {
-        if (static_cast<const std::byte*>(p) + bytes != block_ + used_ || used_ - bytes + grown > capacity_)
-            return false;
+        const std::byte* end = static_cast<const std::byte*>(p) + bytes;
+        if (spare_next_ != nullptr && end == spare_next_ &&
+            grown - bytes <= static_cast<std::size_t>(spare_end_ - spare_next_)) {
+            spare_next_ += grown - bytes;
+            return true;
+        }
+        if (end != block_ + used_ || used_ - bytes + grown > capacity_) return false;
+        placed_ += grown - bytes;
         used_ = used_ - bytes + grown;
         return true;
+    }
+
+    /// Gives back the `bytes` at `p`, placed here and no longer used (a list
+    /// that moved when it grew): later storage is placed there while it lasts.
+    /// Only the largest such room is kept.
+    void recycle(void* p, std::size_t bytes) {
+        if (bytes <= static_cast<std::size_t>(spare_end_ - spare_next_)) return;
+        spare_next_ = static_cast<std::byte*>(p);
+        spare_end_ = spare_next_ + bytes;
     }
 
     /// Room for `n` objects of type T, not constructed.
@@ -55,8 +85,15 @@ public:
         if (s.capacity() > kInlineChars) spilled_.emplace_back(s.data(), s.capacity() + 1);
     }
 
+    /// The block being filled.
+    std::span<std::byte> block() const { return {block_, capacity_}; }
+
     /// Bytes placed so far, blocks included.
     std::size_t bytes_reserved() const { return reserved_; }
+
+    /// Bytes handed out from the blocks so far; room given back and used
+    /// again does not count twice.
+    std::size_t bytes_placed() const { return placed_; }
 
 private:
     // The capacity of a string that holds its characters inline (clang does not
@@ -72,6 +109,9 @@ private:
     std::size_t used_ = 0;
     std::size_t capacity_ = 0;
     std::size_t reserved_ = 0;
+    std::size_t placed_ = 0;
+    std::byte* spare_next_ = nullptr;  // the room given back, while some is left
+    std::byte* spare_end_ = nullptr;
 };
 
 }  // namespace tessarin::syntax

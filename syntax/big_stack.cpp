@@ -23,6 +23,11 @@ void* trampoline(void* arg) {
 }  // namespace
 
 std::expected<void, std::error_code> run_with_stack(std::size_t stack_bytes, const std::function<void()>& work) {
+    return run_with_stack(stack_bytes, work, {});
+}
+
+std::expected<void, std::error_code> run_with_stack(std::size_t stack_bytes, const std::function<void()>& work,
+                                                    const std::function<void()>& while_waiting) {
     pthread_attr_t attr;
     if (int rc = pthread_attr_init(&attr); rc != 0)
         return std::unexpected(std::error_code(rc, std::generic_category()));
@@ -32,6 +37,14 @@ std::expected<void, std::error_code> run_with_stack(std::size_t stack_bytes, con
     if (rc == 0) rc = pthread_create(&thread, &attr, trampoline, &job);
     pthread_attr_destroy(&attr);
     if (rc != 0) return std::unexpected(std::error_code(rc, std::generic_category()));
+    if (while_waiting) {
+        try {
+            while_waiting();
+        } catch (...) {
+            pthread_join(thread, nullptr);  // `job` must outlive the thread
+            throw;
+        }
+    }
     pthread_join(thread, nullptr);
     if (job.failure) std::rethrow_exception(job.failure);
     return {};

@@ -24,6 +24,11 @@ inline constexpr std::size_t kParserStackBytes = std::size_t{64} << 20;
 /// thread cannot be created.
 std::expected<void, std::error_code> run_with_stack(std::size_t stack_bytes, const std::function<void()>& work);
 
+/// The same, calling `while_waiting` on the calling thread once the new thread
+/// runs, before waiting for it (not at all when the thread cannot be made).
+std::expected<void, std::error_code> run_with_stack(std::size_t stack_bytes, const std::function<void()>& work,
+                                                    const std::function<void()>& while_waiting);
+
 /// The same for work that returns a value.
 template <class F>
 auto call_with_stack(std::size_t stack_bytes, F&& work) -> std::expected<std::invoke_result_t<F&>, std::error_code>

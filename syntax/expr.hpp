@@ -114,7 +114,12 @@ public:
         T* fresh = arena_ != nullptr ? arena_->allocate_array<T>(n)
                                      : static_cast<T*>(::operator new (n * sizeof(T), std::align_val_t{alignof(T)}));
         for (std::size_t k = 0; k < size_; ++k) ::new (static_cast<void*>(fresh + k)) T(std::move(data_[k]));
-        if (arena_ == nullptr) free_heap();
+        if (arena_ == nullptr) {
+            free_heap();
+        } else if (data_ != nullptr) {
+            // Elements in an arena are never destroyed; the moved-from ones own nothing.
+            arena_->recycle(data_, capacity_ * sizeof(T));
+        }
         data_ = fresh;
         capacity_ = static_cast<std::uint32_t>(n);
     }

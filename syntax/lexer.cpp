@@ -365,7 +365,7 @@ private:
         if (!text.empty()) t.text = text;
         lx_.pos = at + len;
         if (kind == TokenKind::LeftParen || kind == TokenKind::LeftBracket || kind == TokenKind::LeftBrace) {
-            ++lx_.depth;
+            if (++lx_.depth > lx_.deepest) lx_.deepest = lx_.depth;
         } else if ((kind == TokenKind::RightParen || kind == TokenKind::RightBracket ||
                     kind == TokenKind::RightBrace) &&
                    lx_.depth > 0) {

@@ -23,6 +23,7 @@ struct Lexer {
     std::string_view source;    ///< the text being lexed (not owned)
     std::uint64_t pos = 0;      ///< byte offset of the next character
     std::uint64_t depth = 0;    ///< open brackets; line breaks inside them are not tokens
+    std::uint64_t deepest = 0;  ///< the most brackets open at once so far (`check_bracket_depth` counts alike)
 
     explicit Lexer(std::string_view text) : source(text) {}
 };

@@ -40,10 +40,16 @@ std::expected<CheckReport, CliError> run_checker(std::string_view text) {
         if (!may_nest_deep(text)) {
             report = check_query(text);
         } else {
-            auto ran = syntax::run_with_stack(syntax::kParserStackBytes, [&] {
-                ::pthread_setname_np(::pthread_self(), CHECKER_THREAD_NAME);
-                report = check_query(text);
-            });
+            // This thread maps in the pages of the check's tokens and nodes
+            // while the check runs.
+            CheckStorage storage(text);
+            auto ran = syntax::run_with_stack(
+                syntax::kParserStackBytes,
+                [&] {
+                    ::pthread_setname_np(::pthread_self(), CHECKER_THREAD_NAME);
+                    report = check_query(storage);
+                },
+                [&] { storage.map_in(); });
             if (!ran) {
                 return std::unexpected(
                     CliError::internal(Text::message("errors-checker-start").arg("error", ran.error().message())));

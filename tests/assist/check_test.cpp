@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "assist/check.hpp"
@@ -354,6 +355,40 @@ TEST(CheckQuery, SameTextSameReport) {
     const CheckReport b = check(text);
     ASSERT_EQ(a.diagnostics.size(), b.diagnostics.size());
     for (std::size_t i = 0; i < a.diagnostics.size(); ++i) EXPECT_EQ(a.diagnostics[i], b.diagnostics[i]);
+}
+
+std::string repeated_until(std::string_view piece, std::size_t bytes) {
+    std::string out;
+    while (out.size() < bytes) out += piece;
+    return out;
+}
+
+// Storage made ahead and mapped in by another thread while the check runs
+// changes nothing in the report: texts that stay within what it holds and
+// texts that outgrow it, texts that do not lex, are too deep or do not parse.
+TEST(CheckStorage, SameReportWhileAnotherThreadMapsItIn) {
+    const std::string texts[] = {
+        "",
+        "Sin[x] + limt(1/x, x = 0) + foo (y)",
+        "f(x := 1",
+        "\"never closed " + repeated_until("x + ", 9000),
+        repeated_until("(", 1200) + "x",
+        repeated_until("sin(x) + cos(2*x) + exp(-x^2) + ", 61000) + "tan(x/2)",
+        // One token and far more node bytes per byte of text than the storage expects.
+        repeated_until("x+", 61000) + "x",
+        repeated_until("[1.5, 2, ", 30000) + "3]",
+        repeated_until("long_variable_name_of_a_kind + ", 40000) + "Foo(1)",
+    };
+    for (const std::string& text : texts) {
+        const CheckReport alone = check_query(text);
+        CheckStorage storage(text);
+        std::thread mapper([&] { storage.map_in(); });
+        const CheckReport stored = check_query(storage);
+        mapper.join();
+        ASSERT_EQ(stored.diagnostics.size(), alone.diagnostics.size()) << text.substr(0, 40);
+        for (std::size_t i = 0; i < alone.diagnostics.size(); ++i)
+            EXPECT_EQ(stored.diagnostics[i], alone.diagnostics[i]) << text.substr(0, 40);
+    }
 }
 
 TEST(IsPlainExpression, RefusesFormsWhoseCountsAreNotAsWritten) {

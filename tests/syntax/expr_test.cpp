@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <stdexcept>
+
 #include "syntax/big_stack.hpp"
 #include "tests/syntax/expr_print.hpp"
 
@@ -115,11 +119,55 @@ TEST(ArenaList, GrowsInPlaceOnlyWhenLastAndKeepsItsItems) {
     EXPECT_EQ(show(alone.back()), "39");
 }
 
+// A long list whose every item is followed by a node of its own (as the terms
+// of a long sum are): the room each move leaves is filled by later nodes and
+// lists, so the arena stays near what the live nodes take, and nothing placed
+// there overlaps what still lives.
+TEST(ArenaList, RoomLeftByAMovedListIsUsedAgain) {
+    constexpr int kItems = 5000;
+    Arena arena;
+    ExprList terms(&arena), sides(&arena);
+    std::vector<ExprBox> boxes;
+    for (int k = 0; k < kItems; ++k) {
+        terms.emplace_back(integer(std::to_string(k)));
+        boxes.push_back(box(&arena, symbol_at("boxed_name_longer_than_a_buffer_" + std::to_string(k))));
+        if (k % 3 == 0) sides.emplace_back(integer("s" + std::to_string(k)));
+    }
+    for (int k = 0; k < kItems; ++k) {
+        ASSERT_EQ(show(terms[k]), std::to_string(k));
+        ASSERT_EQ(show(*boxes[k]), "boxed_name_longer_than_a_buffer_" + std::to_string(k));
+    }
+    for (std::size_t k = 0; k < sides.size(); ++k) ASSERT_EQ(show(sides[k]), "s" + std::to_string(3 * k));
+    // The live storage: the two lists at their capacity and the boxes. The
+    // dead copies of both lists, left unused, would add two thirds to it.
+    const std::size_t live = (8192 + 2048) * sizeof(Expr) + kItems * sizeof(Expr);
+    EXPECT_LT(arena.bytes_placed(), live + live / 2);
+}
+
 TEST(BigStack, RunsWorkAndCarriesResultsAndExceptions) {
     auto r = call_with_stack(kParserStackBytes, [] { return 41 + 1; });
     ASSERT_TRUE(r);
     EXPECT_EQ(*r, 42);
     EXPECT_THROW((void)run_with_stack(kParserStackBytes, [] { throw std::runtime_error("boom"); }), std::runtime_error);
+}
+
+// The waiting thread's own work runs while the new thread runs (the new one
+// waits for it here), and a failure in it comes after the new thread is done.
+TEST(BigStack, CallerWorksWhileTheThreadRuns) {
+    std::promise<void> caller_ran;
+    bool seen_in_time = false;
+    auto ran = run_with_stack(
+        kParserStackBytes,
+        [&] { seen_in_time = caller_ran.get_future().wait_for(std::chrono::seconds(20)) == std::future_status::ready; },
+        [&] { caller_ran.set_value(); });
+    ASSERT_TRUE(ran);
+    EXPECT_TRUE(seen_in_time);
+
+    bool work_done = false;
+    EXPECT_THROW((void)run_with_stack(
+                     kParserStackBytes, [&] { work_done = true; }, [] { throw std::runtime_error("caller"); }),
+                 std::runtime_error);
+    EXPECT_TRUE(work_done);
 }
 
 }  // namespace

@@ -425,6 +425,32 @@ TEST(TokenizeChecked, ReportsOnlyTheBracketDepth) {
 // The arena parse reads the same tokens into the same trees, long texts (past a
 // string's own buffer) included, and fails the same way; the trees outlive
 // the tokens and go with the arena.
+// The lexer's deepest count says too deep exactly when the depth check does,
+// so a check may skip that walk over the tokens when the count is within bounds.
+TEST(CheckBracketDepth, AgreesWithTheLexersDeepestCount) {
+    const struct {
+        std::string text;
+        std::uint64_t deepest;
+    } cases[] = {
+        {"x", 0},
+        {"f((a), [b, {c}])", 3},
+        {"))((", 2},
+        {")]}" + repeat("(", 3) + repeat(")", 9) + "(", 3},
+        {"\"(((\" + `[[`", 0},
+        {nested_parens(1000), 1000},
+        {nested_parens(1001), 1001},
+        {repeat(")", 5) + repeat("{", 1001), 1001},
+        {repeat("([", 500) + repeat("])", 500) + repeat("(", 1000), 1000},
+    };
+    for (const auto& c : cases) {
+        Lexer lexer(c.text);
+        ASSERT_TRUE(tokenize(lexer)) << c.text.substr(0, 30);
+        EXPECT_EQ(lexer.deepest, c.deepest) << c.text.substr(0, 30);
+        EXPECT_EQ(check_bracket_depth(c.text, lexer.tokens).has_value(), lexer.deepest > kMaxNesting)
+            << c.text.substr(0, 30);
+    }
+}
+
 TEST(ParseTokens, InAnArenaGivesTheTreesOfParseQuery) {
     const std::string_view texts[] = {
         "a_rather_long_variable_name + `a raw name with spaces`(x)",
