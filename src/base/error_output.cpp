@@ -5,8 +5,9 @@
 
 #include "assist/text.hpp"
 #include "platform/env.hpp"
+#include "protocol/codec_writer.hpp"
 #include "protocol/error.hpp"
-#include "protocol/json_writer.hpp"
+#include "protocol/error_codec.hpp"
 #include "src/l10n/render.hpp"
 #include "src/base/output.hpp"
 #include "term/width.hpp"
@@ -55,20 +56,11 @@ std::string indent_continuation_lines(std::string_view text, std::size_t columns
 }
 
 std::string json_error_document(const protocol::ApiError& error) {
-    // Written member by member: details of any size are written, not copied.
-    std::string doc = R"({"error":{"code":)";
-    protocol::write_escaped_str(doc, protocol::Enum<protocol::ErrorCode>::name(error.code));
-    doc += R"(,"message":)";
-    protocol::write_escaped_str(doc, error.message);
-    if (error.hint) {
-        doc += R"(,"hint":)";
-        protocol::write_escaped_str(doc, *error.hint);
-    }
-    if (error.details) {
-        doc += R"(,"details":)";
-        doc += error.details->text();
-    }
-    doc += "}}";
+    // The error is written in place rather than copied into an `ErrorBody`:
+    // its details may be megabytes.
+    std::string doc = R"({"error":)";
+    protocol::codec::JsonWrite<protocol::ApiError>::to_text(doc, error);
+    doc += '}';
     return doc;
 }
 
