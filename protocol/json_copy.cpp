@@ -477,9 +477,15 @@ JsonResult<bool> check_json_value(JsonReader& reader) { return PlainCheck(reader
 std::string compact_json_copy(std::string_view bytes, const JsonStringMap& values) {
     std::string out;
     out.reserve(bytes.size());
-    const std::function<bool(std::string&)> keep = [](std::string&) { return true; };
-    Copier(bytes, false, values, &out, std::string::npos, &keep, false).run();
+    // Never flushed: the piece is as large as a text can be.
+    Copier(bytes, false, values, &out, std::string::npos, nullptr, false).run();
     return out;
+}
+
+std::string_view json_names_mapped(std::string_view bytes, const JsonStringMap& map, std::string& merged) {
+    if (json_names_kept(bytes, map)) return bytes;
+    merged = plain_json_copy(bytes, map);
+    return merged;
 }
 
 bool copy_json_text(std::string_view bytes, bool pretty, const JsonStringMap& map, std::string& out, std::size_t piece,

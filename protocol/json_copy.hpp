@@ -55,4 +55,9 @@ std::string compact_json_copy(std::string_view bytes, const JsonStringMap& value
 /// Whether every member name of such a document stays as it is under `map`.
 bool json_names_kept(std::string_view bytes, const JsonStringMap& map);
 
+/// Such a document with its member names passed through `map`: `bytes`
+/// itself when none changes, else its plain copy with the names mapped and
+/// merged (`plain_json_copy`), held in `merged`.
+std::string_view json_names_mapped(std::string_view bytes, const JsonStringMap& map, std::string& merged);
+
 }  // namespace tessarin::protocol

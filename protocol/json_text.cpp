@@ -22,11 +22,12 @@ void each_member(std::string_view text, F&& on_member) {
     for (;;) {
         const auto name = r.read_string(scratch);
         if (!name || !r.read_colon()) return;
-        const std::string name_text(*name);
+        // The name stays valid until the next name is read: skipping a value
+        // leaves `scratch` alone.
         r.peek_ws();
         const std::size_t start = r.offset();
         if (!r.skip_value()) return;
-        if (!on_member(std::string_view(name_text), start, r.offset())) return;
+        if (!on_member(*name, start, r.offset())) return;
         const auto more = r.after_element('}');
         if (!more || !*more) return;
         r.peek_ws();

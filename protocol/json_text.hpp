@@ -37,8 +37,9 @@ public:
     /// else last. A value of another kind is left alone.
     void set_member(std::string_view name, const JsonValue& value);
 
+    /// Equal written texts: 1 and 1.0 differ, as they read back differently.
     bool operator==(const JsonText&) const = default;
-    /// Equal as trees (nlohmann's equality).
+    /// Equal as trees (nlohmann's equality, where 1 and 1.0 are equal).
     friend bool operator==(const JsonText& text, const JsonValue& value);
 
 private:

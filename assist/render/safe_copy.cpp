@@ -131,12 +131,9 @@ void terminal_safe_value(protocol::JsonText& value, std::string_view secret) {
     const Cleaner clean{secret};
     const protocol::JsonStringMap map = [&clean](std::string_view text) { return clean(text); };
     // Names are cleaned (and merged) first, as the tree's cleaning does.
-    if (protocol::json_names_kept(value.text(), map)) {
-        value = protocol::JsonText::from_written(protocol::compact_json_copy(value.text(), map));
-    } else {
-        value = protocol::JsonText::from_written(
-            protocol::compact_json_copy(protocol::plain_json_copy(value.text(), map), map));
-    }
+    std::string merged;
+    const std::string_view named = protocol::json_names_mapped(value.text(), map, merged);
+    value = protocol::JsonText::from_written(protocol::compact_json_copy(named, map));
 }
 
 void mask_secret_value(JsonValue& value, std::string_view secret) {

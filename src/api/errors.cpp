@@ -132,14 +132,6 @@ std::string replace_all(std::string_view text, std::string_view find, std::strin
     return out;
 }
 
-void replace_in_json_strings(protocol::AnyValue& value, std::string_view find, std::string_view replacement) {
-    if (value.is_string()) {
-        value = replace_all(value.get_ref<const std::string&>(), find, replacement);
-    } else if (value.is_array() || value.is_object()) {
-        for (auto& element : value) replace_in_json_strings(element, find, replacement);
-    }
-}
-
 namespace {
 
 std::optional<protocol::AnyValue> detail(const ApiError& error, std::string_view key) {

@@ -71,9 +71,6 @@ void insert_error_detail(protocol::ApiError& error, std::string_view key, protoc
 /// Every non-overlapping occurrence of `find`, left to right, replaced.
 std::string replace_all(std::string_view text, std::string_view find, std::string_view replacement);
 
-/// The same inside every string of a JSON value (member names untouched).
-void replace_in_json_strings(protocol::AnyValue& value, std::string_view find, std::string_view replacement);
-
 }  // namespace tessarin::api
 
 namespace tessarin::auth {

@@ -65,10 +65,9 @@ std::expected<void, CliError> print_answer_json(api::QueryAnswer& answer, bool p
     if (!secret.empty()) mask = [secret](std::string_view text) { return assist::mask_secret_text(text, secret); };
     if (answer.index) {
         std::string merged;
-        const bool kept = protocol::json_names_kept(answer.index->text, mask);
-        if (!kept) merged = protocol::plain_json_copy(answer.index->text, mask);
+        const std::string_view named = protocol::json_names_mapped(answer.index->text, mask, merged);
         StdoutPieces out;
-        protocol::copy_json_text(kept ? answer.index->text : merged, pretty, mask, out.buffer(), StdoutPieces::piece,
+        protocol::copy_json_text(named, pretty, mask, out.buffer(), StdoutPieces::piece,
                                  [&out](std::string&) { return out.flush(); });
         return out.finish();
     }
