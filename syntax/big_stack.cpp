@@ -22,10 +22,6 @@ void* trampoline(void* arg) {
 
 }  // namespace
 
-std::expected<void, std::error_code> run_with_stack(std::size_t stack_bytes, const std::function<void()>& work) {
-    return run_with_stack(stack_bytes, work, {});
-}
-
 std::expected<void, std::error_code> run_with_stack(std::size_t stack_bytes, const std::function<void()>& work,
                                                     const std::function<void()>& while_waiting) {
     pthread_attr_t attr;

@@ -21,13 +21,11 @@ inline constexpr std::size_t kParserStackBytes = std::size_t{64} << 20;
 
 /// Runs `work` on a new thread whose stack reserves `stack_bytes`, and waits for
 /// it. An exception thrown by `work` is rethrown here. Fails only when the
-/// thread cannot be created.
-std::expected<void, std::error_code> run_with_stack(std::size_t stack_bytes, const std::function<void()>& work);
-
-/// The same, calling `while_waiting` on the calling thread once the new thread
-/// runs, before waiting for it (not at all when the thread cannot be made).
+/// thread cannot be created. `while_waiting`, when set, is called on the
+/// calling thread once the new thread runs, before waiting for it (not at all
+/// when the thread cannot be made).
 std::expected<void, std::error_code> run_with_stack(std::size_t stack_bytes, const std::function<void()>& work,
-                                                    const std::function<void()>& while_waiting);
+                                                    const std::function<void()>& while_waiting = {});
 
 /// The same for work that returns a value.
 template <class F>
