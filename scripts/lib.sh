@@ -4,7 +4,17 @@ set -euo pipefail
 
 TESSARIN_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
+# A stamp records the package list that was last found complete; it holds while scripts/deps
+# is unchanged and no package has been installed or removed since (dpkg's status file is older).
+tessarin_deps_stamp="$TESSARIN_ROOT/.cache/deps.stamp"
+
+tessarin_deps_current() {
+  [ -f "$tessarin_deps_stamp" ] && [ "$tessarin_deps_stamp" -nt /var/lib/dpkg/status ] &&
+    [ "$(cat "$tessarin_deps_stamp")" = "$(cksum < "$TESSARIN_ROOT/scripts/deps")" ]
+}
+
 tessarin_install_deps() {
+  tessarin_deps_current && return 0
   local missing=() pkg sudo=()
   [ "$(id -u)" -eq 0 ] || sudo=(sudo)
   while read -r pkg; do
@@ -25,6 +35,8 @@ tessarin_install_deps() {
     echo "generating the de_DE.UTF-8 locale" >&2
     "${sudo[@]}" localedef -i de_DE -f UTF-8 de_DE.UTF-8 >&2
   fi
+  mkdir -p "$(dirname "$tessarin_deps_stamp")"
+  cksum < "$TESSARIN_ROOT/scripts/deps" > "$tessarin_deps_stamp"
 }
 
 # tessarin_build DIR [cmake args...] [-- targets...]: configure once, then build
@@ -38,6 +50,10 @@ tessarin_build() {
     cmake -S "$TESSARIN_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${configure[@]}" >&2
   fi
   if [ "${#targets[@]}" -gt 0 ]; then
+    # When nothing is out of date the build stays silent: a dry run of ninja is its own no-op.
+    if ninja -C "$dir" -n "${targets[@]}" 2>/dev/null | grep -qx 'ninja: no work to do.'; then
+      return 0
+    fi
     cmake --build "$dir" --target "${targets[@]}" >&2
   else
     cmake --build "$dir" >&2

@@ -229,7 +229,8 @@ std::expected<void, std::string> run_editor(const std::vector<std::string>& word
     std::vector<std::string> args = words;
     args.push_back(path.string());
     auto ran = platform::run_process(args);
-    if (!ran) return std::unexpected(std::move(ran.error()));
+    // The file exists: a failure to start is the program's, so it is named.
+    if (!ran) return std::unexpected(words.front() + ": " + ran.error());
     if (!ran->success()) return std::unexpected(ran->describe());
     return {};
 }

@@ -67,7 +67,7 @@ errors-checker-start = cannot start the checker: { $error }
 errors-checker-failed = the checker failed on this query
 errors-batch-empty = the batch has no queries
 errors-batch-line-invalid = line { $line }: invalid query request: { $error }
-errors-batch-stopped = stopped after line { $line }: rate limited; { $unsent ->
+errors-batch-stopped = stopped at line { $line }: rate limited; { $unsent ->
         [one] { $unsent } query was
        *[other] { $unsent } queries were
     } not sent (raise --wait to wait the limit out, or resume from line { $next })

@@ -94,9 +94,9 @@ help-arg-alternatives = Also derive up to N other methods (1 to { $max_alternati
 help-arg-format = Renderings to ask for: input, tex
 help-arg-tex = Also show the result in TeX
 help-arg-show = Parts of the answer to print
-help-arg-math = How to show mathematics: auto or linear
+help-arg-math = How the rich card and the workbench show mathematics: auto (typeset) or linear (as written)
 help-arg-effort = How hard the engine may work: { $efforts } or a whole number of credits
-help-arg-no-improve = Do not let the engine improve the result
+help-arg-no-improve = Keep the query out of the samples used to improve the engine
 help-arg-no-check = Skip the local syntax check before sending
 help-arg-allow-unknown = Accept functions the local checker does not know
 

@@ -215,7 +215,7 @@ TEST_F(BatchCommand, ARateLimitStopsTheRunAndTellsWhereToResume) {
         ASSERT_EQ(lines.size(), 3u) << r.out;
         EXPECT_EQ(json::parse(lines[2])["error"]["code"], "rate_limited");
         EXPECT_EQ(r.err, quiet ? ""
-                               : "stopped after line 7: rate limited; 3 queries were not sent (raise --wait to wait "
+                               : "stopped at line 7: rate limited; 3 queries were not sent (raise --wait to wait "
                                  "the limit out, or resume from line 7)\n");
     }
 

@@ -67,6 +67,24 @@ TEST(CliE2e, HelpOnStdoutAndBareRunOnStderr) {
     EXPECT_TRUE(run("help query").out.find("The query; `-` reads it from stdin") != std::string::npos);
 }
 
+// Options that several commands share say the same, true thing under each.
+TEST(CliE2e, SharedOptionsSayWhatTheyDo) {
+    const std::string improve = "Keep the query out of the samples used to improve the engine";
+    const std::string math = "How the rich card and the workbench show mathematics";
+    const struct {
+        const char* args;
+        const std::string& text;
+    } cases[] = {
+        {"--help", improve}, {"query --help", improve}, {"ask --help", improve},
+        {"batch --help", improve}, {"tui --help", improve}, {"query --help", math},
+    };
+    for (const auto& c : cases) {
+        const Outcome r = run(c.args);
+        EXPECT_EQ(r.code, 0) << c.args;
+        EXPECT_NE(r.out.find(c.text), std::string::npos) << c.args << "\n" << r.out;
+    }
+}
+
 TEST(CliE2e, MistypedFlag) {
     const Outcome r = run("--jsn");
     EXPECT_EQ(r.code, 2);

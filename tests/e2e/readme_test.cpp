@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "tests/e2e/e2e_util.hpp"
 
 namespace {
@@ -123,6 +125,19 @@ TEST(Readme, NothingIsLeftNotAvailableInThisBuild) {
     }
     EXPECT_TRUE(missing.empty()) << "not available: " << *missing.begin();
     EXPECT_FALSE(readme_names_missing());
+}
+
+// The figure the README gives is the one the command shows.
+TEST(Readme, FunctionCountIsWhatTheCommandLists) {
+    Sandbox box;
+    const Result r = box.run("functions --json", kEnv);
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto total = nlohmann::json::parse(r.out)["total"].get<std::size_t>();
+    const std::string readme = tessarin_e2e::slurp(std::filesystem::path(TESSARIN_SOURCE_DIR) / "README.md");
+    std::smatch m;
+    static const std::regex figure("the ([0-9]+)\\s+built-in\\s+functions");
+    ASSERT_TRUE(std::regex_search(readme, m, figure));
+    EXPECT_EQ(std::stoul(m[1]), total);
 }
 
 }  // namespace

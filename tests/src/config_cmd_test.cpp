@@ -27,7 +27,7 @@ TEST(RunEditor, StatusAndStartFailuresInWords) {
     EXPECT_EQ(run_editor({"sh", "-c", "kill -9 $$"}, "/x").error(), "signal: 9");
     auto missing = run_editor({"/no/such/editor here"}, "/x");
     ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error(), "No such file or directory");
+    EXPECT_EQ(missing.error(), "/no/such/editor here: No such file or directory");
 
     const auto error = edit_error("/c/config.toml", "exit status: 1");
     EXPECT_EQ(error.message(), "cannot open /c/config.toml in an editor: exit status: 1");

@@ -48,7 +48,7 @@ TEST(Render, Cases) {
         {"globals fill help", Text::message("help-arg-usage-limit"),
          "How many days to show (1 to 400; 30 when omitted), or months with --months (1 to 120; 12 when omitted)"},
         {"select inside a line", Text::message("errors-batch-stopped").arg("line", 4).arg("unsent", 1).arg("next", 5),
-         "stopped after line 4: rate limited; 1 query was not sent (raise --wait to wait the limit out, or resume "
+         "stopped at line 4: rate limited; 1 query was not sent (raise --wait to wait the limit out, or resume "
          "from line 5)"},
         {"text selector", Text::message("output-ask-limited").arg("credits", "30").arg("source", "day"),
          "note: the ask stopped at the limit of 30: that is what today's limit left"},
