@@ -41,11 +41,49 @@ bool one_swap(std::string_view a, std::string_view b) {
            a[first + 1] == b[first];
 }
 
+/// The scalar values of each name of `completion_names()`, in its order: every
+/// unknown name is measured against all of them, so they are decoded once.
+const std::vector<std::u32string>& completion_chars() {
+    static const std::vector<std::u32string> chars = [] {
+        std::vector<std::u32string> out;
+        out.reserve(completion_names().size());
+        for (const CompletionName& c : completion_names()) out.push_back(decode(c.lower));
+        return out;
+    }();
+    return chars;
+}
+
+/// The edit distance of `a` and `b` when it is at most `bound`, else
+/// `bound` + 1. Only the cells within `bound` of the diagonal can lie on a
+/// path that cheap, so only those are computed, in `row` (reused between calls).
+std::size_t distance_within(std::u32string_view a, std::u32string_view b, std::size_t bound,
+                            std::vector<std::size_t>& row) {
+    const std::size_t over = bound + 1;
+    if ((a.size() > b.size() ? a.size() - b.size() : b.size() - a.size()) > bound) return over;
+    row.assign(b.size() + 1, over);
+    for (std::size_t j = 0; j <= std::min(b.size(), bound); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        const std::size_t lo = i > bound ? i - bound : 1, hi = std::min(b.size(), i + bound);
+        std::size_t diagonal = row[lo - 1];
+        row[lo - 1] = lo == 1 ? std::min(i, over) : over;
+        std::size_t least = row[lo - 1];
+        for (std::size_t j = lo; j <= hi; ++j) {
+            const std::size_t above = row[j];
+            row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1), over});
+            diagonal = above;
+            least = std::min(least, row[j]);
+        }
+        if (least >= over) return over;
+    }
+    return row[b.size()];
+}
+
 std::vector<std::string> rank(std::string_view name) {
-    const std::size_t chars = platform::count_chars(name);
-    const std::size_t bound = chars == 0 ? 0 : std::min<std::size_t>(chars - 1, 2);
     const std::string q = platform::lowercase(name);
-    const std::size_t q_chars = platform::count_chars(q);
+    const std::u32string q_chars = decode(q);
+    // Each byte that is no character counts as one, as `count_chars` counts it.
+    const std::size_t chars = decode(name).size();
+    const std::size_t bound = chars == 0 ? 0 : std::min<std::size_t>(chars - 1, 2);
 
     struct Candidate {
         unsigned prefix;
@@ -53,10 +91,12 @@ std::vector<std::string> rank(std::string_view name) {
         std::string_view name;
     };
     std::vector<Candidate> found;
-    for (const CompletionName& c : completion_names()) {
-        const std::size_t c_chars = platform::count_chars(c.lower);
-        if ((c_chars > q_chars ? c_chars - q_chars : q_chars - c_chars) > bound) continue;
-        std::size_t d = edit_distance(q, c.lower);
+    std::vector<std::size_t> row;
+    const std::vector<CompletionName>& names = completion_names();
+    const std::vector<std::u32string>& names_chars = completion_chars();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const CompletionName& c = names[i];
+        std::size_t d = distance_within(q_chars, names_chars[i], bound, row);
         if (d > bound) continue;
         const unsigned prefix = c.lower.size() > q.size() && c.lower.starts_with(q) ? 0 : 1;
         if (one_swap(q, c.lower)) d = 1;
