@@ -3,13 +3,17 @@
 # through the client, against curl -N posting the same body and reading the
 # same stream, both from the standalone test service on 127.0.0.1: median
 # times from one hyperfine run, their ratio, and the peak memory of each.
-# Usage: bench/ask_stream_vs_curl.sh [release build folder] [runs]
+# Usage: bench/ask_stream_vs_curl.sh [release build folder] [runs] [stream bytes] [chunk bytes]
+# Without chunk bytes each event goes out as its own chunk; with them the
+# stream is cut into pieces of that size whatever the events' bounds.
 # The folder needs `tessarin` and `fake_service`:
 #   cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release
 #   ninja -C build-release tessarin fake_service
 set -eu
 build=${1:-build-release}
 runs=${2:-20}
+stream_bytes=${3:-16777216}
+chunk_bytes=${4:-0}
 tools="hyperfine curl python3 /usr/bin/time" packages="hyperfine curl python3 time"
 . "$(dirname "$0")/client_tools.sh"
 
@@ -18,16 +22,19 @@ export TESSARIN_API_URL="$url" TESSARIN_ALLOW_HTTP=1 TESSARIN_CONFIG_DIR="$tmp/c
 export TESSARIN_API_KEY=tsk_bench_0123456789abcdefghijklmnop
 
 # Each plan answers one ask; every run plans its own before it starts.
-python3 - "$tmp/plan.json" <<'EOF'
+python3 - "$tmp/plan.json" "$stream_bytes" "$chunk_bytes" <<'EOF'
 import json, sys
+total, chunk = int(sys.argv[2]), int(sys.argv[3])
 def event(data):
     return "data: " + json.dumps(data, separators=(",", ":")) + "\n\n"
 done = event({"type": "done", "primary": 1, "usage": {"credits": 3, "model_credits": 1, "engine_credits": 2}})
 status = event({"type": "status", "phase": "writing"})
 piece = event({"type": "text", "delta": ("the answer goes on " * 400)[:8000]})
-times = (16 * 1024 * 1024 - len(status) - len(done)) // len(piece)
+times = (total - len(status) - len(done)) // len(piece)
 plan = {"method": "POST", "path": "/v1/ask", "content_type": "text/event-stream", "delivery": "events",
         "events": [status, piece, done], "repeat_event": [1, times]}
+if chunk > 0:
+    plan["chunk_bytes"] = chunk
 json.dump(plan, open(sys.argv[1], "w"))
 EOF
 printf '{"text":"integrate x"}' >"$tmp/body.json"

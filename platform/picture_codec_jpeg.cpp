@@ -9,6 +9,8 @@
 #include <cstring>
 
 #include <jpeglib.h>
+// After jpeglib.h, which it needs.
+#include <jerror.h>
 
 #include "platform/image_libraries.hpp"
 #include "platform/picture_codec_parts.hpp"
@@ -21,6 +23,8 @@ struct JpegErrors {
     jpeg_error_mgr mgr;  // first, so that cinfo->err leads back here
     std::jmp_buf jump;
     char words[JMSG_LENGTH_MAX];
+    // The words of the warning that the input ran out, when it did.
+    char ended_early[JMSG_LENGTH_MAX];
 };
 
 [[noreturn]] void jpeg_fail(j_common_ptr cinfo) {
@@ -29,14 +33,33 @@ struct JpegErrors {
     std::longjmp(errors->jump, 1);
 }
 
-// Warnings (a cut-off file, a stray byte) would go to stderr; the picture goes on.
+// Warnings would go to stderr; most (a stray byte, extra data) leave the
+// picture whole and it goes on. libjpeg reports a file cut short, or a scan
+// that stops before its end, only as warnings too, and then fills the missing
+// part with grey: a picture with pixels missing fails instead. The input
+// running out alone is no fault (a file without its end marker): it is named
+// as the cause only when pixels turn out missing.
+void jpeg_warning(j_common_ptr cinfo, int level) {
+    if (level >= 0) return;  // trace messages
+    auto* errors = reinterpret_cast<JpegErrors*>(cinfo->err);
+    if (cinfo->err->msg_code == JWRN_JPEG_EOF && errors->ended_early[0] == '\0')
+        (*cinfo->err->format_message)(cinfo, errors->ended_early);
+    if (cinfo->err->msg_code != JWRN_HIT_MARKER) return;
+    if (errors->ended_early[0] == '\0') jpeg_fail(cinfo);
+    std::memcpy(errors->words, errors->ended_early, sizeof errors->words);
+    std::longjmp(errors->jump, 1);
+}
+
+// Nothing of libjpeg goes to stderr.
 void jpeg_quiet(j_common_ptr) {}
 
 void install(JpegErrors& errors) {
     jpeg_std_error(&errors.mgr);
     errors.mgr.error_exit = jpeg_fail;
+    errors.mgr.emit_message = jpeg_warning;
     errors.mgr.output_message = jpeg_quiet;
     errors.words[0] = '\0';
+    errors.ended_early[0] = '\0';
 }
 
 PictureError library_error(const JpegErrors& errors) {

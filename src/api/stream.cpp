@@ -1,14 +1,18 @@
 #include "src/api/stream.hpp"
 
-#include <future>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
 
+#include <asio/async_result.hpp>
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
-#include <asio/experimental/concurrent_channel.hpp>
-#include <asio/redirect_error.hpp>
+#include <asio/post.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
-#include <asio/use_future.hpp>
+
+#include "src/base/runtime.hpp"
 
 namespace tessarin::api {
 
@@ -16,35 +20,91 @@ namespace {
 
 // The head, a piece of the body, or how the exchange ended.
 using Message = std::variant<ResponseHead, std::string, std::expected<void, TransportFailure>>;
-using Queue = asio::experimental::concurrent_channel<void(asio::error_code, Message)>;
 
 // Pieces in flight between the transfer and the reader; libcurl hands over
 // at most 16 KiB at a time.
 constexpr std::size_t kQueued = 16;
 
+// How often a transfer waiting for room looks whether the runtime is ending.
+constexpr std::chrono::milliseconds kShutdownCheck{100};
+
 }  // namespace
 
+// A plain queue between the transfer's thread and the reading task. The
+// transfer waits for room on a condition variable; the reader, a coroutine,
+// never blocks a thread: when the queue is empty it leaves its continuation
+// behind, and the next piece posts it back to the reader's executor. Once the
+// reader has gone, every hand-over gives up at once, so the transfer stops
+// instead of waiting for a reader that will never come.
 struct StreamedExchange::State final : ResponseSink {
-    explicit State(Queue::executor_type executor) : queue(executor, kQueued) {}
-
-    // On the transfer's thread: waits for room, and stops the transfer once
-    // the reader has gone.
-    bool hand_over(Message message) {
-        // Room in the queue (the usual case) takes the piece at once; only a
-        // full queue makes the transfer wait. A refused try leaves the message whole.
-        if (queue.try_send(asio::error_code{}, std::move(message))) return true;
-        if (!queue.is_open()) return false;
-        try {
-            queue.async_send(asio::error_code{}, std::move(message), asio::use_future).get();
-            return true;
-        } catch (const std::exception&) {
-            return false;
+    // On the transfer's thread. `last` (the end of the exchange) never waits
+    // for room: it comes from a task, which must not block its thread.
+    bool hand_over(Message message, bool last = false) {
+        std::function<void()> resume;
+        {
+            std::unique_lock lock(mutex);
+            while (!reader_gone && !last && pieces.size() >= kQueued) {
+                if (shutdown_requested()) return false;
+                room.wait_for(lock, kShutdownCheck);
+            }
+            if (reader_gone) return false;
+            pieces.push_back(std::move(message));
+            resume = std::exchange(waiting, nullptr);
         }
+        if (resume) resume();
+        return true;
     }
     bool on_head(const ResponseHead& received) override { return hand_over(received); }
     bool on_data(std::string_view chunk) override { return hand_over(std::string(chunk)); }
 
-    Queue queue;
+    // The reader has gone: pieces held and to come are dropped.
+    void stop() {
+        std::lock_guard lock(mutex);
+        reader_gone = true;
+        pieces.clear();
+        room.notify_all();
+    }
+
+    std::optional<Message> try_take() {
+        std::lock_guard lock(mutex);
+        if (pieces.empty()) return std::nullopt;
+        Message message = std::move(pieces.front());
+        pieces.pop_front();
+        room.notify_one();
+        return message;
+    }
+
+    // Awaits the next message on the reader's own executor.
+    asio::awaitable<Message> take() {
+        while (true) {
+            if (auto message = try_take()) co_return std::move(*message);
+            co_await asio::async_initiate<decltype(asio::use_awaitable), void()>(
+                [this](auto handler) {
+                    auto shared = std::make_shared<decltype(handler)>(std::move(handler));
+                    std::function<void()> resume = [shared] {
+                        auto home = asio::get_associated_executor(*shared);
+                        asio::post(home, std::move(*shared));
+                    };
+                    std::unique_lock lock(mutex);
+                    if (pieces.empty()) {
+                        waiting = std::move(resume);
+                        return;
+                    }
+                    lock.unlock();
+                    resume();
+                },
+                asio::use_awaitable);
+        }
+    }
+
+    std::mutex mutex;
+    std::condition_variable room;
+    std::deque<Message> pieces;
+    // The reader's continuation while it waits for a piece.
+    std::function<void()> waiting;
+    bool reader_gone = false;
+
+    // The reader's own.
     ResponseHead head;
     bool ended = false;
 };
@@ -52,7 +112,7 @@ struct StreamedExchange::State final : ResponseSink {
 asio::awaitable<std::expected<StreamedExchange, TransportFailure>> StreamedExchange::start(
     std::shared_ptr<Transport> transport, HttpRequest request) {
     auto executor = co_await asio::this_coro::executor;
-    auto state = std::make_shared<State>(executor);
+    auto state = std::make_shared<State>();
     auto shared_request = std::make_shared<HttpRequest>(std::move(request));
     // The transfer outlives this frame when the reader stops early: it holds
     // its own references to the request and the queue.
@@ -60,15 +120,12 @@ asio::awaitable<std::expected<StreamedExchange, TransportFailure>> StreamedExcha
         executor,
         [state, transport, shared_request]() -> asio::awaitable<void> {
             auto result = co_await transport->exchange(*shared_request, *state);
-            asio::error_code ignored;
-            co_await state->queue.async_send(asio::error_code{}, Message(std::move(result)),
-                                             asio::redirect_error(asio::use_awaitable, ignored));
+            state->hand_over(Message(std::move(result)), true);
         },
         asio::detached);
 
     StreamedExchange exchange(state);
-    asio::error_code error;
-    Message first = co_await state->queue.async_receive(asio::redirect_error(asio::use_awaitable, error));
+    Message first = co_await state->take();
     if (auto* head = std::get_if<ResponseHead>(&first)) {
         state->head = std::move(*head);
         co_return exchange;
@@ -85,24 +142,23 @@ StreamedExchange::StreamedExchange(std::shared_ptr<State> state) : state_(std::m
 StreamedExchange::StreamedExchange(StreamedExchange&&) noexcept = default;
 StreamedExchange& StreamedExchange::operator=(StreamedExchange&& other) noexcept {
     if (this != &other) {
-        if (state_) state_->queue.close();
+        if (state_) state_->stop();
         state_ = std::move(other.state_);
     }
     return *this;
 }
 StreamedExchange::~StreamedExchange() {
-    if (state_) state_->queue.close();
+    if (state_) state_->stop();
 }
 
 const ResponseHead& StreamedExchange::head() const noexcept { return state_->head; }
 
 asio::awaitable<BodyPiece> StreamedExchange::read_chunk() {
     if (state_->ended) co_return BodyPiece{BodyPiece::End{}};
-    asio::error_code error;
-    Message message = co_await state_->queue.async_receive(asio::redirect_error(asio::use_awaitable, error));
-    if (auto* bytes = std::get_if<std::string>(&message); bytes && !error) co_return BodyPiece{std::move(*bytes)};
+    Message message = co_await state_->take();
+    if (auto* bytes = std::get_if<std::string>(&message)) co_return BodyPiece{std::move(*bytes)};
     state_->ended = true;
-    if (auto* ended = std::get_if<std::expected<void, TransportFailure>>(&message); ended && !error && !*ended)
+    if (auto* ended = std::get_if<std::expected<void, TransportFailure>>(&message); ended && !*ended)
         co_return BodyPiece{std::move(ended->error())};
     co_return BodyPiece{BodyPiece::End{}};
 }

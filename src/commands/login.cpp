@@ -1,5 +1,6 @@
 #include "src/commands/login.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <string.h>
 
@@ -40,6 +41,7 @@ constexpr std::string_view kLoginLog = "tessarin::commands::login";
 constexpr std::string_view kAuthLog = "tessarin::auth";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::chrono::seconds kSlowDownStep{5};
+constexpr std::chrono::seconds kLeastPollGap{1};
 
 void note(const Text& text) { print_err_line(render_text_to_string(text)); }
 
@@ -97,6 +99,18 @@ std::chrono::seconds slowed_down(std::chrono::seconds interval, const protocol::
     return next;
 }
 
+/// Whether the UTF-8 text holds a C0 or C1 control character or DEL.
+bool holds_control_character(std::string_view text) noexcept {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x20 || byte == 0x7F) return true;
+        if (byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9F &&
+            static_cast<unsigned char>(text[i + 1]) >= 0x80)
+            return true;
+    }
+    return false;
+}
+
 /// The summary of the codes for a program reading stderr, as one line.
 std::string device_summary(const api::DeviceAuthorization& device) {
     protocol::JsonValue summary = protocol::JsonValue::object();
@@ -148,9 +162,19 @@ asio::awaitable<std::expected<api::Secret, CliError>> device_flow(const cli::Log
     std::chrono::seconds interval(device->interval);
     const api::DeviceTokenRequest poll{device->device_code};
 
-    while (true) {
-        co_await seams.sleeper->sleep(interval);
-        if (seams.clock->now() > deadline) {
+    for (bool first = true;; first = false) {
+        // A faulty service (or proxy) asking for no pause must not make the
+        // loop hammer it: polls are at least a second apart.
+        if (!first) interval = std::max(interval, kLeastPollGap);
+        // Never sleep past the deadline: an interval longer than the wait
+        // ends the login when the deadline comes, without a last poll.
+        const Sleeper::Duration left = std::max<Sleeper::Duration>(deadline - seams.clock->now(), {});
+        // Compared in seconds first: a huge interval would overflow the clock's unit.
+        const bool runs_past = interval > std::chrono::ceil<std::chrono::seconds>(left) ||
+                               std::chrono::duration_cast<Sleeper::Duration>(interval) > left;
+        if (!runs_past || left > Sleeper::Duration::zero())
+            co_await seams.sleeper->sleep(runs_past ? left : std::chrono::duration_cast<Sleeper::Duration>(interval));
+        if (runs_past || seams.clock->now() > deadline) {
             if (wait < expires)
                 co_return std::unexpected(service_error(
                     ErrorCode::expired_token, Text::message("errors-login-gave-up").arg("seconds", wait.count()),
@@ -236,8 +260,10 @@ std::optional<std::string> sign_in_name(const std::optional<std::string>& name,
 
 std::expected<void, CliError> check_verification_uri(std::string_view uri) {
     auto parsed = platform::Url::parse(uri);
-    bool safe = parsed.has_value() && parsed->host.has_value() && !parsed->host_text().empty() &&
-                parsed->username.empty() && parsed->password.empty();
+    // The parser drops tabs and line feeds and trims control characters, but
+    // the browser is given the address as received: one holding any is refused.
+    bool safe = !holds_control_character(uri) && parsed.has_value() && parsed->host.has_value() &&
+                !parsed->host_text().empty() && parsed->username.empty() && parsed->password.empty();
     if (safe) safe = parsed->scheme == "https" || (parsed->scheme == "http" && api::is_loopback_host(*parsed));
     if (safe) return {};
     return std::unexpected(

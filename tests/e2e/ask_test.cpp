@@ -229,6 +229,23 @@ TEST_F(AskCommand, TheBodyIsBoundedAtSixteenMebibytes) {
     }
 }
 
+TEST_F(AskCommand, AStreamOverTheCapEndsTheRunAtOnceEveryTime) {
+    // The refusal races with the transfer handing over its next piece. The
+    // run once stayed behind, its transfer waiting for a reader that had
+    // gone, so each run is held to a bound by `timeout`: a hang fails it.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        Answer answer;
+        answer.content_type = "text/event-stream";
+        answer.delivery = Answer::Delivery::events;
+        answer.events = {":" + std::string(65536 - 3, 'x') + "\n\n"};
+        answer.repeat_event = std::pair<std::size_t, std::size_t>(0, 17 * 16);  // 17 MiB of comments
+        service.plan("POST", "/v1/ask", std::move(answer));
+        auto r = run("ask q", "timeout -s KILL 60");
+        EXPECT_EQ(r.code, 1) << "attempt " << attempt;
+        EXPECT_THAT(r.err, HasSubstr("larger than 16 MiB; not read")) << "attempt " << attempt;
+    }
+}
+
 TEST_F(AskCommand, AnAnswerOutsideTwoHundredsDecodesNoEvent) {
     Answer refused = Answer::json(403, ask_sse({{"type", "text"}, {"delta", "leaked"}}));
     refused.content_type = "text/event-stream";

@@ -1,5 +1,5 @@
 #pragma once
-// The device codes the login tests are given: no wait between polls.
+// The device codes the login tests are given: the first poll comes at once.
 
 #include "tests/fake_service/service.hpp"
 

@@ -48,8 +48,9 @@ protected:
         return n;
     }
     void plan_quick_device_flow() {
+        // Approved at the first poll, which an interval of 0 makes at once: the
+        // pending polls, a second apart, are the unit tests' (on a clock seam).
         tessarin_e2e::plan_device_codes(service);
-        service.plan("POST", "/v1/auth/device/token", Answer::error(400, "authorization_pending", "not yet"));
         service.plan("POST", "/v1/auth/device/token",
                      Answer::json(200, R"({"access_token":")" + kDeviceToken + R"(","token_type":"bearer"})"));
     }
@@ -108,7 +109,7 @@ TEST_F(LoginCommand, TheDeviceFlowShowsTheCodeWaitsAndSignsIn) {
     EXPECT_EQ(r.out, "logged in as someone@example.com (plan free)\n");
     EXPECT_THAT(r.err, HasSubstr("Your code: WXYZ-1234\nOpen this URL to sign in: https://example.com/device\n"));
     EXPECT_THAT(r.err, HasSubstr("waiting for the sign-in to be approved..."));
-    EXPECT_EQ(count("/v1/auth/device/token"), 2u);
+    EXPECT_EQ(count("/v1/auth/device/token"), 1u);
     EXPECT_THAT(credentials(), HasSubstr("token = \"" + kDeviceToken + "\""));
 }
 

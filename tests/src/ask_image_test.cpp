@@ -3,13 +3,21 @@
 // errors. Fixtures are made here with ImageMagick and exiftool.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/base64.hpp"
@@ -421,6 +429,51 @@ TEST_F(AskImageFiles, ReadingRefusesWhatIsNoPictureWithThePathAsGiven) {
     ASSERT_FALSE(missing.has_value());
     EXPECT_TRUE(missing.error().message().starts_with("cannot read " + (dir_ / "none.png").string() + ": "))
         << missing.error().message();
+}
+
+TEST_F(AskImageFiles, RefusesWhatIsNotARegularFileWithoutWaitingOnIt) {
+    const fs::path fifo = dir_ / "pipe.png", folder = dir_ / "folder.png";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_directory(folder);
+    // Opening a FIFO that no one writes to would wait for good: should the
+    // reading wait, a writer comes late and writes nothing, so that the fault
+    // fails the test instead of hanging it.
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    std::thread rescue([&] {
+        std::unique_lock lock(mutex);
+        if (finished.wait_for(lock, std::chrono::seconds(30), [&] { return done; })) return;
+        const int fd = ::open(fifo.c_str(), O_WRONLY);
+        if (fd >= 0) ::close(fd);
+    });
+    // /dev/zero would otherwise be read up to the cap, twice its size held.
+    for (const fs::path& path : {fifo, fs::path("/dev/zero"), folder}) {
+        const auto error = read_image(path.string());
+        EXPECT_FALSE(error.has_value()) << path;
+        if (error) continue;
+        EXPECT_EQ(error.error().message(), "cannot read " + path.string() + ": not a regular file");
+        EXPECT_EQ(error.error().exit_code, 1);
+    }
+    {
+        std::lock_guard lock(mutex);
+        done = true;
+    }
+    finished.notify_all();
+    rescue.join();
+}
+
+TEST_F(AskImageFiles, AJpegCutShortIsUnreadableRatherThanGrey) {
+    need_magick();
+    for (const std::string options : {"", " -interlace JPEG"}) {
+        const std::string whole = magick("-size 300x300 -seed 3 plasma:" + options, "cut.jpg");
+        // Only the end marker missing: every pixel is there.
+        prepared(whole.substr(0, whole.size() - 2));
+        const PreparedImage half = prepare_image(std::string_view(whole).substr(0, whole.size() / 2));
+        const auto* bad = std::get_if<PictureUnreadable>(&half);
+        ASSERT_NE(bad, nullptr) << options;
+        EXPECT_EQ(img_render(bad->reason), "Premature end of JPEG file") << options;
+    }
 }
 
 TEST_F(AskImageFiles, ReadsAtMost128MiB) {

@@ -106,8 +106,9 @@ TEST(Catalogue, EveryListedIdIsInItsResourceWithExactlyItsArguments) {
     const std::map<std::string_view, std::size_t> extra = {
         // errors-command-not-built, until every command has its body;
         // errors-headers-too-large, where the HTTP client refuses an answer's head;
-        // errors-ask-image-memory, the reason a picture whose pixels pass the decoder's budget is unreadable
-        {"errors", 3},
+        // errors-ask-image-memory, the reason a picture whose pixels pass the decoder's budget is unreadable;
+        // errors-io-not-regular, why a picture named by a FIFO, a device or a folder is not read
+        {"errors", 4},
     };
     std::size_t extras = 0;
     for (const auto& [resource, messages] : by_resource) {
@@ -118,6 +119,7 @@ TEST(Catalogue, EveryListedIdIsInItsResourceWithExactlyItsArguments) {
     EXPECT_TRUE(by_resource["errors"].contains("errors-command-not-built"));
     EXPECT_TRUE(by_resource["errors"].contains("errors-headers-too-large"));
     EXPECT_TRUE(by_resource["errors"].contains("errors-ask-image-memory"));
+    EXPECT_TRUE(by_resource["errors"].contains("errors-io-not-regular"));
     EXPECT_EQ(bundle().size(), 707u + extras);
 }
 

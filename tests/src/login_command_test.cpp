@@ -261,13 +261,20 @@ TEST_F(LoginFlow, TheWaitEndsOnTheDeadlineWithoutALastPoll) {
         std::optional<std::chrono::seconds> timeout;
         std::string message;
         std::size_t polls;
+        std::vector<long long> slept;
     };
+    const std::string gave_up = "gave up waiting for the sign-in after 30 s";
     for (const Case& c : std::vector<Case>{
              // The time-out cuts the wait short: the person is told how long it waited.
-             {600, 5, std::chrono::seconds(30), "gave up waiting for the sign-in after 30 s", 6},
-             {20, 5, std::chrono::seconds(20), "the login code expired", 4},
-             {20, 5, std::chrono::seconds(90), "the login code expired", 4},
-             {12, 10, std::nullopt, "the login code expired", 1},
+             {600, 5, std::chrono::seconds(30), gave_up, 6, {5, 5, 5, 5, 5, 5}},
+             {20, 5, std::chrono::seconds(20), "the login code expired", 4, {5, 5, 5, 5}},
+             {20, 5, std::chrono::seconds(90), "the login code expired", 4, {5, 5, 5, 5}},
+             // A pause that would run past the deadline ends on it.
+             {12, 10, std::nullopt, "the login code expired", 1, {10, 2}},
+             {600, 1000000000, std::nullopt, "the login code expired", 0, {600}},
+             {600, 4294967295, std::chrono::seconds(30), gave_up, 0, {30}},
+             // No pause asked for: the first poll comes at once, the next a second apart.
+             {3, 0, std::nullopt, "the login code expired", 4, {0, 1, 1, 1}},
          }) {
         service.reset();
         sleeper.slept.clear();
@@ -281,6 +288,7 @@ TEST_F(LoginFlow, TheWaitEndsOnTheDeadlineWithoutALastPoll) {
         EXPECT_EQ(r.outcome.error().exit_code, 3);
         EXPECT_TRUE(r.outcome.error().show_code);
         EXPECT_EQ(requests_to("/v1/auth/device/token").size(), c.polls) << c.message;
+        EXPECT_EQ(sleeper.slept, c.slept) << c.interval;
         // The device requests keep their own time-out whatever the setting.
         EXPECT_FALSE(keychain_entry().has_value());
     }
@@ -349,6 +357,14 @@ TEST(VerificationUri, HttpsOrLoopbackHttpWithAHostAndNoUser) {
              {"javascript:alert(1)", false},
              {"/device", false},
              {"", false},
+             // The parser would drop or trim these; the opener would get them raw.
+             {"https://example.com/de\nvice", false},
+             {"https://example.com/de\tvice", false},
+             {"https://example.com/device\r\n", false},
+             {"\x01https://example.com/device", false},
+             {"https://example.com/de\x7Fvice", false},
+             {"https://example.com/de\u0085vice", false},
+             {"https://example.com/d\u00e9vice", true},
          }) {
         const auto checked = check_verification_uri(c.uri);
         EXPECT_EQ(checked.has_value(), c.safe) << c.uri;
