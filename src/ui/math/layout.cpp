@@ -202,7 +202,7 @@ MathBox layout_product(const MathContext& ctx, const node::Product& p, bool top)
                     MathBox numerator = hcat(std::move(built));
                     MathBox denominator = layout_node(ctx, unwrap(f.operand));
                     built.clear();
-                    built.push_back(fraction(std::move(numerator.lines), std::move(denominator.lines)));
+                    built.push_back(fraction(std::move(numerator), std::move(denominator)));
                 }
                 break;
             }
