@@ -17,11 +17,10 @@ namespace {
 using assist::TokenClass;
 using testing::picture;
 
-MathBox rows_box(std::vector<std::string> rows, std::size_t baseline) {
-    MathBox b;
-    for (auto& r : rows) b.lines.push_back({make_span(std::move(r), TokenClass::Name)});
-    b.baseline = baseline;
-    return b;
+MathBox names_box(std::vector<std::string> rows, std::size_t baseline) {
+    std::vector<StyledLine> lines;
+    for (auto& r : rows) lines.push_back({make_span(std::move(r), TokenClass::Name)});
+    return rows_box(std::move(lines), baseline);
 }
 
 std::vector<MathBox> boxes(MathBox a, MathBox b) {
@@ -48,19 +47,19 @@ TEST(MathBox, SideBySideOnTheBaseline) {
     EXPECT_EQ(none.baseline, 0u);
     EXPECT_EQ(hcat({}).lines.size(), 1u);
 
-    const auto p = picture(hcat(boxes(text_box("ab", TokenClass::Number), rows_box({"x", "yyy", "z"}, 1))));
+    const auto p = picture(hcat(boxes(text_box("ab", TokenClass::Number), names_box({"x", "yyy", "z"}, 1))));
     EXPECT_EQ(p.rows, "  x  \nabyyy\n  z  ");
     EXPECT_EQ(p.classes, "..n..\nNNnnn\n..n..");
     EXPECT_EQ(p.baseline, 1u);
 
     // A box of width 0 leaves no filler in the rows it does not reach.
-    const MathBox empty_first = hcat(boxes(text_box("", std::nullopt), rows_box({"x", "y", "z"}, 1)));
+    const MathBox empty_first = hcat(boxes(text_box("", std::nullopt), names_box({"x", "y", "z"}, 1)));
     EXPECT_EQ(empty_first.lines[0].size(), 1u);
     EXPECT_EQ(empty_first.lines[2].size(), 1u);
     EXPECT_EQ(picture(empty_first).rows, "x\ny\nz");
 
     // Wide characters count two columns in the fill.
-    EXPECT_EQ(picture(hcat(boxes(text_box("数", std::nullopt), rows_box({"a", "b"}, 1)))).rows, "  a\n数b");
+    EXPECT_EQ(picture(hcat(boxes(text_box("数", std::nullopt), names_box({"a", "b"}, 1)))).rows, "  a\n数b");
 }
 
 TEST(MathBox, JoinedWithASeparator) {
@@ -91,22 +90,22 @@ TEST(MathBox, PaddedCentredAndNeverCut) {
 }
 
 TEST(MathBox, StackedAndCentred) {
-    const auto p = picture(vstack_centered(text_box("∑", TokenClass::Keyword), rows_box({"n", "m"}, 0),
+    const auto p = picture(vstack_centered(text_box("∑", TokenClass::Keyword), names_box({"n", "m"}, 0),
                                            text_box("k = 1", TokenClass::Name)));
     EXPECT_EQ(p.rows, "  n  \n  m  \n  ∑  \nk = 1");
     EXPECT_EQ(p.baseline, 2u);
-    const auto tall = picture(vstack_centered(rows_box({"ab", "cd", "ef"}, 2), std::nullopt, std::nullopt));
+    const auto tall = picture(vstack_centered(names_box({"ab", "cd", "ef"}, 2), std::nullopt, std::nullopt));
     EXPECT_EQ(tall.baseline, 2u);
     EXPECT_EQ(picture(vstack_centered(text_box("∑", std::nullopt), std::nullopt, text_box("k", std::nullopt))).rows,
               "∑\nk");
 }
 
 TEST(MathBox, FractionBarTwoColumnsWiderThanTheWiderPart) {
-    const auto p = picture(fraction(text_box("1", TokenClass::Number).lines, text_box("10", TokenClass::Number).lines));
+    const auto p = picture(fraction(text_box("1", TokenClass::Number), text_box("10", TokenClass::Number)));
     EXPECT_EQ(p.rows, " 1  \n────\n 10 ");
     EXPECT_EQ(p.classes, ".N..\npppp\n.NN.");
     EXPECT_EQ(p.baseline, 1u);
-    const auto tall = picture(fraction(rows_box({"a", "b"}, 0).lines, text_box("c", std::nullopt).lines));
+    const auto tall = picture(fraction(names_box({"a", "b"}, 0), text_box("c", std::nullopt)));
     EXPECT_EQ(tall.rows, " a \n b \n───\n c ");
     EXPECT_EQ(tall.baseline, 2u);
     EXPECT_EQ(picture(fraction({}, {})).rows, "──");
@@ -127,7 +126,7 @@ TEST(MathBox, EnclosedByDelimiters) {
         {{"a", "b", "c"}, 0, BRACKETS, "⎡a⎤\n⎢b⎥\n⎣c⎦"},
     };
     for (const auto& c : cases) {
-        const auto p = picture(enclose(rows_box(c.rows, c.baseline), c.delimiters));
+        const auto p = picture(enclose(names_box(c.rows, c.baseline), c.delimiters));
         EXPECT_EQ(p.rows, c.picture);
         EXPECT_EQ(p.baseline, c.baseline) << c.picture;
         EXPECT_EQ(p.classes.front(), 'p');

@@ -300,7 +300,7 @@ TEST(MathScripts, ScriptTextAndAttachedScripts) {
     EXPECT_EQ(scripted(laid("k = 1"), false), "ₖ₌₁/noN");
     EXPECT_EQ(scripted(laid("x^2"), true), "none");  // ² has no superscript form of its own
     EXPECT_EQ(scripted(laid("y"), true), "none");
-    EXPECT_EQ(scripted(fraction(laid("1").lines, laid("2").lines), true), "none");
+    EXPECT_EQ(scripted(fraction(laid("1"), laid("2")), true), "none");
     EXPECT_EQ(scripted(text_box("", std::nullopt), true), "/");
 
     const auto sign = [] { return text_box("∑", assist::TokenClass::Keyword); };

@@ -29,12 +29,13 @@ struct Picture {
     std::string breaks;  ///< the texts of spans that allow a break before them, joined by "|"
 };
 
-/// The picture of `box`; also checks that every row has the box's width and
-/// that the baseline is one of its rows.
+/// The picture of `box`; also checks that every row has the width the box
+/// carries and that the baseline is one of its rows.
 inline Picture picture(const MathBox& box) {
     Picture out;
     out.baseline = box.baseline;
     const std::size_t width = box_width(box.lines);
+    EXPECT_EQ(box.width, width) << "the width the box carries";
     EXPECT_FALSE(box.lines.empty());
     EXPECT_LT(box.baseline, box.lines.size());
     for (std::size_t r = 0; r < box.lines.size(); ++r) {

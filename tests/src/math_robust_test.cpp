@@ -1,5 +1,5 @@
 // The layout on any expression: every query the parser accepts gives a box
-// whose rows all have the box's width, also at the deepest nesting.
+// whose rows all have the width it carries, also at the deepest nesting.
 
 #include <gtest/gtest.h>
 
@@ -25,6 +25,7 @@ std::string misshapen(const MathBox& box, bool one_line) {
     if (box.baseline >= box.lines.size()) return "baseline outside the rows";
     if (one_line && box.lines.size() != 1) return std::to_string(box.lines.size()) + " rows in one-line mode";
     const std::size_t width = box_width(box.lines);
+    if (box.width != width) return "carries width " + std::to_string(box.width) + ", not " + std::to_string(width);
     for (std::size_t r = 0; r < box.lines.size(); ++r) {
         if (row_width(box.lines[r]) != width) return "row " + std::to_string(r) + " is not as wide as the box";
     }
@@ -207,14 +208,25 @@ std::string repeat(std::string_view piece, std::size_t n) {
 }
 
 /// The longest of `make(n)` for n = 1, 2, ... that parses within 4096 bytes.
+/// When `make(n)` fits, every shallower text fits too, so the depth is found
+/// by doubling and halving rather than by a parse of every depth.
 std::string deepest(const std::function<std::string(std::size_t)>& make) {
-    std::string best;
-    for (std::size_t n = 1;; ++n) {
-        std::string text = make(n);
-        if (text.size() > 4096 || !syntax::parse_query(text)) break;
-        best = std::move(text);
+    auto fits = [&](std::size_t n) {
+        const std::string text = make(n);
+        return text.size() <= 4096 && syntax::parse_query(text).has_value();
+    };
+    if (!fits(1)) return "";
+    std::size_t good = 1;
+    std::size_t bad = 2;
+    while (fits(bad)) {
+        good = bad;
+        bad *= 2;
     }
-    return best;
+    while (bad - good > 1) {
+        const std::size_t mid = good + (bad - good) / 2;
+        (fits(mid) ? good : bad) = mid;
+    }
+    return make(good);
 }
 
 TEST(MathLayoutCorpus, DeepestNestingLaysOutOnTheParserStack) {

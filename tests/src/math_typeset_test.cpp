@@ -82,7 +82,7 @@ TEST(MathTypeset, StatementsJoinWithPunctuation) {
     const auto rows = typeset("a; b", kNoWidthLimit, false);
     ASSERT_TRUE(rows.has_value());
     ASSERT_EQ(rows->size(), 1u);
-    MathBox box{*rows, 0};
+    const MathBox box = rows_box(*rows, 0);
     const auto p = testing::picture(box);
     EXPECT_EQ(p.rows, "a; b");
     EXPECT_EQ(p.classes, "nppn");

@@ -45,19 +45,6 @@ void append_rows(std::vector<StyledLine>& to, std::vector<StyledLine>&& from) {
     to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
 }
 
-/// A column of `height` one-span rows: `top`, `middle`s, `bottom`.
-MathBox column(std::size_t height, std::size_t baseline, std::string_view top, std::string_view middle,
-               std::string_view bottom) {
-    MathBox out;
-    out.baseline = baseline;
-    out.lines.reserve(height);
-    for (std::size_t r = 0; r < height; ++r) {
-        const std::string_view piece = r == 0 ? top : r + 1 == height ? bottom : middle;
-        out.lines.push_back({make_span(std::string(piece), assist::TokenClass::Punctuation)});
-    }
-    return out;
-}
-
 /// The display width of a stretch of non-ASCII text. Fraction bars and tall
 /// brackets repeat one character, whose width is then looked up once.
 std::size_t non_ascii_width(std::string_view run) noexcept {
@@ -71,8 +58,7 @@ std::size_t non_ascii_width(std::string_view run) noexcept {
     return canvas::display_width(run);
 }
 
-/// `canvas::display_width`, with printable ASCII counted directly: boxes
-/// measure their rows at every level of nesting.
+/// `canvas::display_width`, with printable ASCII counted directly.
 std::size_t text_width(std::string_view text) noexcept {
     std::size_t width = 0;
     std::size_t i = 0;
@@ -91,40 +77,36 @@ std::size_t text_width(std::string_view text) noexcept {
     return width;
 }
 
-std::vector<std::size_t> row_widths(const std::vector<StyledLine>& rows) {
-    std::vector<std::size_t> out;
-    out.reserve(rows.size());
-    for (const auto& row : rows) out.push_back(row_width(row));
-    return out;
-}
-
-std::size_t widest(const std::vector<std::size_t>& widths) {
-    std::size_t w = 0;
-    for (std::size_t d : widths) w = std::max(w, d);
-    return w;
-}
-
-/// `pad_to_width` with the rows' widths known.
-void pad_rows(std::vector<StyledLine>& rows, const std::vector<std::size_t>& widths, std::size_t width) {
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        const std::size_t d = widths[r];
-        if (d >= width) continue;
-        const std::size_t extra = width - d;
-        const std::size_t left = extra / 2;
-        StyledLine padded;
-        padded.reserve(rows[r].size() + 2);
-        if (left > 0) push_fill(padded, left);
-        append_row(padded, std::move(rows[r]));
-        push_fill(padded, extra - left);
-        rows[r] = std::move(padded);
+/// A column of `height` one-span rows: `top`, `middle`s, `bottom`.
+MathBox column(std::size_t height, std::size_t baseline, std::string_view top, std::string_view middle,
+               std::string_view bottom) {
+    std::vector<StyledLine> rows;
+    rows.reserve(height);
+    for (std::size_t r = 0; r < height; ++r) {
+        const std::string_view piece = r == 0 ? top : r + 1 == height ? bottom : middle;
+        rows.push_back({make_span(std::string(piece), assist::TokenClass::Punctuation)});
     }
+    return rows_box(std::move(rows), baseline);
 }
 
-/// Appends `rows` centred in `width`.
-void append_padded(std::vector<StyledLine>& to, std::vector<StyledLine>&& rows, const std::vector<std::size_t>& widths,
-                   std::size_t width) {
-    pad_rows(rows, widths, width);
-    append_rows(to, std::move(rows));
+/// `row`, `width` columns wide, centred in `room` columns: the spare column of
+/// an odd difference on the right; unchanged when it fills the room.
+void centre_row(StyledLine& row, std::size_t width, std::size_t room) {
+    if (width >= room) return;
+    const std::size_t extra = room - width;
+    const std::size_t left = extra / 2;
+    StyledLine padded;
+    padded.reserve(row.size() + 2);
+    if (left > 0) push_fill(padded, left);
+    append_row(padded, std::move(row));
+    push_fill(padded, extra - left);
+    row = std::move(padded);
+}
+
+/// Appends the rows of `box` centred in `room` columns.
+void append_centred(std::vector<StyledLine>& to, MathBox&& box, std::size_t room) {
+    for (auto& row : box.lines) centre_row(row, box.width, room);
+    append_rows(to, std::move(box.lines));
 }
 
 }  // namespace
@@ -154,7 +136,22 @@ std::size_t box_width(const std::vector<StyledLine>& rows) noexcept {
 
 MathBox text_box(std::string text, SpanClass cls) {
     MathBox out;
+    out.width = text_width(text);
     out.lines.push_back({make_span(std::move(text), cls)});
+    return out;
+}
+
+MathBox rows_box(std::vector<StyledLine> rows, std::size_t baseline) {
+    std::vector<std::size_t> widths;
+    widths.reserve(rows.size());
+    for (const auto& row : rows) widths.push_back(row_width(row));
+    MathBox out;
+    out.baseline = baseline;
+    for (std::size_t d : widths) out.width = std::max(out.width, d);
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        if (widths[r] < out.width) push_fill(rows[r], out.width - widths[r]);
+    }
+    out.lines = std::move(rows);
     return out;
 }
 
@@ -171,16 +168,13 @@ MathBox hcat(std::vector<MathBox> boxes) {
     out.baseline = above;
     for (auto& b : boxes) {
         if (b.lines.empty()) continue;
-        const std::vector<std::size_t> widths = row_widths(b.lines);
-        const std::size_t w = widest(widths);
+        out.width += b.width;
         const std::size_t offset = above - std::min(b.baseline, b.lines.size() - 1);
         for (std::size_t r = 0; r < out.lines.size(); ++r) {
             if (r >= offset && r - offset < b.lines.size()) {
-                const std::size_t d = widths[r - offset];
                 append_row(out.lines[r], std::move(b.lines[r - offset]));
-                if (d < w) push_fill(out.lines[r], w - d);
-            } else if (w > 0) {
-                push_fill(out.lines[r], w);
+            } else if (b.width > 0) {
+                push_fill(out.lines[r], b.width);
             }
         }
     }
@@ -199,34 +193,32 @@ MathBox join_boxes(std::vector<MathBox> boxes, std::string_view separator) {
 }
 
 std::vector<StyledLine> pad_to_width(std::vector<StyledLine> rows, std::size_t width) {
-    pad_rows(rows, row_widths(rows), width);
+    for (auto& row : rows) centre_row(row, row_width(row), width);
     return rows;
 }
 
 MathBox vstack_centered(MathBox body, std::optional<MathBox> upper, std::optional<MathBox> lower) {
-    const auto body_widths = row_widths(body.lines);
-    const auto upper_widths = upper ? row_widths(upper->lines) : std::vector<std::size_t>{};
-    const auto lower_widths = lower ? row_widths(lower->lines) : std::vector<std::size_t>{};
-    const std::size_t w = std::max({widest(body_widths), widest(upper_widths), widest(lower_widths)});
+    const std::size_t w = std::max({body.width, upper ? upper->width : 0, lower ? lower->width : 0});
     MathBox out;
+    out.width = w;
     out.baseline = body.baseline + (upper ? upper->lines.size() : 0);
-    if (upper) append_padded(out.lines, std::move(upper->lines), upper_widths, w);
-    append_padded(out.lines, std::move(body.lines), body_widths, w);
-    if (lower) append_padded(out.lines, std::move(lower->lines), lower_widths, w);
+    if (upper) append_centred(out.lines, std::move(*upper), w);
+    append_centred(out.lines, std::move(body), w);
+    if (lower) append_centred(out.lines, std::move(*lower), w);
     return out;
 }
 
-MathBox fraction(std::vector<StyledLine> numerator, std::vector<StyledLine> denominator) {
-    const auto numerator_widths = row_widths(numerator);
-    const auto denominator_widths = row_widths(denominator);
-    const std::size_t w = std::max(widest(numerator_widths), widest(denominator_widths)) + 2;
+MathBox fraction(MathBox numerator, MathBox denominator) {
+    const std::size_t w = std::max(numerator.width, denominator.width) + 2;
     MathBox out;
-    out.baseline = numerator.size();
-    append_padded(out.lines, std::move(numerator), numerator_widths, w);
+    out.width = w;
+    out.baseline = numerator.lines.size();
+    append_centred(out.lines, std::move(numerator), w);
     std::string bar;
+    bar.reserve(w * 3);
     for (std::size_t i = 0; i < w; ++i) bar += "─";
     out.lines.push_back({make_span(std::move(bar), assist::TokenClass::Punctuation)});
-    append_padded(out.lines, std::move(denominator), denominator_widths, w);
+    append_centred(out.lines, std::move(denominator), w);
     return out;
 }
 

@@ -4,7 +4,8 @@
 // that combine them: side by side on a common baseline, stacked and centred,
 // as a fraction over a bar, between tall delimiters. Every operation fills its
 // rows with spaces to the width of the box it returns, and consumes the boxes
-// it is given.
+// it is given. A box carries that width, so combining boxes costs what the
+// combination adds, not a new measure of the text of every level inside.
 
 #include <cstddef>
 #include <cstdint>
@@ -47,6 +48,9 @@ using StyledLine = std::vector<StyledSpan>;
 struct MathBox {
     std::vector<StyledLine> lines;
     std::size_t baseline = 0;
+    /// The display width of every row (0 without rows). The operations here
+    /// keep it; a box whose rows are assembled by hand comes from `rows_box`.
+    std::size_t width = 0;
 
     bool operator==(const MathBox&) const = default;
 };
@@ -62,6 +66,9 @@ std::size_t box_width(const std::vector<StyledLine>& rows) noexcept;
 
 /// One row holding one span of `text` in `cls`, baseline 0 (width 0 for "").
 MathBox text_box(std::string text, SpanClass cls);
+/// A box of the given rows, each filled out on the right to the widest.
+MathBox rows_box(std::vector<StyledLine> rows, std::size_t baseline);
+
 /// `text_box` of a view.
 inline MathBox text(std::string_view s, SpanClass cls) { return text_box(std::string(s), cls); }
 
@@ -82,8 +89,8 @@ std::vector<StyledLine> pad_to_width(std::vector<StyledLine> rows, std::size_t w
 MathBox vstack_centered(MathBox body, std::optional<MathBox> upper, std::optional<MathBox> lower);
 
 /// The numerator over a bar two columns wider than the wider part, over the
-/// denominator; the baseline is the bar.
-MathBox fraction(std::vector<StyledLine> numerator, std::vector<StyledLine> denominator);
+/// denominator, each centred; the baseline is the bar.
+MathBox fraction(MathBox numerator, MathBox denominator);
 
 /// The pieces of a pair of delimiters: tall columns and the one-row forms.
 struct Delimiters {

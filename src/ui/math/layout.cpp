@@ -37,7 +37,7 @@ bool is_integer_or_decimal(const Expr& e) { return e.kind() == ExprKind::Integer
 /// `e` wrapped below `level`, and bracketed as well when it is a Negate.
 MathBox factor_box(const MathContext& ctx, const Expr& e, int level) {
     MathBox b = wrap_below(ctx, e, level);
-    return e.kind() == ExprKind::Negate ? parens(std::move(b)) : b;
+    return e.kind() == ExprKind::Negate ? parens(std::move(b)) : std::move(b);
 }
 
 /// Whether `e` without its parentheses is a plain Symbol of one character.
@@ -82,7 +82,7 @@ MathBox layout_tuple(const MathContext& ctx, const node::Tuple& t) {
     if (t.items.size() != 1) return parens(layout_items(ctx, nodes(t.items)));
     const Expr& inner = unwrap(t.items.front());
     MathBox b = layout_node(ctx, inner);
-    return precedence(inner) == 5 ? b : parens(std::move(b));
+    return precedence(inner) == 5 ? std::move(b) : parens(std::move(b));
 }
 
 MathBox layout_list_node(const MathContext& ctx, const node::List& list) {
@@ -202,7 +202,7 @@ MathBox layout_product(const MathContext& ctx, const node::Product& p, bool top)
                     MathBox numerator = hcat(std::move(built));
                     MathBox denominator = layout_node(ctx, unwrap(f.operand));
                     built.clear();
-                    built.push_back(fraction(std::move(numerator.lines), std::move(denominator.lines)));
+                    built.push_back(fraction(std::move(numerator), std::move(denominator)));
                 }
                 break;
             }
@@ -301,7 +301,7 @@ MathBox pair(MathBox a, MathBox b) {
 
 MathBox wrap_below(const MathContext& ctx, const Expr& e, int level) {
     MathBox b = layout_node(ctx, e);
-    return precedence(e) < level ? parens(std::move(b)) : b;
+    return precedence(e) < level ? parens(std::move(b)) : std::move(b);
 }
 
 MathBox layout_items(const MathContext& ctx, Nodes items) {
@@ -352,7 +352,7 @@ MathBox layout_node(const MathContext& ctx, const Expr& e, bool top) {
         case ExprKind::PrimedCall: {
             const auto& c = *e.as<node::PrimedCall>();
             MathBox head = pair(text(c.callee.text, TokenClass::Function), primes(c.primes));
-            return c.args ? pair(std::move(head), layout_list(ctx, nodes(*c.args))) : head;
+            return c.args ? pair(std::move(head), layout_list(ctx, nodes(*c.args))) : std::move(head);
         }
         case ExprKind::Apply: {
             const auto& a = *e.as<node::Apply>();

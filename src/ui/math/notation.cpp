@@ -49,14 +49,8 @@ MathBox layout_exp(const MathContext& ctx, const Expr& argument) {
 
 std::optional<MathBox> layout_binomial(const MathContext& ctx, Nodes args) {
     if (!ctx.stacked) return std::nullopt;
-    MathBox n = inner_box(ctx, args[0]);
-    MathBox k = inner_box(ctx, args[1]);
-    const std::size_t w = std::max(box_width(n.lines), box_width(k.lines));
-    MathBox column;
-    column.lines = pad_to_width(std::move(n.lines), w);
-    auto lower = pad_to_width(std::move(k.lines), w);
-    column.lines.insert(column.lines.end(), std::make_move_iterator(lower.begin()),
-                        std::make_move_iterator(lower.end()));
+    // n over k, both centred, the column's top row beside its neighbours.
+    MathBox column = vstack_centered(inner_box(ctx, args[0]), std::nullopt, inner_box(ctx, args[1]));
     column.baseline = 0;
     return parens(std::move(column));
 }
@@ -207,7 +201,7 @@ std::optional<MathBox> layout_derivative(const MathContext& ctx, Nodes args) {
     MathBox bottom = beside(std::move(denominator));
     std::vector<MathBox> parts;
     if (ctx.stacked) {
-        parts.push_back(fraction(std::move(top.lines), std::move(bottom.lines)));
+        parts.push_back(fraction(std::move(top), std::move(bottom)));
     } else {
         parts.push_back(std::move(top));
         parts.push_back(text("/", TokenClass::Operator));
@@ -236,26 +230,36 @@ std::optional<IntegrationEntry> read_integration(const Expr& e) {
     return IntegrationEntry{&s->name, r};
 }
 
+/// `row`, `w` columns wide, filled out on the right to `width`.
+StyledLine fill_to(StyledLine row, std::size_t w, std::size_t width) {
+    if (w < width) row.push_back(make_span(std::string(width - w, ' '), std::nullopt));
+    return row;
+}
+
 /// The rows of one space and `b` side by side, each padded to `width`.
 void push_bound_rows(std::vector<StyledLine>& rows, MathBox b, std::size_t width) {
     std::vector<MathBox> parts;
     parts.push_back(space());
     parts.push_back(std::move(b));
-    for (auto& row : beside(std::move(parts)).lines) rows.push_back(pad_line(std::move(row), width));
+    MathBox bound = beside(std::move(parts));
+    for (auto& row : bound.lines) rows.push_back(fill_to(std::move(row), bound.width, width));
 }
 
 /// A sign as high as the integrand, with the bounds over and under it.
 MathBox tall_sign(std::size_t height, std::size_t integrand_baseline, std::optional<MathBox> lo,
                   std::optional<MathBox> hi) {
     std::size_t width = height > 0 ? 1 : 0;
-    if (hi) width = std::max(width, box_width(hi->lines) + 1);
-    if (lo) width = std::max(width, box_width(lo->lines) + 1);
+    if (hi) width = std::max(width, hi->width + 1);
+    if (lo) width = std::max(width, lo->width + 1);
     MathBox out;
+    out.width = width;
     const std::size_t above = hi ? hi->lines.size() : 0;
     if (hi) push_bound_rows(out.lines, std::move(*hi), width);
     for (std::size_t r = 0; r < height; ++r) {
         const std::string_view piece = height == 1 ? "∫" : r == 0 ? "⌠" : r + 1 == height ? "⌡" : "⎮";
-        out.lines.push_back(pad_line({make_span(std::string(piece), TokenClass::Keyword)}, width));
+        StyledSpan sign = make_span(std::string(piece), TokenClass::Keyword);
+        const std::size_t w = span_width(sign);
+        out.lines.push_back(fill_to({std::move(sign)}, w, width));
     }
     if (lo) push_bound_rows(out.lines, std::move(*lo), width);
     out.baseline = integrand_baseline + above;
@@ -336,7 +340,7 @@ std::optional<MathBox> layout_matrix(const MathContext& ctx, Nodes rows) {
     std::vector<std::size_t> widths(columns, 0);
     for (const auto& row : cells) {
         for (std::size_t c = 0; c < row.size() && c < columns; ++c) {
-            widths[c] = std::max(widths[c], box_width(row[c].lines));
+            widths[c] = std::max(widths[c], row[c].width);
         }
     }
 
@@ -345,11 +349,13 @@ std::optional<MathBox> layout_matrix(const MathContext& ctx, Nodes rows) {
     for (auto& row : cells) {
         std::vector<MathBox> parts;
         for (std::size_t c = 0; c < row.size() && c < columns; ++c) {
-            const std::size_t gap = (c > 0 ? 2 : 0) + widths[c] - box_width(row[c].lines);
+            const std::size_t gap = (c > 0 ? 2 : 0) + widths[c] - row[c].width;
             if (gap > 0) parts.push_back(text(std::string(gap, ' '), std::nullopt));
             parts.push_back(std::move(row[c]));
         }
-        stack.lines.push_back(std::move(beside(std::move(parts)).lines.front()));
+        MathBox line = beside(std::move(parts));
+        stack.width = std::max(stack.width, line.width);
+        stack.lines.push_back(std::move(line.lines.front()));
     }
     stack.baseline = (stack.lines.size() - 1) / 2;
     return enclose(std::move(stack), BRACKETS);
@@ -357,8 +363,7 @@ std::optional<MathBox> layout_matrix(const MathContext& ctx, Nodes rows) {
 
 StyledLine pad_line(StyledLine row, std::size_t width) {
     const std::size_t w = row_width(row);
-    if (w < width) row.push_back(make_span(std::string(width - w, ' '), std::nullopt));
-    return row;
+    return fill_to(std::move(row), w, width);
 }
 
 }  // namespace tessarin::ui::math

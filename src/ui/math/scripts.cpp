@@ -97,7 +97,10 @@ MathBox layout_name(const syntax::Identifier& name) {
             const std::string shown(greek_symbol(base).value_or(base));
             const SpanClass cls = name_class(shown);
             MathBox out = text_box(shown, cls);
-            if (!sub->empty()) out.lines.front().push_back(make_span(std::move(*sub), cls));
+            if (!sub->empty()) {
+                out.lines.front().push_back(make_span(std::move(*sub), cls));
+                out.width += span_width(out.lines.front().back());
+            }
             return out;
         }
     }
@@ -113,9 +116,9 @@ std::optional<MathBox> script_text(const MathBox& box, bool superscript) {
         if (mapped->empty()) continue;
         row.push_back(StyledSpan{std::move(*mapped), false, span.token_class});
     }
-    MathBox out;
-    out.lines.push_back(std::move(row));
-    return out;
+    std::vector<StyledLine> rows;
+    rows.push_back(std::move(row));
+    return rows_box(std::move(rows), 0);
 }
 
 MathBox layout_power(const MathContext& ctx, const Expr& base, const Expr& exponent) {
@@ -139,7 +142,7 @@ MathBox layout_power(const MathContext& ctx, const Expr& base, const Expr& expon
         return beside(std::move(parts));
     }
     parts.push_back(text_box("^", TokenClass::Operator));
-    const bool bare = precedence(e) == 5 && raised.lines.size() == 1 && box_width(raised.lines) <= 3;
+    const bool bare = precedence(e) == 5 && raised.lines.size() == 1 && raised.width <= 3;
     parts.push_back(bare ? std::move(raised) : parens(std::move(raised)));
     return beside(std::move(parts));
 }

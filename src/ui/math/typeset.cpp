@@ -45,7 +45,7 @@ std::optional<std::vector<StyledLine>> typeset_parsed(std::string_view text, std
 
     if (stacked && statements.size() == 1) {
         MathBox box = layout_node(MathContext{true}, statements.front(), true);
-        if (box.lines.size() <= kMaxStackedRows && box_width(box.lines) <= width) return std::move(box.lines);
+        if (box.lines.size() <= kMaxStackedRows && box.width <= width) return std::move(box.lines);
     }
 
     MathBox linear;
@@ -57,7 +57,7 @@ std::optional<std::vector<StyledLine>> typeset_parsed(std::string_view text, std
         for (const auto& statement : statements) boxes.push_back(layout_node(MathContext{false}, statement, false));
         linear = join_boxes(std::move(boxes), "; ");
     }
-    if (linear.lines.size() == 1 && row_width(linear.lines.front()) > width) {
+    if (linear.lines.size() == 1 && linear.width > width) {
         return fold_row(std::move(linear.lines.front()), width);
     }
     return std::move(linear.lines);
