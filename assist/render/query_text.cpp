@@ -74,9 +74,12 @@ Sections sections_from_show(std::span<const ShowPart> parts) {
             has(ShowPart::methods), has(ShowPart::check), has(ShowPart::notes), has(ShowPart::steps)};
 }
 
-std::optional<std::string> render_query_error(const QueryResponse& response) {
+std::optional<std::string> render_query_error(const QueryResponse& response, const TextMarkup* markup) {
     if (!response.error) return std::nullopt;
-    std::string line = fmt::format("error: {}: {}", response.error->kind, response.error->message);
+    std::string line = "error: ";
+    append_text(line, markup, response.error->kind);
+    line += ": ";
+    append_text(line, markup, response.error->message);
     if (response.usage.credits > 0) line += " " + format_charged(response.usage.credits);
     return line;
 }
@@ -111,11 +114,15 @@ void push_note(std::vector<Note>& notes, std::string line) {
 }
 
 void write_query_notes(const QueryResponse& response, const RenderOptions& options, const AnswerLists* lists,
-                       const std::function<void(std::string&&)>& line) {
+                       const std::function<void(std::string&&)>& line, const TextMarkup* markup) {
     const ItemList<protocol::EngineMessage> messages =
         lists != nullptr ? lists->messages : ItemList<protocol::EngineMessage>(response.messages);
-    messages.each([&line](const protocol::EngineMessage& message) {
-        line(fmt::format("note: {}: {}", message.head, message.text));
+    messages.each([&line, markup](const protocol::EngineMessage& message) {
+        std::string note = "note: ";
+        append_text(note, markup, message.head);
+        note += ": ";
+        append_text(note, markup, message.text);
+        line(std::move(note));
     });
     if (response.status != Status::solved) return;
     if (options.steps_requested && !response.steps) {
@@ -136,9 +143,10 @@ void write_query_notes(const QueryResponse& response, const RenderOptions& optio
 }
 
 std::vector<Note> render_query_notes(const QueryResponse& response, const RenderOptions& options,
-                                     const AnswerLists* lists) {
+                                     const AnswerLists* lists, const TextMarkup* markup) {
     std::vector<Note> notes;
-    write_query_notes(response, options, lists, [&notes](std::string&& line) { push_note(notes, std::move(line)); });
+    write_query_notes(
+        response, options, lists, [&notes](std::string&& line) { push_note(notes, std::move(line)); }, markup);
     return notes;
 }
 

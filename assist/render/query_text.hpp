@@ -83,7 +83,9 @@ void write_query_text(const protocol::QueryResponse& response, const RenderOptio
 Sections sections_from_show(std::span<const ShowPart> parts);
 
 /// "error: <kind>: <message>", with "(charged …)" when credits were charged; none without an error.
-std::optional<std::string> render_query_error(const protocol::QueryResponse& response);
+/// The kind and the message go through `markup` when given.
+std::optional<std::string> render_query_error(const protocol::QueryResponse& response,
+                                              const TextMarkup* markup = nullptr);
 
 /// The parenthesised sentence after the status word of a cut, partial or
 /// unevaluated answer; none for the others.
@@ -92,13 +94,14 @@ std::optional<std::string> render_limit_note(const protocol::QueryResponse& resp
 
 /// The notes of an answer, in order: engine messages, then (for a solved
 /// answer only) the notes about steps, alternatives and a result that equals the query.
+/// The engine's texts go through `markup` when given.
 std::vector<Note> render_query_notes(const protocol::QueryResponse& response, const RenderOptions& options,
-                                     const AnswerLists* lists = nullptr);
+                                     const AnswerLists* lists = nullptr, const TextMarkup* markup = nullptr);
 
 /// The lines of `render_query_notes`, each to `line` as it is made, the
 /// messages and alternatives read from `lists` when given.
 void write_query_notes(const protocol::QueryResponse& response, const RenderOptions& options, const AnswerLists* lists,
-                       const std::function<void(std::string&&)>& line);
+                       const std::function<void(std::string&&)>& line, const TextMarkup* markup = nullptr);
 
 void push_note(std::vector<Note>& notes, std::string line);
 

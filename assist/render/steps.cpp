@@ -310,7 +310,7 @@ std::string_view word_steps(std::size_t count) { return count == 1 ? "step" : "s
 /// The lines of one step that is shown as a numbered paragraph, or none when
 /// it is shown in the technical form.
 bool paragraph_lines(const Step& step, std::size_t number, const std::string& indent, bool why,
-                     std::vector<std::string>& out) {
+                     const TextMarkup* markup, std::vector<std::string>& out) {
     const bool explained = step.explanation.has_value() && !step.explanation->text.empty();
     const bool engine = !explained && step.rule == "engine";
     if (!explained && !engine) return false;
@@ -318,13 +318,15 @@ bool paragraph_lines(const Step& step, std::size_t number, const std::string& in
     const std::string pad(indent.size() + digits(number) + 2 + 2, ' ');
     if (explained) {
         const auto& explanation = *step.explanation;
-        out.push_back(fmt::format("  {}{}. {}", indent, number, explanation.text));
+        out.push_back(fmt::format("  {}{}. {}", indent, number, marked_text(markup, explanation.text)));
         const bool has_why = why && explanation.why.has_value() && !explanation.why->text.empty();
-        if (has_why) out.push_back(pad + "why: " + explanation.why->text);
-        if (explanation.tex) out.push_back(pad + "tex: " + *explanation.tex);
-        if (has_why && explanation.why->tex) out.push_back(pad + "tex: why: " + *explanation.why->tex);
+        if (has_why) out.push_back(pad + "why: " + marked_text(markup, explanation.why->text));
+        if (explanation.tex) out.push_back(pad + "tex: " + marked_text(markup, *explanation.tex));
+        if (has_why && explanation.why->tex)
+            out.push_back(pad + "tex: why: " + marked_text(markup, *explanation.why->tex));
     } else if (step.method) {
-        out.push_back(fmt::format("  {}{}. {} Method: {}.", indent, number, engine_sentence, *step.method));
+        out.push_back(
+            fmt::format("  {}{}. {} Method: {}.", indent, number, engine_sentence, marked_text(markup, *step.method)));
     } else {
         out.push_back(fmt::format("  {}{}. {}", indent, number, engine_sentence));
     }
@@ -332,9 +334,13 @@ bool paragraph_lines(const Step& step, std::size_t number, const std::string& in
     const Rendered* outcome = step.state ? &*step.state : step.to ? &*step.to : nullptr;
     if (outcome != nullptr) {
         const std::string_view text = rendered_text(*outcome);
-        const std::string_view arrow = is_equation(text) ? "=>" : "=";
-        out.push_back(fmt::format("{}{} {}", pad, arrow, text));
-        if (has_both(*outcome)) out.push_back(fmt::format("{}tex: {} {}", pad, arrow, *outcome->tex));
+        const bool equation = is_equation(text);
+        // A "= " outcome stays as it is: a markup quotes the whole of it (the
+        // Markdown form makes it a code span).
+        out.push_back(fmt::format("{}{} {}", pad, equation ? "=>" : "=", equation ? marked_text(markup, text) : text));
+        if (has_both(*outcome)) {
+            out.push_back(fmt::format("{}tex: {} {}", pad, equation ? "=>" : "=", marked_text(markup, *outcome->tex)));
+        }
     }
     return true;
 }
@@ -350,6 +356,19 @@ std::string header_line(const DerivationView& derivation, bool color) {
 }
 
 }  // namespace
+
+void append_text(std::string& out, const TextMarkup* markup, std::string_view text) {
+    if (markup != nullptr && markup->text != nullptr) {
+        out += markup->text(text);
+    } else {
+        out += text;
+    }
+}
+
+std::string marked_text(const TextMarkup* markup, std::string_view text) {
+    if (markup != nullptr && markup->text != nullptr) return markup->text(text);
+    return std::string(text);
+}
 
 std::string_view rendered_text(const Rendered& rendered) {
     if (rendered.input) return *rendered.input;
@@ -399,13 +418,22 @@ std::string_view checked_sentence(const std::optional<std::string>& task) {
     return fallback;
 }
 
-std::vector<std::string> format_step_lines(const Step& step, std::string_view indent, bool why,
-                                           const BindSource* binds) {
+std::vector<std::string> format_step_lines(const Step& step, std::string_view indent, bool why, const BindSource* binds,
+                                           const TextMarkup* markup) {
     std::vector<std::string> lines;
-    std::string head = fmt::format("  {} {}{}: {}", step.id, indent, step.rule, rendered_text(step.on));
+    std::string head = fmt::format("  {} {}", step.id, indent);
+    append_text(head, markup, step.rule);
+    head += ": ";
+    append_text(head, markup, rendered_text(step.on));
     const Rendered* target = step.to ? &*step.to : step.state ? &*step.state : nullptr;
-    if (target != nullptr) head += fmt::format(" => {}", rendered_text(*target));
-    if (step.to && step.state) head += fmt::format("  | {}", rendered_text(*step.state));
+    if (target != nullptr) {
+        head += " => ";
+        append_text(head, markup, rendered_text(*target));
+    }
+    if (step.to && step.state) {
+        head += "  | ";
+        append_text(head, markup, rendered_text(*step.state));
+    }
     const MapBinds held(step.bind);
     const BindSource& bind = binds != nullptr ? *binds : held;
     if (!bind.empty()) {
@@ -414,9 +442,9 @@ std::vector<std::string> format_step_lines(const Step& step, std::string_view in
         const auto add = [&](std::string_view name, const Rendered& value) {
             if (!first) head += "; ";
             first = false;
-            head += name;
+            append_text(head, markup, name);
             head += " = ";
-            head += rendered_text(value);
+            append_text(head, markup, rendered_text(value));
         };
         // The catalogue's order first, then every other name in ascending order.
         std::vector<std::string_view> named;
@@ -439,12 +467,16 @@ std::vector<std::string> format_step_lines(const Step& step, std::string_view in
 
     const std::string pad(digits(step.id), ' ');
     if (has_both(step.on)) {
-        std::string tex = fmt::format("  {} {}tex: {}", pad, indent, *step.on.tex);
-        if (target != nullptr && has_both(*target)) tex += fmt::format(" => {}", *target->tex);
+        std::string tex = fmt::format("  {} {}tex: ", pad, indent);
+        append_text(tex, markup, *step.on.tex);
+        if (target != nullptr && has_both(*target)) {
+            tex += " => ";
+            append_text(tex, markup, *target->tex);
+        }
         lines.push_back(std::move(tex));
     }
     if (why && step.explanation && step.explanation->why) {
-        lines.push_back(fmt::format("  {} {}why: {}", pad, indent, step.explanation->why->text));
+        lines.push_back(fmt::format("  {} {}why: {}", pad, indent, marked_text(markup, step.explanation->why->text)));
     }
     return lines;
 }
@@ -481,8 +513,9 @@ void write_steps(const DerivationView& derivation, const DerivationOptions& opti
             case StepItem::Kind::step: {
                 const Step& step = steps.step(item.index);
                 lines.clear();
-                if (options.verbose || !paragraph_lines(step, item.index + 1, indent, options.why, lines)) {
-                    lines = format_step_lines(step, indent, options.why, steps.binds(item.index));
+                if (options.verbose ||
+                    !paragraph_lines(step, item.index + 1, indent, options.why, options.markup, lines)) {
+                    lines = format_step_lines(step, indent, options.why, steps.binds(item.index), options.markup);
                 }
                 for (auto& line : lines) out(DerivationPart::line, std::move(line));
                 return;
@@ -500,9 +533,14 @@ void write_steps(const DerivationView& derivation, const DerivationOptions& opti
         line.reserve(size);
         line += head;
         bool first = true;
+        const TextMarkup* markup = options.markup;
         derivation.assumptions.each([&](const Rendered& r) {
             if (!first) line += ", ";
             first = false;
+            if (markup != nullptr && markup->quote != nullptr) {
+                line += markup->quote(rendered_text(r));
+                return;
+            }
             line += '`';
             line += rendered_text(r);
             line += '`';
@@ -528,10 +566,11 @@ void write_steps(const DerivationView& derivation, const DerivationOptions& opti
 void write_alternative(const protocol::Steps& steps, const AlternativeView& alternative,
                        const DerivationOptions& options, bool color, const PartSink& out) {
     const protocol::Alternative& record = *alternative.record;
-    std::vector<std::string> title{"other method: " + rule_title(record.method)};
+    const TextMarkup* markup = options.markup;
+    std::vector<std::string> title{"other method: " + marked_text(markup, rule_title(record.method))};
     if (record.answer) {
-        title.push_back(fmt::format("answer: {}", rendered_text(*record.answer)));
-        if (has_both(*record.answer)) title.push_back("tex: " + *record.answer->tex);
+        title.push_back("answer: " + marked_text(markup, rendered_text(*record.answer)));
+        if (has_both(*record.answer)) title.push_back("tex: " + marked_text(markup, *record.answer->tex));
     }
     const DerivationView view{.task = &steps.task,
                               .items = record.items,
@@ -547,7 +586,9 @@ void write_derivation(const protocol::Steps& steps, const DerivationOptions& opt
                       const AnswerLists* lists, const PartSink& out) {
     const bool alternatives = lists != nullptr ? !lists->alternatives.empty() : !steps.alternatives.empty();
     std::vector<std::string> main_title;
-    if (alternatives && steps.method) main_title.push_back("main method: " + rule_title(*steps.method));
+    if (alternatives && steps.method) {
+        main_title.push_back("main method: " + marked_text(options.markup, rule_title(*steps.method)));
+    }
     const DerivationView main{.task = &steps.task,
                               .items = steps.items,
                               .source = lists != nullptr ? lists->steps : nullptr,

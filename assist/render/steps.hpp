@@ -18,6 +18,21 @@
 
 namespace tessarin::assist {
 
+/// How the service's texts enter a renderer's lines: as they stand (no
+/// functions), or in the escaped form of the markup the lines are written in.
+struct TextMarkup {
+    /// A text of the service among the renderer's own words.
+    std::string (*text)(std::string_view) = nullptr;
+    /// An expression that the renderer quotes, as its quoted form.
+    std::string (*quote)(std::string_view) = nullptr;
+};
+
+/// `text` appended to `out`, through `markup` when it has a text function.
+void append_text(std::string& out, const TextMarkup* markup, std::string_view text);
+
+/// `text` through `markup`'s text function, else as it stands.
+std::string marked_text(const TextMarkup* markup, std::string_view text);
+
 /// How much of a derivation is shown (`--detail`).
 enum class Detail : std::uint8_t { brief, standard, full };
 
@@ -29,6 +44,8 @@ struct DerivationOptions {
     /// No indentation for nested steps.
     bool flat = false;
     Detail detail = Detail::standard;
+    /// The markup of the service's texts in the lines; none for plain text.
+    const TextMarkup* markup = nullptr;
 };
 
 /// The text of one derivation: the main one or an alternative.
@@ -167,9 +184,10 @@ DerivationGroup render_steps(const DerivationView& derivation, const DerivationO
 
 /// The technical lines of a step: "  <id> <indent><rule>: <on> => <to>  | <state>  [binds]",
 /// then its tex and why lines under the rule. The bindings are read from
-/// `binds` when given, else from the step's map.
+/// `binds` when given, else from the step's map; the service's texts go
+/// through `markup` when given.
 std::vector<std::string> format_step_lines(const protocol::Step& step, std::string_view indent, bool why,
-                                           const BindSource* binds = nullptr);
+                                           const BindSource* binds = nullptr, const TextMarkup* markup = nullptr);
 
 /// The text of a rendering: its input, else its tex, else empty.
 std::string_view rendered_text(const protocol::Rendered& rendered);

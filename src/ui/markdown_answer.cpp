@@ -24,6 +24,98 @@ std::size_t indent_bytes(std::string_view line) {
     return n;
 }
 
+bool is_ascii_alnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+/// The characters a backslash escapes in CommonMark.
+bool is_ascii_punctuation(char c) {
+    return (c >= '!' && c <= '/') || (c >= ':' && c <= '@') || (c >= '[' && c <= '`') || (c >= '{' && c <= '~');
+}
+
+/// `text` with each line end ("\r\n", "\r" or "\n") as one space, kept in
+/// `storage` when there is one: a line end would let what follows start a
+/// block of its own.
+std::string_view one_line(std::string_view text, std::string& storage) {
+    if (text.find_first_of("\r\n") == std::string_view::npos) return text;
+    storage.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r' || c == '\n') {
+            storage += ' ';
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else {
+            storage += c;
+        }
+    }
+    return storage;
+}
+
+/// An underscore between two letters or digits can neither open nor close
+/// emphasis (`by_parts`, `x_0`).
+bool inert_underscore(std::string_view text, std::size_t at) {
+    return at > 0 && at + 1 < text.size() && is_ascii_alnum(text[at - 1]) && is_ascii_alnum(text[at + 1]);
+}
+
+/// A character that opens a code span, emphasis, strikethrough, a link or
+/// picture, HTML or mathematics wherever it stands.
+bool opens_inline(char c) { return c == '`' || c == '*' || c == '~' || c == '[' || c == ']' || c == '<' || c == '$'; }
+
+/// Whether `tex` between dollars reads in Markdown as the characters it is:
+/// no code span, emphasis, link, HTML, entity or line end can form in it, no
+/// backslash escapes anything, and no dollar ends the mathematics early.
+bool inert_tex(std::string_view tex) {
+    for (std::size_t i = 0; i < tex.size(); ++i) {
+        if (opens_inline(tex[i])) return false;
+        switch (tex[i]) {
+            case '&':
+            case '\r':
+            case '\n':
+                return false;
+            case '\\':
+                // The last backslash would escape the closing dollar.
+                if (i + 1 == tex.size() || is_ascii_punctuation(tex[i + 1])) return false;
+                ++i;
+                break;
+            case '_':
+                // Only an underscore after a letter or digit cannot open emphasis.
+                if (i == 0 || !is_ascii_alnum(tex[i - 1])) return false;
+                break;
+            default:
+                break;
+        }
+    }
+    return true;
+}
+
+/// The text after a numbered step's marker, kept from opening a block inside
+/// its list item: no leading white space (four spaces would begin code),
+/// and a first character that would begin a heading, quote, list, fence,
+/// HTML or link definition escaped.
+std::string item_start(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    std::string out;
+    out.reserve(text.size() + 1);
+    const auto marker_end = [&text](std::size_t at) {
+        return at + 1 == text.size() || text[at + 1] == ' ' || text[at + 1] == '\t';
+    };
+    std::size_t digits = 0;
+    while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
+    if (digits > 0 && digits < text.size() && (text[digits] == '.' || text[digits] == ')') && marker_end(digits)) {
+        out.append(text.substr(0, digits));
+        out += '\\';
+        out.append(text.substr(digits));
+        return out;
+    }
+    if (!text.empty()) {
+        const char c = text.front();
+        const bool opens = c == '#' || c == '>' || c == '<' || c == '[' || c == '~' ||
+                           ((c == '-' || c == '+' || c == '*') && (marker_end(0) || text[1] == c)) ||
+                           text.starts_with("```");
+        if (opens) out += '\\';
+    }
+    out.append(text);
+    return out;
+}
+
 bool is_numbered(std::string_view body) {
     const std::size_t dot = body.find(". ");
     if (dot == std::string_view::npos || dot == 0) return false;
@@ -53,7 +145,8 @@ std::vector<std::string> markdown_derivation(std::span<const std::string> text) 
             if (!out.empty()) out.back() += '\\';
             out.push_back(prefix + "   = " + code_span(body.substr(2)));
         } else if (is_numbered(body)) {
-            out.push_back(prefix + std::string(body));
+            const std::size_t text = body.find(". ") + 2;
+            out.push_back(prefix + std::string(body.substr(0, text)) + item_start(body.substr(text)));
         } else {
             out.push_back(prefix + "   " + std::string(body));
         }
@@ -63,6 +156,8 @@ std::vector<std::string> markdown_derivation(std::span<const std::string> text) 
 }
 
 std::string code_span(std::string_view text) {
+    std::string flat;
+    text = one_line(text, flat);
     if (text.find('`') == std::string_view::npos) return "`" + std::string(text) + "`";
     // Two backticks would close the usual double fence: fence with more
     // backticks than the longest run instead.
@@ -83,8 +178,43 @@ std::string code_span(std::string_view text) {
     return fence + " " + std::string(text) + " " + fence;
 }
 
+std::string markdown_text(std::string_view text) {
+    std::string flat;
+    text = one_line(text, flat);
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (opens_inline(c)) out += '\\';
+        switch (c) {
+            case '\\':
+                // A backslash before a letter is itself; before punctuation
+                // (or last, before the words that follow) it would escape.
+                if (i + 1 == text.size() || is_ascii_punctuation(text[i + 1])) out += '\\';
+                break;
+            case '_':
+                if (!inert_underscore(text, i)) out += '\\';
+                break;
+            case '&':
+                // Only "&" before a name or "#" could be an entity.
+                if (i + 1 < text.size() && (is_ascii_alnum(text[i + 1]) || text[i + 1] == '#')) out += '\\';
+                break;
+            default:
+                break;
+        }
+        out += c;
+    }
+    return out;
+}
+
+std::string tex_math(std::string_view tex) {
+    if (inert_tex(tex)) return "$" + std::string(tex) + "$";
+    return "$" + code_span(tex) + "$";
+}
+
 std::string markdown_answer(const protocol::QueryResponse& response, const assist::RenderOptions& options,
                             const assist::AnswerLists* lists) {
+    static constexpr assist::TextMarkup markup{.text = &markdown_text, .quote = &code_span};
     std::vector<std::string> lines;
     const auto& result = response.result;
     if (options.result && !options.query.empty()) lines.push_back(field("query", code_span(options.query)));
@@ -92,7 +222,7 @@ std::string markdown_answer(const protocol::QueryResponse& response, const assis
         lines.push_back(field("result", code_span(result->input ? *result->input : result->tex.value_or(""))));
     }
     if (result && result->tex && options.tex && (!options.result || result->input)) {
-        lines.push_back(field("tex", "$" + *result->tex + "$"));
+        lines.push_back(field("tex", tex_math(*result->tex)));
     }
     if (options.cost) {
         std::string cost = assist::format_credits(response.usage.credits);
@@ -111,7 +241,7 @@ std::string markdown_answer(const protocol::QueryResponse& response, const assis
         lines.push_back(field("status", value));
     }
     if (response.error && (options.status || options.errors)) {
-        if (auto error = assist::render_query_error(response)) {
+        if (auto error = assist::render_query_error(response, &markup)) {
             std::string_view text = *error;
             if (text.starts_with("error: ")) text.remove_prefix(7);
             lines.push_back(field("error", text));
@@ -124,17 +254,22 @@ std::string markdown_answer(const protocol::QueryResponse& response, const assis
             [&ids](const protocol::MethodRef& method) { ids += (ids.empty() ? "" : ", ") + code_span(method.id); });
         lines.push_back(field("methods", ids));
     }
-    if (options.check && response.check) lines.push_back(field("check", assist::format_check(*response.check)));
+    if (options.check && response.check) {
+        lines.push_back(field("check", markdown_text(assist::format_check(*response.check))));
+    }
     if (options.notes) {
-        for (const auto& note : assist::render_query_notes(response, options, lists))
+        for (const auto& note : assist::render_query_notes(response, options, lists, &markup))
             lines.push_back(field("notes", note.body));
     }
     if (options.steps && response.steps) {
         if (!lines.empty()) lines.emplace_back();
         lines.push_back("## " + render_text_to_string(Text::message("output-markdown-steps")));
         lines.emplace_back();
-        const assist::DerivationOptions derivation{
-            .verbose = options.verbose, .why = options.verbose || options.why, .flat = false, .detail = options.detail};
+        const assist::DerivationOptions derivation{.verbose = options.verbose,
+                                                   .why = options.verbose || options.why,
+                                                   .flat = false,
+                                                   .detail = options.detail,
+                                                   .markup = &markup};
         std::vector<std::string> text;
         assist::write_derivation_lines(*response.steps, derivation, false, lists,
                                        [&text](std::string&& line) { text.push_back(std::move(line)); });

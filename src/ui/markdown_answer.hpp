@@ -3,7 +3,9 @@
 // The Markdown answer: each field a list item with a bold label, expressions
 // as code spans, TeX as inline mathematics, the derivation as a section with
 // its steps as an ordered list. Built from the terminal-safe copy of a
-// response; it cleans no text itself and uses no colour.
+// response, which still holds line feeds and markup characters: every text
+// of the service is written so that it reads as the text it is and cannot
+// add blocks, links, pictures or HTML to the document. It uses no colour.
 
 #include <span>
 #include <string>
@@ -22,13 +24,25 @@ std::string markdown_answer(const protocol::QueryResponse& response, const assis
                             const assist::AnswerLists* lists = nullptr);
 
 /// Derivation text lines as Markdown: unindented lines as paragraphs, the
-/// numbered steps as an ordered list nested by indentation, "= " lines as
-/// code spans after a hard line break, other indented lines as continuations.
+/// numbered steps as an ordered list nested by indentation (a step's text
+/// cannot open a block of its own inside its item), "= " lines as code spans
+/// after a hard line break, other indented lines as continuations.
 std::vector<std::string> markdown_derivation(std::span<const std::string> lines);
 
 /// `text` as a Markdown code span: between single backticks, or, when it
 /// holds backticks, between fences longer than a run inside it that would
-/// close them, with a space inside each.
+/// close them, with a space inside each. A line end inside is one space.
 std::string code_span(std::string_view text);
+
+/// `text` as literal Markdown text inside a line: each line end one space,
+/// and every character that could start a code span, emphasis,
+/// strikethrough, a link or picture, HTML, an entity or mathematics
+/// escaped with a backslash. Text without such characters stays as it is.
+std::string markdown_text(std::string_view text);
+
+/// TeX as inline mathematics: `$t$` when nothing in `t` means anything
+/// to Markdown, else its code span between the dollars, so that it reaches
+/// a reader (or a mathematics renderer) whole.
+std::string tex_math(std::string_view tex);
 
 }  // namespace tessarin::ui

@@ -39,8 +39,49 @@ TEST(MarkdownCodeSpan, FencesThatNoRunInsideCloses) {
         // A run of exactly two would close the double fence: one more than the longest.
         {"a``b", "``` a``b ```"},
         {"a``b```c", "```` a``b```c ````"},
+        // A line end would end the item: one space, as CommonMark shows it inside a span.
+        {"x\n# h\r\n- i\rj", "`x # h - i j`"},
     };
     for (const auto& c : cases) EXPECT_EQ(code_span(c.text), c.span) << c.text;
+}
+
+TEST(MarkdownText, EscapesWhatWouldBeMarkupAndKeepsTheRest) {
+    const struct {
+        const char* text;
+        const char* markdown;
+    } cases[] = {
+        {"log of 0 (x = 1, y: 2) -> #3 a_b 5!", "log of 0 (x = 1, y: 2) -> #3 a_b 5!"},
+        {"bad <b>input</b>\n## h", "bad \\<b>input\\</b> ## h"},
+        {"[a](u) ![i](p)", "\\[a\\](u) !\\[i\\](p)"},
+        {"`c` **b** ~s~ $m$", "\\`c\\` \\*\\*b\\*\\* \\~s\\~ \\$m\\$"},
+        {"_e_ x_ _y a_b", "\\_e\\_ x\\_ \\_y a_b"},
+        {"&amp; &#60; & b", "\\&amp; \\&#60; & b"},
+        // A backslash is escaped where it would escape: before punctuation and last.
+        {"\\frac \\{ \\", "\\frac \\\\{ \\\\"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(markdown_text(c.text), c.markdown) << c.text;
+}
+
+TEST(MarkdownTex, WrittenAsItIsOnlyWhenMarkdownLeavesItWhole) {
+    const struct {
+        const char* tex;
+        const char* math;
+    } cases[] = {
+        {"\\frac{x^2}{2}", "$\\frac{x^2}{2}$"},
+        {"x_0 + \\int_0^1 y_{n}", "$x_0 + \\int_0^1 y_{n}$"},
+        {"|x| \\leq 1", "$|x| \\leq 1$"},
+        {"a^{*} + b^{*}", "$`a^{*} + b^{*}`$"},
+        {"\\{x\\}_{n}", "$`\\{x\\}_{n}`$"},
+        {"e^{x}_{1}", "$`e^{x}_{1}`$"},
+        {"<b>x</b>", "$`<b>x</b>`$"},
+        {"x \\\\ y & z", "$`x \\\\ y & z`$"},
+        {"\\sqrt[3]{x}", "$`\\sqrt[3]{x}`$"},
+        {"a`b", "$`` a`b ``$"},
+        {"\\$", "$`\\$`$"},
+        {"x\n# h", "$`x # h`$"},
+        {"x\\", "$`x\\`$"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(tex_math(c.tex), c.math) << c.tex;
 }
 
 TEST(MarkdownAnswer, DefaultViewOfASolvedAnswer) {
@@ -120,6 +161,9 @@ TEST(MarkdownAnswer, DerivationLinesBecomeAnOrderedList) {
         // An "= " line first in the list ends the empty line with its break.
         {{"h", "  = x"}, {"h", "\\", "   = `x`"}},
         {{"  plain"}, {"", "   plain"}},
+        // A step's text cannot open a block inside its item.
+        {{"h", "  1. # x", "  2.     code", "  3. 2. y", "  4. - z", "  5. > q", "  6. ```", "  7. 3.5 and -1"},
+         {"h", "", "1. \\# x", "2. code", "3. 2\\. y", "4. \\- z", "5. \\> q", "6. \\```", "7. 3.5 and -1"}},
     };
     for (const auto& c : cases) EXPECT_EQ(markdown_derivation(c.text), c.markdown) << ::testing::PrintToString(c.text);
 }
