@@ -195,6 +195,9 @@ TEST(Start, AClosedStandardStreamIsNeverAFileOfOurs) {
     r = run_in_shell(box, "", "config set ui.width 120", "2>&-");
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(tessarin_e2e::slurp(box.config / "config.toml"), "nope = 1\n[ui]\nwidth = 120\n");
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(box.config / "locks"))
-        if (entry.is_regular_file()) EXPECT_EQ(tessarin_e2e::slurp(entry.path()), "") << entry.path();
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(box.config / "locks")) {
+        if (entry.is_regular_file()) {
+            EXPECT_EQ(tessarin_e2e::slurp(entry.path()), "") << entry.path();
+        }
+    }
 }
