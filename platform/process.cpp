@@ -85,7 +85,16 @@ std::expected<pid_t, std::string> spawn(const char* program, std::span<const std
     }
     // Descriptors opened without close-on-exec (by a library, say) stay ours.
     if (failed == 0) failed = ::posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);
-    if (failed == 0 && options.new_session) failed = ::posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSID);
+    // The signals we ignore for our own writes take their default action
+    // again in the child, as any program expects to start with.
+    sigset_t ours;
+    ::sigemptyset(&ours);
+    ::sigaddset(&ours, SIGPIPE);
+    ::sigaddset(&ours, SIGXFSZ);
+    if (failed == 0) failed = ::posix_spawnattr_setsigdefault(&setup.attributes, &ours);
+    short flags = POSIX_SPAWN_SETSIGDEF;
+    if (options.new_session) flags |= POSIX_SPAWN_SETSID;
+    if (failed == 0) failed = ::posix_spawnattr_setflags(&setup.attributes, flags);
     if (failed != 0) return std::unexpected(system_text(failed));
 
     pid_t pid = 0;

@@ -16,6 +16,7 @@
 #include "src/run.hpp"
 #include "src/base/runtime.hpp"
 #include "platform/process.hpp"
+#include "platform/start_up.hpp"
 
 namespace {
 
@@ -66,6 +67,7 @@ int body(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    tessarin::platform::settle_process_start();
     tessarin::platform::use_one_heap();
     crash::install_panic_hook(cli::version_text());
     return crash::run_main([&] { return body(argc, argv); });

@@ -11,6 +11,7 @@
 #include "src/api/secret.hpp"
 #include "src/api/transport.hpp"
 #include "platform/ascii.hpp"
+#include "platform/env.hpp"
 
 namespace tessarin::api {
 
@@ -414,6 +415,9 @@ private:
             ca_blob.len = options_.ca_pem->size();
             ca_blob.flags = CURL_BLOB_NOCOPY;
             curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &ca_blob);
+        } else {
+            if (options_.ca_file) curl_easy_setopt(h, CURLOPT_CAINFO, options_.ca_file->c_str());
+            if (options_.ca_dir) curl_easy_setopt(h, CURLOPT_CAPATH, options_.ca_dir->c_str());
         }
         curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, saturating_millis(options_.connect_timeout));
         if (request.timeout) curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, saturating_millis(*request.timeout));
@@ -516,6 +520,9 @@ std::expected<std::shared_ptr<Transport>, std::string> make_curl_transport(Runti
     const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
     if (info == nullptr || info->ssl_version == nullptr)
         return std::unexpected(std::string("libcurl has no TLS support"));
+    const auto& env = platform::environment();
+    if (!options.ca_file) options.ca_file = env.get_non_empty("SSL_CERT_FILE");
+    if (!options.ca_dir) options.ca_dir = env.get_non_empty("SSL_CERT_DIR");
     auto transport = std::make_shared<CurlTransport>(blocking, std::move(options));
     if (!transport->ready()) return std::unexpected(std::string("cannot create the connection cache"));
     return transport;

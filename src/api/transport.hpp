@@ -133,6 +133,11 @@ struct CurlOptions {
     /// Trust these PEM certificates instead of the system's roots (tests
     /// only; verification stays on either way).
     std::optional<std::string> ca_pem;
+    /// The system's roots from a file and a folder of hashed names in place
+    /// of libcurl's built-in ones; when unset, `make_curl_transport` takes
+    /// them from SSL_CERT_FILE and SSL_CERT_DIR, as OpenSSL's own tools do.
+    std::optional<std::string> ca_file;
+    std::optional<std::string> ca_dir;
     std::chrono::milliseconds connect_timeout{10'000};
     /// Redirects followed in a row; one more fails the exchange. 0: none is
     /// followed and a redirect is the answer.

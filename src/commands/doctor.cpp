@@ -56,12 +56,15 @@ struct Race {
 
 // Waits for `task` at most `limit`. A task still running when the timer
 // fires is told to stop through `cancel` and left to end on its own: the
-// report does not wait for it.
+// report does not wait for it. The timer decides: a result taken at or after
+// the deadline by `clock` (the request's own time-out ending, say, which
+// started after the timer) counts as no answer.
 template <class T>
-asio::awaitable<std::optional<T>> within(std::chrono::milliseconds limit, asio::awaitable<T> task,
-                                         api::CancelFlag cancel) {
+asio::awaitable<std::optional<T>> within(std::chrono::milliseconds limit, const platform::Clock& clock,
+                                         asio::awaitable<T> task, api::CancelFlag cancel) {
     const auto executor = co_await asio::this_coro::executor;
     auto race = std::make_shared<Race<T>>(executor);
+    const auto deadline = clock.now() + limit;
     asio::co_spawn(executor, std::move(task), [race](std::exception_ptr failure, T result) {
         if (!failure) {
             std::lock_guard lock(race->mutex);
@@ -76,8 +79,9 @@ asio::awaitable<std::optional<T>> within(std::chrono::milliseconds limit, asio::
     asio::error_code ignored;
     co_await race->finished.async_receive(asio::redirect_error(asio::use_awaitable, ignored));
     timer.cancel();
+    const bool late = clock.now() >= deadline;
     std::lock_guard lock(race->mutex);
-    if (race->result) co_return std::move(race->result);
+    if (race->result && !late) co_return std::move(race->result);
     cancel->store(true);
     co_return std::nullopt;
 }
@@ -237,7 +241,8 @@ DoctorCheck credentials_check(const std::string& path, unsigned mode) {
 }
 
 asio::awaitable<std::expected<std::vector<DoctorCheck>, CliError>> checks(const Settings& settings,
-                                                                          std::chrono::milliseconds limit) {
+                                                                          std::chrono::milliseconds limit,
+                                                                          const platform::Clock& clock) {
     std::vector<DoctorCheck> list;
     list.push_back(entry("doctor-name-version", CheckStatus::Info, Text::plain(cli::version_text())));
 
@@ -279,7 +284,7 @@ asio::awaitable<std::expected<std::vector<DoctorCheck>, CliError>> checks(const 
 
         const auto ready_cancel = cancel_flag();
         auto ready_task = ready_request(client, ready_cancel);
-        auto ready = co_await within<Sent>(limit, std::move(ready_task), ready_cancel);
+        auto ready = co_await within<Sent>(limit, clock, std::move(ready_task), ready_cancel);
         if (!ready) {
             list.push_back(entry("doctor-name-api", CheckStatus::Fail, no_answer(limit)));
         } else if (!*ready) {
@@ -295,7 +300,7 @@ asio::awaitable<std::expected<std::vector<DoctorCheck>, CliError>> checks(const 
         } else {
             const auto me_cancel = cancel_flag();
             auto me_task = account_request(client, me_cancel);
-            auto me = co_await within<Account>(limit, std::move(me_task), me_cancel);
+            auto me = co_await within<Account>(limit, clock, std::move(me_task), me_cancel);
             if (!me) {
                 list.push_back(entry("doctor-name-login", CheckStatus::Fail, no_answer(limit)));
             } else if (!*me) {

@@ -12,6 +12,7 @@
 
 #include <asio/awaitable.hpp>
 
+#include "platform/clock.hpp"
 #include "protocol/error_fwd.hpp"
 #include "protocol/json_value.hpp"
 #include "src/base/error.hpp"
@@ -56,10 +57,10 @@ DoctorCheck integrations_check(std::span<const std::string> skills, std::span<co
 /// when neither the group nor others have any.
 DoctorCheck credentials_check(const std::string& path, unsigned mode);
 
-/// Every check in order. `limit` is each network check's timer; only a
-/// failure to build the HTTP client is an error.
-asio::awaitable<std::expected<std::vector<DoctorCheck>, CliError>> checks(const Settings& settings,
-                                                                          std::chrono::milliseconds limit);
+/// Every check in order. `limit` is each network check's timer, measured on
+/// `clock`; only a failure to build the HTTP client is an error.
+asio::awaitable<std::expected<std::vector<DoctorCheck>, CliError>> checks(
+    const Settings& settings, std::chrono::milliseconds limit, const platform::Clock& clock = platform::real_clock());
 
 /// The report as text: one line per check, the mark (a symbol on a rich page,
 /// else a word), coloured alone when `color`.

@@ -21,6 +21,8 @@ private:
 
 class TransportGet final : public pavek::HttpGet {
 public:
+    explicit TransportGet(std::chrono::seconds stall) : stall_(stall) {}
+
     asio::awaitable<std::expected<void, std::string>> get(std::string url,
                                                           std::optional<std::chrono::milliseconds> total,
                                                           pavek::HttpSink& sink) override {
@@ -47,19 +49,22 @@ private:
         options.user_agent = "pavek-updater/0.1.0";
         options.connect_timeout = std::chrono::seconds(10);
         options.max_redirects = 10;
-        options.stall_timeout = std::chrono::seconds(30);
+        options.stall_timeout = stall_;
         auto made = api::make_curl_transport(runtime->blocking_executor(), std::move(options));
         if (!made) return std::unexpected(std::move(made.error()));
         transport_ = std::move(*made);
         return transport_;
     }
 
+    std::chrono::seconds stall_;
     std::mutex mutex_;
     std::shared_ptr<api::Transport> transport_;
 };
 
 }  // namespace
 
-std::shared_ptr<pavek::HttpGet> updater_http() { return std::make_shared<TransportGet>(); }
+std::shared_ptr<pavek::HttpGet> updater_http(std::chrono::seconds stall) {
+    return std::make_shared<TransportGet>(stall);
+}
 
 }  // namespace tessarin::updates

@@ -126,3 +126,78 @@ TEST(Start, ClosedStdoutEndsQuietlyWithZero) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(tessarin_e2e::slurp(box.root / "err"), "");
 }
+
+namespace {
+
+/// Runs the binary in the sandbox as `Sandbox::run` does, with `limits` (a
+/// `ulimit`) before it and `streams` (redirections) after the usual ones.
+tessarin_e2e::Result run_in_shell(const Sandbox& box, const std::string& limits, const std::string& args,
+                                  const std::string& streams, const std::string& env = "") {
+    const auto out = box.root / "out", err = box.root / "err";
+    const std::string cmd = limits + " env -i PATH=\"$PATH\" HOME='" + box.root.string() + "' TESSARIN_CONFIG_DIR='" +
+                            box.config.string() + "' " + env + " '" + TESSARIN_BIN + "' " + args + " </dev/null >'" +
+                            out.string() + "' 2>'" + err.string() + "' " + streams;
+    return tessarin_e2e::run_command(cmd, out, err);
+}
+
+std::vector<std::string> temporary_files(const std::filesystem::path& folder) {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().extension() == ".tmp") found.push_back(entry.path().filename().string());
+    return found;
+}
+
+}  // namespace
+
+// A file-size limit fails the write (EFBIG) instead of killing the program:
+// the write's error line, exit code 1, and no temporary file left behind.
+TEST(Start, AFileSizeLimitIsAWriteErrorAndNoEnd) {
+    struct Case {
+        std::string args;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"config init", "error: cannot write "},
+        {"guide --level full", "error: cannot write to stdout: File too large\n"},
+    };
+    for (const auto& c : cases) {
+        Sandbox box;
+        std::filesystem::create_directories(box.config);
+        const auto r = run_in_shell(box, "ulimit -f 1;", c.args, "");
+        EXPECT_EQ(r.code, 1) << c.args << "\n" << r.err;
+        EXPECT_TRUE(r.err.starts_with(c.error)) << c.args << "\n" << r.err;
+        EXPECT_NE(r.err.find("File too large"), std::string::npos) << c.args << "\n" << r.err;
+        EXPECT_EQ(temporary_files(box.config), std::vector<std::string>{}) << c.args;
+        EXPECT_FALSE(std::filesystem::exists(box.config / "config.toml")) << c.args;
+    }
+}
+
+// A standard stream closed by the caller stays closed for the program's own
+// writes: no descriptor the program opens later takes its number.
+TEST(Start, AClosedStandardStreamIsNeverAFileOfOurs) {
+    Sandbox box;
+    // stdout closed: the report's write fails as on any closed stdout, not
+    // into the HTTP layer's descriptors.
+    for (const std::string args : {"config path", "doctor"}) {
+        const auto r = run_in_shell(box, "", args, ">&-", "TESSARIN_API_URL=http://127.0.0.1:9 TESSARIN_ALLOW_HTTP=1");
+        EXPECT_EQ(r.code, 1) << args;
+        EXPECT_EQ(r.err, "error: cannot write to stdout: Bad file descriptor\n") << args;
+    }
+
+    // stderr closed: warnings and errors go nowhere, least of all into the
+    // configuration file or its lock.
+    std::filesystem::create_directories(box.config);
+    const std::string before = "nope = 1\n[ui]\nwidth = 90\n";
+    std::ofstream(box.config / "config.toml") << before;
+    auto r = run_in_shell(box, "", "config set ui.width 500", "2>&-");
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(tessarin_e2e::slurp(box.config / "config.toml"), before);
+    r = run_in_shell(box, "", "config set ui.width 120", "2>&-");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(tessarin_e2e::slurp(box.config / "config.toml"), "nope = 1\n[ui]\nwidth = 120\n");
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(box.config / "locks")) {
+        if (entry.is_regular_file()) {
+            EXPECT_EQ(tessarin_e2e::slurp(entry.path()), "") << entry.path();
+        }
+    }
+}

@@ -1,5 +1,6 @@
 #include "tests/fake_service/test_cert.hpp"
 
+#include <cstdio>
 #include <memory>
 #include <stdexcept>
 
@@ -58,6 +59,9 @@ TestCertificate make_self_signed_certificate() {
     check(PEM_write_bio_PrivateKey(key_bio.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr) == 1, "key PEM");
     out.cert_pem = bio_text(cert_bio.get());
     out.key_pem = bio_text(key_bio.get());
+    char hashed[16];
+    std::snprintf(hashed, sizeof hashed, "%08lx.0", X509_subject_name_hash(cert.get()));
+    out.hashed_name = hashed;
     return out;
 }
 

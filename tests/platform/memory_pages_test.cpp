@@ -9,6 +9,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "tests/support/needs.hpp"
+
 namespace tessarin::platform {
 namespace {
 
@@ -33,7 +35,7 @@ TEST(MapInPages, BacksTheRangeAndKeepsWhatItHolds) {
 
     map_in_pages(memory + page / 2, 32 * page);
     const std::size_t resident = resident_pages(memory, bytes);
-    if (resident == 1) GTEST_SKIP() << "this system does not map pages in ahead";
+    TESSARIN_NEEDS(resident != 1, "a kernel that maps pages in ahead (MADV_POPULATE_WRITE, Linux 5.14)");
     EXPECT_EQ(resident, 31u);  // pages 1 to 31, page 3 among them (written before)
     EXPECT_EQ(resident_pages(memory, page), 0u);
     EXPECT_EQ(resident_pages(memory + 32 * page, page), 0u);

@@ -81,6 +81,30 @@ TEST(Process, TheChildInheritsNoFurtherDescriptorAndCanHaveNullStdioAndItsOwnSes
     EXPECT_FALSE(run_process(shell(own_session))->success());
 }
 
+// We ignore SIGPIPE and SIGXFSZ for our own writes; a child starts with both
+// at their default action again, as every program expects.
+TEST(Process, TheChildGetsTheDefaultActionOfTheSignalsWeIgnore) {
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction old_pipe = {};
+    struct sigaction old_size = {};
+    ::sigaction(SIGPIPE, &ignore, &old_pipe);
+    ::sigaction(SIGXFSZ, &ignore, &old_size);
+    // SigIgn is the child's mask of ignored signals in hex; bit N-1 is signal N.
+    const std::string bits = std::to_string((1L << (SIGPIPE - 1)) | (1L << (SIGXFSZ - 1)));
+    const auto defaults =
+        shell("m=$(sed -n 's/^SigIgn:[[:space:]]*//p' /proc/$$/status); [ $(( 0x$m & " + bits + " )) -eq 0 ]");
+    ProcessOptions alone;
+    alone.new_session = true;
+    const auto ended = run_process(defaults);
+    const auto ended_alone = run_process(defaults, alone);
+    ::sigaction(SIGPIPE, &old_pipe, nullptr);
+    ::sigaction(SIGXFSZ, &old_size, nullptr);
+    ASSERT_TRUE(ended && ended_alone);
+    EXPECT_TRUE(ended->success()) << ended->describe();
+    EXPECT_TRUE(ended_alone->success()) << ended_alone->describe();
+}
+
 /// True when this process has no child left, ended or running.
 bool process_no_child_left() { return ::waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD; }
 

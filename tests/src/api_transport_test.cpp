@@ -1,11 +1,18 @@
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "src/api/request.hpp"
 #include "src/api/transport.hpp"
+#include "platform/env.hpp"
 #include "src/base/runtime.hpp"
 #include "tests/fake_service/service.hpp"
 #include "tests/fake_service/test_cert.hpp"
@@ -250,16 +257,31 @@ TEST_F(TransportTest, StreamsEventsAsTheyArrive) {
     EXPECT_FALSE(sink.head.content_length.has_value());
 }
 
+/// The service on https with a certificate of its own, and a request for it.
+struct TlsService {
+    static FakeService::Options serving(const fake::TestCertificate& cert) {
+        FakeService::Options options;
+        options.cert_pem = cert.cert_pem;
+        options.key_pem = cert.key_pem;
+        return options;
+    }
+    HttpRequest me() const {
+        HttpRequest request;
+        request.url = service.base_url() + "/v1/me";
+        request.timeout = std::chrono::seconds(5);
+        return request;
+    }
+
+    fake::TestCertificate cert = fake::make_self_signed_certificate();
+    FakeService service{serving(cert)};
+};
+
 TEST(TransportTls, RefusesAnUntrustedCertificateAndAcceptsATrustedOne) {
-    const auto cert = fake::make_self_signed_certificate();
-    FakeService::Options options;
-    options.cert_pem = cert.cert_pem;
-    options.key_pem = cert.key_pem;
-    FakeService service(options);
+    const TlsService tls;
+    const auto& cert = tls.cert;
+    const auto& service = tls.service;
     Runtime runtime{1};
-    HttpRequest request;
-    request.url = service.base_url() + "/v1/me";
-    request.timeout = std::chrono::seconds(5);
+    const HttpRequest request = tls.me();
     {
         auto transport = make_curl_transport(runtime.blocking_executor(), {}).value();
         Collector sink;
@@ -279,6 +301,49 @@ TEST(TransportTls, RefusesAnUntrustedCertificateAndAcceptsATrustedOne) {
         EXPECT_EQ(sink.head.status, 200);
         EXPECT_EQ(service.requests().size(), 1u);
     }
+}
+
+// The roots a person points OpenSSL's tools at are the client's too: a
+// certificate file, a folder of hashed names, or both.
+TEST(TransportTls, TrustsTheRootsOfSslCertFileAndSslCertDir) {
+    const TlsService tls;
+    const auto& cert = tls.cert;
+    const auto dir = std::filesystem::temp_directory_path() / ("tessarin-roots-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "folder");
+    std::ofstream(dir / "root.pem") << cert.cert_pem;
+    std::ofstream(dir / "folder" / cert.hashed_name) << cert.cert_pem;
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> vars;
+        bool trusted;
+    };
+    const std::string file = (dir / "root.pem").string();
+    const std::string folder = (dir / "folder").string();
+    const std::vector<Case> cases = {
+        {{{"SSL_CERT_FILE", file}}, true},
+        {{{"SSL_CERT_DIR", folder}}, true},
+        {{{"SSL_CERT_FILE", file}, {"SSL_CERT_DIR", folder}}, true},
+        {{{"SSL_CERT_FILE", (dir / "missing.pem").string()}}, false},
+        {{{"SSL_CERT_FILE", ""}, {"SSL_CERT_DIR", ""}}, false},
+        {{{"SSL_CERT_DIR", dir.string()}}, false},  // the file is there, but not by its hashed name
+    };
+    Runtime runtime{1};
+    const HttpRequest request = tls.me();
+    for (const auto& c : cases) {
+        platform::FakeEnvironment env;
+        for (const auto& [name, value] : c.vars) env.set(name, value);
+        platform::ScopedEnvironment scoped(env);
+        auto transport = make_curl_transport(runtime.blocking_executor(), {}).value();
+        Collector sink;
+        auto result = runtime.block_on(transport->exchange(request, sink));
+        const std::string label = c.vars.front().first + "=" + c.vars.front().second;
+        if (c.trusted) {
+            EXPECT_TRUE(result.has_value()) << label << ": " << result.error().text();
+        } else {
+            ASSERT_FALSE(result.has_value()) << label;
+            EXPECT_EQ(result.error().kind, TransportFailure::Kind::tls) << label;
+        }
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST(TransportLimits, TimeOutsSaturate) {

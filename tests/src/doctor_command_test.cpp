@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/clock.hpp"
 #include "platform/env.hpp"
 #include "protocol/error.hpp"
 #include "src/auth/credential.hpp"
@@ -95,9 +97,10 @@ protected:
         if (ready_answer) service.plan("GET", "/readyz", *ready_answer);
         service.plan("GET", "/v1/me", me_answer ? *me_answer : Answer::json(200, account.dump()));
     }
-    std::vector<Shown> list(std::chrono::milliseconds limit = CHECK_LIMIT) {
+    std::vector<Shown> list(std::chrono::milliseconds limit = CHECK_LIMIT,
+                            const platform::Clock& clock = platform::real_clock()) {
         plan_answers();
-        auto made = runtime.block_on(checks(settings, limit));
+        auto made = runtime.block_on(checks(settings, limit, clock));
         EXPECT_TRUE(made) << made.error().message();
         return made ? shown(*made) : std::vector<Shown>{};
     }
@@ -212,6 +215,31 @@ TEST_F(DoctorCommand, AnUnansweredCheckFailsOnItsOwnTimerAndTheLoginStillRuns) {
     const auto entries = list(std::chrono::milliseconds(200));
     EXPECT_EQ(*find_entry(entries, "api"), Shown("api", "fail", "no answer within 0.2 s"));
     EXPECT_EQ(std::get<1>(*find_entry(entries, "login")), "ok");
+}
+
+/// A clock that moves on by `step` each time it is read: whatever a check
+/// gets, it gets after its deadline.
+class SteppingClock final : public platform::Clock {
+public:
+    explicit SteppingClock(Duration step) : step_(step) {}
+    TimePoint now() const override { return TimePoint{} + step_ * ++reads_; }
+    void sleep_for(Duration) override {}
+
+private:
+    Duration step_;
+    mutable std::atomic<int> reads_{0};
+};
+
+// The request's own time-out starts after the check's timer and so ends after
+// it: what comes past the deadline, that failure or any other answer, is the
+// timer's "no answer", never the transport's words.
+TEST_F(DoctorCommand, WhatComesAfterTheDeadlineIsNoAnswer) {
+    ready_answer = Answer::json(200, "ok");
+    ready_answer->delivery = Answer::Delivery::reset;
+    const SteppingClock late(CHECK_LIMIT);
+    const auto entries = list(CHECK_LIMIT, late);
+    EXPECT_EQ(*find_entry(entries, "api"), Shown("api", "fail", "no answer within 5 s"));
+    EXPECT_EQ(*find_entry(entries, "login"), Shown("login", "fail", "no answer within 5 s"));
 }
 
 TEST_F(DoctorCommand, AnUpdaterThatCannotBeConfiguredIsOnlyReported) {

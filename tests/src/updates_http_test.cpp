@@ -97,6 +97,27 @@ TEST_F(UpdaterHttp, TotalTimeOutIsANetworkError) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
 }
 
+// A server that goes quiet, before its head or in the middle of a body, is a
+// network error after the stall time-out, also without a total time-out.
+TEST_F(UpdaterHttp, AStalledAnswerIsANetworkError) {
+    const auto quiet = std::chrono::minutes(10);
+    Answer before_head = Answer::json(200, "{}");
+    before_head.delay = quiet;
+    Answer mid_body;
+    mid_body.delivery = Answer::Delivery::events;
+    mid_body.content_type = "application/json";
+    mid_body.events = {"{\"latest\":", "\"0.1.2\"}"};
+    mid_body.event_gap = quiet;
+    const std::pair<const char*, Answer> cases[] = {{"/before-head", before_head}, {"/mid-body", mid_body}};
+    const pavek::UpdaterHttpClient stalling{updater_http(std::chrono::seconds(1)), std::nullopt};
+    for (const auto& [path, answer] : cases) {
+        service_.plan("GET", path, answer);
+        auto body = runtime_.block_on(pavek::get_limited(stalling, url(path), 100));
+        ASSERT_FALSE(body) << path;
+        EXPECT_TRUE(std::holds_alternative<pavek::UpdateError::Network>(body.error().value)) << path;
+    }
+}
+
 TEST_F(UpdaterHttp, UpdateOfferedFromTheReleaseFolder) {
     const std::string fixtures = std::string(TESSARIN_SOURCE_DIR) + "/tests/pavek/fixtures/";
     const std::string pub = platform::read_file(fixtures + "test.pub").value_or("");
