@@ -271,11 +271,17 @@ std::size_t mask_occurrences(std::string_view text, std::string_view secret, boo
                              std::string& out) {
     const std::size_t shown = secret.size() >= SECRET_MASK_SHOWN ? SECRET_MASK_SHOWN : 0;
     const std::size_t least = std::min(secret.size(), SECRET_MASK_SHOWN + 1);
+    const std::string mask = secret_mask(secret);
     std::size_t copied = 0;
     std::size_t pos = 0;
     while (true) {
         const auto at = text.find(secret.front(), pos);
         if (at == std::string_view::npos) break;
+        // A mask already there stays as it is (of a key of 8 it holds the key).
+        if (text.substr(at).starts_with(mask)) {
+            pos = at + mask.size();
+            continue;
+        }
         const Run run = leading_run(text, at, secret, final);
         if (run.more) {
             out.append(text.substr(copied, at - copied));
@@ -283,7 +289,7 @@ std::size_t mask_occurrences(std::string_view text, std::string_view secret, boo
         }
         if (run.matched >= least || (at_cut && run.cut && run.matched > shown)) {
             out.append(text.substr(copied, at - copied));
-            out.append(secret_mask(secret));
+            out.append(mask);
             copied = pos = run.end;
         } else {
             pos = at + 1;

@@ -84,6 +84,7 @@ TEST(MaskSecret, EveryOccurrenceBecomesTheMask) {
     EXPECT_EQ(mask_secret("a " + key.substr(0, 39), key), "a tsk_live\u2026");
     // Masking what is masked changes nothing: the mask shows no more than 8.
     EXPECT_EQ(mask_secret("a tsk_live\u2026 b", key), "a tsk_live\u2026 b");
+    EXPECT_EQ(mask_secret("a abcdefgh\u2026 b", "abcdefgh"), "a abcdefgh\u2026 b");
 }
 
 TEST(MaskSecret, AKeySplitByWhatDoesNotShowIsMaskedWithTheSplit) {
