@@ -24,18 +24,50 @@ inline constexpr std::size_t SECRET_MASK_SHOWN = 8;
 std::string secret_mask(std::string_view secret);
 
 /// `text` with every occurrence of `secret`, left to right, replaced by
-/// `secret_mask`; an empty secret changes nothing. Characters that
-/// `terminal_safe` removes may stand between the secret's characters: such
-/// an occurrence is replaced with them, so a secret split by a control
-/// character is masked whether the text is cleaned afterwards or not (the
-/// JSON of an answer, printed as it came).
+/// `secret_mask`; an empty secret changes nothing. An occurrence is the whole
+/// secret or, of a secret longer than the 8 characters its mask shows, any
+/// run of its leading characters longer than 8 (a service that repeats the
+/// key cut short). Between two of its characters an occurrence may hold
+/// what does not show or what `terminal_safe` removes: white space, invisible
+/// characters (U+200B, U+2060, the other default-ignorable ones), control
+/// characters, and whole escape sequences (CSI, OSC, DCS and the other
+/// strings, the short escapes, also in their C1 forms). The mask replaces all
+/// of it, so the secret is masked in the JSON of an answer, printed as it
+/// came, as well as in its text once cleaned. Mask before cleaning: a cleaned
+/// text keeps the visible rest of a sequence ("[0m") and is no longer seen
+/// as split by it. Linear in the text; nothing is copied twice.
 std::string mask_secret(std::string_view text, std::string_view secret);
+
+/// `mask_secret` in place; the text is rebuilt only when it holds the secret.
+void mask_secret_in_place(std::string& text, std::string_view secret);
 
 /// `mask_secret`, and then, for a text that was cut, a tail that is the
 /// start of the secret and longer than the part of it the mask shows
 /// replaced by the mask as well: a secret the cut went through shows no
-/// more of itself than the mask does.
+/// more of itself than the mask does (of a secret shorter than 8 that is
+/// any of it).
 std::string mask_secret_at_cut(std::string_view text, std::string_view secret);
+
+/// `mask_secret` over a text that arrives in pieces (an answer streamed as
+/// it is written): what `push` and `finish` return, joined, is
+/// `mask_secret` of the pieces joined, so a secret cut between two pieces is
+/// masked. `push` holds back a tail that may still turn out to be the start
+/// of the secret: at most the secret's length in characters, with what may
+/// stand between them. The secret is borrowed and must outlive the mask.
+class StreamMask {
+public:
+    StreamMask() = default;
+    explicit StreamMask(std::string_view secret) : secret_(secret) {}
+
+    /// The masked text that is settled once `piece` is added.
+    std::string push(std::string_view piece);
+    /// The rest, masked as the end of the text; the mask is then empty again.
+    std::string finish();
+
+private:
+    std::string_view secret_{};
+    std::string held_{};
+};
 
 /// One named argument of a template: borrowed name and value.
 struct TemplateArg {

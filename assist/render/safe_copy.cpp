@@ -36,10 +36,12 @@ struct Cleaner {
     std::string_view secret;
     bool clean = true;
 
+    // Masked before it is cleaned: the cleaning leaves the visible rest of an
+    // escape sequence ("[0m"), which would hide that it split the secret.
     std::string operator()(std::string_view text) const {
         if (!clean) return mask_secret(text, secret);
         if (secret.empty()) return terminal_safe(text);
-        return mask_secret(terminal_safe(text), secret);
+        return terminal_safe(mask_secret(text, secret));
     }
 };
 
@@ -139,6 +141,29 @@ void terminal_safe_value(protocol::JsonText& value, std::string_view secret) {
 void mask_secret_value(JsonValue& value, std::string_view secret) {
     if (secret.empty()) return;
     clean_value(value, Cleaner{secret, false});
+}
+
+void mask_secret_value(protocol::JsonText& value, std::string_view secret) {
+    if (secret.empty()) return;
+    const protocol::JsonStringMap map = [secret](std::string_view text) { return mask_secret(text, secret); };
+    std::string merged;
+    const std::string_view named = protocol::json_names_mapped(value.text(), map, merged);
+    value = protocol::JsonText::from_written(protocol::compact_json_copy(named, map));
+}
+
+void mask_secret_texts(protocol::QueryResponse& response, std::string_view secret) {
+    if (!secret.empty()) clean_texts(response, Cleaner{secret, false});
+}
+
+void mask_secret_texts(protocol::UsageNotice& notice, std::string_view secret) {
+    if (!secret.empty()) clean_texts(notice, Cleaner{secret, false});
+}
+
+void mask_secret_texts(protocol::ApiError& error, std::string_view secret) {
+    if (secret.empty()) return;
+    mask_secret_in_place(error.message, secret);
+    if (error.hint) mask_secret_in_place(*error.hint, secret);
+    if (error.details) mask_secret_value(*error.details, secret);
 }
 
 void make_terminal_safe(protocol::QueryResponse& response, std::string_view secret) {

@@ -4,6 +4,7 @@
 // service sent, at any depth, made terminal-safe, and the credential of the
 // request masked wherever the service repeats it.
 
+#include "protocol/error.hpp"
 #include "protocol/json_text.hpp"
 #include "protocol/json_value.hpp"
 #include "protocol/response.hpp"
@@ -15,8 +16,8 @@ namespace tessarin::assist {
 /// link of a notice) through `terminal_safe`, in place; enumerations, numbers
 /// and flags are unchanged. Binding names that become equal keep the first in
 /// byte order. A `secret` that is not empty (the token the request carried) is
-/// then masked in each of those texts (`mask_secret`, after the cleaning, so a
-/// split one is found whole). Never fails.
+/// masked in each of those texts first (`mask_secret`, before the cleaning,
+/// so one split by an escape sequence is found whole). Never fails.
 void make_terminal_safe(protocol::QueryResponse& response, std::string_view secret = {});
 
 /// One element of a response's lists cleaned as `make_terminal_safe` cleans
@@ -47,5 +48,15 @@ void terminal_safe_value(protocol::JsonText& value, std::string_view secret = {}
 /// of `value`, in place, and changes nothing else: the JSON a command prints
 /// as the service sent it. Members whose names become equal keep the first.
 void mask_secret_value(protocol::JsonValue& value, std::string_view secret);
+/// The same for a value held as its text.
+void mask_secret_value(protocol::JsonText& value, std::string_view secret);
+
+/// Masks a `secret` that is not empty in every text of the record, in place,
+/// and changes nothing else (`mask_secret`): the texts as the service sent
+/// them but for the secret, for JSON output, and ready to be cleaned for text.
+void mask_secret_texts(protocol::QueryResponse& response, std::string_view secret);
+void mask_secret_texts(protocol::UsageNotice& notice, std::string_view secret);
+/// Its message, hint and every string and member name of its details.
+void mask_secret_texts(protocol::ApiError& error, std::string_view secret);
 
 }  // namespace tessarin::assist

@@ -217,12 +217,9 @@ std::optional<ApiError> read_error_body(std::string_view body) {
     return std::move(read->error);
 }
 
-/// What a page says: its title (or the whole page) without markup or
-/// control characters, white space collapsed, at most 120 characters. A
-/// `secret` that is not empty is masked before the cut, and a start of it
-/// that the cut leaves at the end is masked as well.
-std::string page_text(std::string_view body, std::string_view secret) {
-    constexpr std::size_t kMaxChars = 120;
+/// A page's title (or the whole page) decoded, with every tag made one space;
+/// control characters are still in it.
+std::string page_without_markup(std::string_view body) {
     std::string decoded;
     for (std::size_t pos = 0; pos < body.size();) {
         const std::size_t before = pos;
@@ -248,15 +245,22 @@ std::string page_text(std::string_view body, std::string_view secret) {
             stripped += ' ';
         } else if (in_tag) {
             if (c == U'>') in_tag = false;
-        } else if ((c < 0x20 || (c >= 0x7f && c < 0xa0)) && !platform::is_white_space(c)) {
-            continue;
         } else {
             platform::append_utf8(stripped, c);
         }
     }
-    // Joined up to the limit and, with a secret, as far again as the secret
-    // is long: a secret that starts before the cut is then seen whole.
-    const std::size_t window = kMaxChars + secret.size();
+    return stripped;
+}
+
+/// What a page says: its title (or the whole page) without markup or
+/// control characters, white space collapsed, at most 120 characters. A
+/// `secret` that is not empty is masked before the control characters go
+/// (they, and the space a tag leaves, may split it) and before the cut, and
+/// a start of it that the cut leaves at the end is masked as well.
+std::string page_text(std::string_view body, std::string_view secret) {
+    constexpr std::size_t kMaxChars = 120;
+    std::string stripped = page_without_markup(body);
+    assist::mask_secret_in_place(stripped, secret);
     std::string joined;
     std::size_t chars = 0;
     bool pending_space = false;
@@ -267,8 +271,9 @@ std::string page_text(std::string_view body, std::string_view secret) {
             pending_space = !joined.empty();
             continue;
         }
+        if (c < 0x20 || (c >= 0x7f && c < 0xa0)) continue;
         if (pending_space) {
-            if (chars >= window) {
+            if (chars >= kMaxChars) {
                 more = true;
                 break;
             }
@@ -276,22 +281,12 @@ std::string page_text(std::string_view body, std::string_view secret) {
             ++chars;
             pending_space = false;
         }
-        if (chars >= window) {
+        if (chars >= kMaxChars) {
             more = true;
             break;
         }
         platform::append_utf8(joined, c);
         ++chars;
-    }
-    if (!secret.empty()) joined = assist::mask_secret(joined, secret);
-    // The first 120 characters.
-    std::size_t end = 0;
-    for (std::size_t kept = 0; end < joined.size() && kept < kMaxChars; ++kept) {
-        (void)platform::decode_utf8(joined, end);
-    }
-    if (end < joined.size()) {
-        joined.resize(end);
-        more = true;
     }
     if (more && !secret.empty()) joined = assist::mask_secret_at_cut(joined, secret);
     return joined;
@@ -359,8 +354,10 @@ CliError describe_http_error(const ResponseHeaders& headers, std::string_view bo
     ApiError error;
     if (auto service = read_error_body(body)) {
         error = std::move(*service);
-        error.message = assist::terminal_safe(error.message);
-        if (error.hint) error.hint = assist::terminal_safe(*error.hint);
+        // The token is masked before the cleaning, which would leave the
+        // visible rest of an escape sequence that splits it.
+        error.message = assist::terminal_safe_text(error.message, sent.token);
+        if (error.hint) error.hint = assist::terminal_safe_text(*error.hint, sent.token);
         const bool credential_code = error.code == ErrorCode::unauthenticated || error.code == ErrorCode::forbidden ||
                                      error.code == ErrorCode::key_expired;
         if (!credential_code && status == 401) error.code = ErrorCode::unauthenticated;
@@ -406,8 +403,8 @@ CliError describe_http_error(const ResponseHeaders& headers, std::string_view bo
 
 CliError mask_credential(CliError error, std::string_view token) {
     ApiError& api = *error.body;
-    api.message = assist::mask_secret(assist::terminal_safe(api.message), token);
-    if (api.hint) api.hint = assist::mask_secret(assist::terminal_safe(*api.hint), token);
+    api.message = assist::terminal_safe_text(api.message, token);
+    if (api.hint) api.hint = assist::terminal_safe_text(*api.hint, token);
     if (api.details) assist::terminal_safe_value(*api.details, token);
     return error;
 }
@@ -417,8 +414,8 @@ CliError error_from_status(std::optional<CredentialSource> source, std::optional
     CliError error = describe_http_error(headers, body, SentCredential{token.has_value(), source, token.value_or("")});
     // Its first 8 characters and an ellipsis stand for a token; a shorter
     // token would show whole that way, so it becomes the ellipsis alone.
-    // Every text of the error is cleaned first, so that a token split by a
-    // control character is found whole, the details' texts too.
+    // Every text of the error is masked before it is cleaned, so that a token
+    // split by a control sequence is found whole, the details' texts too.
     return mask_credential(std::move(error), token.value_or(""));
 }
 

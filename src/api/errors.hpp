@@ -38,7 +38,8 @@ CliError transport_error(std::string_view base, Method method, std::string_view 
 CliError bad_response_error(std::string_view path, const protocol::JsonError& error, bool was_json);
 
 /// Whether a token went with the request, and from where; its text, when
-/// known, is masked in a page's text before the text is cut.
+/// known, is masked in the service's words before they are cleaned and in a
+/// page's text before the text is cut.
 struct SentCredential {
     bool sent = false;
     std::optional<CredentialSource> source;
@@ -49,8 +50,8 @@ struct SentCredential {
 /// optional replacement message and hint.
 CliError error_from_api(protocol::ApiError error, std::optional<Text> message, std::optional<Text> hint);
 
-/// The error of an answer outside 2xx, before any masking but that of the
-/// token in a page's text, which must come before its cut.
+/// The error of an answer outside 2xx, the token masked where the service's
+/// words are cleaned or cut (after that it could no longer be seen whole).
 CliError describe_http_error(const ResponseHeaders& headers, std::string_view body, const SentCredential& sent);
 
 /// Every text of the error (message, hint, the strings and member names of

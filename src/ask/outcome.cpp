@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "assist/render/amounts.hpp"
+#include "assist/render/safe_copy.hpp"
+#include "assist/text.hpp"
 #include "src/l10n/render.hpp"
 
 namespace tessarin::ask {
@@ -63,6 +65,20 @@ const protocol::QueryResponse* result_response(const AskOutcome& outcome) {
     for (auto it = outcome.queries.rbegin(); it != outcome.queries.rend(); ++it)
         if (const auto* answered = std::get_if<AskQueryResult::Answered>(&it->result.value)) return &answered->response;
     return nullptr;
+}
+
+void mask_secret_in(AskOutcome& outcome, std::string_view secret) {
+    if (secret.empty()) return;
+    assist::mask_secret_in_place(outcome.text, secret);
+    for (AskQuery& query : outcome.queries) {
+        assist::mask_secret_in_place(query.query, secret);
+        if (auto* answered = std::get_if<AskQueryResult::Answered>(&query.result.value))
+            assist::mask_secret_texts(answered->response, secret);
+        else if (auto* failed = std::get_if<AskQueryResult::Failed>(&query.result.value))
+            assist::mask_secret_texts(failed->error, secret);
+    }
+    if (outcome.error) assist::mask_secret_texts(*outcome.error, secret);
+    if (outcome.usage && outcome.usage->notice) assist::mask_secret_texts(*outcome.usage->notice, secret);
 }
 
 std::optional<std::string> ask_limited_note(const protocol::AskUsage& usage) {

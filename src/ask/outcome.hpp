@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -67,6 +68,13 @@ struct AskOutcome {
 /// Folds one event into the outcome. An answer or failure for an id that no
 /// query announced changes nothing; of a repeated id the first entry is filled.
 void apply_ask_event(AskOutcome& outcome, protocol::AskEvent event);
+
+/// Masks a `secret` that is not empty wherever the outcome repeats it, in
+/// place: over the whole answer text (a secret cut between two deltas is
+/// masked), in every query, response, engine error, the error and the
+/// usage's notice. The texts stay as they came otherwise, for the JSON
+/// output; text output cleans them after this.
+void mask_secret_in(AskOutcome& outcome, std::string_view secret);
 
 /// The note of an ask that stopped at a limit; none when no limit stopped it.
 std::optional<std::string> ask_limited_note(const protocol::AskUsage& usage);

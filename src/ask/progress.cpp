@@ -38,12 +38,21 @@ void show_ask_progress(AskProgress& progress, std::vector<protocol::AskEvent> ev
             }
         } else if (const auto* text = std::get_if<AskEvent::Text>(&event.value)) {
             if (progress.stream_text && !progress.output_error) {
-                if (auto written = print_text(assist::terminal_safe(text->delta)); !written)
-                    progress.output_error = std::move(written.error());
+                const std::string shown = assist::terminal_safe(progress.text_mask.push(text->delta));
+                if (!shown.empty()) {
+                    if (auto written = print_text(shown); !written) progress.output_error = std::move(written.error());
+                }
             }
         }
         apply_ask_event(progress.outcome, std::move(event));
     }
+}
+
+void end_streamed_text(AskProgress& progress) {
+    if (!progress.stream_text || progress.output_error) return;
+    const std::string shown = assist::terminal_safe(progress.text_mask.finish());
+    if (shown.empty()) return;
+    if (auto written = print_text(shown); !written) progress.output_error = std::move(written.error());
 }
 
 std::optional<CliError> stream_end_error(bool finished) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "assist/text.hpp"
 #include "protocol/ask_event.hpp"
 #include "src/ask/outcome.hpp"
 #include "src/base/error.hpp"
@@ -19,6 +20,9 @@ struct AskProgress {
     bool colour = false;
     /// The answer text goes to stdout as it arrives.
     bool stream_text = false;
+    /// The credential masked in the streamed text, over the deltas joined:
+    /// it holds back what may be the start of the credential.
+    assist::StreamMask text_mask{};
     /// The first failed write of the answer text; no text is written after it.
     std::optional<CliError> output_error{};
     AskOutcome outcome{};
@@ -29,6 +33,10 @@ struct AskProgress {
 /// Shows and folds the events that one piece of the body completed, in order.
 /// Never fails: a failed write of the text is kept in `output_error`.
 void show_ask_progress(AskProgress& progress, std::vector<protocol::AskEvent> events);
+
+/// Writes what the text mask still holds once the body has ended, however
+/// it ended; nothing when the text is not streamed or a write failed.
+void end_streamed_text(AskProgress& progress);
 
 /// How a body that has ended leaves the ask: "errors-ask-cut" with its hint
 /// unless a "done" or "error" event came. The ask command and the

@@ -149,12 +149,14 @@ protocol::JsonValue ask_json(const AskOutcome& outcome) {
     return doc;
 }
 
-std::vector<std::string> ask_text_lines(const AskOutcome& outcome, const Sections& sections, bool rich) {
+std::vector<std::string> ask_text_lines(const AskOutcome& outcome, const Sections& sections, bool rich,
+                                        std::string_view secret) {
     using assist::terminal_safe;
     std::vector<std::string> lines;
     if (sections.summary && rich) {
         std::string text(platform::trim_white_space(outcome.text));
-        if (ui::appearance::appearance().unicode) text = ui::latex::to_unicode(text);
+        // The conversion may join what TeX kept apart ("tsk\_live"): masked again after it.
+        if (ui::appearance::appearance().unicode) text = assist::mask_secret(ui::latex::to_unicode(text), secret);
         text = terminal_safe(text);
         if (!platform::trim_white_space(text).empty())
             lines.push_back(::tessarin::ask::layout_answer_text(text, ui::appearance::answer_width(false).width));
@@ -299,7 +301,11 @@ asio::awaitable<std::expected<std::uint8_t, CliError>> run(cli::AskArgs args, co
     if (!client) co_return std::unexpected(std::move(client.error()));
 
     const Sections sections = Sections::from(args.show);
+    // The credential is masked wherever the service repeats it: in the text
+    // as it streams and in everything of the outcome printed after it.
+    const std::string_view secret = client->token ? client->token->view() : std::string_view();
     ::tessarin::ask::AskProgress progress;
+    progress.text_mask = assist::StreamMask(secret);
     progress.colour = style.color_stderr;
     progress.stream_text = sections.summary && !style.json && style.answers != Presentation::rich;
     progress.show_phases = !style.json && !style.quiet &&
@@ -311,6 +317,7 @@ asio::awaitable<std::expected<std::uint8_t, CliError>> run(cli::AskArgs args, co
             return progress.finished;
         });
 
+    ::tessarin::ask::end_streamed_text(progress);
     AskOutcome& outcome = progress.outcome;
     if (progress.output_error) co_return std::unexpected(std::move(*progress.output_error));
     if (progress.stream_text && !outcome.text.empty() && outcome.text.back() != '\n') {
@@ -321,12 +328,13 @@ asio::awaitable<std::expected<std::uint8_t, CliError>> run(cli::AskArgs args, co
         co_return std::unexpected(std::move(*stream_error));
     }
 
+    ::tessarin::ask::mask_secret_in(outcome, secret);
     if (style.json) {
         if (auto printed = print_json(style.stdout_terminal, ask_json(outcome)); !printed)
             co_return std::unexpected(std::move(printed.error()));
     } else {
         const bool rich = style.answers == Presentation::rich;
-        const auto lines = ask_text_lines(outcome, sections, rich);
+        const auto lines = ask_text_lines(outcome, sections, rich, secret);
         if (!lines.empty()) {
             std::string block;
             for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -340,7 +348,7 @@ asio::awaitable<std::expected<std::uint8_t, CliError>> run(cli::AskArgs args, co
             if (auto note = ask_limited_note(*outcome.usage)) print_err_line(*note);
         }
     }
-    if (outcome.usage) ui::show_usage_notices(settings, outcome.usage->notice, client->token->view());
+    if (outcome.usage) ui::show_usage_notices(settings, outcome.usage->notice, secret);
     if (outcome.error) {
         show_charge(outcome);
         co_return std::unexpected(api::error_from_api(std::move(*outcome.error), std::nullopt, std::nullopt));

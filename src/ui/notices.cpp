@@ -22,8 +22,9 @@ std::string day_of(std::string stamp) {
 struct NoticeWords {
     std::string_view secret;
 
-    // A text of the notice as it may be shown: cleaned, the credential masked.
-    std::string safe(std::string_view text) const { return assist::mask_secret(assist::terminal_safe(text), secret); }
+    // A text of the notice as it may be shown: the credential masked, then
+    // cleaned (the other way round a key split by an escape sequence is missed).
+    std::string safe(std::string_view text) const { return assist::terminal_safe(assist::mask_secret(text, secret)); }
 
     std::optional<std::string> operator()(const protocol::UsageNotice::CreditsLow& n) const {
         return render_text_to_string(Text::message("output-notice-credits-low")

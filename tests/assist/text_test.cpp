@@ -74,13 +74,149 @@ TEST(MaskSecret, EveryOccurrenceBecomesTheMask) {
                           "abcdefghijklmnopqrstuv\x07 b",
                           key),
               "a tsk_live\u2026\x07 b");
-    // What stays visible does not join it: tab, line feed, other text.
-    EXPECT_EQ(mask_secret("tsk_live_0123\t456789abcdefghijklmnopqrstuv", key),
-              "tsk_live_0123\t456789abcdefghijklmnopqrstuv");
+    // What shows splits it: the start before it is a run of the key's leading
+    // characters and is masked, the rest is no such run and stays.
+    EXPECT_EQ(mask_secret("tsk_live_0123-456789abcdefghijklmnopqrstuv", key),
+              "tsk_live\u2026-456789abcdefghijklmnopqrstuv");
     EXPECT_EQ(mask_secret("\x1btsk_live_0123456789abcdefghijklmnopqrstuvtsk_live_0123456789abcdefghijklmnopqrstu", key),
-              "\x1btsk_live\u2026tsk_live_0123456789abcdefghijklmnopqrstu");
-    // Part of a key is not masked by this one: the cut is told apart.
-    EXPECT_EQ(mask_secret("a " + key.substr(0, 39), key), "a " + key.substr(0, 39));
+              "\x1btsk_live\u2026tsk_live\u2026");
+    // A key cut short is masked as well.
+    EXPECT_EQ(mask_secret("a " + key.substr(0, 39), key), "a tsk_live\u2026");
+    // Masking what is masked changes nothing: the mask shows no more than 8.
+    EXPECT_EQ(mask_secret("a tsk_live\u2026 b", key), "a tsk_live\u2026 b");
+    EXPECT_EQ(mask_secret("a abcdefgh\u2026 b", "abcdefgh"), "a abcdefgh\u2026 b");
+}
+
+TEST(MaskSecret, AKeySplitByWhatDoesNotShowIsMaskedWithTheSplit) {
+    const std::string key = "tsk_live_0123456789abcdefghijklmnopqrstuv";
+    // The key split after its `at`-th character by `split`: the mask stands
+    // for all of it, so the JSON printed as it came shows no raw sequence.
+    struct Case {
+        std::size_t at;
+        std::string_view split;
+    };
+    const Case cases[] = {
+        {12, "\x1b[0m"},
+        {12, "\x1b[38;5;1m"},
+        {12, "\x1b]0;t\x07"},
+        {12, "\x1b]8;;https://example.test/\x1b\\"},
+        {12, "\x1bPq#0;2;0;0;0\x1b\\"},
+        {12, "\x1b_app\xc2\x9c"},
+        {12,
+         "\xc2\x9b"
+         "0m"},
+        {12,
+         "\xc2\x9d"
+         "0;t\x07"},
+        {12, "\x1b(B"},
+        {12,
+         "\x1b"
+         "7"},
+        {19, "\x1b[1"},  // the sequence's final would be the key's next character
+        {12, "\x1b"},    // a lone escape before the key's next character
+        {12, "\x1b]"},   // a string never ended: the terminal hides the rest, the cleaning shows it
+        {12, "\n"},
+        {12, "\r\n"},
+        {12, "\t"},
+        {12, " "},             // where a proxy page's tag stood
+        {12, "\xe2\x80\x8b"},  // U+200B
+        {12, "\xe2\x81\xa0"},  // U+2060
+        {12, "\xef\xbb\xbf"},  // U+FEFF
+        {12, "\xc2\xad"},      // soft hyphen
+        {12, "\xe2\x80\xae"},  // right-to-left override
+        {8, "\\"},             // a Markdown or TeX escape of the key's "_"
+        {12, "\x1b[0m\n\xe2\x80\x8b  \x1b[1m"},
+        {1, "\x1b[31m"},
+        {39, "\x1b[31m"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = "a " + key.substr(0, c.at) + std::string(c.split) + key.substr(c.at) + " b";
+        SCOPED_TRACE(text);
+        EXPECT_EQ(mask_secret(text, key), "a tsk_live\u2026 b");
+    }
+    // Splits in several places at once.
+    EXPECT_EQ(mask_secret("tsk_\x1b[1mlive\n_01\xe2\x80\x8b"
+                          "23 456789\x1b]0;x\x07"
+                          "abcdefghijklmnopqrstuv!",
+                          key),
+              "tsk_live\u2026!");
+    // What surrounds the key stays, sequences included.
+    EXPECT_EQ(mask_secret("\x1b[1m" + key + "\x1b[0m", key), "\x1b[1mtsk_live\u2026\x1b[0m");
+    // A split wider than a few pages of blanks is not taken for one.
+    const std::string far = key.substr(0, 5) + std::string(5000, ' ') + key.substr(5);
+    EXPECT_EQ(mask_secret(far, key), far);
+}
+
+TEST(MaskSecret, ARunOfTheKeysLeadingCharactersLongerThanTheMaskIsMasked) {
+    const std::string key = "tsk_live_ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghij";
+    const std::pair<std::string, std::string> cases[] = {
+        {"key " + key.substr(0, 30) + "... was revoked", "key tsk_live\u2026... was revoked"},
+        {"key " + key.substr(0, 9) + " x", "key tsk_live\u2026 x"},
+        {"key " + key.substr(0, 8) + " x", "key tsk_live x"},  // no more than the mask shows
+        {"key " + key.substr(0, 20) + "\x1b[0m" + key.substr(20, 5) + "?", "key tsk_live\u2026?"},
+        {key.substr(0, 12) + key, "tsk_live\u2026tsk_live\u2026"},
+    };
+    for (const auto& [text, masked] : cases) {
+        EXPECT_EQ(mask_secret(text, key), masked) << text;
+    }
+    // A key of 8 characters or fewer is masked only whole.
+    EXPECT_EQ(mask_secret("abcdefg abcdefgh", "abcdefgh"), "abcdefg abcdefgh\u2026");
+    EXPECT_EQ(mask_secret("abc123 abc1234", "abc1234"), "abc123 \u2026");
+}
+
+TEST(MaskSecret, InPlaceMasksAsACopyDoes) {
+    const std::string key = "tsk_live_0123456789abcdefghijklmnopqrstuv";
+    for (std::string text : {std::string("no key"), "a " + key + " b", "x\x1b[0m" + key.substr(0, 20), std::string()}) {
+        const std::string expected = mask_secret(text, key);
+        mask_secret_in_place(text, key);
+        EXPECT_EQ(text, expected);
+    }
+}
+
+TEST(StreamMask, PiecesJoinedAreMaskedAsTheWholeText) {
+    const std::string key = "tsk_live_0123456789abcdefghijklmnopqrstuv";
+    const std::string texts[] = {
+        "the key " + key + " was echoed",
+        "twice " + key.substr(0, 20) + "\x1b[0m" + key.substr(20) + key + "\n",
+        "a start " + key.substr(0, 15) + " then text, and t at the end: t",
+        "a cut key " + key.substr(0, 5) + "\x1b]0;title\x1b\\" + key.substr(5, 10),
+        "no key at all, but many a t: tt ts tsk tsk_ tsk_l",
+        "\xc2\x9b"
+        "0m" +
+            key + "\xe2\x80\x8b",
+        "unended " + key.substr(0, 12) + "\x1b]" + key.substr(12),
+    };
+    for (const std::string& text : texts) {
+        const std::string whole = mask_secret(text, key);
+        // Every cut into two pieces, and single bytes.
+        for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+            StreamMask mask(key);
+            std::string shown = mask.push(std::string_view(text).substr(0, cut));
+            shown += mask.push(std::string_view(text).substr(cut));
+            shown += mask.finish();
+            EXPECT_EQ(shown, whole) << text << " cut at " << cut;
+        }
+        StreamMask bytes(key);
+        std::string shown;
+        for (char c : text) shown += bytes.push(std::string_view(&c, 1));
+        shown += bytes.finish();
+        EXPECT_EQ(shown, whole) << text;
+    }
+}
+
+TEST(StreamMask, HoldsBackOnlyWhatMayStartTheKey) {
+    const std::string key = "tsk_live_0123456789abcdefghijklmnopqrstuv";
+    StreamMask mask(key);
+    EXPECT_EQ(mask.push("plain words "), "plain words ");
+    EXPECT_EQ(mask.push("the text tsk_live_01"), "the text ");
+    EXPECT_EQ(mask.push("23"), "");
+    EXPECT_EQ(mask.push(" was it"), "tsk_live\u2026 was i");
+    EXPECT_EQ(mask.finish(), "t");
+    EXPECT_EQ(mask.finish(), "");
+    // Without a secret nothing is held back.
+    StreamMask none;
+    EXPECT_EQ(none.push("tsk_"), "tsk_");
+    EXPECT_EQ(none.finish(), "");
 }
 
 TEST(MaskSecret, AtACutTheStartOfTheSecretLeftAtTheEndIsMaskedToo) {
@@ -92,8 +228,9 @@ TEST(MaskSecret, AtACutTheStartOfTheSecretLeftAtTheEndIsMaskedToo) {
     // No more than the mask shows: left as it is.
     EXPECT_EQ(mask_secret_at_cut("page: tsk_live", key), "page: tsk_live");
     EXPECT_EQ(mask_secret_at_cut("page: tsk_", key), "page: tsk_");
-    // Whole ones are masked as anywhere; a start that is not at the end stays.
-    EXPECT_EQ(mask_secret_at_cut(key + " tsk_live_0123 x", key), "tsk_live\u2026 tsk_live_0123 x");
+    // Whole ones are masked as anywhere, and so are starts longer than the mask.
+    EXPECT_EQ(mask_secret_at_cut(key + " tsk_live_0123 x", key), "tsk_live\u2026 tsk_live\u2026 x");
+    EXPECT_EQ(mask_secret_at_cut(key + " tsk_live x", key), "tsk_live\u2026 tsk_live x");
     // A short secret shows none of itself.
     EXPECT_EQ(mask_secret_at_cut("page: abc12", "abc1234"), "page: \u2026");
     EXPECT_EQ(mask_secret_at_cut("page", ""), "page");

@@ -220,4 +220,132 @@ TEST_F(Secrets, AnAnswerOfAnotherShapeQuotingTheKeyShowsOnlyItsMask) {
     EXPECT_THAT(runs.front().err, HasSubstr(kMask)) << runs.front().err;
 }
 
+TEST_F(Secrets, AServiceErrorSplittingTheKeyBySequencesOrBlanksShowsOnlyItsMask) {
+    // Split by whole control sequences, by what does not show, and cut short:
+    // the cleaning leaves "[0m" where an escape stood, so the key is sought
+    // before it.
+    const std::vector<std::string> splits = {
+        "\\u001b[0m", "\\u001b[38;5;1m", "\\u001b]0;t\\u0007", "\\u001bPq\\u001b\\\\", "\\u009b0m", "\\n", "\\r", "\\t",
+        "\\u200b",    "\\u2060"};
+    json details = json::object();
+    for (std::size_t i = 0; i < splits.size(); ++i) details["echo" + std::to_string(i)] = "";
+    std::string body = R"({"error":{"code":"invalid_request","message":"the key )" + split_key(14, splits[0]) +
+                       R"( is bad","hint":"key )" + kKey.substr(0, 30) + R"(... was revoked","details":{)";
+    for (std::size_t i = 0; i < splits.size(); ++i)
+        body += (i ? "," : "") + std::string(R"("echo)") + std::to_string(i) + R"(":")" + split_key(11 + i, splits[i]) +
+                R"(")";
+    body += "}}}";
+    const auto runs = expect_no_leak("service error", Answer::json(400, body));
+    EXPECT_THAT(runs.front().err, HasSubstr("the key " + kMask + " is bad")) << runs.front().err;
+    EXPECT_THAT(runs.front().err, HasSubstr("key " + kMask + "... was revoked")) << runs.front().err;
+    // The JSON holds the mask where the whole split key stood, sequence and all.
+    const json document = json::parse(runs.at(1).out);
+    EXPECT_EQ(document["error"]["message"], "the key " + kMask + " is bad");
+    for (const auto& [name, value] : document["error"]["details"].items()) EXPECT_EQ(value, kMask) << name;
+}
+
+TEST_F(Secrets, AProxyPageSplittingTheKeyByTagsOrSequencesShowsOnlyItsMask) {
+    const std::string pages[] = {
+        "<title>bad key " + kKey.substr(0, 14) + "<b>" + kKey.substr(14) + "</b></title>",
+        "<html><body>bad key " + kKey.substr(0, 14) + "\x1b[0m" + kKey.substr(14, 10) + "\x1b]0;t\x07" +
+            kKey.substr(24) + "</body></html>",
+        "<title>bad key " + kKey.substr(0, 30) + "...</title>",
+    };
+    for (const std::string& html : pages) {
+        const auto runs = expect_no_leak("page", page(502, "text/html", html));
+        EXPECT_THAT(runs.front().err, HasSubstr("bad key " + kMask)) << runs.front().err;
+    }
+}
+
+/// An event of the ask's stream.
+std::string event(const json& value) { return "data: " + value.dump() + "\n\n"; }
+
+TEST_F(Secrets, AnAskEchoingTheKeyShowsOnlyItsMask) {
+    // The key whole, cut between two deltas, split by a sequence, in a query,
+    // its result, a failed query, the notice's link and an error event.
+    const std::vector<std::string> events = {
+        event({{"type", "text"}, {"delta", "Your key " + kKey + " works. "}}),
+        event({{"type", "text"}, {"delta", "Cut: " + kKey.substr(0, 20)}}),
+        event({{"type", "text"}, {"delta", kKey.substr(20) + ". Split: " + split_key(14, "\x1b[0m")}}),
+        event({{"type", "text"},
+               {"delta",
+                " and $\\texttt{" + kKey.substr(0, 3) + "\\_" + kKey.substr(4, 4) + "\\_" + kKey.substr(9) + "}$"}}),
+        event({{"type", "query"}, {"id", 1}, {"query", "integrate(x, x) + " + kKey}}),
+        event({{"type", "answer"},
+               {"id", 1},
+               {"response",
+                {{"id", "q_1"},
+                 {"status", "solved"},
+                 {"result", {{"input", "x^2/2 + " + kKey}, {"tex", "\\frac{x^2}{2} " + split_key(10, "\x1b[1m")}}},
+                 {"effort", {{"level", "standard"}, {"cut", false}}},
+                 {"usage", {{"credits", 1}}}}}}),
+        event({{"type", "query"}, {"id", 2}, {"query", "b"}}),
+        event({{"type", "query_failed"},
+               {"id", 2},
+               {"error", {{"code", "internal"}, {"message", "cannot use " + split_key(9, "\u200b")}}}}),
+        event({{"type", "done"},
+               {"primary", 1},
+               {"usage",
+                {{"credits", 3},
+                 {"model_credits", 1},
+                 {"engine_credits", 2},
+                 {"notice", {{"kind", "renewal_failed"}, {"url", "https://pay.example/?k=" + kKey}}}}}}),
+        event({{"type", "error"},
+               {"error", {{"code", "overloaded"}, {"message", "busy " + split_key(16, "\x1b]0;t\x07")}}}}),
+    };
+    const std::vector<std::string> shows = {"", "--show all", "--output rich --show all", "--json"};
+    for (const std::string& show : shows) {
+        for (const Mode& mode : modes()) {
+            for (std::optional<std::size_t> chunk : {std::optional<std::size_t>{}, std::optional<std::size_t>{5}}) {
+                SCOPED_TRACE("ask " + show + ", " + mode.name + (chunk ? ", in pieces" : ""));
+                service.reset();
+                Answer answer;
+                answer.content_type = "text/event-stream";
+                answer.delivery = Answer::Delivery::events;
+                answer.events = events;
+                answer.chunk_bytes = chunk;
+                service.plan("POST", "/v1/ask", std::move(answer));
+                const Result r = run(mode.args + " ask q " + show, mode.env);
+                EXPECT_EQ(r.code, 5) << r.err;
+                EXPECT_EQ(service.count("POST", "/v1/ask"), 1u);
+                EXPECT_THAT(leaks(r.out), IsEmpty()) << "stdout: " << r.out;
+                EXPECT_THAT(leaks(r.err), IsEmpty()) << "stderr: " << r.err;
+                EXPECT_THAT(r.out + r.err, HasSubstr(kMask));
+                if (show.empty() && mode.args.empty()) {
+                    EXPECT_THAT(
+                        r.out, testing::StartsWith("Your key " + kMask + " works. Cut: " + kMask + ". Split: " + kMask))
+                        << r.out;
+                }
+            }
+        }
+    }
+    // The JSON is the service's but for the key.
+    service.reset();
+    Answer answer;
+    answer.content_type = "text/event-stream";
+    answer.delivery = Answer::Delivery::events;
+    answer.events = events;
+    service.plan("POST", "/v1/ask", std::move(answer));
+    // The outcome's document, then the error's.
+    const std::string out = run("--json ask q", "").out;
+    const json doc = json::parse(out.substr(0, out.find('\n')));
+    EXPECT_THAT(doc["text"].get<std::string>(),
+                testing::StartsWith("Your key " + kMask + " works. Cut: " + kMask + ". Split: " + kMask));
+    EXPECT_EQ(doc["queries"][0]["query"], "integrate(x, x) + " + kMask);
+    EXPECT_EQ(doc["queries"][0]["response"]["result"]["input"], "x^2/2 + " + kMask);
+    EXPECT_EQ(doc["queries"][1]["error"]["message"], "cannot use " + kMask);
+    EXPECT_EQ(doc["usage"]["notice"]["url"], "https://pay.example/?k=" + kMask);
+    EXPECT_EQ(doc["error"]["message"], "busy " + kMask);
+}
+
+TEST_F(Secrets, AnAskRefusedWithTheKeySplitInItsErrorShowsOnlyItsMask) {
+    service.plan("POST", "/v1/ask",
+                 Answer::json(401, R"({"error":{"code":"unauthenticated","message":"unknown key )" +
+                                       split_key(12, "\\u001b[0m") + R"("}})"));
+    const Result r = run("ask q", "");
+    EXPECT_EQ(r.code, 3) << r.err;
+    EXPECT_THAT(leaks(r.err), IsEmpty()) << r.err;
+    EXPECT_THAT(r.err, HasSubstr("unknown key " + kMask)) << r.err;
+}
+
 }  // namespace
