@@ -104,19 +104,28 @@ std::expected<std::optional<RemovalTexts>, InstallNote> remove_server_entry_text
     return removal;
 }
 
+namespace {
+
+RemovalEdit json_removal(std::span<const std::string> key_path, std::string_view server_name) {
+    return [=](const std::string& present) { return remove_server_entry_text(present, key_path, server_name); };
+}
+
+}  // namespace
+
 StepResult install_server_entry_json(const WriteContext& context, const fs::path& path,
                                      std::span<const std::string> key_path, std::string_view server_name,
                                      const JsonValue& entry) {
-    return run_install_edit(context, path, [&](const std::optional<std::string>& present) {
-        return install_server_entry_text(present.value_or(std::string{}), path, key_path, server_name, entry);
-    });
+    return run_install_edit(
+        context, path,
+        [&](const std::optional<std::string>& present) {
+            return install_server_entry_text(present.value_or(std::string{}), path, key_path, server_name, entry);
+        },
+        json_removal(key_path, server_name));
 }
 
 StepResult remove_server_entry_json(const WriteContext& context, const fs::path& path,
                                     std::span<const std::string> key_path, std::string_view server_name) {
-    return run_removal_edit(context, path, [&](const std::string& present) {
-        return remove_server_entry_text(present, key_path, server_name);
-    });
+    return run_removal_edit(context, path, json_removal(key_path, server_name));
 }
 
 }  // namespace corvu
