@@ -42,12 +42,15 @@ using RemovalEdit = std::function<std::expected<std::optional<RemovalTexts>, Ins
 
 /// Runs an install edit under the file's lock, which it takes itself: a
 /// refusal from `edit` is `Refused`, a lock or I/O failure `Failed`; a dry
-/// run writes nothing.
-StepResult run_install_edit(const WriteContext& context, const std::filesystem::path& path, const InstallEdit& edit);
+/// run writes nothing. `removal` is the same file's uninstall edit: a file
+/// that it would delete holds nothing but our own entries, and gets no backup.
+StepResult run_install_edit(const WriteContext& context, const std::filesystem::path& path, const InstallEdit& edit,
+                            const RemovalEdit& removal);
 
 /// Runs an uninstall edit under the file's lock, which it takes itself: a
 /// missing file or no entry is `Absent`; otherwise `Removed`, after giving
-/// the backup back, writing what remains, or deleting the file.
+/// the backup back, writing what remains, or deleting the file. No backup is
+/// written, and one that holds nothing but our own entries is deleted.
 StepResult run_removal_edit(const WriteContext& context, const std::filesystem::path& path, const RemovalEdit& edit);
 
 }  // namespace corvu

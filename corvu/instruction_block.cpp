@@ -72,16 +72,24 @@ std::expected<std::optional<RemovalTexts>, InstallNote> remove_block_text(std::s
     return removal;
 }
 
+namespace {
+
+RemovalEdit block_removal(std::string_view name) {
+    return [=](const std::string& present) { return remove_block_text(present, name); };
+}
+
+}  // namespace
+
 StepResult install_instruction_block(const WriteContext& context, const fs::path& path, std::string_view name,
                                      std::string_view instructions) {
-    return run_install_edit(context, path, [&](const std::optional<std::string>& present) {
-        return install_block_text(present, name, instructions);
-    });
+    return run_install_edit(
+        context, path,
+        [&](const std::optional<std::string>& present) { return install_block_text(present, name, instructions); },
+        block_removal(name));
 }
 
 StepResult remove_instruction_block(const WriteContext& context, const fs::path& path, std::string_view name) {
-    return run_removal_edit(context, path,
-                            [&](const std::string& present) { return remove_block_text(present, name); });
+    return run_removal_edit(context, path, block_removal(name));
 }
 
 }  // namespace corvu

@@ -1,5 +1,6 @@
 #include "corvu/json_config.hpp"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -90,13 +91,21 @@ std::expected<std::optional<RemovalTexts>, InstallNote> remove_server_entry_text
     if (!doc->root()->is_object()) return std::unexpected(InstallNote{InstallNote::JsonNotObject{}});
     const JsoncValue* object = json_path_object(*doc, key_path, key_path.size());
     if (!object || !doc->remove(*object, server_name)) return std::optional<RemovalTexts>{};
+    // Readers take the last of a name given twice: once it is gone they would
+    // find an earlier one, so every one goes.
+    while (doc->remove(*json_path_object(*doc, key_path, key_path.size()), server_name)) {}
 
     RemovalTexts removal;
     removal.candidates.push_back(doc->text());
     for (std::size_t depth = key_path.size(); depth > 0; --depth) {
         const JsoncValue* emptied = json_path_object(*doc, key_path, depth);
         if (!emptied || !emptied->members.empty()) break;
-        doc->remove(*json_path_object(*doc, key_path, depth - 1), key_path[depth - 1]);
+        const JsoncValue& parent = *json_path_object(*doc, key_path, depth - 1);
+        // Setup adds an object of the path only where its name is missing: an
+        // emptied one beside another of its name was there before, and
+        // removing it would show readers the other.
+        if (std::ranges::count(parent.members, key_path[depth - 1], &JsoncMember::name) > 1) break;
+        doc->remove(parent, key_path[depth - 1]);
     }
     removal.candidates.push_back(doc->text());
     removal.remaining = doc->text();
@@ -104,19 +113,28 @@ std::expected<std::optional<RemovalTexts>, InstallNote> remove_server_entry_text
     return removal;
 }
 
+namespace {
+
+RemovalEdit json_removal(std::span<const std::string> key_path, std::string_view server_name) {
+    return [=](const std::string& present) { return remove_server_entry_text(present, key_path, server_name); };
+}
+
+}  // namespace
+
 StepResult install_server_entry_json(const WriteContext& context, const fs::path& path,
                                      std::span<const std::string> key_path, std::string_view server_name,
                                      const JsonValue& entry) {
-    return run_install_edit(context, path, [&](const std::optional<std::string>& present) {
-        return install_server_entry_text(present.value_or(std::string{}), path, key_path, server_name, entry);
-    });
+    return run_install_edit(
+        context, path,
+        [&](const std::optional<std::string>& present) {
+            return install_server_entry_text(present.value_or(std::string{}), path, key_path, server_name, entry);
+        },
+        json_removal(key_path, server_name));
 }
 
 StepResult remove_server_entry_json(const WriteContext& context, const fs::path& path,
                                     std::span<const std::string> key_path, std::string_view server_name) {
-    return run_removal_edit(context, path, [&](const std::string& present) {
-        return remove_server_entry_text(present, key_path, server_name);
-    });
+    return run_removal_edit(context, path, json_removal(key_path, server_name));
 }
 
 }  // namespace corvu

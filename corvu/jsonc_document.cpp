@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <exception>
 #include <fmt/format.h>
-#include <unordered_set>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/utf8_text.hpp"
@@ -295,12 +295,18 @@ std::optional<JsonValue> jsonc_to_json(std::string_view text, const JsoncValue& 
             // The ordered object finds a name by a linear search: a set keeps
             // a large object's conversion linear.
             auto& members = out.get_ref<JsonValue::object_t&>();
-            std::unordered_set<std::string> seen;
+            // A name given twice keeps its first place and its last value, as
+            // the harnesses' own JSON readers do.
+            std::unordered_map<std::string, std::size_t> seen;
             for (const auto& m : v.members) {
                 auto name = JsoncParser::decode_jsonc_string(text.substr(m.key_begin + 1, m.key_end - m.key_begin - 2));
                 auto e = jsonc_to_json(text, m.value);
                 if (!name || !e) return std::nullopt;
-                if (seen.insert(*name).second) members.emplace_back(std::move(*name), std::move(*e));
+                if (const auto [at, fresh] = seen.try_emplace(*name, members.size()); !fresh) {
+                    std::next(members.begin(), static_cast<std::ptrdiff_t>(at->second))->second = std::move(*e);
+                } else {
+                    members.emplace_back(std::move(*name), std::move(*e));
+                }
             }
             return out;
         }
@@ -434,8 +440,8 @@ std::vector<std::size_t> jsonc_breaks_outside_comments(std::string_view s, std::
 }  // namespace
 
 const JsoncMember* JsoncValue::find(std::string_view name) const {
-    for (const auto& member : members) {
-        if (member.name == name) return &member;
+    for (auto member = members.rbegin(); member != members.rend(); ++member) {
+        if (member->name == name) return &*member;
     }
     return nullptr;
 }
@@ -557,9 +563,9 @@ void JsoncDocument::append(const JsoncValue& object, std::string_view name, cons
 
 bool JsoncDocument::remove(const JsoncValue& object, std::string_view name) {
     const std::string_view s = text_;
-    std::size_t i = 0;
-    while (i < object.members.size() && object.members[i].name != name) ++i;
-    if (i == object.members.size()) return false;
+    const JsoncMember* found = object.find(name);
+    if (!found) return false;
+    const std::size_t i = static_cast<std::size_t>(found - object.members.data());
     const JsoncMember& m = object.members[i];
     const bool last = i + 1 == object.members.size();
     const std::size_t m_end = m.comma ? *m.comma + 1 : m.value.end;

@@ -31,7 +31,8 @@ struct JsoncValue {
     std::vector<JsoncValue> items;
 
     bool is_object() const { return kind == JsoncKind::Object; }
-    /// The first member named `name` (a name given twice counts once, first).
+    /// The last member named `name`: of a name given twice, JSON readers keep
+    /// the last.
     const JsoncMember* find(std::string_view name) const;
 };
 
@@ -71,8 +72,8 @@ public:
     /// None for a document without a value.
     const JsoncValue* root() const { return root_ ? &*root_ : nullptr; }
 
-    /// The value as a JSON value, members in file order (the first of a name
-    /// given twice); none when it cannot be one: a string that is not UTF-8 or
+    /// The value as a JSON value, members in file order (a name given twice in
+    /// its first place with its last value); none when it cannot be one: a string that is not UTF-8 or
     /// holds a lone surrogate, a number beyond a double's range.
     std::optional<tessarin::protocol::JsonValue> to_json(const JsoncValue& value) const;
 
@@ -88,7 +89,7 @@ public:
     /// Adds a member after the object's last one (and after a comment on that
     /// member's line).
     void append(const JsoncValue& object, std::string_view name, const tessarin::protocol::JsonValue& value);
-    /// Removes the first member of that name with its separator, and with its
+    /// Removes the member `find` gives with its separator, and with its
     /// line and a comment on it when the member stands on lines of its own.
     /// Returns whether there was such a member.
     bool remove(const JsoncValue& object, std::string_view name);

@@ -234,17 +234,27 @@ std::expected<std::optional<RemovalTexts>, InstallNote> remove_server_table_text
     return removal;
 }
 
+namespace {
+
+RemovalEdit toml_removal(std::string_view server_name) {
+    return [=](const std::string& present) { return remove_server_table_text(present, server_name); };
+}
+
+}  // namespace
+
 StepResult install_server_table_toml(const WriteContext& context, const fs::path& path, std::string_view server_name,
                                      const CodexServerTable& table) {
-    return run_install_edit(context, path, [&](const std::optional<std::string>& present) {
-        return install_server_table_text(present ? std::optional<std::string_view>(*present) : std::nullopt,
-                                         server_name, table);
-    });
+    return run_install_edit(
+        context, path,
+        [&](const std::optional<std::string>& present) {
+            return install_server_table_text(present ? std::optional<std::string_view>(*present) : std::nullopt,
+                                             server_name, table);
+        },
+        toml_removal(server_name));
 }
 
 StepResult remove_server_table_toml(const WriteContext& context, const fs::path& path, std::string_view server_name) {
-    return run_removal_edit(context, path,
-                            [&](const std::string& present) { return remove_server_table_text(present, server_name); });
+    return run_removal_edit(context, path, toml_removal(server_name));
 }
 
 }  // namespace corvu

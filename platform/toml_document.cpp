@@ -411,6 +411,16 @@ TomlTable& TomlTable::insert_table(std::string_view key, TomlTableStyle style) {
     table.pos_ = {anchor().major, next_pos()};
     TomlEntry* e = find(key);
     if (e) {
+        if (const TomlTable* old = e->table();
+            old && (old->origin_ == Origin::Header || old->origin_ == Origin::Implicit)) {
+            // A table replaced whole keeps its section's place and the text
+            // around its header line: the comment above it is the user's.
+            table.pos_ = old->pos_;
+            table.before_header_ = old->before_header_;
+            table.header_repr_ = old->header_repr_;
+            table.after_header_ = old->after_header_;
+            table.line_end_ = old->line_end_;
+        }
         e->layout = {};
         e->raw_path_.clear();
     } else {

@@ -205,8 +205,9 @@ public:
     /// the default layout.
     TomlEntry& set_value(std::string_view key, TomlValue value);
     /// Adds an empty table under `key` (replacing what is there, which keeps the
-    /// key and its position). A new table is written after the tables that
-    /// already exist under this one.
+    /// key and its position; a table replaced keeps its header's place, its
+    /// spelling and the comments above and after it). A new table is written
+    /// after the tables that already exist under this one.
     TomlTable& insert_table(std::string_view key, TomlTableStyle style);
     /// Removes the item under `key` with its line, the text before it and its
     /// trailing comment (a table with its header and everything under it).

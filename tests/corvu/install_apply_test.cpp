@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "corvu/backup.hpp"
 #include "platform/file_lock.hpp"
+#include "protocol/json_value.hpp"
 #include "tests/corvu/scratch_folder.hpp"
 
 namespace corvu {
@@ -74,7 +76,7 @@ struct ApplyMachine {
         return HarnessHomes::from_env(home, project, env);
     }
 
-    InstallPayload payload(bool server = true) const {
+    InstallPayload payload(bool server = true, std::string url = kApplyUrl) const {
         InstallPayload payload;
         payload.name = "tessarin";
         payload.skill_md = "---\nname: tessarin\nmetadata:\n  generated-by: tessarin 0.1.1\n---\n\nbody\n";
@@ -82,15 +84,15 @@ struct ApplyMachine {
         payload.rule_description = "Use Tessarin for symbolic math";
         payload.instructions = "## Tessarin\n\nUse it.\n";
         payload.locks_dir = root / "config" / "locks";
-        if (server) payload.server = McpServer{McpServer::Remote{kApplyUrl}};
+        if (server) payload.server = McpServer{McpServer::Remote{std::move(url)}};
         return payload;
     }
 
-    std::vector<InstallOutcome> run(std::vector<std::string_view> ids, InstallOptions options,
-                                    bool server = true) const {
+    std::vector<InstallOutcome> run(std::vector<std::string_view> ids, InstallOptions options, bool server = true,
+                                    std::string url = kApplyUrl) const {
         std::vector<const Harness*> harnesses;
         for (const auto id : ids) harnesses.push_back(harness_by_id(id));
-        const auto payload_value = payload(server);
+        const auto payload_value = payload(server, std::move(url));
         return install_into_harnesses(context(), payload_value, harnesses, options);
     }
 
@@ -206,6 +208,64 @@ TEST(InstallIntoHarnesses, InstallAgainDryRunUninstallAndRefresh) {
     EXPECT_FALSE(fs::exists(machine.home / ".agents" / "skills"));
     EXPECT_FALSE(fs::exists(machine.home / ".pi" / "agent" / "mcp.json"));
     EXPECT_TRUE(read_bytes(machine.log).ends_with("mcp remove --scope user tessarin\n"));
+}
+
+TEST(InstallIntoHarnesses, FilesThatSetupWroteLeaveNothingBehind) {
+    ApplyMachine machine;
+    const fs::path json = machine.home / ".config" / "devin" / "mcp_config.json";
+    const fs::path toml = machine.home / ".codex" / "config.toml";
+    InstallOptions install = apply_options();
+    install.skill = false;
+    InstallOptions uninstall = install;
+    uninstall.uninstall = true;
+    struct Case {
+        const char* name;
+        // Between the second install and the uninstall.
+        void (*between)(const fs::path& json, const fs::path& toml);
+        // What the JSON file keeps; none: it goes.
+        std::optional<std::string> kept_server;
+    };
+    const std::vector<Case> cases = {
+        {"installed twice with another address", [](const fs::path&, const fs::path&) {}, std::nullopt},
+        {"backups that older runs took of files they had written",
+         [](const fs::path& json, const fs::path& toml) {
+             for (const auto& file : {json, toml}) fs::copy_file(file, backup_path(file));
+         },
+         std::nullopt},
+        {"the user adds a server after setup",
+         [](const fs::path& json, const fs::path&) {
+             std::string text = read_bytes(json);
+             text.insert(text.find('{', 1) + 1, R"("docs": {"url": "https://docs.example"}, )");
+             write_bytes(json, text);
+         },
+         "docs"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(machine.files(), (std::map<std::string, std::string>{}));
+        const std::vector<std::string_view> harnesses = {"windsurf", "codex"};
+        EXPECT_EQ(apply_summary(machine.run(harnesses, install)),
+                  (std::vector<std::string>{"windsurf mcp created", "codex mcp created"}));
+        EXPECT_EQ(apply_summary(machine.run(harnesses, install, true, "https://other.example/mcp")),
+                  (std::vector<std::string>{"windsurf mcp updated", "codex mcp updated"}));
+        EXPECT_FALSE(fs::exists(backup_path(json)));
+        EXPECT_FALSE(fs::exists(backup_path(toml)));
+        c.between(json, toml);
+
+        const auto removed = machine.run(harnesses, uninstall);
+        EXPECT_EQ(apply_summary(removed), (std::vector<std::string>{"windsurf mcp removed", "codex mcp removed"}));
+        for (const auto& row : removed) EXPECT_EQ(row.notes, std::vector<InstallNote>()) << row.harness;
+        auto left = machine.files();
+        if (c.kept_server) {
+            const std::string name = fs::relative(json, machine.root).string();
+            const auto servers = tessarin::protocol::JsonValue::parse(left[name]);
+            EXPECT_TRUE(servers["mcpServers"].contains(*c.kept_server)) << servers.dump();
+            EXPECT_FALSE(servers["mcpServers"].contains("tessarin")) << servers.dump();
+            left.erase(name);
+            fs::remove(json);
+        }
+        EXPECT_EQ(left, (std::map<std::string, std::string>{}));
+    }
 }
 
 TEST(InstallIntoHarnesses, EdgeCases) {

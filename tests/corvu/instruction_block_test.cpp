@@ -40,6 +40,7 @@ struct BlockRow {
     bool install;
     StepResult result;
     std::string after;  // or kBlockGone
+    // Only an install backs up a file, one holding more than our block.
     bool backup;
 };
 
@@ -59,15 +60,17 @@ TEST(InstructionBlock, InstallAndUninstallCases) {
          "x\r\n\r\n" + kBlock + "\r\n\r\ny\r\n", true},
         {"only the first block counts", kBlockStart + "\nold\n" + kBlockEnd + "\n" + kBlock, true, done(S::Updated),
          kBlock + "\n" + kBlock, true},
+        {"a file holding only an older block is no file of the user's: no backup",
+         kBlockStart + "\nold\n" + kBlockEnd + "\n", true, done(S::Updated), kBlock + "\n", false},
         {"a start marker alone", "a\n" + kBlockStart + "\n", true, unmatched, "a\n" + kBlockStart + "\n", false},
         {"an end marker alone", kBlockEnd + "\n", false, unmatched, kBlockEnd + "\n", false},
         {"markers in the wrong order", kBlockEnd + "\n" + kBlockStart + "\n", true, unmatched,
          kBlockEnd + "\n" + kBlockStart + "\n", false},
         {"uninstall leaves one line feed after the last line", "# Notes\r\n\r\n" + kBlock + "\n\n", false,
-         done(S::Removed), "# Notes\n", true},
+         done(S::Removed), "# Notes\n", false},
         {"uninstall joins the text around with one blank line", "a\n\n\n" + kBlock + "\n\n  b\n", false,
-         done(S::Removed), "a\n\nb\n", true},
-        {"uninstall keeps the text after a leading block", kBlock + "\n\nb\n", false, done(S::Removed), "b\n", true},
+         done(S::Removed), "a\n\nb\n", false},
+        {"uninstall keeps the text after a leading block", kBlock + "\n\nb\n", false, done(S::Removed), "b\n", false},
         {"uninstall of a file holding only the block deletes it", "\n" + kBlock + "\n", false, done(S::Removed),
          kBlockGone, false},
         {"uninstall without a block", "a\n", false, done(S::Absent), "a\n", false},

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,50 @@ TEST(JsonConfig, FixturesRoundTripAndUninstallGivesTheOriginalBytesBack) {
         }
     }
     TESSARIN_NEEDS(oracle, "python3 without json5");
+}
+
+TEST(JsonConfig, ARepeatedNameIsEditedWhereReadersLook) {
+    const std::vector<JsonFixture> rows = {
+        {"the servers' object twice",
+         R"({"mcpServers": {"a": {"url": "a"}}, "theme": 1, "mcpServers": {"b": {"url": "b"}}})", kMcpServers},
+        {"the last of them empty", R"({"mcpServers": {"a": {"url": "a"}}, "mcpServers": {}})", kMcpServers},
+        {"our entry twice", R"({"mcpServers": {"tessarin": {"url": "1"}, "b": {}, "tessarin": {"url": "2"}}})",
+         kMcpServers},
+        {"an object of a longer path twice",
+         R"({"mcp": {"servers": {"x": {}}}, "mcp": {"enabled": true}})",
+         {"mcp", "servers"}},
+    };
+    const bool json5 = testing::python_has("json5");
+    const bool node = std::system("node --version >/dev/null 2>&1") == 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        JsonFiles files;
+        edit_write(files.file, row.text);
+        const auto readers_see = [&](const JsonValue& entry) {
+            const fs::path spec = files.scratch.path() / "readers.json";
+            edit_write(spec, JsonValue{{"key_path", row.key_path}, {"server", "tessarin"}, {"entry", entry}}.dump());
+            return testing::run_oracle("json_readers_check.py", {files.file, spec});
+        };
+        const auto installed = files.install(kJsonEntry, row.key_path);
+        EXPECT_TRUE(installed == json_done(InstallStatus::Created) || installed == json_done(InstallStatus::Updated));
+        EXPECT_EQ(read_json_config(files.file, row.key_path, "tessarin"), kJsonEntry);
+        EXPECT_EQ(files.install(kJsonEntry, row.key_path), json_done(InstallStatus::Unchanged));
+        if (json5 && node) {
+            EXPECT_TRUE(readers_see(kJsonEntry));
+            EXPECT_TRUE(json5_agrees(files, &row.text, row.key_path, kJsonEntry));
+        }
+
+        // Without the backup the uninstall edits the file itself.
+        fs::remove(backup_path(files.file));
+        EXPECT_EQ(files.uninstall(row.key_path), json_done(InstallStatus::Removed));
+        EXPECT_EQ(read_json_config(files.file, row.key_path, "tessarin"), std::nullopt);
+        if (json5 && node) {
+            EXPECT_TRUE(readers_see(nullptr));
+            EXPECT_TRUE(json5_agrees(files, &row.text, row.key_path, nullptr));
+        }
+    }
+    TESSARIN_NEEDS(json5, "python3 without json5");
+    TESSARIN_NEEDS(node, "node is not installed");
 }
 
 TEST(JsonConfig, InstallAndUninstallCases) {

@@ -77,13 +77,14 @@ TEST(JsoncDocument, RefusesNestingDeepEnoughToExhaustTheStack) {
     EXPECT_TRUE(JsoncDocument::parse(fits));
 }
 
-TEST(JsoncDocument, ConvertsValuesTakingTheFirstOfARepeatedName) {
+TEST(JsoncDocument, ConvertsValuesTakingTheLastOfARepeatedName) {
     auto doc = jsonc_doc(R"({"a": 1, "b": [true, null, -2, 2.5, "x\u00e9"], "a": 2, // c
     "c": {"d": 18446744073709551615,}})");
     const auto value = doc.to_json(*doc.root());
     ASSERT_TRUE(value);
-    EXPECT_EQ(value->dump(), R"({"a":1,"b":[true,null,-2,2.5,"xé"],"c":{"d":18446744073709551615}})");
-    EXPECT_EQ(doc.root()->find("a")->value.begin, doc.text().find('1'));
+    // As JSON readers do: the first place, the last value.
+    EXPECT_EQ(value->dump(), R"({"a":2,"b":[true,null,-2,2.5,"xé"],"c":{"d":18446744073709551615}})");
+    EXPECT_EQ(doc.root()->find("a")->value.begin, doc.text().find("2, //"));
 
     for (const char* unreadable : {R"({"k": "\udc00"})", R"({"k": 1e400})", R"({"\ud800": 1})"}) {
         auto bad = jsonc_doc(unreadable);
@@ -132,8 +133,8 @@ TEST(JsoncDocument, EditsChangeOnlyTheirMember) {
          "a", R"("x")", "{\n  \"a\": \"x\", // one\n  \"b\": 2 /* two */\n}"},
         {"replace a multi-line value", "{\n  \"a\": {\n    \"u\": 1\n  },\n  \"z\": 0\n}", JsoncEdit::Replace, "a",
          R"({"u": 2, "t": "h"})", "{\n  \"a\": {\n    \"u\": 2,\n    \"t\": \"h\"\n  },\n  \"z\": 0\n}"},
-        {"replace the first of a repeated name", R"({"a": 1, "a": 2})", JsoncEdit::Replace, "a", "3",
-         R"({"a": 3, "a": 2})"},
+        {"replace the last of a repeated name", R"({"a": 1, "a": 2})", JsoncEdit::Replace, "a", "3",
+         R"({"a": 1, "a": 3})"},
         {"remove the first member with its comment", "{\n  \"a\": 1, // one\n  \"b\": 2\n}", JsoncEdit::Remove, "a", "",
          "{\n  \"b\": 2\n}"},
         {"remove a middle member", "{\n  \"a\": 1,\n  \"b\": 2, // two\n  \"c\": 3\n}", JsoncEdit::Remove, "b", "",
@@ -148,7 +149,8 @@ TEST(JsoncDocument, EditsChangeOnlyTheirMember) {
         {"remove on one line, only", R"({"a": 1})", JsoncEdit::Remove, "a", "", R"({})"},
         {"remove a member sharing a line", "{\n  \"a\": 1, \"b\": 2\n}", JsoncEdit::Remove, "b", "",
          "{\n  \"a\": 1\n}"},
-        {"remove the first of a repeated name", R"({"a": 1, "a": 2})", JsoncEdit::Remove, "a", "", R"({"a": 2})"},
+        {"remove the last of a repeated name", R"({"a": 1, "b": 2, "a": 3})", JsoncEdit::Remove, "a", "",
+         R"({"a": 1, "b": 2})"},
     };
     for (const auto& row : rows) {
         auto doc = jsonc_doc(row.before);

@@ -96,6 +96,8 @@ struct TomlRow {
     InstallStatus status;
     std::string after;  // the whole text, or kTomlDeleted
     UnorderedJson table;
+    // The file held nothing but our server: no backup of it is taken.
+    bool only_ours = false;
 };
 
 TEST(TomlConfig, EditsOfTheServerTable) {
@@ -121,7 +123,8 @@ TEST(TomlConfig, EditsOfTheServerTable) {
          &kTomlRemote,
          S::Updated,
          "[mcp_servers.tessarin]\ntimeout = 5\nurl = \"https://api.example/mcp\"\n",
-         {{"url", "https://api.example/mcp"}, {"timeout", 5}}},
+         {{"url", "https://api.example/mcp"}, {"timeout", 5}},
+         true},
         {"a literal string and a user's key: unchanged",
          "[mcp_servers.tessarin]\nurl = 'https://api.example/mcp'\nstartup_timeout_sec = 20\n",
          true,
@@ -135,14 +138,16 @@ TEST(TomlConfig, EditsOfTheServerTable) {
          &kTomlRemote,
          S::Updated,
          "[mcp_servers]\n[mcp_servers.tessarin]\nurl = \"https://api.example/mcp\" # here\nz = 1\n",
-         {{"url", "https://api.example/mcp"}, {"z", 1}}},
+         {{"url", "https://api.example/mcp"}, {"z", 1}},
+         true},
         {"a local server's command and args",
          "[mcp_servers.tessarin]\nurl = \"old\"\n",
          true,
          &kTomlLocal,
          S::Updated,
          "[mcp_servers.tessarin]\ncommand = \"tsr\"\nargs = [\"mcp\"]\n",
-         {{"command", "tsr"}, {"args", {"mcp"}}}},
+         {{"command", "tsr"}, {"args", {"mcp"}}},
+         true},
         {"arrays compare element by element",
          "[mcp_servers.tessarin]\ncommand = \"tsr\"\nargs = [\n  'mcp',\n]\n",
          true,
@@ -197,8 +202,9 @@ TEST(TomlConfig, EditsOfTheServerTable) {
         if (tomllib) {
             EXPECT_TRUE(files.tomllib_agrees(row.before, row.table));
         }
+        // Only an install takes a backup, and only of a file that held more than our server.
         const bool written_over = row.before && written != *row.before;
-        EXPECT_EQ(fs::exists(backup_path(files.file)), written_over);
+        EXPECT_EQ(fs::exists(backup_path(files.file)), row.install && written_over && !row.only_ours);
     }
     TESSARIN_NEEDS(tomllib, "python3 without tomllib");
 }

@@ -230,6 +230,36 @@ TEST_F(CredentialTest, StoredFileIsPrivateAndKeepsOtherEntries) {
     EXPECT_EQ((*b)->token.view(), "tsk_two");
 }
 
+TEST_F(CredentialTest, StoringReplacesATableInItsPlaceWithTheCommentsAroundIt) {
+    const std::string other = "\n# the other login\n[\"https://b.test\"]\ntoken = \"b\"\n";
+    const std::string ours = "[\"https://api.example.test\"]\ntoken = \"tsk_new\"\n";
+    struct Case {
+        const char* what;
+        std::string before;
+        std::string after;
+    };
+    const std::vector<Case> cases = {
+        {"a comment on the file's first line",
+         "# work\n[\"https://api.example.test\"]\ntoken = \"old\"\nextra = 1\n" + other, "# work\n" + ours + other},
+        {"a comment above a table between others, and one after its header",
+         "[\"https://a.test\"]\ntoken = \"a\"\n\n# staging\n[ \"https://api.example.test\" ] # mine\ntoken = "
+         "\"old\"\n" +
+             other,
+         "[\"https://a.test\"]\ntoken = \"a\"\n\n# staging\n[ \"https://api.example.test\" ] # mine\ntoken = "
+         "\"tsk_new\"\n" +
+             other},
+        {"a sub-table of the old one goes with it",
+         "# work\n[\"https://api.example.test\"]\ntoken = \"old\"\n\n[\"https://api.example.test\".extra]\nk = 1\n" +
+             other,
+         "# work\n" + ours + other},
+    };
+    for (const auto& c : cases) {
+        write_file(c.before);
+        ASSERT_TRUE(store_login_in_file(kBase, "tsk_new").has_value()) << c.what;
+        EXPECT_EQ(read_file(), c.after) << c.what;
+    }
+}
+
 // Runs only inside tests/platform/real_keychain.sh (a private keyring).
 TEST_F(CredentialTest, RealSecretServiceHoldsTheStoredLogin) {
     const char* real = std::getenv("TESSARIN_REAL_KEYRING");

@@ -4,7 +4,8 @@ Arguments: the original file (or "-" for none), the edited file, and a JSON
 file {"key_path": [...], "server": NAME, "entry": VALUE or null}. The edited
 file must hold the original's values with the server's entry set under the key
 path (objects of the path added as needed), or, for a null entry, removed
-together with the path's objects that it leaves empty.
+together with the path's objects that it leaves empty. json5 keeps the last
+of a name given twice, as the harnesses' readers do.
 """
 import json
 import sys
@@ -33,11 +34,13 @@ def main():
                 break
             chain.append(chain[-1][key])
         else:
-            chain[-1].pop(server, None)
-            for depth in range(len(key_path), 0, -1):
-                if chain[depth]:
-                    break
-                del chain[depth - 1][key_path[depth - 1]]
+            # Removing a server that is not there leaves nothing empty.
+            if server in chain[-1]:
+                del chain[-1][server]
+                for depth in range(len(key_path), 0, -1):
+                    if chain[depth]:
+                        break
+                    del chain[depth - 1][key_path[depth - 1]]
     else:
         node = want
         for key in key_path:
