@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "platform/utf8_text.hpp"
@@ -323,6 +324,11 @@ struct AskRowsCache {
     bool has_text = false;
     bool head = false;
     std::vector<TextLine> rows{};
+    /// The rows of the text after `settled`, built for its end and cut flag:
+    /// the frame sizes the answer by them and then draws them.
+    std::optional<std::tuple<std::size_t, std::size_t, bool>> rest_for{};
+    std::vector<TextLine> rest_rows{};
+    bool rest_text = false;
 };
 
 AskRowsCache& ask_rows_cache() {
@@ -404,11 +410,20 @@ const std::vector<TextLine>& ask_rows(const App& app, const HistoryEntry& entry,
         }
     }
     const std::size_t from = std::max(cache.source.size(), start);
-    std::vector<TextLine> rest;
-    if (from < end) rest = ask_text_lines(all.substr(from, end - from), !outcome.finished, app.secret, look);
-    const bool has_text = cache.has_text || !rest.empty();
-    ask_tail_lines(entry, outcome, width, has_text, cache.head || has_text, look, rest);
-    append_wrapped(cache.rows, rest, width);
+    const std::tuple<std::size_t, std::size_t, bool> rest_for{from, end, !outcome.finished};
+    if (cache.rest_for != rest_for) {
+        std::vector<TextLine> rest;
+        if (from < end) rest = ask_text_lines(all.substr(from, end - from), !outcome.finished, app.secret, look);
+        cache.rest_text = !rest.empty();
+        cache.rest_rows.clear();
+        append_wrapped(cache.rest_rows, rest, width);
+        cache.rest_for = rest_for;
+    }
+    cache.rows.insert(cache.rows.end(), cache.rest_rows.begin(), cache.rest_rows.end());
+    const bool has_text = cache.has_text || cache.rest_text;
+    std::vector<TextLine> tail;
+    ask_tail_lines(entry, outcome, width, has_text, cache.head || has_text, look, tail);
+    append_wrapped(cache.rows, tail, width);
     return cache.rows;
 }
 
