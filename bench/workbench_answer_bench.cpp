@@ -1,8 +1,9 @@
 // One workbench frame at 200 x 60 showing a 1 MiB answer on the Result tab,
 // beside what the query command does with the same answer: the rich card
 // built from the cleaned answer and printed through the canvas at the same
-// width. The frame builds the body twice (to size the area and to draw it)
-// and wraps it twice; their ratio is the cost of that.
+// width; their ratio is the cost of the frame's layout around the card. And
+// one frame of a running ask whose answer text has grown to 2 MiB, after one
+// more piece of it came: what a frame costs while an answer streams in.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -33,24 +34,47 @@ protocol::QueryResponse big_answer() {
 constexpr std::uint16_t kColumns = 200;
 constexpr std::uint16_t kRows = 60;
 
-void BM_WorkbenchFrameBigAnswer(benchmark::State& state) {
+// An app that shows `entry` with its text on the line; frames of it, each
+// after `before` ran.
+template <class Before>
+void draw_frames(benchmark::State& state, tui::HistoryEntry entry, Before before) {
     tui::App app;
-    tui::HistoryEntry entry;
-    entry.query = "x";
-    entry.outcome.value = tui::EntryOutcome::Answer{std::make_unique<protocol::QueryResponse>(big_answer())};
+    app.line = entry.query;
     app.entries.push_back(std::move(entry));
     app.shown = 0;
-    app.line = "x";
     const auto& look = ui::appearance::appearance();
     term::Buffer buffer(term::Rect(0, 0, kColumns, kRows));
     for (auto _ : state) {
+        before();
         buffer.reset();
         term::Frame frame{buffer, std::nullopt};
         tui::draw_frame(frame, app, 0, look);
         benchmark::DoNotOptimize(buffer.cells().data());
     }
 }
+
+void BM_WorkbenchFrameBigAnswer(benchmark::State& state) {
+    tui::HistoryEntry entry;
+    entry.query = "x";
+    entry.outcome.value = tui::EntryOutcome::Answer{std::make_unique<protocol::QueryResponse>(big_answer())};
+    draw_frames(state, std::move(entry), [] {});
+}
 BENCHMARK(BM_WorkbenchFrameBigAnswer)->Unit(benchmark::kMillisecond);
+
+void BM_WorkbenchFrameStreamingAsk(benchmark::State& state) {
+    tui::HistoryEntry entry;
+    entry.query = "why?";
+    entry.ask = true;
+    auto outcome = std::make_unique<ask::AskOutcome>();
+    ask::AskOutcome& streamed = *outcome;
+    while (streamed.text.size() < (2u << 20)) streamed.text += "The integral of $x^2$ is $x^3/3$, by the power rule.\n";
+    entry.outcome.value = tui::EntryOutcome::Ask{std::move(outcome)};
+    draw_frames(state, std::move(entry), [&streamed] {
+        streamed.text += "more words ";
+        if (streamed.text.size() % 7 == 0) streamed.text += '\n';
+    });
+}
+BENCHMARK(BM_WorkbenchFrameStreamingAsk)->Unit(benchmark::kMillisecond);
 
 void BM_QueryCommandBigAnswer(benchmark::State& state) {
     const protocol::QueryResponse response = big_answer();

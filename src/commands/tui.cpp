@@ -127,6 +127,7 @@ std::expected<void, CliError> run(term::Terminal& terminal, const Settings& sett
                                   wb::EventChannel::Receiver& receiver) {
     const auto& look = ui::appearance::appearance();
     wb::App app = wb::App::start(flags, wb::Store::make(api_base, look.settings), look.settings.sidebar);
+    if (client->token) app.secret = client->token->view();
     std::thread ticker([ticks = sender] { wb::tick_task(ticks); });
     term::TerminalBackend backend(terminal);
     term::Screen screen(backend);

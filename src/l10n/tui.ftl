@@ -62,7 +62,7 @@ tui-scroll-both = more above and below
 tui-copy = copy
 tui-filter = search: { $text }
 tui-filter-hint = type to search
-tui-clear = Ctrl-L clear
+tui-clear = Ctrl-K clear
 tui-stopped = stopped waiting
 tui-stopped-hint = the query may still run and be charged; check the usage page
 tui-copied = Copied to the clipboard
@@ -197,21 +197,36 @@ tui-welcome-ask =
 
     The engine turns it into queries and answers; F1 lists every key.
 tui-help =
-    Enter          send the line
-    Tab            complete, or move the focus
+    Enter          send the line: a query, or a question in ask mode
+    F7             switch between queries and questions in words
+    F5             send again, never from a saved answer
+    F6             next effort
     Ctrl-S         steps on or off
-    Ctrl-O         options
+    Tab            complete, or move the focus
+    Up/Down        earlier lines, or the completion menu
+    Ctrl-A, Ctrl-E start or end of the line
+    Ctrl-U, Ctrl-W delete to the line's start, or the word before
+    Ctrl-C         stop waiting, clear the line, or quit
+    Ctrl-D         quit, on an empty line
+
+    Alt-Left/Right previous or next tab
+    F3, Ctrl-T     next tab
+    Alt-1 to Alt-4 that tab
+    Alt-Up/Down    older or newer entry (also Ctrl-P, Ctrl-N)
+    Ctrl-Y         copy what the tab shows
+    Ctrl-X, Alt-Y  copy everything
+    Ctrl-L         clear the answer
+
     Ctrl-R, F4     history
+    Ctrl-B         history panel on or off
+    Delete, Ctrl-D forget the chosen entry, in the history
+    Ctrl-K         forget every entry, in the history
+    typing         search, in the history
+
     F1             this page
     F2             usage
-    Alt-Up/Down    older or newer entry
-    Alt-Left/Right previous or next tab
-    Ctrl-Y         copy the answer
-    Ctrl-X         copy everything
-    Ctrl-L         clear the answer
-    Ctrl-C         stop waiting, clear the line, or quit
-
-    Esc closes a page.
+    Ctrl-O         options
+    Esc            closes a page
 tui-tab-queries = Queries
 tui-no-queries = the ask ran no queries
 tui-no-queries-yet = no queries yet

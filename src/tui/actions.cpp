@@ -233,6 +233,7 @@ void RunLoop::stop_waiting() {
             CliError::make(exit_code::failure, protocol::ErrorCode::internal, Text::message("tui-stopped"))
                 .with_hint(Text::message("tui-stopped-hint"));
         if (task.ask) {
+            mask_ask_text(task.text);
             app_.finish_ask(task.text, error);
         } else {
             app_.record_entry(HistoryEntry::failed(task.text, error, app_.query_options(), unix_now()));
@@ -255,6 +256,8 @@ void RunLoop::copy(bool all) {
         text = services_.copy_text(entry, all ? AnswerTab::Result : app_.tab);
     }
     if (!text || text->empty()) return notify(rendered("tui-copy-nothing"), false);
+    // A running ask's text may end in the first part of the credential.
+    if (!app_.secret.empty()) text = assist::mask_secret_at_cut(*text, app_.secret);
 
     const auto failed = [&](const std::string& error) {
         notify(render_text_to_string(Text::message("tui-copy-failed").arg("error", error)), false);

@@ -213,47 +213,21 @@ TextLine progress_line(const ask::AskOutcome& outcome) {
 }
 
 std::vector<TextLine> ask_answer(const HistoryEntry& entry, const ask::AskOutcome& outcome, std::uint16_t width,
-                                 bool show_query, const Appearance& look) {
-    const bool typeset = typeset_on(look);
-    std::vector<TextLine> lines;
-    if (show_query && !platform::trim_white_space(entry.query).empty()) {
-        lines.push_back(styled_line(one_line(entry.query), view::rule_style(Rule::muted, look)));
-        lines.push_back(tab_line({}));
-    }
-    std::string text = assist::terminal_safe(platform::trim_white_space(outcome.text));
-    if (text.empty()) {
-        if (!outcome.finished) lines.push_back(progress_line(outcome));
-    } else {
-        if (typeset) text = ui::latex::to_unicode(text);
-        for (std::string_view line : ui::lines::split_lines(text)) lines.push_back(ask_text_line(line, typeset, look));
-    }
-    if (const ask::AskQuery* q = answered_query(outcome)) {
-        std::vector<TextLine> rich = rich_of(entry, answer_of(*q), q->query, false, width, look);
-        if (!rich.empty()) {
-            if (!lines.empty()) lines.push_back(tab_line({}));
-            std::move(rich.begin(), rich.end(), std::back_inserter(lines));
-        }
-    }
-    if (outcome.error) {
-        lines.push_back(tab_line({}));
-        lines.push_back(
-            styled_line(assist::terminal_safe(outcome.error->message), view::rule_style(Rule::error, look)));
-        if (outcome.error->hint)
-            lines.push_back(
-                styled_line(assist::terminal_safe(*outcome.error->hint), view::rule_style(Rule::hint, look)));
-    } else if (!text.empty() && !outcome.finished) {
-        lines.push_back(tab_line({}));
-        lines.push_back(progress_line(outcome));
-    }
-    view::notice_lines(entry, lines, look);
+                                 bool show_query, const Appearance& look, std::string_view secret) {
+    std::vector<TextLine> lines = view::ask_head_lines(entry, show_query, look);
+    const bool before = !lines.empty();
+    const std::vector<TextLine> text =
+        view::ask_text_lines(platform::trim_white_space(outcome.text), !outcome.finished, secret, look);
+    lines.insert(lines.end(), text.begin(), text.end());
+    view::ask_tail_lines(entry, outcome, width, !text.empty(), before || !text.empty(), look, lines);
     return lines;
 }
 
 std::vector<TextLine> ask_body(const HistoryEntry& entry, const ask::AskOutcome& outcome, AnswerTab tab,
-                               std::uint16_t width, bool show_query, const Appearance& look) {
+                               std::uint16_t width, bool show_query, const Appearance& look, std::string_view secret) {
     switch (tab) {
         case AnswerTab::Result:
-            return ask_answer(entry, outcome, width, show_query, look);
+            return ask_answer(entry, outcome, width, show_query, look, secret);
         case AnswerTab::Steps:
             return answer::draw_queries_tab(outcome, look);
         case AnswerTab::TeX:
@@ -358,7 +332,7 @@ bool second_tab_empty(const HistoryEntry& entry) {
 }
 
 std::vector<TextLine> tab_body(const HistoryEntry& entry, AnswerTab tab, std::uint16_t width, bool show_query,
-                               const Appearance& look) {
+                               const Appearance& look, std::string_view secret) {
     const auto& value = entry.outcome.value;
     if (const auto* answer = std::get_if<EntryOutcome::Answer>(&value))
         return answer_body(entry, response_of(*answer), tab, width, show_query, look);
@@ -366,8 +340,57 @@ std::vector<TextLine> tab_body(const HistoryEntry& entry, AnswerTab tab, std::ui
     if (const auto* stored = std::get_if<EntryOutcome::Stored>(&value))
         return stored_body(entry, *stored, width, show_query, look);
     const auto& running = std::get<EntryOutcome::Ask>(value);
-    if (!running.outcome) return ask_body(entry, ask::AskOutcome{}, tab, width, show_query, look);
-    return ask_body(entry, *running.outcome, tab, width, show_query, look);
+    if (!running.outcome) return ask_body(entry, ask::AskOutcome{}, tab, width, show_query, look, secret);
+    return ask_body(entry, *running.outcome, tab, width, show_query, look, secret);
+}
+
+std::vector<TextLine> ask_head_lines(const HistoryEntry& entry, bool show_query, const Appearance& look) {
+    if (!show_query || platform::trim_white_space(entry.query).empty()) return {};
+    return {styled_line(one_line(entry.query), rule_style(Rule::muted, look)), tab_line({})};
+}
+
+std::vector<TextLine> ask_text_lines(std::string_view piece, bool cut, std::string_view secret, const Appearance& look,
+                                     bool* settled) {
+    const bool typeset = typeset_on(look);
+    std::string shown = assist::terminal_safe(piece);
+    if (!secret.empty()) shown = cut ? assist::mask_secret_at_cut(shown, secret) : assist::mask_secret(shown, secret);
+    if (typeset) {
+        std::string converted = ui::latex::to_unicode(shown);
+        // Display mathematics left open here would close in a later piece
+        // and change how this one reads; "$$" after it shows whether it is.
+        if (settled) *settled = ui::latex::to_unicode(shown + "$$") == converted + "$$";
+        shown = std::move(converted);
+    } else if (settled) {
+        *settled = true;
+    }
+    std::vector<TextLine> lines;
+    for (std::string_view line : ui::lines::split_lines(shown)) lines.push_back(ask_text_line(line, typeset, look));
+    return lines;
+}
+
+void ask_tail_lines(const HistoryEntry& entry, const ask::AskOutcome& outcome, std::uint16_t width, bool has_text,
+                    bool before, const Appearance& look, std::vector<TextLine>& lines) {
+    if (!has_text && !outcome.finished) {
+        lines.push_back(progress_line(outcome));
+        before = true;
+    }
+    if (const ask::AskQuery* q = answered_query(outcome)) {
+        std::vector<TextLine> rich = rich_of(entry, answer_of(*q), q->query, false, width, look);
+        if (!rich.empty()) {
+            if (before) lines.push_back(tab_line({}));
+            std::move(rich.begin(), rich.end(), std::back_inserter(lines));
+        }
+    }
+    if (outcome.error) {
+        lines.push_back(tab_line({}));
+        lines.push_back(styled_line(assist::terminal_safe(outcome.error->message), rule_style(Rule::error, look)));
+        if (outcome.error->hint)
+            lines.push_back(styled_line(assist::terminal_safe(*outcome.error->hint), rule_style(Rule::hint, look)));
+    } else if (has_text && !outcome.finished) {
+        lines.push_back(tab_line({}));
+        lines.push_back(progress_line(outcome));
+    }
+    notice_lines(entry, lines, look);
 }
 
 std::vector<TextLine> query_lines(std::string_view query, std::uint16_t width, bool show, const Appearance& look) {

@@ -32,8 +32,28 @@ bool second_tab_empty(const HistoryEntry& entry);
 
 /// The lines of tab `tab` of `entry` at `width`; with `show_query` the query
 /// (or question) stands above the answer.
+/// Where an ask's answer text repeats `secret`, it shows the mask.
 std::vector<term::TextLine> tab_body(const HistoryEntry& entry, AnswerTab tab, std::uint16_t width, bool show_query,
-                                     const Appearance& look);
+                                     const Appearance& look, std::string_view secret = {});
+
+/// The pieces of an ask's Result tab, which the answer view also builds one
+/// at a time while the text streams in. The question above the answer (with
+/// `show_query`) and an empty line.
+std::vector<term::TextLine> ask_head_lines(const HistoryEntry& entry, bool show_query, const Appearance& look);
+
+/// A piece of an ask's answer text as shown, one line per line: cleaned, the
+/// credential masked (with `cut`, also a start of it at the piece's end,
+/// where the stream may have cut it), TeX converted while typesetting is on.
+/// Pieces that end at a line feed read alike apart and together, unless
+/// display mathematics stays open in one: `settled` says whether it does not.
+std::vector<term::TextLine> ask_text_lines(std::string_view piece, bool cut, std::string_view secret,
+                                           const Appearance& look, bool* settled = nullptr);
+
+/// What follows the answer text: the progress word while no text came, the
+/// card of the answered query, the error or the progress word, the notice.
+/// `before`: lines stand above these.
+void ask_tail_lines(const HistoryEntry& entry, const ask::AskOutcome& outcome, std::uint16_t width, bool has_text,
+                    bool before, const Appearance& look, std::vector<term::TextLine>& lines);
 
 /// The dimmed query above an answer and one empty line; nothing when `show`
 /// is off or the query is blank.

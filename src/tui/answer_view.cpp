@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "platform/utf8_text.hpp"
@@ -274,10 +275,10 @@ std::vector<TextLine> entry_lines(const App& app, const HistoryEntry& entry, std
                                   const Appearance& look) {
     const bool show_query = platform::trim_white_space(app.line) != platform::trim_white_space(entry.query);
     auto key = body_key(app, entry, width, show_query, look);
-    if (!key) return tab_body(entry, app.tab, width, show_query, look);
+    if (!key) return tab_body(entry, app.tab, width, show_query, look, app.secret);
     BodyCache& cache = body_cache();
     if (cache.key != key) {
-        cache.lines = tab_body(entry, app.tab, width, show_query, look);
+        cache.lines = tab_body(entry, app.tab, width, show_query, look, app.secret);
         cache.key = std::move(key);
         cache.rows_width.reset();
         cache.rows.clear();
@@ -297,12 +298,64 @@ std::size_t density_blanks(const Appearance& look) {
     return 0;
 }
 
+// An ask's Result tab grows with every piece of its stream, and a frame
+// follows many of them: the lines of its text that are complete are cleaned,
+// converted and wrapped once and kept, so that a frame builds only the lines
+// that came since, the unfinished last one and what follows the text.
+struct AskRowsKey {
+    const ask::AskOutcome* outcome = nullptr;
+    std::string query{};
+    std::uint16_t width = 0;
+    bool show_query = false;
+    const char* secret = nullptr;
+    std::size_t secret_size = 0;
+    Appearance look{};
+    Appearance process_look{};
+
+    bool operator==(const AskRowsKey&) const = default;
+};
+
+struct AskRowsCache {
+    std::optional<AskRowsKey> key{};
+    /// The text up to `settled` as it was shown, to see that it still stands.
+    std::string source{};
+    /// The blank rows, the question's and the settled text's.
+    std::size_t kept = 0;
+    bool has_text = false;
+    bool head = false;
+    std::vector<TextLine> rows{};
+    /// The rows of the text after `settled`, built for its end and cut flag:
+    /// the frame sizes the answer by them and then draws them.
+    std::optional<std::tuple<std::size_t, std::size_t, bool>> rest_for{};
+    std::vector<TextLine> rest_rows{};
+    bool rest_text = false;
+};
+
+AskRowsCache& ask_rows_cache() {
+    thread_local AskRowsCache cache;
+    return cache;
+}
+
+void append_wrapped(std::vector<TextLine>& rows, const std::vector<TextLine>& lines, std::uint16_t width) {
+    for (const TextLine& line : lines) {
+        for (TextLine& row : ui::canvas::wrap_cells(line, width)) rows.push_back(std::move(row));
+    }
+}
+
+const std::vector<TextLine>& ask_rows(const App& app, const HistoryEntry& entry, const ask::AskOutcome& outcome,
+                                      std::uint16_t width, bool show_query, const Appearance& look);
+
 // The body's rows at `width`: the cached rows when the body is the cached one.
 const std::vector<TextLine>& body_rows(const App& app, std::uint16_t width, const Appearance& look,
                                        std::vector<TextLine>& scratch) {
     const HistoryEntry* entry = shown_entry(app);
     const bool show_query =
         entry != nullptr && platform::trim_white_space(app.line) != platform::trim_white_space(entry->query);
+    if (entry != nullptr && app.tab == AnswerTab::Result) {
+        const auto* running = std::get_if<EntryOutcome::Ask>(&entry->outcome.value);
+        if (running != nullptr && running->outcome)
+            return ask_rows(app, *entry, *running->outcome, width, show_query, look);
+    }
     if (entry == nullptr || !body_key(app, *entry, width, show_query, look)) {
         scratch = wrap_all(answer_lines(app, width, look), width);
         return scratch;
@@ -315,6 +368,62 @@ const std::vector<TextLine>& body_rows(const App& app, std::uint16_t width, cons
         cache.rows = wrap_all(lines, width);
         cache.rows_width = width;
     }
+    return cache.rows;
+}
+
+const std::vector<TextLine>& ask_rows(const App& app, const HistoryEntry& entry, const ask::AskOutcome& outcome,
+                                      std::uint16_t width, bool show_query, const Appearance& look) {
+    AskRowsCache& cache = ask_rows_cache();
+    AskRowsKey key{&outcome,          entry.query,       width, show_query,
+                   app.secret.data(), app.secret.size(), look,  ui::appearance::appearance()};
+    const std::string_view all = outcome.text;
+    // The text only grows while the ask runs; once it ends it is masked
+    // whole, and a text that changed is built again.
+    if (cache.key != key || all.size() < cache.source.size() || all.substr(0, cache.source.size()) != cache.source) {
+        cache = AskRowsCache{};
+        cache.key = std::move(key);
+        append_wrapped(cache.rows, std::vector<TextLine>(density_blanks(look), TextLine{}), width);
+        const std::vector<TextLine> head = ask_head_lines(entry, show_query, look);
+        cache.head = !head.empty();
+        append_wrapped(cache.rows, head, width);
+        cache.kept = cache.rows.size();
+    }
+    cache.rows.resize(cache.kept);
+
+    const std::string_view text = platform::trim_white_space(all);
+    const std::size_t start = std::max(cache.source.size(), static_cast<std::size_t>(text.data() - all.data()));
+    const std::size_t end = static_cast<std::size_t>(text.data() - all.data()) + text.size();
+    if (start < end) {
+        // Complete lines settle; white space after the last of them waits,
+        // since the end of the text is trimmed.
+        const std::size_t last_feed = all.rfind('\n', end - 1);
+        if (last_feed != std::string_view::npos && last_feed >= start) {
+            bool settled = false;
+            const std::vector<TextLine> lines =
+                ask_text_lines(all.substr(start, last_feed + 1 - start), false, app.secret, look, &settled);
+            if (settled) {
+                append_wrapped(cache.rows, lines, width);
+                cache.kept = cache.rows.size();
+                cache.has_text = cache.has_text || !lines.empty();
+                cache.source.append(all.substr(cache.source.size(), last_feed + 1 - cache.source.size()));
+            }
+        }
+    }
+    const std::size_t from = std::max(cache.source.size(), start);
+    const std::tuple<std::size_t, std::size_t, bool> rest_for{from, end, !outcome.finished};
+    if (cache.rest_for != rest_for) {
+        std::vector<TextLine> rest;
+        if (from < end) rest = ask_text_lines(all.substr(from, end - from), !outcome.finished, app.secret, look);
+        cache.rest_text = !rest.empty();
+        cache.rest_rows.clear();
+        append_wrapped(cache.rest_rows, rest, width);
+        cache.rest_for = rest_for;
+    }
+    cache.rows.insert(cache.rows.end(), cache.rest_rows.begin(), cache.rest_rows.end());
+    const bool has_text = cache.has_text || cache.rest_text;
+    std::vector<TextLine> tail;
+    ask_tail_lines(entry, outcome, width, has_text, cache.head || has_text, look, tail);
+    append_wrapped(cache.rows, tail, width);
     return cache.rows;
 }
 
@@ -340,6 +449,16 @@ void draw_answer(term::Frame& frame, App& app, const Rect& area, bool compact, c
         draw_title(frame, app, *entry, area, title_rows, scroll_mark(most, app.scroll), look);
     }
     draw_rows(frame, app, rows, body, look);
+}
+
+std::size_t answer_row_count(const App& app, std::uint16_t width, const Appearance& look) {
+    std::vector<TextLine> scratch;
+    return body_rows(app, width, look, scratch).size();
+}
+
+std::vector<TextLine> answer_rows(const App& app, std::uint16_t width, const Appearance& look) {
+    std::vector<TextLine> scratch;
+    return body_rows(app, width, look, scratch);
 }
 
 std::vector<TextLine> answer_lines(const App& app, std::uint16_t width, const Appearance& look) {

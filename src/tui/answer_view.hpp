@@ -23,6 +23,12 @@ void draw_answer(term::Frame& frame, App& app, const term::Rect& area, bool comp
 /// the answer area by them.
 std::vector<term::TextLine> answer_lines(const App& app, std::uint16_t width, const Appearance& look);
 
+/// How many rows those lines take wrapped at `width`: the rows the answer
+/// view draws, from what it keeps between frames where it keeps them.
+std::size_t answer_row_count(const App& app, std::uint16_t width, const Appearance& look);
+/// Those rows themselves.
+std::vector<term::TextLine> answer_rows(const App& app, std::uint16_t width, const Appearance& look);
+
 /// The lines wrapped to `area`'s width, scrolled by `scroll` of `app` (held
 /// at the end), with a scrollbar just right of `area` when they do not fit;
 /// stores the largest scroll in `scroll_max`.

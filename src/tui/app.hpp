@@ -248,6 +248,10 @@ struct App {
     std::optional<protocol::CallerLimits> caller{};
     std::optional<std::string> plan{};
     Store store{};
+    /// The credential the requests carry, borrowed from the API client, which
+    /// outlives the workbench. Wherever an answer repeats it, it is shown,
+    /// copied and kept masked, as the query command prints it.
+    std::string_view secret{};
 
     /// The workbench as it starts: the options of the command line's query
     /// flags, the list panel setting, and one stored entry and recall line per

@@ -66,6 +66,7 @@ void draw_completion_menu(term::Buffer& buffer, App& app, const Rect& body, std:
 // The rows the answer's body takes at `width`, wrapped as the answer view wraps them.
 std::uint16_t answer_content_rows(const App& app, std::uint16_t width, const view::Appearance& look,
                                   const FramePieces& pieces) {
+    if (pieces.answer_rows) return clamp16(pieces.answer_rows(app, width, look));
     std::size_t rows = 0;
     for (const term::TextLine& line : pieces.answer_lines(app, width, look)) {
         rows += ui::canvas::wrap_cells(line, width).size();
@@ -80,6 +81,7 @@ const FramePieces& FramePieces::standard() {
     static const FramePieces pieces{
         .input = view::draw_input,
         .answer_lines = view::answer_lines,
+        .answer_rows = view::answer_row_count,
         .history_header = view::draw_history_header,
         .history_list = [](term::Buffer& buffer, App& app, const Rect& area,
                            const Look& look) { draw_history_list(buffer, app, area, 1, look); },

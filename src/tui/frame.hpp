@@ -32,6 +32,9 @@ struct FramePieces {
         input;
     /// The answer's body lines at a text width, to measure the answer.
     std::function<std::vector<term::TextLine>(const App&, std::uint16_t width, const Look&)> answer_lines;
+    /// How many rows those lines take at that width; when set, it is asked
+    /// instead of wrapping the lines again.
+    std::function<std::size_t(const App&, std::uint16_t width, const Look&)> answer_rows;
     /// The list panel's title items for a width.
     std::function<view::HistoryHeader(const App&, std::uint16_t width, const Look&)> history_header;
     std::function<void(term::Buffer&, App&, const term::Rect&, const Look&)> history_list;

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 
+#include "assist/render/safe_copy.hpp"
+#include "assist/text.hpp"
 #include "platform/utf8_text.hpp"
 #include "src/api/syntax_report.hpp"
 #include "src/l10n/render.hpp"
+#include "src/tui/producers.hpp"
 #include "src/ui/canvas.hpp"
 #include "src/ui/notices.hpp"
 #include "src/ui/usage.hpp"
@@ -58,8 +61,38 @@ bool hits(const term::Rect& area, std::uint16_t column, std::uint16_t row) {
     return area.x <= column && column < area.right() && area.y <= row && row < area.bottom();
 }
 
+bool is_input(const AppEvent& message) {
+    return std::holds_alternative<event::Key>(message) || std::holds_alternative<event::Mouse>(message) ||
+           std::holds_alternative<event::Paste>(message) || std::holds_alternative<event::Resize>(message);
+}
+
 bool is_wipe(std::optional<Overlay> overlay) {
     return overlay == Overlay::WipeHistory || overlay == Overlay::WipeAnswers;
+}
+
+void mask_error(protocol::ApiError& error, std::string_view secret) {
+    error.message = assist::mask_secret(error.message, secret);
+    if (error.hint) error.hint = assist::mask_secret(*error.hint, secret);
+}
+
+// What the newest ask of `question` in the list has come to; null without one.
+ask::AskOutcome* newest_ask(std::vector<HistoryEntry>& entries, std::string_view question) {
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+        auto* asked = std::get_if<EntryOutcome::Ask>(&it->outcome.value);
+        if (it->ask && it->query == question && asked && asked->outcome) return asked->outcome.get();
+    }
+    return nullptr;
+}
+
+// The parts of an ask's event that are kept as they come, with the credential
+// masked. The answer text grows by pieces that may split it: it is masked as
+// it is shown, and whole once the ask ends.
+void mask_ask_event(protocol::AskEvent& event, std::string_view secret) {
+    using E = protocol::AskEvent;
+    if (auto* query = std::get_if<E::Query>(&event.value)) query->query = assist::mask_secret(query->query, secret);
+    if (auto* answer = std::get_if<E::Answer>(&event.value)) assist::make_terminal_safe(answer->response, secret);
+    if (auto* failed = std::get_if<E::QueryFailed>(&event.value)) mask_error(failed->error, secret);
+    if (auto* error = std::get_if<E::Error>(&event.value)) mask_error(error->error, secret);
 }
 
 }  // namespace
@@ -84,6 +117,9 @@ RunLoop::Step RunLoop::handle(AppEvent message) {
             } else if constexpr (std::is_same_v<M, event::QueryDone>) {
                 if (from_running(m.task, false)) query_done(m);
             } else if constexpr (std::is_same_v<M, event::AskEvent>) {
+                // The ticks draw a running ask: a stream of many small pieces
+                // must not cost a frame each.
+                step.frame = false;
                 if (from_running(m.task, true)) ask_event(m);
             } else if constexpr (std::is_same_v<M, event::AskDone>) {
                 if (from_running(m.task, true)) ask_done(m);
@@ -104,15 +140,40 @@ RunLoop::Step RunLoop::handle(AppEvent message) {
 }
 
 std::expected<void, CliError> RunLoop::run(EventChannel::Receiver& receiver, const DrawFrame& draw) {
-    if (auto drawn = draw(app_, ticks_); !drawn) return drawn;
-    while (auto message = receiver.receive()) {
+    auto last_frame = clock_.now();
+    const auto frame = [&] {
+        last_frame = clock_.now();
+        return draw(app_, ticks_);
+    };
+    if (auto drawn = frame(); !drawn) return drawn;
+    // The tasks and the ticker may send faster than frames are drawn (an ask
+    // streams its answer in pieces): their frame waits until nothing more is
+    // queued, or a tick's time has passed, so a burst costs one frame and the
+    // keys behind it are not kept waiting. Input is drawn at once, after a
+    // frame that was waiting, so that a press meets the screen it aimed at.
+    bool pending = false;
+    while (true) {
+        std::optional<AppEvent> message = pending ? receiver.try_receive() : receiver.receive();
+        if (!message) {
+            if (!pending) return {};
+            pending = false;
+            if (auto drawn = frame(); !drawn) return drawn;
+            continue;
+        }
+        const bool input = is_input(*message);
+        if (pending && input) {
+            pending = false;
+            if (auto drawn = frame(); !drawn) return drawn;
+        }
         Step step = handle(std::move(*message));
         if (step.error) return std::unexpected(std::move(*step.error));
         if (step.quit) return {};
-        if (!step.frame) continue;
-        if (auto drawn = draw(app_, ticks_); !drawn) return drawn;
+        if (step.frame) pending = true;
+        if (pending && (input || clock_.now() - last_frame >= TICK_PERIOD)) {
+            pending = false;
+            if (auto drawn = frame(); !drawn) return drawn;
+        }
     }
-    return {};
 }
 
 std::uint16_t usage_page_width(std::optional<std::uint16_t> columns) {
@@ -149,6 +210,12 @@ void RunLoop::usage(event::Usage& usage) {
     app_.usage_lines = std::move(lines);
 }
 
+void RunLoop::mask_ask_text(std::string_view question) {
+    if (app_.secret.empty()) return;
+    if (ask::AskOutcome* outcome = newest_ask(app_.entries, question))
+        outcome->text = assist::mask_secret(outcome->text, app_.secret);
+}
+
 bool RunLoop::from_running(std::uint64_t task, bool ask) const {
     return running_ && running_->id == task && running_->ask == ask;
 }
@@ -163,7 +230,8 @@ void RunLoop::ask_event(event::AskEvent& m) {
         if (const auto* done = std::get_if<protocol::AskEvent::Done>(&m.event->value)) usage = &done->usage;
         if (const auto* failed = std::get_if<protocol::AskEvent::Error>(&m.event->value))
             usage = failed->usage ? &*failed->usage : nullptr;
-        if (usage && usage->notice) it->notice = ui::usage_notice_text(*usage->notice);
+        if (usage && usage->notice) it->notice = ui::usage_notice_text(*usage->notice, app_.secret);
+        mask_ask_event(*m.event, app_.secret);
         ask::apply_ask_event(*running->outcome, std::move(*m.event));
         break;
     }
@@ -172,9 +240,14 @@ void RunLoop::ask_event(event::AskEvent& m) {
 void RunLoop::ask_done(event::AskDone& done) {
     app_.waiting = false;
     running_.reset();
+    mask_ask_text(done.question);
     if (done.error && *done.error) {
         app_.finish_ask(done.question, **done.error);
     } else {
+        // Its final event ("done" or "error") has marked the ask finished
+        // already; its history line is still to be written, now that the
+        // stream has ended, and only then.
+        if (ask::AskOutcome* outcome = newest_ask(app_.entries, done.question)) outcome->finished = false;
         app_.persist_entry(done.question);
     }
 }
@@ -190,10 +263,12 @@ void RunLoop::query_done(event::QueryDone& done) {
         return;
     }
     protocol::QueryResponse& response = **done.result;
+    // Shown, listed and saved as the query command prints it.
+    assist::make_terminal_safe(response, app_.secret);
     HistoryEntry entry;
     entry.query = std::move(done.query);
     if (done.request) entry.key = store::save_answer(app_.store, *done.request, response, unix_now());
-    if (response.usage.notice) entry.notice = ui::usage_notice_text(*response.usage.notice);
+    if (response.usage.notice) entry.notice = ui::usage_notice_text(*response.usage.notice, app_.secret);
     entry.options = done.options;
     entry.at = unix_now();
     entry.outcome.value = EntryOutcome::Answer{std::make_unique<protocol::QueryResponse>(std::move(response))};

@@ -82,6 +82,8 @@ private:
     void ask_done(event::AskDone& done);
     void usage(event::Usage& usage);
     bool from_running(std::uint64_t task, bool ask) const;
+    /// Masks the credential in the answer text of the newest ask of `question`.
+    void mask_ask_text(std::string_view question);
 
     void ask(std::string question);
     void query(std::string text, bool again);

@@ -438,6 +438,42 @@ TEST_F(WorkbenchPane, AnAskStreamsIntoItsEntryAndACutStreamIsStoredAsAnError) {
     EXPECT_EQ(ended(), 0);
 }
 
+TEST_F(WorkbenchPane, AnAskOfTwentyThousandPiecesThatEchoesTheKeyIsShownAndStoredMasked) {
+    const std::string key = test_support::kTestKey;
+    const auto text = [](const std::string& delta) {
+        return "data: {\"type\":\"text\",\"delta\":\"" + delta + "\"}\n\n";
+    };
+    tessarin::fake::Answer stream;
+    stream.content_type = "text/event-stream";
+    stream.delivery = tessarin::fake::Answer::Delivery::events;
+    // The key split across two pieces, then a long answer one character at a time.
+    stream.events = {
+        text("Your key is " + key.substr(0, 14)), text(key.substr(14) + ".\\n"), text("x"),
+        "data: {\"type\":\"done\",\"usage\":{\"credits\":3,\"model_credits\":1,\"engine_credits\":2}}\n\n"};
+    stream.repeat_event = std::pair<std::size_t, std::size_t>{2, 20000};
+    service_.plan("POST", "/v1/ask", stream);
+    start("tui", service_env());
+    ASSERT_TRUE(opened());
+    keys("F7");
+    paste("what is my key?");
+    keys("Enter");
+    const std::string pane = path("pane");
+    ASSERT_TRUE(wait_for([&] { return history_lines().size() == 1; })) << [&] {
+        workbench_ok(tmux_ + "capture-pane -p > " + workbench_quoted(pane));
+        return slurp(pane);
+    }();
+    const std::string line = history_lines()[0];
+    EXPECT_NE(line.find("\"preview\":\"Your key is " + key.substr(0, 8) + "\u2026.\""), std::string::npos) << line;
+    EXPECT_EQ(line.find(key.substr(0, 9)), std::string::npos) << line;
+    ASSERT_TRUE(wait_for([&] {
+        workbench_ok(tmux_ + "capture-pane -p > " + workbench_quoted(pane));
+        return slurp(pane).find("Your key is") != std::string::npos;
+    }));
+    EXPECT_EQ(slurp(pane).find(key.substr(0, 9)), std::string::npos) << slurp(pane);
+    keys("C-c");
+    EXPECT_EQ(ended(), 0);
+}
+
 TEST_F(WorkbenchPane, CopyingGoesToTheClipboardProgramOrThroughTheTerminal) {
     const fs::path bin = box_.root / "bin";
     fs::create_directories(bin);

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "assist/text.hpp"
 #include "src/l10n/render.hpp"
+#include "src/ui/canvas.hpp"
 #include "src/tui/app.hpp"
 #include "tests/tui/process_look.hpp"
 #include "term/width.hpp"
@@ -49,6 +51,16 @@ protected:
         app_.entries.push_back(std::move(entry));
         app_.shown = app_.entries.size() - 1;
         app_.line = app_.entries.back().query;
+    }
+    /// Shows a new running ask of `question`; what it has come to.
+    ask::AskOutcome& show_ask(std::string question) {
+        HistoryEntry entry;
+        entry.query = std::move(question);
+        entry.ask = true;
+        entry.outcome.value = EntryOutcome::Ask{std::make_unique<ask::AskOutcome>()};
+        app_.entries.push_back(std::move(entry));
+        app_.shown = app_.entries.size() - 1;
+        return *std::get<EntryOutcome::Ask>(app_.entries.back().outcome.value).outcome;
     }
     bool has(std::uint16_t row, std::string_view text) const { return rows_.at(row).find(text) != std::string::npos; }
     bool has_region(const ClickTarget& target) const {
@@ -222,12 +234,7 @@ TEST_F(AnswerView, EmptySecondTabsAreMutedButClickable) {
     EXPECT_TRUE(buffer_.at(static_cast<std::uint16_t>(at), 0).modifiers.has(Modifier::dim));
     EXPECT_TRUE(has_region(click::Tab{1}));
 
-    HistoryEntry ask;
-    ask.query = "why?";
-    ask.ask = true;
-    ask.outcome.value = EntryOutcome::Ask{std::make_unique<ask::AskOutcome>()};
-    app_.entries.push_back(std::move(ask));
-    app_.shown = 1;
+    show_ask("why?");
     draw(80, 8);
     const std::size_t queries = rows_[0].find(view_msg("tui-tab-queries"));
     ASSERT_NE(queries, std::string::npos) << rows_[0];
@@ -295,6 +302,45 @@ TEST_F(AnswerView, TheKeptBodyFollowsTheLineTheTabAndANewAnswer) {
     draw(80, 12);
     EXPECT_FALSE(has(4, "first_result"));
     EXPECT_TRUE(has(4, "second_result")) << rows_[4];
+}
+
+// The rows of an ask's Result tab, kept between frames while its text
+// streams in piece by piece, are those of the text so far built whole, and
+// never show more of the key than its mask does.
+TEST_F(AnswerView, AStreamedAskShowsWhatItsWholeTextShowsWithTheKeyMasked) {
+    constexpr std::string_view key = "sk-live-0123456789abcdef";
+    look_.settings.math = ui::appearance::MathStyle::automatic;
+    apply();
+    const std::string k(key);
+    const std::vector<std::string> texts = {
+        "  # Result\n\nThe integral is $x^2/2$, by **parts**.\n\n$$\n\\int x\\,dx = \\frac{x^2}{2}\n$$\n"
+        "- done $$ open\nstill $a$\n\n\n",
+        "Your key " + k + " was sent.\n\nIt is `" + k + "`, and " + k,
+        std::string(300, 'x'),
+    };
+    for (const std::string& text : texts) {
+        app_ = App{};
+        app_.secret = key;
+        ask::AskOutcome& outcome = show_ask("why?");
+        for (std::size_t i = 0; i <= text.size(); ++i) {
+            if (i < text.size()) {
+                outcome.text += text[i];
+            } else {
+                outcome.finished = true;
+                outcome.text = assist::mask_secret(outcome.text, key);
+            }
+            std::vector<term::TextLine> whole;
+            for (const term::TextLine& line : answer_lines(app_, 77, look_))
+                for (term::TextLine& row : ui::canvas::wrap_cells(line, 77)) whole.push_back(std::move(row));
+            const std::vector<term::TextLine> kept = answer_rows(app_, 77, look_);
+            ASSERT_EQ(kept, whole) << text.substr(0, i);
+            for (const term::TextLine& row : kept) {
+                std::string shown;
+                for (const term::TextRun& run : row.runs) shown += run.text;
+                ASSERT_EQ(shown.find(key.substr(0, 9)), std::string::npos) << shown;
+            }
+        }
+    }
 }
 
 TEST(ExampleLines, OnlyTwoSpacesAParenthesisAndNoDoubleSpace) {

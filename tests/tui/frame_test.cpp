@@ -41,6 +41,7 @@ struct FrameProbe {
         pieces.answer_lines = [this](const App&, std::uint16_t, const view::Appearance&) {
             return std::vector<term::TextLine>(answer_rows, term::TextLine{{{"row", {}}}, {}, {}});
         };
+        pieces.answer_rows = nullptr;
         pieces.answer = [this](term::Frame&, App&, const Rect& r, bool, const view::Appearance&) { answer = r; };
         pieces.header = [this](term::Buffer&, App&, const Rect& r, const view::Appearance&) { header = r; };
         pieces.footer = [this](term::Buffer&, App&, const Rect& r, const view::Appearance&) { footer = r; };

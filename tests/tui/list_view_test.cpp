@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "src/l10n/render.hpp"
 #include "src/tui/app.hpp"
 #include "term/width.hpp"
 
@@ -52,7 +53,7 @@ TEST(ListTitle, TheClearButtonNeeds34Columns) {
     EXPECT_EQ(items_text(narrow.right), " 3 ");
     const auto wide = view::draw_history_header(app, 34, list_look());
     ASSERT_EQ(wide.right.size(), 2u);
-    EXPECT_EQ(wide.right[1].span.text, " Ctrl-L clear ");
+    EXPECT_EQ(wide.right[1].span.text, " " + render_message_id("tui-clear") + " ");
     EXPECT_EQ(wide.right[1].target, ClickTarget{click::ForgetHistory{}});
     EXPECT_TRUE(view::draw_history_header(App{}, 80, list_look()).right.empty());
 }

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "assist/text.hpp"
 #include "protocol/error.hpp"
+#include "src/tui/answer_tabs.hpp"
+#include "src/tui/frame.hpp"
+#include "src/l10n/render.hpp"
 #include "src/ui/usage.hpp"
 #include "term/width.hpp"
 #include "tests/tui/tui_folder.hpp"
@@ -246,6 +251,49 @@ TEST(RunLoopKeys, FocusReturnsToTheLineWhenItsPartIsGone) {
     bench.app.line = "x";
     bench.key({KeyCode::character, KeyModifier::none, term::KeyKind::press, U'a'});
     EXPECT_EQ(bench.app.focus, Focus::Line);
+}
+
+TEST(RunLoopKeys, TheHelpPageNamesEveryKeyTheWorkbenchTakes) {
+    const std::string help = render_message_id("tui-help");
+    // Separated by single spaces.
+    const std::string_view keys =
+        "Enter Tab Esc Up/Down F1 F2 F3 F4 F5 F6 F7 Ctrl-A Ctrl-B Ctrl-C Ctrl-D Ctrl-E Ctrl-K Ctrl-L Ctrl-N Ctrl-O "
+        "Ctrl-P Ctrl-R Ctrl-S Ctrl-T Ctrl-U Ctrl-W Ctrl-X Ctrl-Y Alt-Y Alt-1 Alt-4 Alt-Up/Down Alt-Left/Right Delete";
+    for (std::size_t at = 0; at < keys.size();) {
+        const std::size_t end = std::min(keys.find(' ', at), keys.size());
+        const std::string_view key = keys.substr(at, end - at);
+        EXPECT_NE(help.find(key), std::string::npos) << key;
+        at = end + 1;
+    }
+}
+
+// The key a label names ("Ctrl-K clear"): its first word, Ctrl and a letter.
+std::optional<term::KeyEvent> named_key(std::string_view label) {
+    const std::string_view word = label.substr(0, label.find(' '));
+    if (word.size() != 6 || !word.starts_with("Ctrl-")) return std::nullopt;
+    const char letter = word[5];
+    return ctrl_key(static_cast<char32_t>(letter >= 'A' && letter <= 'Z' ? letter - 'A' + 'a' : letter));
+}
+
+TEST(RunLoopKeys, TheKeyTheListsClearButtonNamesOpensItsWipe) {
+    const auto key = named_key(render_message_id("tui-clear"));
+    ASSERT_TRUE(key) << render_message_id("tui-clear");
+    for (const bool page : {false, true}) {
+        LoopBench bench;
+        App& app = bench.app;
+        app.entries.push_back(stored_entry("e"));
+        app.shown = 0;
+        app.panel_shown = true;
+        if (page) {
+            app.overlay = Overlay::ListPage;
+        } else {
+            app.focus = Focus::List;
+        }
+        bench.key(*key);
+        EXPECT_EQ(app.overlay, Overlay::WipeHistory) << (page ? "list page" : "list panel");
+        EXPECT_EQ(app.overlay_back, page ? std::optional(Overlay::ListPage) : std::nullopt);
+        EXPECT_EQ(app.entries.size(), 1u);
+    }
 }
 
 TEST(RunLoopPaste, CleansTrimsAndInsertsAtTheCursor) {
@@ -561,6 +609,179 @@ TEST(RunLoopAskEvent, FoldsIntoTheNewestRunningAskOfTheQuestion) {
     // Nothing runs for the question any more: a late event is dropped.
     send(protocol::AskEvent::Text{"late"});
     EXPECT_EQ(outcome.text, "It is ");
+}
+
+}  // namespace
+}  // namespace tessarin::tui
+
+namespace tessarin::tui {
+namespace {
+
+constexpr std::string_view LOOP_KEY = "sk-live-0123456789abcdef";
+
+// What a person could read of the key: more of it than its mask shows.
+bool shows_key(std::string_view text) { return text.find(LOOP_KEY.substr(0, 9)) != std::string_view::npos; }
+
+std::string tab_text(const HistoryEntry& entry, AnswerTab tab, std::string_view secret) {
+    std::string out;
+    for (const term::TextLine& line : view::tab_body(entry, tab, 80, true, ui::appearance::appearance(), secret))
+        for (const term::TextRun& run : line.runs) out += run.text + "\n";
+    return out;
+}
+
+// Everything the workbench wrote into its folder.
+std::string stored_text(const std::filesystem::path& folder) {
+    std::string out;
+    for (const auto& file : std::filesystem::recursive_directory_iterator(folder))
+        if (file.is_regular_file()) out += tui_testing::read_bytes(file.path());
+    return out;
+}
+
+protocol::QueryResponse response_with_key() {
+    const std::string key(LOOP_KEY);
+    protocol::QueryResponse response;
+    response.status = protocol::Status::solved;
+    response.result = protocol::Rendered{"f(" + key + ")", "\\mathrm{" + key + "}"};
+    response.messages = {protocol::EngineMessage{"note", "the key " + key + " was read"}};
+    response.usage.notice =
+        protocol::UsageNotice{protocol::UsageNotice::RenewalFailed{"https://pay.example/?k=" + key}};
+    return response;
+}
+
+TEST(RunLoopSecret, AnAnswerThatRepeatsTheKeyIsShownListedAndSavedMasked) {
+    LoopBench bench;
+    App& app = bench.app;
+    app.secret = LOOP_KEY;
+    event::QueryDone done;
+    done.query = "integrate(x, x)";
+    done.task = bench.started(Action{Action::Query{done.query}});
+    done.request = std::make_unique<protocol::QueryRequest>();
+    done.request->query = done.query;
+    done.result = std::make_shared<std::expected<protocol::QueryResponse, CliError>>(response_with_key());
+    bench.loop.handle(std::move(done));
+    ASSERT_EQ(app.entries.size(), 1u);
+    const HistoryEntry& entry = app.entries[0];
+    ASSERT_TRUE(entry.key.has_value());
+    for (const AnswerTab tab : {AnswerTab::Result, AnswerTab::TeX, AnswerTab::Details}) {
+        const std::string shown = tab_text(entry, tab, {});
+        EXPECT_FALSE(shows_key(shown)) << static_cast<int>(tab) << "\n" << shown;
+    }
+    EXPECT_NE(tab_text(entry, AnswerTab::Result, {}).find(assist::secret_mask(LOOP_KEY)), std::string::npos);
+    EXPECT_FALSE(shows_key(entry.preview()));
+    ASSERT_TRUE(entry.notice.has_value());
+    EXPECT_FALSE(shows_key(*entry.notice));
+    const std::string stored = stored_text(bench.folder.path());
+    EXPECT_NE(stored.find("integrate"), std::string::npos) << "history and answer written";
+    EXPECT_FALSE(shows_key(stored)) << stored;
+}
+
+TEST(RunLoopSecret, AnAskThatRepeatsTheKeyShowsAndKeepsItMaskedEvenSplitAcrossPieces) {
+    LoopBench bench;
+    App& app = bench.app;
+    app.secret = LOOP_KEY;
+    const std::uint64_t task = bench.started(Action{Action::Ask{"what is my key?"}});
+    const std::string key(LOOP_KEY);
+    std::vector<protocol::AskEvent::Variant> events;
+    events.push_back(protocol::AskEvent::Query{1, "solve(x = " + key + ", x)"});
+    events.push_back(protocol::AskEvent::Answer{1, response_with_key()});
+    events.push_back(protocol::AskEvent::Text{"It is " + key.substr(0, 12)});
+    events.push_back(protocol::AskEvent::Text{key.substr(12) + ".\nAgain: " + key.substr(0, 5)});
+    events.push_back(protocol::AskEvent::Text{key.substr(5) + "\n"});
+    protocol::AskEvent::Done finished;
+    finished.primary = 1;
+    finished.usage.notice = protocol::UsageNotice{protocol::UsageNotice::RenewalFailed{"https://pay.example/" + key}};
+    events.push_back(std::move(finished));
+    for (auto& value : events) {
+        auto event = std::make_unique<protocol::AskEvent>();
+        event->value = std::move(value);
+        bench.loop.handle(event::AskEvent{task, "what is my key?", std::move(event)});
+        const HistoryEntry& entry = app.entries.back();
+        for (const AnswerTab tab : {AnswerTab::Result, AnswerTab::Steps, AnswerTab::TeX, AnswerTab::Details}) {
+            const std::string shown = tab_text(entry, tab, app.secret);
+            EXPECT_FALSE(shows_key(shown)) << static_cast<int>(tab) << "\n" << shown;
+        }
+    }
+    bench.loop.handle(event::AskDone{task, "what is my key?", std::make_shared<std::optional<CliError>>()});
+    const HistoryEntry& entry = app.entries.back();
+    const auto& outcome = *std::get<EntryOutcome::Ask>(entry.outcome.value).outcome;
+    EXPECT_FALSE(shows_key(outcome.text)) << outcome.text;
+    EXPECT_EQ(outcome.text.find(assist::secret_mask(LOOP_KEY)), 6u) << outcome.text;
+    ASSERT_TRUE(entry.notice.has_value());
+    EXPECT_FALSE(shows_key(*entry.notice));
+    const std::string stored = stored_text(bench.folder.path());
+    EXPECT_NE(stored.find("what is my key?"), std::string::npos);
+    EXPECT_FALSE(shows_key(stored)) << stored;
+}
+
+// A clock that moves on by `step` every time it is read, like a busy loop's.
+class StepClock final : public platform::Clock {
+public:
+    explicit StepClock(std::chrono::milliseconds step) : step_(step) {}
+    TimePoint now() const override { return now_ += step_; }
+    void sleep_for(Duration duration) override { now_ += duration; }
+
+private:
+    Duration step_;
+    mutable TimePoint now_{};
+};
+
+event::AskEvent delta(std::uint64_t task, std::string text) {
+    auto event = std::make_unique<protocol::AskEvent>();
+    event->value = protocol::AskEvent::Text{std::move(text)};
+    return event::AskEvent{task, "why?", std::move(event)};
+}
+
+TEST(RunLoopRun, AStreamOfManyPiecesCostsAFrameAndCtrlCEndsTheWaitBehindIt) {
+    LoopBench bench;
+    App& app = bench.app;
+    const std::uint64_t task = bench.started(Action{Action::Ask{"why?"}});
+    auto [sender, receiver] = EventChannel::make();
+    for (int i = 0; i < 100000; ++i) {
+        sender.send(delta(task, "x"));
+        if (i % 1000 == 0) sender.send(event::Tick{});
+    }
+    sender.send(event::Key{ctrl_key(U'c')});
+    // What the stream still sends after the stop is not taken.
+    sender.send(delta(task, "late"));
+    { auto gone = std::move(sender); }
+    int frames = 0;
+    std::string shown_at_stop;
+    const auto done = bench.loop.run(receiver, [&](App& drawn, std::uint64_t tick) -> std::expected<void, CliError> {
+        // A real frame, as long as there are few: a frame per piece would
+        // redraw the growing answer a hundred thousand times.
+        if (++frames <= 4) {
+            term::Buffer buffer(term::Rect(0, 0, 100, 30));
+            term::Frame frame{buffer, std::nullopt};
+            draw_frame(frame, drawn, tick, ui::appearance::appearance());
+        }
+        return {};
+    });
+    EXPECT_TRUE(done);
+    // The first frame, the pieces' and ticks' one frame before the key, and the key's.
+    EXPECT_EQ(frames, 3);
+    EXPECT_FALSE(app.waiting);
+    EXPECT_FALSE(bench.loop.running());
+    const auto& outcome = *std::get<EntryOutcome::Ask>(app.entries.back().outcome.value).outcome;
+    EXPECT_EQ(outcome.text, std::string(100000, 'x'));
+    EXPECT_TRUE(outcome.finished);
+}
+
+TEST(RunLoopRun, MessagesThatNeverLetUpStillGetAFrameEachTick) {
+    StepClock clock(std::chrono::milliseconds(10));
+    App app;
+    RunLoop loop(app, clock);
+    app.waiting = true;
+    auto [sender, receiver] = EventChannel::make();
+    for (int i = 0; i < 1200; ++i) sender.send(event::Tick{});
+    { auto gone = std::move(sender); }
+    int frames = 0;
+    EXPECT_TRUE(loop.run(receiver, [&](App&, std::uint64_t) -> std::expected<void, CliError> {
+        ++frames;
+        return {};
+    }));
+    // The loop reads the clock about once a message: a frame every twelve or so, never one a tick.
+    EXPECT_GT(frames, 10);
+    EXPECT_LT(frames, 200);
 }
 
 }  // namespace
