@@ -50,11 +50,18 @@ tessarin_build() {
     cmake -S "$TESSARIN_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${configure[@]}" >&2
   fi
   if [ "${#targets[@]}" -gt 0 ]; then
-    # When nothing is out of date the build stays silent: a dry run of ninja is its own no-op.
-    if ninja -C "$dir" -n "${targets[@]}" 2>/dev/null | grep -qx 'ninja: no work to do.'; then
+    # A person runs this again and again: when no file of the tree (nor a package) changed
+    # since the last build of these targets began, even ninja's check is skipped (it re-reads
+    # every globbed folder through cmake), and the build stays silent.
+    local stamp="$dir/.built-${targets[*]// /-}"
+    if [ -f "$stamp" ] && [ "$stamp" -nt /var/lib/dpkg/status ] &&
+      [ -z "$(find "$TESSARIN_ROOT" \( -path "$TESSARIN_ROOT/build*" -o -path "$TESSARIN_ROOT/.git" \
+        -o -path "$TESSARIN_ROOT/.cache" \) -prune -o -newer "$stamp" -print -quit)" ]; then
       return 0
     fi
+    touch "$stamp.next"
     cmake --build "$dir" --target "${targets[@]}" >&2
+    mv "$stamp.next" "$stamp"
   else
     cmake --build "$dir" >&2
   fi

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <exception>
@@ -176,6 +177,12 @@ struct Transfer {
     bool head_delivered = false;
     bool stopped = false;
     bool cancelled = false;
+    /// The stall time-out, counted from the last byte that arrived (or the
+    /// start): libcurl's own low-speed check averages over seconds.
+    std::optional<std::chrono::steady_clock::duration> stall;
+    std::chrono::steady_clock::time_point last_data = std::chrono::steady_clock::now();
+    curl_off_t received = 0;
+    bool stalled = false;
 
     bool deliver_head() {
         head_delivered = true;
@@ -260,15 +267,34 @@ struct Transfer {
         return total;
     }
 
-    static int on_progress(void* self_, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    static int on_progress(void* self_, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up) {
         auto* self = static_cast<Transfer*>(self_);
         if ((self->cancel != nullptr && self->cancel->load()) || shutdown_requested()) {
             self->cancelled = true;
             return 1;
         }
+        if (self->stall) {
+            const auto now = std::chrono::steady_clock::now();
+            if (down + up != self->received) {
+                self->received = down + up;
+                self->last_data = now;
+            } else if (now - self->last_data >= *self->stall) {
+                self->stalled = true;
+                return 1;
+            }
+        }
         return 0;
     }
 };
+
+// A body handed out once: without a seek callback libcurl cannot rewind it.
+std::size_t read_once(char* buffer, std::size_t size, std::size_t count, void* rest_) {
+    auto* rest = static_cast<std::string_view*>(rest_);
+    const std::size_t n = std::min(size * count, rest->size());
+    std::memcpy(buffer, rest->data(), n);
+    rest->remove_prefix(n);
+    return n;
+}
 
 // libcurl refuses a header line over CURL_MAX_HTTP_HEADER bytes (reported as
 // running out of memory) and a head over this many bytes in all (a receive
@@ -330,8 +356,8 @@ TransportFailure failure_of(CURL* easy, CURLcode code, const char* detail, const
             kind_text = "tls handshake failed";
             break;
         case CURLE_ABORTED_BY_CALLBACK:
-            failure.kind = TransportFailure::Kind::cancelled;
-            kind_text = "request cancelled";
+            failure.kind = transfer.stalled ? TransportFailure::Kind::timeout : TransportFailure::Kind::cancelled;
+            kind_text = transfer.stalled ? "operation timed out" : "request cancelled";
             break;
         case CURLE_WRITE_ERROR:
             failure.kind = transfer.stopped ? TransportFailure::Kind::stopped : TransportFailure::Kind::transfer;
@@ -402,11 +428,14 @@ private:
         } else {
             curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
         }
-        if (options_.stall_timeout) {
-            curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-            curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options_.stall_timeout->count()));
-        }
-        if (!request.reuse_connection) curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
+        transfer.stall = options_.stall_timeout;
+        // libcurl sends a request again on a new connection when a reused one
+        // dies before any answer came. A request that must not go twice rides
+        // a cached connection only with a body libcurl cannot rewind: a retry
+        // after any of it was sent then fails instead. Without a body there is
+        // nothing to tell, so it takes a fresh connection.
+        const bool once_only_body = !request.repeatable && request.body && !request.body->empty();
+        if (!request.repeatable && !once_only_body) curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
         curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
         curl_blob ca_blob{};
@@ -472,7 +501,14 @@ private:
                 curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, "DELETE");
                 break;
         }
-        if (request.body) {
+        std::string_view unread_body;
+        if (once_only_body) {
+            unread_body = *request.body;
+            curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
+            curl_easy_setopt(h, CURLOPT_READFUNCTION, &read_once);
+            curl_easy_setopt(h, CURLOPT_READDATA, &unread_body);
+            if (request.method == Method::get) curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, "GET");
+        } else if (request.body) {
             curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
             curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body->data());
             if (request.method == Method::get) curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, "GET");

@@ -72,8 +72,8 @@ asio::awaitable<std::expected<UntypedAnswer, CliError>> send(const ApiClient& cl
             // The rule above has allowed whatever scheme the base URL has.
             request.state->allow_plain_http = true;
             request.state->cancel = call.cancel;
-            // Only a request that may be repeated may ride a cached connection.
-            request.state->reuse_connection = call.retry;
+            // A request that may not be repeated is never sent twice by the transport.
+            request.state->repeatable = call.retry;
         }
 
         const auto sent_at = client.clock->now();

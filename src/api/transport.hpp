@@ -52,10 +52,11 @@ struct HttpRequest {
     std::optional<std::string> body;
     /// Plain http is refused unless this is set; https is always allowed.
     bool allow_plain_http = false;
-    /// Whether a cached connection may carry it. A request on a reused
-    /// connection that turns out stale is sent again by the transport, so a
-    /// request that must never go twice takes a fresh one.
-    bool reuse_connection = true;
+    /// Whether the transport may send it again on a new connection when a
+    /// reused one dies before the answer. One that must never go twice still
+    /// rides a cached connection when it has a body, which is then handed out
+    /// once, so such a retry fails; without a body it takes a fresh one.
+    bool repeatable = true;
     CancelFlag cancel;
 
     /// The first value of a header, by name without regard to case.
@@ -143,7 +144,7 @@ struct CurlOptions {
     /// followed and a redirect is the answer.
     long max_redirects = 0;
     /// A transfer fails when this long passes without any data arriving.
-    std::optional<std::chrono::seconds> stall_timeout;
+    std::optional<std::chrono::milliseconds> stall_timeout;
 };
 
 /// The libcurl transport: transfers run on `blocking` (the runtime's pool for

@@ -218,10 +218,9 @@ asio::awaitable<std::optional<CliError>> stream_ask(const api::ApiClient& client
         failure.causes = {"invalid request", built.state.error()};
         co_return api::transport_error(client.base_url, api::Method::post, kPath, failure, timeout_seconds);
     }
-    // The rule above has allowed the scheme. An ask is charged: never sent
-    // twice, so never on a cached connection that might turn out stale.
+    // The rule above has allowed the scheme. An ask is charged: never sent twice.
     built.state->allow_plain_http = true;
-    built.state->reuse_connection = false;
+    built.state->repeatable = false;
     if (cancel) built.state->cancel = cancel;
     const auto cancelled = [&cancel] { return cancel && cancel->load(); };
 

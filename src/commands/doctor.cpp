@@ -150,7 +150,7 @@ DoctorCheck update_check(const Settings& settings) {
 // payload: only its name matters.
 DoctorCheck integrations() {
     auto context = setup::harness_context();
-    auto payload = setup::install_payload(std::nullopt);
+    auto payload = setup::install_payload(std::nullopt, platform::environment(), setup::PayloadTexts::names_only);
     if (!context || !payload) {
         return entry("doctor-name-integrations", CheckStatus::Info, Text::message("setup-summary-unknown"));
     }

@@ -181,7 +181,7 @@ std::expected<std::uint8_t, CliError> run_listing(const Settings& settings, cons
     auto address = api::base_url(settings);
     std::optional<std::string_view> base;
     if (address) base = *address;
-    auto payload = install_payload(base);
+    auto payload = install_payload(base, platform::environment(), PayloadTexts::names_only);
     if (!payload) return std::unexpected(std::move(payload.error()));
     const auto scope = project ? corvu::Scope::Project : corvu::Scope::User;
     const auto rows = corvu::list_harnesses(context, *payload, scope);
@@ -311,7 +311,9 @@ std::expected<std::uint8_t, CliError> run(const Settings& settings, const cli::S
         if (!base) return std::unexpected(std::move(base.error()));
         address = std::move(*base);
     }
-    auto payload = install_payload(address ? std::optional<std::string_view>(*address) : std::nullopt);
+    auto payload = install_payload(address ? std::optional<std::string_view>(*address) : std::nullopt,
+                                   platform::environment(),
+                                   options.uninstall ? PayloadTexts::names_only : PayloadTexts::written);
     if (!payload) return std::unexpected(std::move(payload.error()));
     const auto rows = corvu::install_into_harnesses(*context, *payload, *choice, options);
     return finish_setup(settings, options, rows);

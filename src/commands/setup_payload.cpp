@@ -142,7 +142,7 @@ std::expected<corvu::HarnessContext, CliError> harness_context(const platform::E
 }
 
 std::expected<corvu::InstallPayload, CliError> install_payload(std::optional<std::string_view> base_url,
-                                                               const platform::Environment& env) {
+                                                               const platform::Environment& env, PayloadTexts texts) {
     auto config = config::config_dir(env);
     if (!config) return std::unexpected(std::move(config.error()));
     corvu::InstallPayload payload;
@@ -150,7 +150,8 @@ std::expected<corvu::InstallPayload, CliError> install_payload(std::optional<std
     // "{version}" is no built-in value, so it outlives the first filling.
     const l10n::NamedText version{"version", TESSARIN_VERSION};
     payload.skill_md = fill_builtin_values(fill_builtin_values(kSkillMd), {&version, 1});
-    payload.skill_files.push_back({"references/syntax.md", assist::build_guide(true, false)});
+    payload.skill_files.push_back(
+        {"references/syntax.md", texts == PayloadTexts::written ? assist::build_guide(true, false) : std::string()});
     payload.rule_description = "Use Tessarin for symbolic math";
     payload.instructions = fill_builtin_values(kInstructions);
     payload.locks_dir = *config / "locks";

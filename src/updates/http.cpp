@@ -21,7 +21,7 @@ private:
 
 class TransportGet final : public pavek::HttpGet {
 public:
-    explicit TransportGet(std::chrono::seconds stall) : stall_(stall) {}
+    explicit TransportGet(std::chrono::milliseconds stall) : stall_(stall) {}
 
     asio::awaitable<std::expected<void, std::string>> get(std::string url,
                                                           std::optional<std::chrono::milliseconds> total,
@@ -56,14 +56,14 @@ private:
         return transport_;
     }
 
-    std::chrono::seconds stall_;
+    std::chrono::milliseconds stall_;
     std::mutex mutex_;
     std::shared_ptr<api::Transport> transport_;
 };
 
 }  // namespace
 
-std::shared_ptr<pavek::HttpGet> updater_http(std::chrono::seconds stall) {
+std::shared_ptr<pavek::HttpGet> updater_http(std::chrono::milliseconds stall) {
     return std::make_shared<TransportGet>(stall);
 }
 

@@ -12,6 +12,6 @@ namespace tessarin::updates {
 /// a failure after `stall` without data (30 s; shorter in tests). Plain http
 /// only where the API client would allow it. The transport is made on the
 /// first request, inside the runtime.
-std::shared_ptr<pavek::HttpGet> updater_http(std::chrono::seconds stall = std::chrono::seconds(30));
+std::shared_ptr<pavek::HttpGet> updater_http(std::chrono::milliseconds stall = std::chrono::seconds(30));
 
 }  // namespace tessarin::updates

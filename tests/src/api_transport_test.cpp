@@ -138,16 +138,26 @@ TEST_F(TransportTest, NeverFollowsRedirects) {
     EXPECT_EQ(service->requests().size(), 1u);
 }
 
+// Requests that may go again and charged ones with a body alike: a batch of
+// queries is one connection.
 TEST_F(TransportTest, ReusesTheConnection) {
-    auto transport = make();
-    for (int i = 0; i < 3; ++i) {
-        Collector sink;
-        ASSERT_TRUE(run(*transport, get("/v1/me"), sink).has_value());
+    HttpRequest query = get("/v1/query");
+    query.method = Method::post;
+    query.body = R"({"query":"x"})";
+    query.repeatable = false;
+    for (const HttpRequest& request : {get("/v1/me"), query}) {
+        service->reset();
+        auto transport = make();
+        for (int i = 0; i < 3; ++i) {
+            Collector sink;
+            ASSERT_TRUE(run(*transport, request, sink).has_value());
+        }
+        const auto log = service->requests();
+        ASSERT_EQ(log.size(), 3u);
+        EXPECT_EQ(log[0].remote_port, log[1].remote_port) << request.url;
+        EXPECT_EQ(log[1].remote_port, log[2].remote_port) << request.url;
+        EXPECT_EQ(log[2].body, request.body.value_or("")) << request.url;
     }
-    const auto log = service->requests();
-    ASSERT_EQ(log.size(), 3u);
-    EXPECT_EQ(log[0].remote_port, log[1].remote_port);
-    EXPECT_EQ(log[1].remote_port, log[2].remote_port);
 }
 
 TEST_F(TransportTest, RefusesPlainHttpUnlessAllowed) {

@@ -109,7 +109,7 @@ TEST_F(UpdaterHttp, AStalledAnswerIsANetworkError) {
     mid_body.events = {"{\"latest\":", "\"0.1.2\"}"};
     mid_body.event_gap = quiet;
     const std::pair<const char*, Answer> cases[] = {{"/before-head", before_head}, {"/mid-body", mid_body}};
-    const pavek::UpdaterHttpClient stalling{updater_http(std::chrono::seconds(1)), std::nullopt};
+    const pavek::UpdaterHttpClient stalling{updater_http(std::chrono::milliseconds(200)), std::nullopt};
     for (const auto& [path, answer] : cases) {
         service_.plan("GET", path, answer);
         auto body = runtime_.block_on(pavek::get_limited(stalling, url(path), 100));
