@@ -70,11 +70,6 @@ bool is_wipe(std::optional<Overlay> overlay) {
     return overlay == Overlay::WipeHistory || overlay == Overlay::WipeAnswers;
 }
 
-void mask_error(protocol::ApiError& error, std::string_view secret) {
-    error.message = assist::mask_secret(error.message, secret);
-    if (error.hint) error.hint = assist::mask_secret(*error.hint, secret);
-}
-
 // What the newest ask of `question` in the list has come to; null without one.
 ask::AskOutcome* newest_ask(std::vector<HistoryEntry>& entries, std::string_view question) {
     for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
@@ -91,8 +86,8 @@ void mask_ask_event(protocol::AskEvent& event, std::string_view secret) {
     using E = protocol::AskEvent;
     if (auto* query = std::get_if<E::Query>(&event.value)) query->query = assist::mask_secret(query->query, secret);
     if (auto* answer = std::get_if<E::Answer>(&event.value)) assist::make_terminal_safe(answer->response, secret);
-    if (auto* failed = std::get_if<E::QueryFailed>(&event.value)) mask_error(failed->error, secret);
-    if (auto* error = std::get_if<E::Error>(&event.value)) mask_error(error->error, secret);
+    if (auto* failed = std::get_if<E::QueryFailed>(&event.value)) assist::mask_secret_texts(failed->error, secret);
+    if (auto* error = std::get_if<E::Error>(&event.value)) assist::mask_secret_texts(error->error, secret);
 }
 
 }  // namespace
