@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "platform/atomic_write.hpp"
+#include "src/api/transport.hpp"
 #include "src/commands/mod.hpp"
 #include "src/config/commented.hpp"
 #include "src/config/detect.hpp"
@@ -56,6 +57,8 @@ void write_first_run_file(const platform::Environment& env) {
 }
 
 asio::awaitable<RunOutcome> run(cli::Cli cli, std::vector<std::string> env_sourced) {
+    // libcurl takes longer to open than the settings take to read.
+    if (commands::opens_transport_at_start(cli)) api::start_loading_transport();
     auto loaded = config::load_config();
     ui::appearance::install(ui_settings_for_run(cli.global, loaded.values, env_sourced));
     const OutputStyle style = decide_output_style(cli.global, loaded.values);

@@ -22,11 +22,23 @@ CliError invalid_url_error(std::string_view url, Text reason) {
 
 }  // namespace
 
-std::expected<std::shared_ptr<Transport>, CliError> http_transport(Runtime::Executor blocking) {
+namespace {
+
+CurlOptions client_curl_options() {
     CurlOptions options;
     options.user_agent = client_identification();
     options.connect_timeout = std::chrono::seconds(10);
-    auto made = make_curl_transport(blocking, std::move(options));
+    return options;
+}
+
+}  // namespace
+
+std::shared_ptr<Transport> deferred_http_transport(Runtime::Executor blocking) {
+    return deferred_curl_transport(blocking, client_curl_options());
+}
+
+std::expected<std::shared_ptr<Transport>, CliError> http_transport(Runtime::Executor blocking) {
+    auto made = make_curl_transport(blocking, client_curl_options());
     if (!made)
         return std::unexpected(CliError::internal(Text::message("errors-http-client").arg("error", made.error()))
                                    .with_hint(Text::message("errors-http-client-hint")));
@@ -40,15 +52,19 @@ std::expected<ApiClient, CliError> http_client(std::string_view base, std::optio
     return client_for_checked_url(std::move(*checked), std::move(token));
 }
 
-std::expected<ApiClient, CliError> client_for_checked_url(std::string base, std::optional<Secret> token) {
+std::expected<ApiClient, CliError> client_for_checked_url(std::string base, std::optional<Secret> token,
+                                                          std::shared_ptr<Transport> http) {
     Runtime* runtime = Runtime::current();
     // Every command runs inside the runtime; without one no transfer could run.
     if (!runtime) throw std::logic_error("api::http_client called outside the runtime");
-    auto http = http_transport(runtime->blocking_executor());
-    if (!http) return std::unexpected(std::move(http.error()));
+    if (!http) {
+        auto made = http_transport(runtime->blocking_executor());
+        if (!made) return std::unexpected(std::move(made.error()));
+        http = std::move(*made);
+    }
     ApiClient client;
     client.base_url = std::move(base);
-    client.http = std::move(*http);
+    client.http = std::move(http);
     client.token = std::move(token);
     return client;
 }

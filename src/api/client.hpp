@@ -57,12 +57,18 @@ struct ApiClient {
 /// its hint when it cannot be made.
 std::expected<std::shared_ptr<Transport>, CliError> http_transport(Runtime::Executor blocking);
 
+/// The same transport made on its first exchange (`deferred_curl_transport`),
+/// for a caller that must not wait for libcurl before it has shown something.
+std::shared_ptr<Transport> deferred_http_transport(Runtime::Executor blocking);
+
 /// A client for `base` (checked again) with a new HTTP client on the current
 /// runtime, the token, no source, no time-out, a 15 s wait budget and silent
 /// waits. The token is wiped on failure.
 std::expected<ApiClient, CliError> http_client(std::string_view base, std::optional<Secret> token);
 
-/// The same for a base URL that `config::check_api_url` has already given.
-std::expected<ApiClient, CliError> client_for_checked_url(std::string base, std::optional<Secret> token);
+/// The same for a base URL that `config::check_api_url` has already given,
+/// with `http` as its HTTP client when one is given.
+std::expected<ApiClient, CliError> client_for_checked_url(std::string base, std::optional<Secret> token,
+                                                          std::shared_ptr<Transport> http = nullptr);
 
 }  // namespace tessarin::api

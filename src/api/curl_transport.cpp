@@ -5,6 +5,8 @@
 #include <limits>
 #include <mutex>
 #include <string.h>
+#include <system_error>
+#include <thread>
 
 #include <curl/curl.h>
 #include <fmt/format.h>
@@ -547,7 +549,59 @@ void init_curl() {
     std::call_once(g_curl_init, [] { g_curl_init_code = curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// The thread of start_loading_transport, waited for at exit so that the
+// process never ends with libcurl half set up.
+struct Loader {
+    std::once_flag started;
+    std::thread thread;
+    ~Loader() {
+        if (thread.joinable()) thread.join();
+    }
+};
+Loader g_loader;
+
+// Makes the libcurl transport on the first exchange; every exchange after
+// that, and every one made meanwhile, goes to the same one.
+class DeferredTransport final : public Transport {
+public:
+    DeferredTransport(Runtime::Executor blocking, CurlOptions options)
+        : blocking_(blocking), options_(std::move(options)) {}
+
+    asio::awaitable<std::expected<void, TransportFailure>> exchange(const HttpRequest& request,
+                                                                    ResponseSink& sink) override {
+        std::call_once(made_, [this] { made_transport_ = make_curl_transport(blocking_, std::move(options_)); });
+        if (!made_transport_) {
+            TransportFailure failure;
+            failure.kind = TransportFailure::Kind::invalid_request;
+            failure.causes.push_back(made_transport_.error());
+            failure.while_connecting = true;
+            co_return std::unexpected(std::move(failure));
+        }
+        co_return co_await (*made_transport_)->exchange(request, sink);
+    }
+
+private:
+    Runtime::Executor blocking_;
+    CurlOptions options_;
+    std::once_flag made_;
+    std::expected<std::shared_ptr<Transport>, std::string> made_transport_ = std::unexpected(std::string());
+};
+
 }  // namespace
+
+void start_loading_transport() {
+    std::call_once(g_loader.started, [] {
+        try {
+            g_loader.thread = std::thread([] { init_curl(); });
+        } catch (const std::system_error&) {
+            // Without a thread the first transport opens the library itself.
+        }
+    });
+}
+
+std::shared_ptr<Transport> deferred_curl_transport(Runtime::Executor blocking, CurlOptions options) {
+    return std::make_shared<DeferredTransport>(blocking, std::move(options));
+}
 
 std::expected<std::shared_ptr<Transport>, std::string> make_curl_transport(Runtime::Executor blocking,
                                                                            CurlOptions options) {

@@ -157,6 +157,18 @@ struct CurlOptions {
 std::expected<std::shared_ptr<Transport>, std::string> make_curl_transport(Runtime::Executor blocking,
                                                                            CurlOptions options);
 
+/// Starts opening libcurl on a thread of its own, so that a command known to
+/// need the network overlaps the library's loading with its own start; the
+/// first transport made waits for it. The process waits for the thread at
+/// exit. Later calls do nothing.
+void start_loading_transport();
+
+/// A transport that makes the libcurl one on its first exchange, so that its
+/// owner never waits for the library before that; a library that cannot be
+/// set up fails that exchange (and every later one) as an invalid request
+/// with libcurl's words as its cause.
+std::shared_ptr<Transport> deferred_curl_transport(Runtime::Executor blocking, CurlOptions options);
+
 /// A time-out in whole milliseconds for libcurl, saturating instead of
 /// overflowing; zero and negative durations give 1 ms (0 would mean none).
 long saturating_millis(std::chrono::milliseconds duration) noexcept;

@@ -11,8 +11,9 @@ namespace {
 
 std::expected<api::ApiClient, CliError> configured(const Settings& settings, std::string base,
                                                    std::optional<api::Secret> token,
-                                                   std::optional<api::CredentialSource> source) {
-    auto made = api::client_for_checked_url(std::move(base), std::move(token));
+                                                   std::optional<api::CredentialSource> source,
+                                                   std::shared_ptr<api::Transport> http = nullptr) {
+    auto made = api::client_for_checked_url(std::move(base), std::move(token), std::move(http));
     if (!made) return made;
     made->wait = settings.wait;
     made->timeout = settings.timeout;
@@ -23,7 +24,7 @@ std::expected<api::ApiClient, CliError> configured(const Settings& settings, std
 
 }  // namespace
 
-std::expected<api::ApiClient, CliError> api_client(const Settings& settings) {
+std::expected<api::ApiClient, CliError> api_client(const Settings& settings, std::shared_ptr<api::Transport> http) {
     auto base = api::base_url(settings);
     if (!base) return std::unexpected(std::move(base.error()));
     auto credential = auth::credential(*base);
@@ -34,7 +35,7 @@ std::expected<api::ApiClient, CliError> api_client(const Settings& settings) {
         token.emplace(std::move((*credential)->token));
         source = (*credential)->source;
     }
-    return configured(settings, std::move(*base), std::move(token), source);
+    return configured(settings, std::move(*base), std::move(token), source, std::move(http));
 }
 
 std::expected<api::ApiClient, CliError> api_client_with_token(const Settings& settings, api::Secret token,

@@ -17,7 +17,8 @@ namespace tessarin::commands {
 /// credential in force (none is no error: requests that need one fail later),
 /// then the HTTP client, with the settings' time-out and wait budget; the
 /// rate-limit waits are told on stderr unless quiet.
-std::expected<api::ApiClient, CliError> api_client(const Settings& settings);
+std::expected<api::ApiClient, CliError> api_client(const Settings& settings,
+                                                   std::shared_ptr<api::Transport> http = nullptr);
 
 /// The same with a token the caller holds (a login that has just been
 /// made); the token is wiped on failure.

@@ -17,6 +17,12 @@ using Outcome = std::expected<std::uint8_t, CliError>;
 /// settings; gives the exit code or the error that ended it, unchanged.
 asio::awaitable<Outcome> run(cli::Cli cli, const Settings& settings);
 
+/// True when the command of the command line talks to the service whenever
+/// it gets that far, so that libcurl may start opening at once. A query
+/// starts it itself once its text is known to be sendable, and the
+/// workbench once it has started its first frame.
+bool opens_transport_at_start(const cli::Cli& cli);
+
 /// The error of a command whose body this build does not have yet.
 CliError not_built(std::string_view command);
 

@@ -211,12 +211,14 @@ assist::RenderOptions render_options(const Settings& settings, const cli::QueryF
 asio::awaitable<std::expected<std::uint8_t, CliError>> run(const Settings& settings, std::string argument,
                                                            cli::QueryFlags flags) {
     const auto& style = settings.style;
-    auto text = query_text(argument);
+    auto text = query_text(std::move(argument));
     if (!text) co_return std::unexpected(std::move(text.error()));
 
     // A text the service would refuse is refused first: checking it in full
     // could take far longer than the refusal.
     if (auto fits = api::check_query_length(*text); !fits) co_return std::unexpected(std::move(fits.error()));
+    // libcurl opens while the query is checked.
+    api::start_loading_transport();
     // The free check comes before anything is spent, and before a credential is needed.
     if (!flags.no_check) {
         auto findings = assist::diagnostics(*text, flags.allow_unknown);

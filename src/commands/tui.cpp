@@ -162,14 +162,13 @@ asio::awaitable<Outcome> precheck(const cli::TuiArgs& args, const Settings& sett
     if (!flags) co_return std::unexpected(std::move(flags.error()));
     auto api_base = api::base_url(settings);
     if (!api_base) co_return std::unexpected(std::move(api_base.error()));
-    auto client = api_client(settings);
-    if (!client) co_return std::unexpected(std::move(client.error()));
     // Nothing may print over the full screen; the tasks' transfers run on
-    // threads of their own.
+    // threads of their own, and libcurl opens on one while the first frame
+    // is drawn.
+    api::start_loading_transport();
+    auto client = api_client(settings, api::deferred_http_transport(task_pools().transfers.get_executor()));
+    if (!client) co_return std::unexpected(std::move(client.error()));
     client->on_wait = nullptr;
-    auto transport = api::http_transport(task_pools().transfers.get_executor());
-    if (!transport) co_return std::unexpected(std::move(transport.error()));
-    client->http = std::move(*transport);
     const Client shared = std::make_shared<const api::ApiClient>(std::move(*client));
 
     auto source = term::EventSource::open();
