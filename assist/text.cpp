@@ -56,6 +56,25 @@ std::string terminal_safe(std::string_view text) {
     return out;
 }
 
+void terminal_safe_in_place(std::string& text) {
+    // While nothing has been removed, what terminal_safe would have written
+    // so far is the text itself: its first change is found without writing.
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] >= 0x20 && text[i] < 0x7F) {
+            ++i;
+            continue;
+        }
+        std::size_t next = i;
+        const auto c = platform::decode_utf8(text, next);
+        if (c ? is_removed(*c) : ends_in_character(std::string_view(text).substr(0, i + 1))) {
+            text = terminal_safe(text);
+            return;
+        }
+        i = c ? next : i + 1;
+    }
+}
+
 namespace {
 
 bool is_name_byte(char c) {

@@ -15,6 +15,9 @@ namespace tessarin::assist {
 /// before it is printed. Bytes that are not UTF-8 are kept as they are.
 std::string terminal_safe(std::string_view text);
 
+/// `text = terminal_safe(text)`, without a second copy when nothing changes.
+void terminal_safe_in_place(std::string& text);
+
 /// The characters of a secret that its mask shows: the first 8 of a secret
 /// of 8 characters or more, none of a shorter one (whose 8 would be all).
 inline constexpr std::size_t SECRET_MASK_SHOWN = 8;

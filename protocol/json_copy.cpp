@@ -234,10 +234,31 @@ private:
             return;
         }
         if (map_ && (map_names_ || !name)) {
-            write_escaped_str(*out_, map_(*text));
+            write_string(map_(*text));
         } else {
-            write_escaped_str(*out_, *text);
+            write_string(*text);
         }
+    }
+
+    // A text longer than a piece goes out a piece at a time, so that the
+    // buffer never holds the whole of it (nor twice, as it grows).
+    void write_string(std::string_view text) {
+        if (flush_ == nullptr || text.size() <= piece_) {
+            write_escaped_str(*out_, text);
+            return;
+        }
+        out_->push_back('"');
+        while (!text.empty()) {
+            std::size_t cut = std::min(text.size(), piece_);
+            while (cut < text.size() && static_cast<unsigned char>(text[cut]) >= 0x80) ++cut;
+            write_escaped_chars(*out_, text.substr(0, cut));
+            text.remove_prefix(cut);
+            if (out_->size() >= piece_ && !(*flush_)(*out_)) {
+                stopped_ = true;
+                return;
+            }
+        }
+        out_->push_back('"');
     }
 
     void newline(std::size_t level) {

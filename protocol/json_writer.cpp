@@ -38,8 +38,13 @@ std::size_t unsafe_at(std::string_view text, std::size_t i, char32_t& c) {
 }  // namespace
 
 void write_escaped_str(std::string& out, std::string_view text) {
-    static constexpr char hex[] = "0123456789abcdef";
     out.push_back('"');
+    write_escaped_chars(out, text);
+    out.push_back('"');
+}
+
+void write_escaped_chars(std::string& out, std::string_view text) {
+    static constexpr char hex[] = "0123456789abcdef";
     std::size_t run = 0;  // start of the bytes that need no escape
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
@@ -86,7 +91,6 @@ void write_escaped_str(std::string& out, std::string_view text) {
         }
     }
     out.append(text.data() + run, text.size() - run);
-    out.push_back('"');
 }
 
 namespace {

@@ -17,6 +17,10 @@ namespace tessarin::protocol {
 /// DEL and other non-ASCII included, are written as they are.
 void write_escaped_str(std::string& out, std::string_view text);
 
+/// What `write_escaped_str` writes between the quotes. A text cut before an
+/// ASCII byte is written the same in two calls as in one.
+void write_escaped_chars(std::string& out, std::string_view text);
+
 /// Appends a finite float in the shortest form that reads back the same:
 /// without exponent and with at least one fraction digit when 1e-5 <= |v| <
 /// 1e16 (2.0, 0.00001), else digits with an exponent (1e16, 1.5e-7). Zero is

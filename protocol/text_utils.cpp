@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstdlib>
+#include <optional>
 
 #include "platform/utf8_text.hpp"
 
@@ -37,6 +38,33 @@ std::string remove_whitespace(std::string_view text) {
         pos += len;
     }
     return out;
+}
+
+bool equal_but_whitespace(std::string_view a, std::string_view b) {
+    // The bytes of one text as remove_whitespace writes them, one at a time.
+    struct Bytes {
+        std::string_view text;
+        std::size_t pos = 0;
+        std::string_view character;
+        std::optional<char> next() {
+            while (character.empty()) {
+                if (pos >= text.size()) return std::nullopt;
+                const auto [c, len] = decode(text.substr(pos));
+                if (!is_white_space(c)) character = text.substr(pos, len);
+                pos += len;
+            }
+            const char byte = character.front();
+            character.remove_prefix(1);
+            return byte;
+        }
+    };
+    Bytes left{a, 0, {}};
+    Bytes right{b, 0, {}};
+    for (;;) {
+        const auto x = left.next();
+        if (x != right.next()) return false;
+        if (!x) return true;
+    }
 }
 
 std::string string_from_chars(std::span<const char32_t> chars) {

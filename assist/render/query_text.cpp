@@ -136,8 +136,7 @@ void write_query_notes(const QueryResponse& response, const RenderOptions& optio
                  ? "note: no other method applies to this problem"
                  : "note: other methods are derived only for a verified derivation that was not cut");
     }
-    if (response.result &&
-        protocol::remove_whitespace(rendered_text(*response.result)) == protocol::remove_whitespace(options.query)) {
+    if (response.result && protocol::equal_but_whitespace(rendered_text(*response.result), options.query)) {
         line("note: the result equals the input; the function may be unknown");
     }
 }

@@ -43,6 +43,13 @@ struct Cleaner {
         if (secret.empty()) return terminal_safe(text);
         return terminal_safe(mask_secret(text, secret));
     }
+
+    // The same in place: a text that needs nothing is not copied, so a
+    // large answer is not held twice more while it is cleaned.
+    void in_place(std::string& text) const {
+        mask_secret_in_place(text, secret);
+        if (clean) terminal_safe_in_place(text);
+    }
 };
 
 // Walks a record by its field table, so a text field added to any record is
@@ -51,7 +58,7 @@ struct Cleaner {
 template <class T>
 void clean_texts(T& value, const Cleaner& clean) {
     if constexpr (std::is_same_v<T, std::string>) {
-        value = clean(value);
+        clean.in_place(value);
     } else if constexpr (std::is_arithmetic_v<T> || std::is_enum_v<T>) {
         // numbers, flags and enumerations carry no text
     } else if constexpr (is_optional<T>::value) {
@@ -113,8 +120,7 @@ void clean_value(JsonValue& value, const Cleaner& clean) {
         JsonValue* v = pending.back();
         pending.pop_back();
         if (v->is_string()) {
-            auto& text = v->get_ref<std::string&>();
-            text = clean(text);
+            clean.in_place(v->get_ref<std::string&>());
         } else if (v->is_array()) {
             for (auto& item : v->get_ref<JsonValue::array_t&>()) pending.push_back(&item);
         } else if (v->is_object()) {

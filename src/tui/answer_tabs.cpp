@@ -404,7 +404,7 @@ std::vector<TextLine> query_lines(std::string_view query, std::uint16_t width, b
             } else if (typeset.size() == 1) {
                 std::string text;
                 for (const TextRun& run : typeset.front().runs) text += run.text;
-                if (protocol::remove_whitespace(text) != protocol::remove_whitespace(query)) lines = std::move(typeset);
+                if (!protocol::equal_but_whitespace(text, query)) lines = std::move(typeset);
             }
         }
     }

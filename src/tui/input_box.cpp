@@ -88,8 +88,7 @@ std::optional<std::vector<TextRun>> reading(std::string_view line) {
     auto rows = ui::math::typeset(line, ui::math::kNoWidthLimit, false);
     if (!rows || rows->empty()) return std::nullopt;
     std::vector<TextRun> spans = ui::math::styled_spans(rows->front(), false);
-    if (protocol::remove_whitespace(protocol::concat_line_pieces(spans)) == protocol::remove_whitespace(line))
-        return std::nullopt;
+    if (protocol::equal_but_whitespace(protocol::concat_line_pieces(spans), line)) return std::nullopt;
     return spans;
 }
 

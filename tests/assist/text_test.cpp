@@ -32,6 +32,9 @@ TEST(TerminalSafe, RemovesControlAndBidiCharacters) {
     };
     for (const auto& [input, expected] : cases) {
         EXPECT_EQ(terminal_safe(std::string(input.data(), input.size())), expected) << input;
+        std::string in_place(input);
+        terminal_safe_in_place(in_place);
+        EXPECT_EQ(in_place, expected) << input;
     }
 }
 
@@ -54,6 +57,9 @@ TEST(TerminalSafe, BytesThatAreNotUtf8StayWithoutHidingControls) {
     };
     for (const auto& [input, expected] : joins) {
         EXPECT_EQ(terminal_safe(std::string(input)), expected) << input;
+        std::string in_place(input);
+        terminal_safe_in_place(in_place);
+        EXPECT_EQ(in_place, expected) << input;
     }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -287,6 +288,25 @@ TEST(JsonCopy, WritesWhatTheValueWritersWrite) {
             }
         }
     }
+}
+
+TEST(JsonCopy, ALongTextGoesOutInPiecesNotWhole) {
+    std::string text;
+    for (int i = 0; i < 4000; ++i) text += "ab\"\u00e9\u2028c";
+    const std::string doc = "{\"result\":\"" + text + "\"}";
+    const std::string expected = to_json_text(*parse_json_text(doc));
+    constexpr std::size_t piece = 64;
+    std::string out, written;
+    std::size_t largest = 0;
+    EXPECT_TRUE(copy_json_text(doc, false, {}, out, piece, [&](std::string& buffer) {
+        largest = std::max(largest, buffer.size());
+        written += buffer;
+        buffer.clear();
+        return true;
+    }));
+    EXPECT_EQ(written + out, expected);
+    // A piece's escapes may make it longer, never the whole text.
+    EXPECT_LE(largest, 8 * piece);
 }
 
 TEST(JsonCopy, StopsWhenAFlushFailsAndTellsChangedNames) {

@@ -46,6 +46,24 @@ TEST(RemoveWhitespace, DropsExactlyTheWhiteSpaceProperty) {
     }
 }
 
+TEST(EqualButWhitespace, AgreesWithComparingTheStrippedTexts) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"", ""},
+        {"x^2/2", " x ^ 2 / 2\n"},
+        {"x^2/2", "x^2/3"},
+        {"x^2", "x^2/2"},
+        {"\u00A0\u3000", ""},
+        {"a\u200Bb", "ab"},
+        {"\xc3 \xa9", "\xc3\xa9"},  // stray bytes that meet once the space is gone
+        {"\xc3\xa9", "\xc3"},
+    };
+    for (const auto& [a, b] : cases) {
+        const bool expected = remove_whitespace(a) == remove_whitespace(b);
+        EXPECT_EQ(equal_but_whitespace(a, b), expected) << a << " | " << b;
+        EXPECT_EQ(equal_but_whitespace(b, a), expected) << b << " | " << a;
+    }
+}
+
 TEST(StringFromChars, EncodesEveryLength) {
     const char32_t chars[] = {U'a', U'é', U'∫', U'😀'};
     EXPECT_EQ(string_from_chars(chars), "aé∫😀");
