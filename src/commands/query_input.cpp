@@ -58,23 +58,25 @@ CliError stdin_error(const std::error_code& failure) {
 std::expected<bool, std::error_code> InputReader::fill(std::size_t want) {
     if (ended_) return false;
     const std::size_t old = buffer_.size();
-    buffer_.resize(old + want);
-    while (true) {
-        const ssize_t got = ::read(fd_, buffer_.data() + old, want);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            const int error = errno;
-            buffer_.resize(old);
-            return std::unexpected(std::error_code(error, std::generic_category()));
-        }
-        buffer_.resize(old + static_cast<std::size_t>(got));
-        if (got == 0) ended_ = true;
-        return got > 0;
-    }
+    // Read straight into the new room, which is not cleared first.
+    ssize_t got = 0;
+    int error = 0;
+    buffer_.resize_and_overwrite(old + want, [&](char* data, std::size_t) {
+        do {
+            got = ::read(fd_, data + old, want);
+        } while (got < 0 && errno == EINTR);
+        if (got < 0) error = errno;
+        return old + static_cast<std::size_t>(std::max<ssize_t>(got, 0));
+    });
+    if (got < 0) return std::unexpected(std::error_code(error, std::generic_category()));
+    if (got == 0) ended_ = true;
+    return got > 0;
 }
 
 std::expected<std::string, CliError> InputReader::read_all() {
     std::lock_guard lock(mutex_);
+    // Room for all it may read, so that the text is not copied as it grows.
+    buffer_.reserve(start_ + STDIN_LIMIT + 1);
     // One byte past the limit tells an oversized input without reading the rest.
     while (buffer_.size() - start_ <= STDIN_LIMIT) {
         const std::size_t missing = STDIN_LIMIT + 1 - (buffer_.size() - start_);
@@ -82,8 +84,8 @@ std::expected<std::string, CliError> InputReader::read_all() {
         if (!more) return std::unexpected(stdin_error(more.error()));
         if (!*more) break;
     }
-    std::string text = buffer_.substr(start_);
-    buffer_.clear();
+    std::string text = start_ == 0 ? std::move(buffer_) : buffer_.substr(start_);
+    buffer_ = std::string();
     start_ = 0;
     // The size first: a cut after the limit may fall inside a character, and
     // such an input is too large, not malformed.
@@ -134,17 +136,19 @@ std::expected<std::string, CliError> read_all_stdin() { return stdin_reader().re
 
 std::expected<std::optional<std::string>, CliError> read_stdin_line() { return stdin_reader().read_line(); }
 
-std::expected<std::string, CliError> query_text(std::string_view argument) {
-    std::string read;
+std::expected<std::string, CliError> query_text(std::string argument) {
     if (argument == "-") {
         auto all = read_all_stdin();
         if (!all) return std::unexpected(std::move(all.error()));
-        read = std::move(*all);
-        argument = read;
+        argument = std::move(*all);
     }
     const std::string_view trimmed = platform::trim_white_space(argument);
     if (trimmed.empty()) return std::unexpected(CliError::usage(Text::message("errors-query-empty")));
-    return std::string(trimmed);
+    // Trimmed where it lies rather than copied: a text from stdin may be large.
+    const auto head = static_cast<std::size_t>(trimmed.data() - argument.data());
+    argument.erase(head + trimmed.size());
+    argument.erase(0, head);
+    return argument;
 }
 
 std::size_t count_statements(std::string_view text) {

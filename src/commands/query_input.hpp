@@ -65,7 +65,7 @@ std::expected<std::optional<std::string>, CliError> read_stdin_line();
 
 /// The query text: standard input for "-", else `argument`; trimmed of white
 /// space; "errors-query-empty" when nothing is left.
-std::expected<std::string, CliError> query_text(std::string_view argument);
+std::expected<std::string, CliError> query_text(std::string argument);
 
 /// For "-", all of standard input (untrimmed), with a warning on stderr
 /// (unless `quiet`) when it holds two or more non-blank lines; otherwise

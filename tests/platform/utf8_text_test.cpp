@@ -83,6 +83,23 @@ TEST(Utf8Text, LossyDecodingAndConversion) {
     EXPECT_TRUE(is_valid_utf8(""));
 }
 
+TEST(Utf8Text, ValidityIsSeenAtEveryPlaceOfALongText) {
+    // The check takes ASCII several bytes at a time: a fault or a character
+    // at any place of a word, or in the tail after the last word, counts.
+    for (std::size_t at = 0; at < 80; ++at) {
+        std::string text(80, 'a');
+        text[at] = '\xff';
+        EXPECT_FALSE(is_valid_utf8(text)) << at;
+        text[at] = '\xc3';
+        EXPECT_FALSE(is_valid_utf8(text)) << at;  // a lead byte without its continuation
+        std::string accented(80, 'a');
+        accented.insert(at, "\xc3\xa9");
+        EXPECT_TRUE(is_valid_utf8(accented)) << at;
+        accented.insert(at, "\xed\xa0\x80");  // a surrogate
+        EXPECT_FALSE(is_valid_utf8(accented)) << at;
+    }
+}
+
 TEST(Utf8Text, OneReplacementPerMaximalIllFormedPart) {
     const std::string r = "\xEF\xBF\xBD";
     const std::pair<std::string_view, std::string> cases[] = {
