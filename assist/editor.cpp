@@ -40,21 +40,35 @@ void append_shifted(std::vector<Token>& out, std::vector<Token>& tokens, std::ui
 
 EditorTokens classify_tokens(std::string_view text) {
     EditorTokens out;
+    // Every run lexes afresh from its own start, into one buffer: a buffer of
+    // its own would be sized for the whole rest of the text, and an error's
+    // message and excerpt (a scan of its line) are never read here, so a text
+    // with many errors costs no more than one lexing of it or two.
+    std::vector<Token> buffer;
+    const auto lex = [&buffer](std::string_view part) {
+        syntax::Lexer lexer(part);
+        lexer.spans_only = true;
+        buffer.clear();
+        lexer.tokens = std::move(buffer);
+        auto lexed = syntax::tokenize(lexer);
+        buffer = std::move(lexer.tokens);
+        return lexed;
+    };
     std::size_t p = 0;
     for (;;) {
         const std::string_view rest = text.substr(p);
-        auto lexed = syntax::tokenize(rest);
+        const auto lexed = lex(rest);
         if (lexed) {
-            append_shifted(out.tokens, *lexed, p, true);
+            append_shifted(out.tokens, buffer, p, true);
             break;
         }
         std::size_t pos = boundary_at_or_before(rest, lexed.error().start);
         // The text before the error may fail on its own, earlier; shorten
         // until a prefix lexes or its error no longer moves back.
         for (;;) {
-            auto prefix = syntax::tokenize(rest.substr(0, pos));
+            const auto prefix = lex(rest.substr(0, pos));
             if (prefix) {
-                append_shifted(out.tokens, *prefix, p, false);
+                append_shifted(out.tokens, buffer, p, false);
                 break;
             }
             const std::size_t earlier = boundary_at_or_before(rest, std::min<std::uint64_t>(prefix.error().start, pos));

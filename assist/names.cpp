@@ -1,6 +1,8 @@
 #include "assist/names.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 
 #include "assist/text.hpp"
 #include "platform/lowercase.hpp"
@@ -41,13 +43,31 @@ bool one_swap(std::string_view a, std::string_view b) {
            a[first + 1] == b[first];
 }
 
-/// The scalar values of each name of `completion_names()`, in its order: every
-/// unknown name is measured against all of them, so they are decoded once.
-const std::vector<std::u32string>& completion_chars() {
-    static const std::vector<std::u32string> chars = [] {
-        std::vector<std::u32string> out;
+/// The characters of a text as a set of 64 classes, a bit for each: a
+/// character whose class the other text lacks costs an edit of its own.
+std::uint64_t char_classes(std::u32string_view chars) {
+    std::uint64_t classes = 0;
+    for (const char32_t c : chars) classes |= std::uint64_t{1} << (c % 64);
+    return classes;
+}
+
+/// A name of `completion_names()` as its scalar values and character classes.
+struct IndexedName {
+    std::u32string chars;
+    std::uint64_t classes = 0;
+};
+
+/// Each name of `completion_names()`, in its order: every unknown name is
+/// measured against all of them, so they are decoded once.
+const std::vector<IndexedName>& completion_chars() {
+    static const std::vector<IndexedName> chars = [] {
+        std::vector<IndexedName> out;
         out.reserve(completion_names().size());
-        for (const CompletionName& c : completion_names()) out.push_back(decode(c.lower));
+        for (const CompletionName& c : completion_names()) {
+            IndexedName& n = out.emplace_back();
+            n.chars = decode(c.lower);
+            n.classes = char_classes(n.chars);
+        }
         return out;
     }();
     return chars;
@@ -93,10 +113,17 @@ std::vector<std::string> rank(std::string_view name) {
     std::vector<Candidate> found;
     std::vector<std::size_t> row;
     const std::vector<CompletionName>& names = completion_names();
-    const std::vector<std::u32string>& names_chars = completion_chars();
+    const std::vector<IndexedName>& names_chars = completion_chars();
+    const std::uint64_t q_classes = char_classes(q_chars);
     for (std::size_t i = 0; i < names.size(); ++i) {
         const CompletionName& c = names[i];
-        std::size_t d = distance_within(q_chars, names_chars[i], bound, row);
+        // A class that one side has and the other lacks takes an edit: most
+        // names are ruled out without measuring their distance.
+        const std::uint64_t classes = names_chars[i].classes;
+        if (static_cast<std::size_t>(std::popcount(q_classes & ~classes)) > bound ||
+            static_cast<std::size_t>(std::popcount(classes & ~q_classes)) > bound)
+            continue;
+        std::size_t d = distance_within(q_chars, names_chars[i].chars, bound, row);
         if (d > bound) continue;
         const unsigned prefix = c.lower.size() > q.size() && c.lower.starts_with(q) ? 0 : 1;
         if (one_swap(q, c.lower)) d = 1;

@@ -29,6 +29,15 @@ Decoded decode_at(std::string_view s, std::size_t at) {
     return {kReplacement, 1, false};
 }
 
+// An error of a lexer whose errors are spans only.
+ParseDiagnostic span_only_diagnostic(std::uint64_t start, std::uint64_t end, std::string_view code) {
+    ParseDiagnostic d;
+    d.code = code;
+    d.start = start;
+    d.end = end;
+    return d;
+}
+
 bool is_digit(char32_t c) { return c >= '0' && c <= '9'; }
 bool is_hex(char32_t c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 bool is_name_start(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$'; }
@@ -133,10 +142,12 @@ private:
     }
 
     ParseDiagnostic error(std::size_t start, std::size_t end, std::string_view code, DiagnosticArgs args = {}) {
+        if (lx_.spans_only) return span_only_diagnostic(start, end, code);
         return make_diagnostic(src_, start, end, code, std::move(args));
     }
 
     ParseDiagnostic unexpected_at(std::size_t at, const Decoded& d) {
+        if (lx_.spans_only) return span_only_diagnostic(at, at + d.len, "character.unexpected");
         std::string character;
         append_utf8(character, d.cp);
         auto [code, args] =
@@ -392,12 +403,15 @@ std::expected<char32_t, ParseDiagnostic> lex_escape(Lexer& lexer, char32_t quote
     const std::string_view src = lexer.source;
     const std::size_t b = lexer.pos;
     auto fail = [&](std::size_t end, std::string_view code, DiagnosticArgs args = {}) {
+        if (lexer.spans_only) return std::unexpected(span_only_diagnostic(b, end, code));
         return std::unexpected(make_diagnostic(src, b, end, code, std::move(args)));
     };
     advance_char(lexer);
     if (lexer.pos >= src.size()) return fail(src.size(), "escape.unterminated");
     const Decoded d = decode_at(src, lexer.pos);
     if (!d.valid) {
+        if (lexer.spans_only)
+            return std::unexpected(span_only_diagnostic(lexer.pos, lexer.pos + 1, "character.unexpected"));
         std::string character;
         append_utf8(character, d.cp);
         auto [code, args] = unexpected_character(std::move(character), "FFFD");
@@ -420,6 +434,7 @@ std::expected<char32_t, ParseDiagnostic> lex_escape(Lexer& lexer, char32_t quote
     }
     if (d.cp == quote) return quote;
     if (d.cp != 'u') {
+        if (lexer.spans_only) return fail(lexer.pos, "escape.unknown");
         return fail(lexer.pos, "escape.unknown",
                     diagnostic_args(std::pair{std::string_view("escape"),
                                               DiagnosticArg::text(std::string(src.substr(lexer.pos - d.len, d.len)))}));

@@ -24,6 +24,10 @@ struct Lexer {
     std::uint64_t pos = 0;      ///< byte offset of the next character
     std::uint64_t depth = 0;    ///< open brackets; line breaks inside them are not tokens
     std::uint64_t deepest = 0;  ///< the most brackets open at once so far (`check_bracket_depth` counts alike)
+    /// An error carries only its code and span: no message, arguments, line,
+    /// column or excerpt, which cost a scan of its line, for callers that only
+    /// skip past errors.
+    bool spans_only = false;
 
     explicit Lexer(std::string_view text) : source(text) {}
 };

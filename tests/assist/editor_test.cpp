@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "assist/editor.hpp"
+#include "syntax/lexer.hpp"
 
 namespace tessarin::assist {
 namespace {
@@ -57,6 +59,78 @@ TEST(ClassifyTokens, AtMostOneHundredAndOneErrorSpans) {
     EXPECT_EQ(t.error_spans[99], (std::pair<std::uint64_t, std::uint64_t>{396, 399}));
     EXPECT_EQ(t.error_spans[100], (std::pair<std::uint64_t, std::uint64_t>{399, text.size()}));
     for (const auto& [s, e] : t.error_spans) EXPECT_LE(s, e);
+}
+
+// Lexing each stretch afresh and in full, as the classification is defined:
+// the rest from the last error, then the text before the error, shortened
+// while it fails earlier.
+EditorTokens classified_by_relexing(std::string_view text) {
+    auto boundary = [](std::string_view s, std::uint64_t at) {
+        auto i = static_cast<std::size_t>(std::min<std::uint64_t>(at, s.size()));
+        while (i > 0 && i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) --i;
+        return i;
+    };
+    auto append = [](EditorTokens& out, std::vector<syntax::Token> tokens, std::size_t by, bool end) {
+        for (auto& t : tokens) {
+            if (!end && t.kind == TokenKind::EndOfInput) continue;
+            t.start += by, t.end += by;
+            out.tokens.push_back(std::move(t));
+        }
+    };
+    EditorTokens out;
+    for (std::size_t p = 0;;) {
+        const std::string_view rest = text.substr(p);
+        auto lexed = syntax::tokenize(rest);
+        if (lexed) {
+            append(out, std::move(*lexed), p, true);
+            break;
+        }
+        std::size_t pos = boundary(rest, lexed.error().start);
+        for (;;) {
+            auto prefix = syntax::tokenize(rest.substr(0, pos));
+            if (prefix) {
+                append(out, std::move(*prefix), p, false);
+                break;
+            }
+            const std::size_t earlier = boundary(rest, std::min<std::uint64_t>(prefix.error().start, pos));
+            if (earlier >= pos) break;
+            pos = earlier;
+        }
+        std::size_t u = std::max(boundary(rest, lexed.error().end), pos);
+        while (u == 0 || (u < rest.size() && (static_cast<unsigned char>(rest[u]) & 0xC0) == 0x80)) ++u;
+        out.error_spans.emplace_back(p + pos, p + u);
+        p += u;
+        if (out.error_spans.size() == 100) {
+            if (p < text.size()) out.error_spans.emplace_back(p, text.size());
+            break;
+        }
+    }
+    return out;
+}
+
+std::string described(const EditorTokens& t) {
+    std::string out;
+    for (const auto& tok : t.tokens)
+        out += std::to_string(static_cast<int>(tok.kind)) + ":" + tok.text + "@" + std::to_string(tok.start) + "-" +
+               std::to_string(tok.end) + (tok.space_before ? "s " : " ");
+    for (const auto& [s, e] : t.error_spans) out += "[" + std::to_string(s) + "," + std::to_string(e) + ")";
+    return out;
+}
+
+TEST(ClassifyTokens, ManyErrorsGiveWhatLexingEachStretchAfreshGives) {
+    // Errors of every kind, inside strings and raw names, after a line break
+    // within brackets (depth starts again at each stretch), on stray
+    // continuation bytes that move the span back into the token before.
+    const std::string pieces[] = {
+        "f(x\n",  "\xe2\x82\xac", "abc\x80",  "1.5\x80",      "\"a\\q\" ",       "`r\\u{41` ", "\"\xc3\" ", ".5 ",
+        "1e999 ", "2@9999999 ",   "(\n\ny) ", "\xcf\x80\x80", "\"\\u{110000}\"", "`a\nb` ",    "\"open"};
+    std::string text;
+    for (int round = 0; round < 9; ++round)
+        for (const std::string& p : pieces) text += p;
+    const std::string shorter = text.substr(0, 300);
+    for (const std::string& t : {text, shorter, std::string(pieces[14]) + text, text.substr(7)}) {
+        EXPECT_EQ(described(classify_tokens(t)), described(classified_by_relexing(t)));
+    }
 }
 
 TEST(ClassifyTokens, SpansStayOnCharacterBoundaries) {

@@ -171,6 +171,20 @@ TEST(Lexer, Errors) {
         if (!c.message.empty()) {
             EXPECT_EQ(r.error().message, c.message) << c.text;
         }
+        // Lexed for the spans only: the same tokens and error, without the rest.
+        Lexer full(c.text);
+        Lexer spans(c.text);
+        spans.spans_only = true;
+        ASSERT_FALSE(tokenize(full));
+        const auto bare = tokenize(spans);
+        ASSERT_FALSE(bare) << c.text;
+        EXPECT_EQ(words(spans.tokens), words(full.tokens)) << c.text;
+        EXPECT_EQ(spans.pos, full.pos) << c.text;
+        EXPECT_EQ(bare.error().code, c.code) << c.text;
+        EXPECT_EQ(bare.error().start, c.start) << c.text;
+        EXPECT_EQ(bare.error().end, c.end) << c.text;
+        EXPECT_TRUE(bare.error().message.empty() && bare.error().excerpt.empty() && bare.error().args.empty())
+            << c.text;
     }
     auto esc = tokenize("\"\\x\"");
     EXPECT_EQ(esc.error().args.at("escape"), DiagnosticArg::text("x"));
