@@ -65,7 +65,7 @@ std::string copy_all_of_answer(const HistoryEntry& entry, const protocol::QueryR
     options.steps_requested = entry.options.steps;
     options.alternatives_requested = entry.options.alternatives_on;
     options.why = entry.options.why;
-    options.detail = static_cast<assist::Detail>(entry.options.detail);
+    options.detail = entry.options.detail;
     return ui::markdown_answer(safe, options);
 }
 
@@ -77,50 +77,35 @@ std::optional<std::uint32_t> whole_number(std::string_view text) {
     return value;
 }
 
-template <class E>
-std::optional<E> word(std::string_view text, std::initializer_list<std::pair<std::string_view, E>> words) {
-    for (const auto& [name, value] : words)
-        if (name == text) return value;
-    return std::nullopt;
-}
-
 // A saved value of the options page applied to the look's settings; false
 // for a key it does not name or a value that does not read.
 bool apply_ui_value(ui::appearance::UiSettings& s, std::string_view key, std::string_view value) {
-    const auto on_off = word<bool>(value, {{"on", true}, {"off", false}});
+    const auto on_off = protocol::Enum<AutoSwitch>::find(value);
     if (key == "ui.math") {
-        const auto v = word<MathStyle>(value, {{"auto", MathStyle::automatic}, {"linear", MathStyle::linear}});
+        const auto v = protocol::Enum<MathStyle>::find(value);
         return v && (s.math = *v, true);
     }
     if (key == "ui.theme") {
-        const auto v = ui::appearance::Enum<Theme>::parse(value);
+        const auto v = protocol::Enum<Theme>::find(value);
         return v && (s.theme = *v, true);
     }
-    if (key == "ui.mouse") return on_off && (s.mouse = *on_off, true);
-    if (key == "ui.cache") return on_off && (s.cache = *on_off, true);
+    const bool switched = on_off && *on_off != AutoSwitch::automatic;
+    if (key == "ui.mouse") return switched && (s.mouse = *on_off == AutoSwitch::on, true);
+    if (key == "ui.cache") return switched && (s.cache = *on_off == AutoSwitch::on, true);
     if (key == "ui.density") {
-        const auto v = word<Density>(
-            value,
-            {{"compact", Density::compact}, {"comfortable", Density::comfortable}, {"spacious", Density::spacious}});
+        const auto v = protocol::Enum<Density>::find(value);
         return v && (s.density = *v, true);
     }
     if (key == "ui.borders") {
-        const auto v = word<BorderStyle>(value, {{"rounded", BorderStyle::rounded},
-                                                 {"plain", BorderStyle::plain},
-                                                 {"double", BorderStyle::double_line},
-                                                 {"none", BorderStyle::none}});
+        const auto v = protocol::Enum<BorderStyle>::find(value);
         return v && (s.borders = *v, true);
     }
     if (key == "ui.sidebar") {
-        const auto v = word<AutoSwitch>(
-            value, {{"auto", AutoSwitch::automatic}, {"on", AutoSwitch::on}, {"off", AutoSwitch::off}});
+        const auto v = protocol::Enum<AutoSwitch>::find(value);
         return v && (s.sidebar = *v, true);
     }
     if (key == "ui.clipboard") {
-        const auto v = word<ClipboardMode>(value, {{"auto", ClipboardMode::automatic},
-                                                   {"system", ClipboardMode::system},
-                                                   {"terminal", ClipboardMode::terminal},
-                                                   {"off", ClipboardMode::off}});
+        const auto v = protocol::Enum<ClipboardMode>::find(value);
         return v && (s.clipboard = *v, true);
     }
     if (key == "ui.history") {

@@ -123,68 +123,9 @@ std::string effort_text(const App& app) {
     return render_text_to_string(Text::message("tui-credits").arg("count", static_cast<double>(amount)));
 }
 
-std::string density_word(Density d) {
-    switch (d) {
-        case Density::compact:
-            return "compact";
-        case Density::comfortable:
-            return "comfortable";
-        case Density::spacious:
-            return "spacious";
-    }
-    return {};
-}
-std::string borders_word(BorderStyle b) {
-    switch (b) {
-        case BorderStyle::rounded:
-            return "rounded";
-        case BorderStyle::plain:
-            return "plain";
-        case BorderStyle::double_line:
-            return "double";
-        case BorderStyle::none:
-            return "none";
-    }
-    return {};
-}
-std::string theme_word(Theme t) {
-    switch (t) {
-        case Theme::automatic:
-            return "auto";
-        case Theme::dark:
-            return "dark";
-        case Theme::light:
-            return "light";
-        case Theme::ansi:
-            return "ansi";
-        case Theme::mono:
-            return "mono";
-    }
-    return {};
-}
-std::string clipboard_word(ClipboardMode c) {
-    switch (c) {
-        case ClipboardMode::automatic:
-            return "auto";
-        case ClipboardMode::system:
-            return "system";
-        case ClipboardMode::terminal:
-            return "terminal";
-        case ClipboardMode::off:
-            return "off";
-    }
-    return {};
-}
-std::string detail_word(cli::Detail d) {
-    switch (d) {
-        case cli::Detail::brief:
-            return "brief";
-        case cli::Detail::standard:
-            return "standard";
-        case cli::Detail::full:
-            return "full";
-    }
-    return {};
+template <class E>
+std::string word(E value) {
+    return std::string(protocol::Enum<E>::name(value));
 }
 
 void switch_mode(App& app) {
@@ -277,7 +218,7 @@ std::string option_value(const App& app, std::size_t row, const view::Appearance
         case 4:
             return on_off(app.why);
         case 5:
-            return detail_word(app.detail);
+            return std::string(cli::ValueList<cli::Detail>::name(app.detail));
         case 6:
             return render_message_id(s.math == MathStyle::linear ? "tui-math-linear" : "tui-math-typeset");
         case 7:
@@ -293,13 +234,13 @@ std::string option_value(const App& app, std::size_t row, const view::Appearance
         case 8:
             return on_off(s.mouse);
         case 9:
-            return density_word(s.density);
+            return word(s.density);
         case 10:
-            return borders_word(s.borders);
+            return word(s.borders);
         case 11:
-            return theme_word(s.theme);
+            return word(s.theme);
         case 12:
-            return clipboard_word(s.clipboard);
+            return word(s.clipboard);
         case 13:
             if (s.history == 0) return render_message_id("tui-off");
             return render_text_to_string(Text::message("tui-queries").arg("count", static_cast<double>(s.history)));
@@ -379,21 +320,21 @@ Action App::change_option(std::size_t row, int step) {
             return save("ui.mouse", s.mouse ? "off" : "on");
         case 9: {
             constexpr std::array<Density, 3> order{Density::compact, Density::comfortable, Density::spacious};
-            return save("ui.density", density_word(order[step_in(order, s.density, step)]));
+            return save("ui.density", word(order[step_in(order, s.density, step)]));
         }
         case 10: {
             constexpr std::array<BorderStyle, 4> order{BorderStyle::rounded, BorderStyle::plain,
                                                        BorderStyle::double_line, BorderStyle::none};
-            return save("ui.borders", borders_word(order[step_in(order, s.borders, step)]));
+            return save("ui.borders", word(order[step_in(order, s.borders, step)]));
         }
         case 11: {
             constexpr std::array<Theme, 5> order{Theme::automatic, Theme::dark, Theme::light, Theme::ansi, Theme::mono};
-            return save("ui.theme", theme_word(order[step_in(order, s.theme, step)]));
+            return save("ui.theme", word(order[step_in(order, s.theme, step)]));
         }
         case 12: {
             constexpr std::array<ClipboardMode, 4> order{ClipboardMode::automatic, ClipboardMode::system,
                                                          ClipboardMode::terminal, ClipboardMode::off};
-            return save("ui.clipboard", clipboard_word(order[step_in(order, s.clipboard, step)]));
+            return save("ui.clipboard", word(order[step_in(order, s.clipboard, step)]));
         }
         case 13:
             return step_number("ui.history", HISTORY_CHOICES, s.history, step);

@@ -17,8 +17,6 @@ namespace {
 using assist::TokenClass;
 using K = TermColor::Kind;
 
-constexpr std::array<std::string_view, 5> kThemeNames{"auto", "dark", "light", "ansi", "mono"};
-
 std::string trimmed(const SettingLookup& lookup, std::string_view key) {
     return std::string(platform::trim_white_space(lookup(key)));
 }
@@ -40,13 +38,10 @@ bool on_unless_off(const SettingLookup& lookup, std::string_view key) {
     return config::env_switch(lookup, key) != config::Switch::off;
 }
 
-/// The value whose word is exactly `text`, else `fallback`.
+/// The value whose word is exactly the trimmed setting, else `fallback`.
 template <class E>
-E word_choice(std::string_view text, std::initializer_list<std::pair<std::string_view, E>> words, E fallback) {
-    for (const auto& [word, value] : words) {
-        if (word == text) return value;
-    }
-    return fallback;
+E word_choice(const SettingLookup& lookup, std::string_view key, E fallback) {
+    return protocol::Enum<E>::find(trimmed(lookup, key)).value_or(fallback);
 }
 
 std::optional<std::uint64_t> number(const SettingLookup& lookup, std::string_view key, unsigned bits) {
@@ -116,15 +111,6 @@ void for_each_part(TermColor color, bool background, Emit&& emit) {
 
 }  // namespace
 
-std::optional<Theme> Enum<Theme>::parse(std::string_view text) noexcept {
-    for (std::size_t i = 0; i < kThemeNames.size(); ++i) {
-        if (kThemeNames[i] == text) return static_cast<Theme>(i);
-    }
-    return std::nullopt;
-}
-
-std::string_view Enum<Theme>::name(Theme theme) noexcept { return kThemeNames[static_cast<std::size_t>(theme)]; }
-
 std::span<const std::string_view> dark_palette_defaults() noexcept { return config::DARK_PALETTE_DEFAULTS; }
 std::span<const std::string_view> light_palette_defaults() noexcept { return config::LIGHT_PALETTE_DEFAULTS; }
 
@@ -138,22 +124,16 @@ Palette read_palette(std::string_view theme, std::span<const std::string_view> d
 
 UiSettings read_ui_settings(const SettingLookup& lookup) {
     UiSettings s;
-    s.theme = Enum<Theme>::parse(trimmed(lookup, "ui.theme")).value_or(Theme::automatic);
+    s.theme = word_choice(lookup, "ui.theme", s.theme);
     s.unicode = three_way(lookup, "ui.unicode");
-    s.math = word_choice<MathStyle>(trimmed(lookup, "ui.math"), {{"linear", MathStyle::linear}}, s.math);
-    s.density = word_choice<Density>(trimmed(lookup, "ui.density"),
-                                     {{"compact", Density::compact}, {"spacious", Density::spacious}}, s.density);
+    s.math = word_choice(lookup, "ui.math", s.math);
+    s.density = word_choice(lookup, "ui.density", s.density);
     if (const auto width = number(lookup, "ui.width", 16)) {
         s.width = static_cast<std::uint16_t>(std::clamp<std::uint64_t>(*width, 40, 240));
     }
-    s.borders = word_choice<BorderStyle>(
-        trimmed(lookup, "ui.borders"),
-        {{"plain", BorderStyle::plain}, {"double", BorderStyle::double_line}, {"none", BorderStyle::none}}, s.borders);
+    s.borders = word_choice(lookup, "ui.borders", s.borders);
     s.sidebar = three_way(lookup, "ui.sidebar");
-    s.clipboard = word_choice<ClipboardMode>(
-        trimmed(lookup, "ui.clipboard"),
-        {{"system", ClipboardMode::system}, {"terminal", ClipboardMode::terminal}, {"off", ClipboardMode::off}},
-        s.clipboard);
+    s.clipboard = word_choice(lookup, "ui.clipboard", s.clipboard);
     s.mouse = on_unless_off(lookup, "ui.mouse");
     if (const auto history = number(lookup, "ui.history", 32)) {
         s.history = static_cast<std::uint32_t>(std::min<std::uint64_t>(*history, 5000));

@@ -22,6 +22,7 @@ using tessarin::ui::Modifiers;
 using tessarin::ui::TermColor;
 using tessarin::ui::TextStyle;
 using K = TermColor::Kind;
+using ThemeNames = tessarin::protocol::Enum<Theme>;
 
 SettingLookup lookup_of(std::map<std::string, std::string, std::less<>> values) {
     return [values = std::move(values)](std::string_view key) -> std::string {
@@ -140,11 +141,11 @@ TEST(ReadPalette, BrokenDefaultFallsBackToReset) {
 
 TEST(ThemeWords, ParseAndName) {
     for (const Theme t : {Theme::automatic, Theme::dark, Theme::light, Theme::ansi, Theme::mono}) {
-        EXPECT_EQ(Enum<Theme>::parse(Enum<Theme>::name(t)), t);
+        EXPECT_EQ(ThemeNames::find(ThemeNames::name(t)), t);
     }
-    EXPECT_EQ(Enum<Theme>::name(Theme::automatic), "auto");
+    EXPECT_EQ(ThemeNames::name(Theme::automatic), "auto");
     for (const std::string_view word : {"", "Dark", " dark", "automatic", "none"}) {
-        EXPECT_EQ(Enum<Theme>::parse(word), std::nullopt) << word;
+        EXPECT_EQ(ThemeNames::find(word), std::nullopt) << word;
     }
 }
 
@@ -214,8 +215,8 @@ TEST(Detect, ColourModeAndPaletteFromThemeAndTerminal) {
         UiSettings s = base;
         s.theme = c.theme;
         const Appearance look = detect(s, env);
-        EXPECT_EQ(look.color_mode, c.mode) << Enum<Theme>::name(c.theme);
-        EXPECT_EQ(look.palette[Role::accent], c.accent) << Enum<Theme>::name(c.theme);
+        EXPECT_EQ(look.color_mode, c.mode) << ThemeNames::name(c.theme);
+        EXPECT_EQ(look.palette[Role::accent], c.accent) << ThemeNames::name(c.theme);
         EXPECT_EQ(look.settings, s);
     }
 }
