@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <iterator>
 #include <string_view>
 #include <utility>
 
+#include "src/config/setting_table.hpp"
 #include "src/l10n/render.hpp"
 #include "src/ui/appearance.hpp"
 #include "src/ui/canvas.hpp"
@@ -26,12 +28,8 @@ using term::TextLine;
 using term::TextRun;
 using term::TextStyle;
 using ui::appearance::AutoSwitch;
-using ui::appearance::BorderStyle;
-using ui::appearance::ClipboardMode;
 using ui::appearance::ColorMode;
-using ui::appearance::Density;
 using ui::appearance::MathStyle;
-using ui::appearance::Theme;
 using view::Rule;
 
 constexpr std::size_t ROW_EFFORT = 1;
@@ -97,7 +95,20 @@ std::size_t step_in(const std::array<T, N>& values, T current, int step) {
 
 Action save(std::string_view key, std::string value) { return Action{Action::SaveSetting{key, std::move(value)}}; }
 
-Action step_number(std::string_view key, std::span<const std::uint32_t> fixed, std::uint32_t current, int step) {
+// The word `step` away from `current` among the key's words in the settings table.
+Action step_word(std::string_view key, std::string_view current, int step) {
+    const std::span<const std::string_view> words = config::find_key(key)->allowed;
+    const auto it = std::find(words.begin(), words.end(), current);
+    const std::size_t at = it == words.end() ? 0 : static_cast<std::size_t>(it - words.begin());
+    return save(key, std::string(words[cycle(at, words.size(), step)]));
+}
+
+// The preset `step` away from `current`, among the presets within the key's range.
+Action step_number(std::string_view key, std::span<const std::uint32_t> presets, std::uint32_t current, int step) {
+    const config::NumberRange& range = *config::find_key(key)->range;
+    std::vector<std::uint32_t> fixed;
+    std::copy_if(presets.begin(), presets.end(), std::back_inserter(fixed),
+                 [&](std::uint32_t n) { return n >= range.min && n <= range.max; });
     const std::vector<std::uint32_t> choices = settings::sorted_choices(fixed, current);
     const auto at = static_cast<std::size_t>(std::find(choices.begin(), choices.end(), current) - choices.begin());
     return save(key, std::to_string(choices[cycle(at, choices.size(), step)]));
@@ -310,36 +321,23 @@ Action App::change_option(std::size_t row, int step) {
             return {};
         }
         case 6:
-            return save("ui.math", s.math == MathStyle::linear ? "auto" : "linear");
-        case 7: {
-            constexpr std::array<AutoSwitch, 3> order{AutoSwitch::automatic, AutoSwitch::on, AutoSwitch::off};
-            constexpr std::array<std::string_view, 3> words{"auto", "on", "off"};
-            return save("ui.sidebar", std::string(words[step_in(order, s.sidebar, step)]));
-        }
+            return step_word("ui.math", word(s.math), step);
+        case 7:
+            return step_word("ui.sidebar", word(s.sidebar), step);
         case 8:
-            return save("ui.mouse", s.mouse ? "off" : "on");
-        case 9: {
-            constexpr std::array<Density, 3> order{Density::compact, Density::comfortable, Density::spacious};
-            return save("ui.density", word(order[step_in(order, s.density, step)]));
-        }
-        case 10: {
-            constexpr std::array<BorderStyle, 4> order{BorderStyle::rounded, BorderStyle::plain,
-                                                       BorderStyle::double_line, BorderStyle::none};
-            return save("ui.borders", word(order[step_in(order, s.borders, step)]));
-        }
-        case 11: {
-            constexpr std::array<Theme, 5> order{Theme::automatic, Theme::dark, Theme::light, Theme::ansi, Theme::mono};
-            return save("ui.theme", word(order[step_in(order, s.theme, step)]));
-        }
-        case 12: {
-            constexpr std::array<ClipboardMode, 4> order{ClipboardMode::automatic, ClipboardMode::system,
-                                                         ClipboardMode::terminal, ClipboardMode::off};
-            return save("ui.clipboard", word(order[step_in(order, s.clipboard, step)]));
-        }
+            return step_word("ui.mouse", config::on_off_text(s.mouse), step);
+        case 9:
+            return step_word("ui.density", word(s.density), step);
+        case 10:
+            return step_word("ui.borders", word(s.borders), step);
+        case 11:
+            return step_word("ui.theme", word(s.theme), step);
+        case 12:
+            return step_word("ui.clipboard", word(s.clipboard), step);
         case 13:
             return step_number("ui.history", HISTORY_CHOICES, s.history, step);
         case 14:
-            return save("ui.cache", s.cache ? "off" : "on");
+            return step_word("ui.cache", config::on_off_text(s.cache), step);
         case 15:
             return step_number("ui.cache_days", DAYS_CHOICES, s.cache_days, step);
         case ROW_CLEAR_HISTORY:

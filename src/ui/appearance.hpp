@@ -108,6 +108,11 @@ using SettingLookup = std::function<std::string(std::string_view)>;
 /// its key's default, silently.
 UiSettings read_ui_settings(const SettingLookup& lookup);
 
+/// Sets the field of one look key from its text exactly as reading does:
+/// trimmed, a word of the key's table, a number held within its range, else
+/// the key's default. False, changing nothing, for a key that is no look key.
+bool set_ui_setting(UiSettings& settings, std::string_view key, std::string_view text);
+
 /// One palette ("dark" or "light"): each role's setting when it is a colour,
 /// else the role's text in `defaults`, else reset.
 Palette read_palette(std::string_view theme, std::span<const std::string_view> defaults, const SettingLookup& lookup);

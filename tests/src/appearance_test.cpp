@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "src/config/setting_table.hpp"
 #include "src/config/values.hpp"
 
 namespace {
@@ -123,6 +124,19 @@ TEST(ReadUiSettings, EachKeyReadsItsTextOrFallsBack) {
         UiSettings want = defaults();
         c.expect(want);
         EXPECT_EQ(read_ui_settings(lookup_of({{c.key, c.text}})), want) << c.key << " = '" << c.text << "'";
+        // A saved value takes effect exactly as reading it would; colours are read only.
+        const bool look_key = c.key.starts_with("ui.");
+        UiSettings set = defaults();
+        EXPECT_EQ(set_ui_setting(set, c.key, c.text), look_key) << c.key;
+        EXPECT_EQ(set, look_key ? want : defaults()) << c.key << " = '" << c.text << "'";
+    }
+}
+
+TEST(SetUiSetting, EveryLookKeyOfTheTableIsSetAndItsDefaultTextReadsAsTheDefault) {
+    for (const auto& row : tessarin::config::SETTINGS) {
+        UiSettings s = defaults();
+        EXPECT_EQ(set_ui_setting(s, row.key, row.default_text), row.key.starts_with("ui.")) << row.key;
+        EXPECT_EQ(s, defaults()) << row.key;
     }
 }
 
