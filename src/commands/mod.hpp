@@ -17,9 +17,6 @@ using Outcome = std::expected<std::uint8_t, CliError>;
 /// settings; gives the exit code or the error that ended it, unchanged.
 asio::awaitable<Outcome> run(cli::Cli cli, const Settings& settings);
 
-/// The error of a command whose body this build does not have yet.
-CliError not_built(std::string_view command);
-
 /// The bare query without a query: the short help on stderr (not with JSON),
 /// then "errors-missing-query" with the hint chosen by stdin.
 CliError missing_query(const Settings& settings);
