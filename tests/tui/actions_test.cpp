@@ -407,7 +407,9 @@ TEST(ActionSaveSetting, TheLookAfterASaveIsTheSavedFileRead) {
         const std::string before = read_bytes(config);
         bench.act(Action::SaveSetting{c.key, c.value});
         EXPECT_EQ(bench.app.notice->ok, c.saved) << c.key << " = " << c.value;
-        if (!c.saved) EXPECT_EQ(read_bytes(config), before) << c.key << " = " << c.value;
+        if (!c.saved) {
+            EXPECT_EQ(read_bytes(config), before) << c.key << " = " << c.value;
+        }
         const auto read =
             ui::appearance::read_ui_settings(config::setting_lookup(config::load_config(bench.env).values, {}));
         EXPECT_EQ(ui::appearance::appearance().settings, read) << c.key << " = " << c.value;
