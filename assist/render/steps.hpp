@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "assist/render/detail.hpp"
 #include "protocol/response.hpp"
 #include "protocol/steps.hpp"
 
@@ -32,9 +33,6 @@ void append_text(std::string& out, const TextMarkup* markup, std::string_view te
 
 /// `text` through `markup`'s text function, else as it stands.
 std::string marked_text(const TextMarkup* markup, std::string_view text);
-
-/// How much of a derivation is shown (`--detail`).
-enum class Detail : std::uint8_t { brief, standard, full };
 
 struct DerivationOptions {
     /// Every step in its one-line technical form.

@@ -43,10 +43,13 @@ constexpr std::array<Row<ShowPart>, 9> kShow{{
 }};
 constexpr std::array<Row<MathStyle>, 2> kMath{{
     {MathStyle::automatic,
-     "auto",
+     protocol::Enum<MathStyle>::name(MathStyle::automatic),
      {},
      "Unicode typesetting when the terminal can show it: `e\xcb\xa3`, stacked fractions, `\xe2\x88\x91` with limits"},
-    {MathStyle::linear, "linear", {}, "The expression as it is written, to copy from"},
+    {MathStyle::linear,
+     protocol::Enum<MathStyle>::name(MathStyle::linear),
+     {},
+     "The expression as it is written, to copy from"},
 }};
 constexpr std::array<Row<AskPart>, 6> kAsk{{
     {AskPart::all, "all"},

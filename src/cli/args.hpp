@@ -10,8 +10,10 @@
 #include <variant>
 #include <vector>
 
+#include "assist/render/detail.hpp"
 #include "protocol/effort.hpp"
 #include "protocol/query.hpp"
+#include "src/config/look.hpp"
 #include "src/cli/matches.hpp"
 #include "src/cli/parse_error.hpp"
 #include "src/cli/record.hpp"
@@ -28,9 +30,9 @@ namespace tessarin::cli {
 // ---- closed word lists --------------------------------------------------------
 
 enum class OutputFormat : std::uint8_t { automatic, text, rich, markdown, json };
-enum class Detail : std::uint8_t { brief, standard, full };
+using assist::Detail;
 enum class ShowPart : std::uint8_t { all, result, tex, cost, status, methods, check, notes, steps };
-enum class MathStyle : std::uint8_t { automatic, linear };
+using config::MathStyle;
 enum class AskPart : std::uint8_t { all, summary, queries, result, tex, cost };
 enum class GuideLevel : std::uint8_t { short_, full };
 enum class SchemaTarget : std::uint8_t { request, response, error, me };

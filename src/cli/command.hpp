@@ -85,7 +85,6 @@ struct Arg {
     Arg with_default(std::string word) &&;
     Arg with_env(std::string variable) &&;
     Arg with_help(std::string text) &&;
-    Arg with_long_help(std::string text) &&;
     Arg with_display_order(std::size_t order) &&;
     Arg conflicting_with(std::string id) &&;
     Arg overriding(std::string id) &&;
@@ -96,9 +95,6 @@ struct Arg {
     Arg mark_hidden() &&;
     Arg accept_hyphen_values() &&;
     Arg demand_equals() &&;
-    Arg hiding_possible_values() &&;
-    Arg hiding_default() &&;
-    Arg hiding_env() &&;
 
     bool is_positional() const { return !short_name && !long_name; }
     bool takes_value() const { return action == ArgAction::set || action == ArgAction::append; }
@@ -215,14 +211,7 @@ struct Command {
 
     Command with_alias(std::string alias) &&;
     Command with_about(std::string text) &&;
-    Command with_long_about(std::string text) &&;
-    Command with_before_help(std::string text) &&;
-    Command with_after_help(std::string text) &&;
     Command with_version(std::string text) &&;
-    Command with_display_name(std::string name) &&;
-    Command with_template(std::string text) &&;
-    Command with_subcommand_value_name(std::string name) &&;
-    Command with_styles(Styles styles) &&;
     Command with_labels(Labels labels) &&;
     Command with_term_width(std::size_t width) &&;
     Command arg(Arg a) &&;

@@ -29,10 +29,6 @@
 
 namespace tessarin::commands {
 
-CliError not_built(std::string_view command) {
-    return CliError::internal(Text::message("errors-command-not-built").arg("command", command));
-}
-
 CliError missing_query(const Settings& settings) {
     if (!settings.style.json) {
         std::string help = cli::render_help(cli::definition(cli::program_environment()), cli::HelpMode::brief).plain();
@@ -152,10 +148,9 @@ asio::awaitable<Outcome> run(cli::Cli cli, const Settings& settings) {
     if (auto* update_args = std::get_if<cli::UpdateArgs>(&cli.command->value)) {
         co_return co_await update::run(settings, std::move(*update_args));
     }
-    if (auto* tui_args = std::get_if<cli::TuiArgs>(&cli.command->value)) {
-        co_return co_await tui::precheck(*tui_args, settings);
-    }
-    co_return std::unexpected(not_built(cli.command->name()));
+    // Each of the other commands has its branch above: what is left is the workbench.
+    static_assert(std::variant_size_v<decltype(cli::ParsedCommand::value)> == 21, "a new command needs its branch");
+    co_return co_await tui::precheck(std::get<cli::TuiArgs>(cli.command->value), settings);
 }
 
 }  // namespace tessarin::commands

@@ -23,9 +23,6 @@ asio::awaitable<Outcome> run(cli::Cli cli, const Settings& settings);
 /// workbench once it has started its first frame.
 bool opens_transport_at_start(const cli::Cli& cli);
 
-/// The error of a command whose body this build does not have yet.
-CliError not_built(std::string_view command);
-
 /// The bare query without a query: the short help on stderr (not with JSON),
 /// then "errors-missing-query" with the hint chosen by stdin.
 CliError missing_query(const Settings& settings);

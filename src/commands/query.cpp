@@ -35,7 +35,6 @@ using protocol::Status;
 
 // The two lists name the same parts in the same order.
 static_assert(static_cast<int>(cli::ShowPart::steps) == static_cast<int>(assist::ShowPart::steps));
-static_assert(static_cast<int>(cli::Detail::full) == static_cast<int>(assist::Detail::full));
 
 bool token_is_api_key(const api::ApiClient& client) { return client.token && api::is_api_key(client.token->view()); }
 
@@ -204,7 +203,7 @@ assist::RenderOptions render_options(const Settings& settings, const cli::QueryF
     options.alternatives_requested = flags.alternatives.has_value();
     options.verbose = settings.global.verbose;
     options.why = flags.why;
-    options.detail = static_cast<assist::Detail>(flags.detail);
+    options.detail = flags.detail;
     return options;
 }
 

@@ -1,12 +1,15 @@
 #include "src/config/setting_table.hpp"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 
 #include "protocol/effort.hpp"
 #include "src/config/dirs.hpp"
 #include "src/config/color.hpp"
+#include "src/config/look.hpp"
 #include "platform/ascii.hpp"
+#include "platform/utf8_text.hpp"
 
 namespace tessarin::config {
 
@@ -17,13 +20,17 @@ using sv = std::string_view;
 constexpr std::array<sv, 5> kOutput{"auto", "text", "rich", "markdown", "json"};
 constexpr std::array<sv, 3> kUpdateMode{"notify", "auto", "off"};
 constexpr std::array<sv, 2> kOnOff{"on", "off"};
-constexpr std::array<sv, 5> kTheme{"auto", "dark", "light", "ansi", "mono"};
-constexpr std::array<sv, 3> kAutoOnOff{"auto", "on", "off"};
-constexpr std::array<sv, 2> kMath{"auto", "linear"};
-constexpr std::array<sv, 3> kDensity{"compact", "comfortable", "spacious"};
-constexpr std::array<sv, 4> kBorders{"rounded", "plain", "double", "none"};
-constexpr std::array<sv, 4> kClipboard{"auto", "system", "terminal", "off"};
+constexpr auto kTheme = words_of<Theme>();
+constexpr auto kAutoOnOff = words_of<AutoSwitch>();
+constexpr auto kMath = words_of<MathStyle>();
+constexpr auto kDensity = words_of<Density>();
+constexpr auto kBorders = words_of<BorderStyle>();
+constexpr auto kClipboard = words_of<ClipboardMode>();
 constexpr std::span<const sv> kFree{};
+
+constexpr NumberRange kWidth{16, 40, 240, "errors-config-expected-width"};
+constexpr NumberRange kHistory{32, 0, 5000, "errors-config-expected-count"};
+constexpr NumberRange kCacheDays{32, 1, 365, "errors-config-expected-count"};
 
 constexpr std::array<sv, 12> kRoles{"accent",   "muted",   "border",    "number",  "string",  "function",
                                     "constant", "keyword", "parameter", "success", "warning", "error"};
@@ -47,54 +54,57 @@ constexpr std::array<sv, 12> kRoleDescriptions{
 };
 
 constexpr SettingSpec colour_row(sv key, std::size_t role, const std::array<sv, 12>& defaults) {
-    return SettingSpec{key, kFree, defaults[role], kRoleDescriptions[role], std::nullopt, std::nullopt};
+    return SettingSpec{key, kFree, defaults[role], kRoleDescriptions[role], std::nullopt, std::nullopt, std::nullopt};
 }
 
 constexpr std::array<SettingSpec, 42> kRows{{
     {"api_url", kFree, DEFAULT_API_URL, "where the Tessarin API is; leave it out unless you run your own", "--api-url",
-     "TESSARIN_API_URL"},
+     "TESSARIN_API_URL", std::nullopt},
     {"output", kOutput, "auto",
      "how answers are printed: auto is compact text for answers (and rich pages for a person at a "
      "terminal); rich draws answers as cards",
-     "--output", "TESSARIN_OUTPUT"},
+     "--output", "TESSARIN_OUTPUT", std::nullopt},
     {"update.mode", kUpdateMode, "notify", "new versions: notify tells you, auto installs them, off never looks",
-     std::nullopt, "TESSARIN_UPDATE"},
+     std::nullopt, "TESSARIN_UPDATE", std::nullopt},
     {"timeout", kFree, "default", "seconds a request may take; leave it out for the default of each request",
-     "--timeout", "TESSARIN_TIMEOUT"},
+     "--timeout", "TESSARIN_TIMEOUT", std::nullopt},
     {"effort", kFree, "server",
      "how far a question searches and the most it may spend: a level or a whole number of credits; "
      "leave it out and the server decides",
-     "--effort", "TESSARIN_EFFORT"},
+     "--effort", "TESSARIN_EFFORT", std::nullopt},
     {"improve", kOnOff, "on", "off keeps every query out of the samples used to improve the engine", "--no-improve",
-     "TESSARIN_IMPROVE"},
+     "TESSARIN_IMPROVE", std::nullopt},
     {"ui.theme", kTheme, "auto",
      "colors: auto follows the terminal; dark, light, ansi (your terminal's own 16 colors), mono (none)", std::nullopt,
-     "TESSARIN_THEME"},
+     "TESSARIN_THEME", std::nullopt},
     {"ui.unicode", kAutoOnOff, "auto", "draw mathematics and frames with Unicode; auto trusts the locale", std::nullopt,
-     "TESSARIN_UNICODE"},
+     "TESSARIN_UNICODE", std::nullopt},
     {"ui.math", kMath, "auto",
      "auto draws e^x as eˣ and stacks fractions; linear prints mathematics as written, to copy from", std::nullopt,
-     "TESSARIN_MATH"},
+     "TESSARIN_MATH", std::nullopt},
     {"ui.density", kDensity, "comfortable", "air around answers and panels: compact, comfortable, spacious",
-     std::nullopt, "TESSARIN_DENSITY"},
-    {"ui.width", kFree, "100", "the widest an answer is drawn, in columns (40 to 240)", std::nullopt, "TESSARIN_WIDTH"},
+     std::nullopt, "TESSARIN_DENSITY", std::nullopt},
+    {"ui.width", kFree, "100", "the widest an answer is drawn, in columns (40 to 240)", std::nullopt, "TESSARIN_WIDTH",
+     kWidth},
     {"ui.borders", kBorders, "rounded",
      "the lines between the parts of `tessarin tui` and the box of its questions: rounded, plain, double, none",
-     std::nullopt, std::nullopt},
+     std::nullopt, std::nullopt, std::nullopt},
     {"ui.sidebar", kAutoOnOff, "auto",
      "the history under the answer in `tessarin tui`; auto shows it when the terminal is tall", std::nullopt,
-     std::nullopt},
+     std::nullopt, std::nullopt},
     {"ui.clipboard", kClipboard, "auto",
-     "copying in `tessarin tui`: system program, terminal (works over SSH), both, or off", std::nullopt, std::nullopt},
+     "copying in `tessarin tui`: system program, terminal (works over SSH), both, or off", std::nullopt, std::nullopt,
+     std::nullopt},
     {"ui.mouse", kOnOff, "on", "clicks and the wheel in `tessarin tui`; off leaves selecting text to your terminal",
-     std::nullopt, std::nullopt},
+     std::nullopt, std::nullopt, std::nullopt},
     {"ui.history", kFree, "500", "queries `tessarin tui` remembers between sessions (0 to 5000; 0 remembers none)",
-     std::nullopt, std::nullopt},
+     std::nullopt, std::nullopt, kHistory},
     {"ui.cache", kOnOff, "on",
      "keep answers, so that asking the same thing again in `tessarin tui` is instant and free", std::nullopt,
-     std::nullopt},
-    {"ui.cache_days", kFree, "7", "days a kept answer is trusted before the query is asked again (1 to 365)",
      std::nullopt, std::nullopt},
+    {"ui.cache_days", kFree, "7", "days a kept answer is trusted before the query is asked again (1 to 365)",
+     std::nullopt, std::nullopt, kCacheDays},
+
     colour_row("colors.dark.accent", 0, kDark),
     colour_row("colors.dark.muted", 1, kDark),
     colour_row("colors.dark.border", 2, kDark),
@@ -153,10 +163,15 @@ std::string known_keys_text() {
     return out;
 }
 
-std::expected<ConfigKey, CliError> parse_key(std::string_view name) {
+ConfigKey find_key(std::string_view name) noexcept {
     for (const auto& row : kRows) {
         if (row.key == name) return &row;
     }
+    return nullptr;
+}
+
+std::expected<ConfigKey, CliError> parse_key(std::string_view name) {
+    if (const ConfigKey key = find_key(name)) return key;
     if (name == "max_credits") {
         return std::unexpected(CliError::usage(Text::message("errors-config-old-credits").arg("name", name)));
     }
@@ -176,6 +191,12 @@ std::optional<std::uint64_t> parse_unsigned(std::string_view text, unsigned bits
         value = value * 10 + digit;
     }
     return value;
+}
+
+std::optional<std::uint64_t> clamped_number(const NumberRange& range, std::string_view text) {
+    const auto n = parse_unsigned(platform::trim_white_space(text), range.bits);
+    if (!n) return std::nullopt;
+    return std::clamp(*n, range.min, range.max);
 }
 
 CliError invalid_value_error(std::string_view value, ConfigKey key, Text expected) {
@@ -206,17 +227,10 @@ std::expected<void, CliError> validate_value(ConfigKey key, std::string_view val
         if (in_range(64, 1, std::numeric_limits<std::uint64_t>::max())) return {};
         return std::unexpected(invalid_value_error(value, key, Text::message("errors-config-expected-seconds")));
     }
-    if (name == "ui.width") {
-        if (in_range(16, 40, 240)) return {};
-        return std::unexpected(range_error(value, key, "errors-config-expected-width", "40", "240"));
-    }
-    if (name == "ui.history") {
-        if (in_range(32, 0, 5000)) return {};
-        return std::unexpected(range_error(value, key, "errors-config-expected-count", "0", "5000"));
-    }
-    if (name == "ui.cache_days") {
-        if (in_range(32, 1, 365)) return {};
-        return std::unexpected(range_error(value, key, "errors-config-expected-count", "1", "365"));
+    if (const auto& range = key->range) {
+        if (in_range(range->bits, range->min, range->max)) return {};
+        return std::unexpected(
+            range_error(value, key, range->expected, std::to_string(range->min), std::to_string(range->max)));
     }
     if (name.starts_with("colors.")) {
         if (parse_color(value)) return {};
@@ -238,8 +252,9 @@ Switch parse_switch(std::string_view text) {
 std::string_view on_off_text(bool on) { return on ? "on" : "off"; }
 
 bool is_numeric_key(std::string_view name) {
-    return name == "effort" || name == "timeout" || name == "ui.width" || name == "ui.history" ||
-           name == "ui.cache_days";
+    if (name == "effort" || name == "timeout") return true;
+    const ConfigKey key = find_key(name);
+    return key != nullptr && key->range.has_value();
 }
 
 }  // namespace tessarin::config

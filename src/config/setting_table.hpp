@@ -16,9 +16,20 @@ namespace tessarin::config {
 /// The API base URL used when nothing else names one.
 inline constexpr std::string_view DEFAULT_API_URL = l10n::kDefaultApiUrl;
 
+/// The whole numbers a key takes: at most `bits` bits wide, from `min` to
+/// `max`; `expected` says so when a value is refused.
+struct NumberRange {
+    unsigned bits;
+    std::uint64_t min;
+    std::uint64_t max;
+    l10n::StaticStr expected;
+};
+
 /// One row of the settings table: a key of config.toml with its allowed values
 /// (empty: free), the text shown for its built-in default, the comment written
-/// above it in the commented file, and the option and variable that also set it.
+/// above it in the commented file, the option and variable that also set it,
+/// and for a number its range. Validation, the readers, the workbench and the
+/// `config` command all take a key's words, range and default from its row.
 struct SettingSpec {
     std::string_view key;
     std::span<const std::string_view> allowed;
@@ -26,6 +37,7 @@ struct SettingSpec {
     std::string_view description;
     std::optional<std::string_view> flag;
     std::optional<std::string_view> env;
+    std::optional<NumberRange> range;
 };
 
 /// The 18 settings, in the order of the commented file.
@@ -47,6 +59,13 @@ using ConfigKey = const SettingSpec*;
 /// The row of a known key (exact, with case); an error for the removed
 /// `max_credits` and for any other name.
 std::expected<ConfigKey, CliError> parse_key(std::string_view name);
+
+/// The row of a known key; none for any other name.
+ConfigKey find_key(std::string_view name) noexcept;
+
+/// A number text of a key with a range, as the readers take it: trimmed,
+/// then held within the range; none when it is no number of the key's width.
+std::optional<std::uint64_t> clamped_number(const NumberRange& range, std::string_view text);
 
 /// Accepts or refuses one value text for a key, taken as given (not trimmed).
 std::expected<void, CliError> validate_value(ConfigKey key, std::string_view value);

@@ -55,8 +55,6 @@ errors-ask-image-memory = its pixels would take more than { $megabytes } MiB of 
 errors-ask-cut = the answer stopped before it was finished
 errors-ask-cut-hint = the ask may have run and been charged; `tessarin usage` shows what was spent
 errors-missing-query = missing query
-# Stands in for the commands whose bodies this build does not have yet; goes when they all land.
-errors-command-not-built = `{ $command }` is not available in this build of tessarin yet
 errors-missing-query-hint-terminal = try `tessarin --help`, `tessarin guide`, or `tessarin check <query>`
 errors-missing-query-hint-pipe = to read the query from stdin, pipe it into `tessarin query -`
 errors-alternatives-need-steps = --alternatives needs --steps

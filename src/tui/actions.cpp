@@ -2,7 +2,6 @@
 // ask (or showing a saved answer), the usage figures, copying, stopping a
 // wait, saving a setting, quitting.
 #include <algorithm>
-#include <charconv>
 
 #include "assist/render/safe_copy.hpp"
 #include "assist/text.hpp"
@@ -20,10 +19,7 @@ namespace tessarin::tui {
 namespace {
 
 using ui::appearance::AutoSwitch;
-using ui::appearance::BorderStyle;
 using ui::appearance::ClipboardMode;
-using ui::appearance::Density;
-using ui::appearance::MathStyle;
 using ui::appearance::Theme;
 
 constexpr std::chrono::seconds ACTION_NOTICE_LIFE{3};
@@ -65,73 +61,8 @@ std::string copy_all_of_answer(const HistoryEntry& entry, const protocol::QueryR
     options.steps_requested = entry.options.steps;
     options.alternatives_requested = entry.options.alternatives_on;
     options.why = entry.options.why;
-    options.detail = static_cast<assist::Detail>(entry.options.detail);
+    options.detail = entry.options.detail;
     return ui::markdown_answer(safe, options);
-}
-
-std::optional<std::uint32_t> whole_number(std::string_view text) {
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    std::uint32_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc{} || end != text.data() + text.size() || text.empty()) return std::nullopt;
-    return value;
-}
-
-template <class E>
-std::optional<E> word(std::string_view text, std::initializer_list<std::pair<std::string_view, E>> words) {
-    for (const auto& [name, value] : words)
-        if (name == text) return value;
-    return std::nullopt;
-}
-
-// A saved value of the options page applied to the look's settings; false
-// for a key it does not name or a value that does not read.
-bool apply_ui_value(ui::appearance::UiSettings& s, std::string_view key, std::string_view value) {
-    const auto on_off = word<bool>(value, {{"on", true}, {"off", false}});
-    if (key == "ui.math") {
-        const auto v = word<MathStyle>(value, {{"auto", MathStyle::automatic}, {"linear", MathStyle::linear}});
-        return v && (s.math = *v, true);
-    }
-    if (key == "ui.theme") {
-        const auto v = ui::appearance::Enum<Theme>::parse(value);
-        return v && (s.theme = *v, true);
-    }
-    if (key == "ui.mouse") return on_off && (s.mouse = *on_off, true);
-    if (key == "ui.cache") return on_off && (s.cache = *on_off, true);
-    if (key == "ui.density") {
-        const auto v = word<Density>(
-            value,
-            {{"compact", Density::compact}, {"comfortable", Density::comfortable}, {"spacious", Density::spacious}});
-        return v && (s.density = *v, true);
-    }
-    if (key == "ui.borders") {
-        const auto v = word<BorderStyle>(value, {{"rounded", BorderStyle::rounded},
-                                                 {"plain", BorderStyle::plain},
-                                                 {"double", BorderStyle::double_line},
-                                                 {"none", BorderStyle::none}});
-        return v && (s.borders = *v, true);
-    }
-    if (key == "ui.sidebar") {
-        const auto v = word<AutoSwitch>(
-            value, {{"auto", AutoSwitch::automatic}, {"on", AutoSwitch::on}, {"off", AutoSwitch::off}});
-        return v && (s.sidebar = *v, true);
-    }
-    if (key == "ui.clipboard") {
-        const auto v = word<ClipboardMode>(value, {{"auto", ClipboardMode::automatic},
-                                                   {"system", ClipboardMode::system},
-                                                   {"terminal", ClipboardMode::terminal},
-                                                   {"off", ClipboardMode::off}});
-        return v && (s.clipboard = *v, true);
-    }
-    if (key == "ui.history") {
-        const auto v = whole_number(value);
-        return v && (s.history = *v, true);
-    }
-    if (key == "ui.cache_days") {
-        const auto v = whole_number(value);
-        return v && (s.cache_days = *v, true);
-    }
-    return false;
 }
 
 }  // namespace
@@ -321,7 +252,7 @@ void RunLoop::save_setting(std::string_view key_text, const std::string& value) 
     } else {
         const auto& look = ui::appearance::appearance();
         ui::appearance::UiSettings settings = look.settings;
-        if (apply_ui_value(settings, key_text, platform::trim_white_space(value))) {
+        if (ui::appearance::set_ui_setting(settings, key_text, value)) {
             // The file gets the value; the screen stays without colour when asked to.
             if (services_.no_color || env_->get_non_empty("NO_COLOR")) settings.theme = Theme::mono;
             ui::appearance::replace(ui::appearance::detect(settings, *env_));

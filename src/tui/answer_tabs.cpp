@@ -110,7 +110,7 @@ assist::RenderOptions rich_options(const HistoryEntry& entry, std::string query,
     options.steps_requested = entry.options.steps;
     options.alternatives_requested = entry.options.alternatives_on && entry.options.steps;
     options.why = entry.options.why;
-    options.detail = static_cast<assist::Detail>(entry.options.detail);
+    options.detail = entry.options.detail;
     return options;
 }
 
@@ -256,7 +256,7 @@ std::optional<std::string> answer_copy(const HistoryEntry& entry, const QueryRes
         case AnswerTab::Steps: {
             if (!response.steps) return std::nullopt;
             const assist::DerivationOptions options{.why = entry.options.why,
-                                                    .detail = static_cast<assist::Detail>(entry.options.detail)};
+                                                    .detail = entry.options.detail};
             std::string text;
             for (const std::string& line : assist::render_derivation_lines(*response.steps, options, false)) {
                 if (!text.empty()) text += '\n';

@@ -302,8 +302,6 @@ struct App {
     Action list_key(term::KeyCode code, char32_t ch, bool ctrl, bool alt);
     /// Shows entry `index` and puts its text on the line.
     void use_entry(std::size_t index);
-    /// Uses the entry after the shown one, or the newest.
-    void use_next_entry();
     /// Shows entry `index`, read back from its saved answer when it has one,
     /// without touching the line.
     void show_entry(std::size_t index);

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <iterator>
 #include <string_view>
 #include <utility>
 
+#include "src/config/setting_table.hpp"
 #include "src/l10n/render.hpp"
 #include "src/ui/appearance.hpp"
 #include "src/ui/canvas.hpp"
@@ -26,12 +28,8 @@ using term::TextLine;
 using term::TextRun;
 using term::TextStyle;
 using ui::appearance::AutoSwitch;
-using ui::appearance::BorderStyle;
-using ui::appearance::ClipboardMode;
 using ui::appearance::ColorMode;
-using ui::appearance::Density;
 using ui::appearance::MathStyle;
-using ui::appearance::Theme;
 using view::Rule;
 
 constexpr std::size_t ROW_EFFORT = 1;
@@ -97,7 +95,20 @@ std::size_t step_in(const std::array<T, N>& values, T current, int step) {
 
 Action save(std::string_view key, std::string value) { return Action{Action::SaveSetting{key, std::move(value)}}; }
 
-Action step_number(std::string_view key, std::span<const std::uint32_t> fixed, std::uint32_t current, int step) {
+// The word `step` away from `current` among the key's words in the settings table.
+Action step_word(std::string_view key, std::string_view current, int step) {
+    const std::span<const std::string_view> words = config::find_key(key)->allowed;
+    const auto it = std::find(words.begin(), words.end(), current);
+    const std::size_t at = it == words.end() ? 0 : static_cast<std::size_t>(it - words.begin());
+    return save(key, std::string(words[cycle(at, words.size(), step)]));
+}
+
+// The preset `step` away from `current`, among the presets within the key's range.
+Action step_number(std::string_view key, std::span<const std::uint32_t> presets, std::uint32_t current, int step) {
+    const config::NumberRange& range = *config::find_key(key)->range;
+    std::vector<std::uint32_t> fixed;
+    std::copy_if(presets.begin(), presets.end(), std::back_inserter(fixed),
+                 [&](std::uint32_t n) { return n >= range.min && n <= range.max; });
     const std::vector<std::uint32_t> choices = settings::sorted_choices(fixed, current);
     const auto at = static_cast<std::size_t>(std::find(choices.begin(), choices.end(), current) - choices.begin());
     return save(key, std::to_string(choices[cycle(at, choices.size(), step)]));
@@ -123,68 +134,9 @@ std::string effort_text(const App& app) {
     return render_text_to_string(Text::message("tui-credits").arg("count", static_cast<double>(amount)));
 }
 
-std::string density_word(Density d) {
-    switch (d) {
-        case Density::compact:
-            return "compact";
-        case Density::comfortable:
-            return "comfortable";
-        case Density::spacious:
-            return "spacious";
-    }
-    return {};
-}
-std::string borders_word(BorderStyle b) {
-    switch (b) {
-        case BorderStyle::rounded:
-            return "rounded";
-        case BorderStyle::plain:
-            return "plain";
-        case BorderStyle::double_line:
-            return "double";
-        case BorderStyle::none:
-            return "none";
-    }
-    return {};
-}
-std::string theme_word(Theme t) {
-    switch (t) {
-        case Theme::automatic:
-            return "auto";
-        case Theme::dark:
-            return "dark";
-        case Theme::light:
-            return "light";
-        case Theme::ansi:
-            return "ansi";
-        case Theme::mono:
-            return "mono";
-    }
-    return {};
-}
-std::string clipboard_word(ClipboardMode c) {
-    switch (c) {
-        case ClipboardMode::automatic:
-            return "auto";
-        case ClipboardMode::system:
-            return "system";
-        case ClipboardMode::terminal:
-            return "terminal";
-        case ClipboardMode::off:
-            return "off";
-    }
-    return {};
-}
-std::string detail_word(cli::Detail d) {
-    switch (d) {
-        case cli::Detail::brief:
-            return "brief";
-        case cli::Detail::standard:
-            return "standard";
-        case cli::Detail::full:
-            return "full";
-    }
-    return {};
+template <class E>
+std::string word(E value) {
+    return std::string(protocol::Enum<E>::name(value));
 }
 
 void switch_mode(App& app) {
@@ -277,7 +229,7 @@ std::string option_value(const App& app, std::size_t row, const view::Appearance
         case 4:
             return on_off(app.why);
         case 5:
-            return detail_word(app.detail);
+            return std::string(cli::ValueList<cli::Detail>::name(app.detail));
         case 6:
             return render_message_id(s.math == MathStyle::linear ? "tui-math-linear" : "tui-math-typeset");
         case 7:
@@ -293,13 +245,13 @@ std::string option_value(const App& app, std::size_t row, const view::Appearance
         case 8:
             return on_off(s.mouse);
         case 9:
-            return density_word(s.density);
+            return word(s.density);
         case 10:
-            return borders_word(s.borders);
+            return word(s.borders);
         case 11:
-            return theme_word(s.theme);
+            return word(s.theme);
         case 12:
-            return clipboard_word(s.clipboard);
+            return word(s.clipboard);
         case 13:
             if (s.history == 0) return render_message_id("tui-off");
             return render_text_to_string(Text::message("tui-queries").arg("count", static_cast<double>(s.history)));
@@ -369,36 +321,23 @@ Action App::change_option(std::size_t row, int step) {
             return {};
         }
         case 6:
-            return save("ui.math", s.math == MathStyle::linear ? "auto" : "linear");
-        case 7: {
-            constexpr std::array<AutoSwitch, 3> order{AutoSwitch::automatic, AutoSwitch::on, AutoSwitch::off};
-            constexpr std::array<std::string_view, 3> words{"auto", "on", "off"};
-            return save("ui.sidebar", std::string(words[step_in(order, s.sidebar, step)]));
-        }
+            return step_word("ui.math", word(s.math), step);
+        case 7:
+            return step_word("ui.sidebar", word(s.sidebar), step);
         case 8:
-            return save("ui.mouse", s.mouse ? "off" : "on");
-        case 9: {
-            constexpr std::array<Density, 3> order{Density::compact, Density::comfortable, Density::spacious};
-            return save("ui.density", density_word(order[step_in(order, s.density, step)]));
-        }
-        case 10: {
-            constexpr std::array<BorderStyle, 4> order{BorderStyle::rounded, BorderStyle::plain,
-                                                       BorderStyle::double_line, BorderStyle::none};
-            return save("ui.borders", borders_word(order[step_in(order, s.borders, step)]));
-        }
-        case 11: {
-            constexpr std::array<Theme, 5> order{Theme::automatic, Theme::dark, Theme::light, Theme::ansi, Theme::mono};
-            return save("ui.theme", theme_word(order[step_in(order, s.theme, step)]));
-        }
-        case 12: {
-            constexpr std::array<ClipboardMode, 4> order{ClipboardMode::automatic, ClipboardMode::system,
-                                                         ClipboardMode::terminal, ClipboardMode::off};
-            return save("ui.clipboard", clipboard_word(order[step_in(order, s.clipboard, step)]));
-        }
+            return step_word("ui.mouse", config::on_off_text(s.mouse), step);
+        case 9:
+            return step_word("ui.density", word(s.density), step);
+        case 10:
+            return step_word("ui.borders", word(s.borders), step);
+        case 11:
+            return step_word("ui.theme", word(s.theme), step);
+        case 12:
+            return step_word("ui.clipboard", word(s.clipboard), step);
         case 13:
             return step_number("ui.history", HISTORY_CHOICES, s.history, step);
         case 14:
-            return save("ui.cache", s.cache ? "off" : "on");
+            return step_word("ui.cache", config::on_off_text(s.cache), step);
         case 15:
             return step_number("ui.cache_days", DAYS_CHOICES, s.cache_days, step);
         case ROW_CLEAR_HISTORY:

@@ -230,12 +230,6 @@ void App::use_entry(std::size_t index) {
     check_line();
 }
 
-void App::use_next_entry() {
-    if (entries.empty()) return;
-    const std::size_t newest = entries.size() - 1;
-    use_entry(shown && *shown < newest ? *shown + 1 : newest);
-}
-
 void App::show_entry(std::size_t index) {
     if (index >= entries.size()) return;
     HistoryEntry& entry = entries[index];

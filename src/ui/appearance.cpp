@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <initializer_list>
 #include <mutex>
+#include <type_traits>
 #include <utility>
 
 #include "platform/utf8_text.hpp"
@@ -17,41 +18,68 @@ namespace {
 using assist::TokenClass;
 using K = TermColor::Kind;
 
-constexpr std::array<std::string_view, 5> kThemeNames{"auto", "dark", "light", "ansi", "mono"};
+// How one look setting's text becomes its field. A text that does not read
+// gives the key's default, which always reads.
+using FieldReader = void (*)(UiSettings&, const config::SettingSpec&, std::string_view);
 
-std::string trimmed(const SettingLookup& lookup, std::string_view key) {
-    return std::string(platform::trim_white_space(lookup(key)));
+/// The value whose word is exactly the text.
+template <auto Member>
+void read_word(UiSettings& s, const config::SettingSpec& row, std::string_view text) {
+    using E = std::remove_cvref_t<decltype(s.*Member)>;
+    s.*Member = protocol::Enum<E>::find(text).value_or(*protocol::Enum<E>::find(row.default_text));
 }
 
-AutoSwitch three_way(const SettingLookup& lookup, std::string_view key) {
-    switch (config::env_switch(lookup, key)) {
+/// Any on or off word of `parse_switch`; anything else is automatic.
+template <auto Member>
+void read_three_way(UiSettings& s, const config::SettingSpec& row, std::string_view text) {
+    switch (config::parse_switch(text)) {
         case config::Switch::on:
-            return AutoSwitch::on;
+            s.*Member = AutoSwitch::on;
+            return;
         case config::Switch::off:
-            return AutoSwitch::off;
+            s.*Member = AutoSwitch::off;
+            return;
         case config::Switch::invalid:
             break;
     }
-    return AutoSwitch::automatic;
+    s.*Member = *protocol::Enum<AutoSwitch>::find(row.default_text);
 }
 
 /// Only an off word turns these off.
-bool on_unless_off(const SettingLookup& lookup, std::string_view key) {
-    return config::env_switch(lookup, key) != config::Switch::off;
+template <auto Member>
+void read_on_unless_off(UiSettings& s, const config::SettingSpec& row, std::string_view text) {
+    const config::Switch word = config::parse_switch(text);
+    s.*Member = word == config::Switch::invalid ? config::parse_switch(row.default_text) == config::Switch::on
+                                                : word == config::Switch::on;
 }
 
-/// The value whose word is exactly `text`, else `fallback`.
-template <class E>
-E word_choice(std::string_view text, std::initializer_list<std::pair<std::string_view, E>> words, E fallback) {
-    for (const auto& [word, value] : words) {
-        if (word == text) return value;
-    }
-    return fallback;
+/// A whole number held within the row's range.
+template <auto Member>
+void read_number(UiSettings& s, const config::SettingSpec& row, std::string_view text) {
+    using N = std::remove_cvref_t<decltype(s.*Member)>;
+    const auto n = config::clamped_number(*row.range, text);
+    s.*Member = static_cast<N>(n ? *n : *config::clamped_number(*row.range, row.default_text));
 }
 
-std::optional<std::uint64_t> number(const SettingLookup& lookup, std::string_view key, unsigned bits) {
-    return config::parse_unsigned(trimmed(lookup, key), bits);
-}
+struct LookField {
+    std::string_view key;
+    FieldReader read;
+};
+
+constexpr std::array<LookField, 12> kLookFields{{
+    {"ui.theme", read_word<&UiSettings::theme>},
+    {"ui.unicode", read_three_way<&UiSettings::unicode>},
+    {"ui.math", read_word<&UiSettings::math>},
+    {"ui.density", read_word<&UiSettings::density>},
+    {"ui.width", read_number<&UiSettings::width>},
+    {"ui.borders", read_word<&UiSettings::borders>},
+    {"ui.sidebar", read_three_way<&UiSettings::sidebar>},
+    {"ui.clipboard", read_word<&UiSettings::clipboard>},
+    {"ui.mouse", read_on_unless_off<&UiSettings::mouse>},
+    {"ui.history", read_number<&UiSettings::history>},
+    {"ui.cache", read_on_unless_off<&UiSettings::cache>},
+    {"ui.cache_days", read_number<&UiSettings::cache_days>},
+}};
 
 /// A variable counts as set only when it is present and valid UTF-8.
 std::optional<std::string> get_set(const platform::Environment& env, std::string_view name) {
@@ -116,15 +144,6 @@ void for_each_part(TermColor color, bool background, Emit&& emit) {
 
 }  // namespace
 
-std::optional<Theme> Enum<Theme>::parse(std::string_view text) noexcept {
-    for (std::size_t i = 0; i < kThemeNames.size(); ++i) {
-        if (kThemeNames[i] == text) return static_cast<Theme>(i);
-    }
-    return std::nullopt;
-}
-
-std::string_view Enum<Theme>::name(Theme theme) noexcept { return kThemeNames[static_cast<std::size_t>(theme)]; }
-
 std::span<const std::string_view> dark_palette_defaults() noexcept { return config::DARK_PALETTE_DEFAULTS; }
 std::span<const std::string_view> light_palette_defaults() noexcept { return config::LIGHT_PALETTE_DEFAULTS; }
 
@@ -136,32 +155,18 @@ Palette read_palette(std::string_view theme, std::span<const std::string_view> d
     return palette;
 }
 
+bool set_ui_setting(UiSettings& s, std::string_view key, std::string_view text) {
+    for (const LookField& field : kLookFields) {
+        if (field.key != key) continue;
+        field.read(s, *config::find_key(key), platform::trim_white_space(text));
+        return true;
+    }
+    return false;
+}
+
 UiSettings read_ui_settings(const SettingLookup& lookup) {
     UiSettings s;
-    s.theme = Enum<Theme>::parse(trimmed(lookup, "ui.theme")).value_or(Theme::automatic);
-    s.unicode = three_way(lookup, "ui.unicode");
-    s.math = word_choice<MathStyle>(trimmed(lookup, "ui.math"), {{"linear", MathStyle::linear}}, s.math);
-    s.density = word_choice<Density>(trimmed(lookup, "ui.density"),
-                                     {{"compact", Density::compact}, {"spacious", Density::spacious}}, s.density);
-    if (const auto width = number(lookup, "ui.width", 16)) {
-        s.width = static_cast<std::uint16_t>(std::clamp<std::uint64_t>(*width, 40, 240));
-    }
-    s.borders = word_choice<BorderStyle>(
-        trimmed(lookup, "ui.borders"),
-        {{"plain", BorderStyle::plain}, {"double", BorderStyle::double_line}, {"none", BorderStyle::none}}, s.borders);
-    s.sidebar = three_way(lookup, "ui.sidebar");
-    s.clipboard = word_choice<ClipboardMode>(
-        trimmed(lookup, "ui.clipboard"),
-        {{"system", ClipboardMode::system}, {"terminal", ClipboardMode::terminal}, {"off", ClipboardMode::off}},
-        s.clipboard);
-    s.mouse = on_unless_off(lookup, "ui.mouse");
-    if (const auto history = number(lookup, "ui.history", 32)) {
-        s.history = static_cast<std::uint32_t>(std::min<std::uint64_t>(*history, 5000));
-    }
-    s.cache = on_unless_off(lookup, "ui.cache");
-    if (const auto days = number(lookup, "ui.cache_days", 32)) {
-        s.cache_days = static_cast<std::uint32_t>(std::clamp<std::uint64_t>(*days, 1, 365));
-    }
+    for (const LookField& field : kLookFields) set_ui_setting(s, field.key, lookup(field.key));
     s.dark = read_palette("dark", dark_palette_defaults(), lookup);
     s.light = read_palette("light", light_palette_defaults(), lookup);
     return s;

@@ -12,7 +12,7 @@
 
 #include "assist/highlight.hpp"
 #include "platform/env.hpp"
-#include "src/ui/style.hpp"
+#include "src/config/look.hpp"
 #include "src/ui/style.hpp"
 
 /// The look of everything the program prints for a person: palette, colour
@@ -20,27 +20,15 @@
 /// colour vocabulary (class styles, SGR sequences) all presentation code speaks.
 namespace tessarin::ui::appearance {
 
-enum class Theme : std::uint8_t { automatic, dark, light, ansi, mono };
+using config::AutoSwitch;
+using config::BorderStyle;
+using config::ClipboardMode;
+using config::Density;
+using config::MathStyle;
+using config::Theme;
 /// How colours are written: the active palette, the terminal's 16 named
 /// colours, or none (attributes only).
 enum class ColorMode : std::uint8_t { palette, ansi, none };
-enum class BorderStyle : std::uint8_t { rounded, plain, double_line, none };
-enum class ClipboardMode : std::uint8_t { automatic, system, terminal, off };
-enum class Density : std::uint8_t { compact, comfortable, spacious };
-enum class MathStyle : std::uint8_t { automatic, linear };
-/// The three-way switch of `ui.unicode` and `ui.sidebar`.
-enum class AutoSwitch : std::uint8_t { off, on, automatic };
-
-/// Words of the look enumerations, for the settings that hold them.
-template <class E>
-struct Enum;
-
-template <>
-struct Enum<Theme> {
-    /// "auto", "dark", "light", "ansi", "mono", exactly; none for anything else.
-    static std::optional<Theme> parse(std::string_view text) noexcept;
-    static std::string_view name(Theme theme) noexcept;
-};
 
 /// The roles of a palette, in their order.
 enum class Role : std::uint8_t {
@@ -119,6 +107,11 @@ using SettingLookup = std::function<std::string(std::string_view)>;
 /// The look settings through the lookup; every text that does not read takes
 /// its key's default, silently.
 UiSettings read_ui_settings(const SettingLookup& lookup);
+
+/// Sets the field of one look key from its text exactly as reading does:
+/// trimmed, a word of the key's table, a number held within its range, else
+/// the key's default. False, changing nothing, for a key that is no look key.
+bool set_ui_setting(UiSettings& settings, std::string_view key, std::string_view text);
 
 /// One palette ("dark" or "light"): each role's setting when it is a colour,
 /// else the role's text in `defaults`, else reset.

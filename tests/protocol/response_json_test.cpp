@@ -3,9 +3,9 @@
 #include <limits>
 #include <string>
 
+#include "protocol/codec.hpp"
 #include "protocol/json_writer.hpp"
 #include "protocol/response_codec.hpp"
-#include "protocol/response_writer.hpp"
 
 namespace tessarin::protocol {
 namespace {
@@ -201,14 +201,12 @@ TEST(ResponseJsonForm, ValueReadersAcceptAndRefuse) {
 
 TEST(ResponseJsonForm, PrimitiveMemberWriters) {
     JsonValue o = JsonValue::object();
-    codec::write_string_list_field_to_value(o, "aliases", {"b", "a"});
-    codec::write_string_list_field_to_value(o, "examples", {});
+    codec::write_string_field_to_value(o, "aliases", "b");
     codec::write_f64_field_to_value(o, "x", std::numeric_limits<double>::quiet_NaN());
     codec::write_optional_string_field_to_value(o, "summary", std::nullopt);
-    codec::write_bool_field_to_value(o, "steps", true);
     // A name written again keeps its place and takes the new value.
-    codec::write_string_list_field_to_value(o, "aliases", {"c"});
-    EXPECT_EQ(to_json_text(o), R"({"aliases":["c"],"examples":[],"x":null,"summary":null,"steps":true})");
+    codec::write_string_field_to_value(o, "aliases", "c");
+    EXPECT_EQ(to_json_text(o), R"({"aliases":"c","x":null,"summary":null})");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "src/config/setting_table.hpp"
 #include "src/config/values.hpp"
 
 namespace {
@@ -22,6 +23,7 @@ using tessarin::ui::Modifiers;
 using tessarin::ui::TermColor;
 using tessarin::ui::TextStyle;
 using K = TermColor::Kind;
+using ThemeNames = tessarin::protocol::Enum<Theme>;
 
 SettingLookup lookup_of(std::map<std::string, std::string, std::less<>> values) {
     return [values = std::move(values)](std::string_view key) -> std::string {
@@ -122,6 +124,19 @@ TEST(ReadUiSettings, EachKeyReadsItsTextOrFallsBack) {
         UiSettings want = defaults();
         c.expect(want);
         EXPECT_EQ(read_ui_settings(lookup_of({{c.key, c.text}})), want) << c.key << " = '" << c.text << "'";
+        // A saved value takes effect exactly as reading it would; colours are read only.
+        const bool look_key = c.key.starts_with("ui.");
+        UiSettings set = defaults();
+        EXPECT_EQ(set_ui_setting(set, c.key, c.text), look_key) << c.key;
+        EXPECT_EQ(set, look_key ? want : defaults()) << c.key << " = '" << c.text << "'";
+    }
+}
+
+TEST(SetUiSetting, EveryLookKeyOfTheTableIsSetAndItsDefaultTextReadsAsTheDefault) {
+    for (const auto& row : tessarin::config::SETTINGS) {
+        UiSettings s = defaults();
+        EXPECT_EQ(set_ui_setting(s, row.key, row.default_text), row.key.starts_with("ui.")) << row.key;
+        EXPECT_EQ(s, defaults()) << row.key;
     }
 }
 
@@ -140,11 +155,11 @@ TEST(ReadPalette, BrokenDefaultFallsBackToReset) {
 
 TEST(ThemeWords, ParseAndName) {
     for (const Theme t : {Theme::automatic, Theme::dark, Theme::light, Theme::ansi, Theme::mono}) {
-        EXPECT_EQ(Enum<Theme>::parse(Enum<Theme>::name(t)), t);
+        EXPECT_EQ(ThemeNames::find(ThemeNames::name(t)), t);
     }
-    EXPECT_EQ(Enum<Theme>::name(Theme::automatic), "auto");
+    EXPECT_EQ(ThemeNames::name(Theme::automatic), "auto");
     for (const std::string_view word : {"", "Dark", " dark", "automatic", "none"}) {
-        EXPECT_EQ(Enum<Theme>::parse(word), std::nullopt) << word;
+        EXPECT_EQ(ThemeNames::find(word), std::nullopt) << word;
     }
 }
 
@@ -214,8 +229,8 @@ TEST(Detect, ColourModeAndPaletteFromThemeAndTerminal) {
         UiSettings s = base;
         s.theme = c.theme;
         const Appearance look = detect(s, env);
-        EXPECT_EQ(look.color_mode, c.mode) << Enum<Theme>::name(c.theme);
-        EXPECT_EQ(look.palette[Role::accent], c.accent) << Enum<Theme>::name(c.theme);
+        EXPECT_EQ(look.color_mode, c.mode) << ThemeNames::name(c.theme);
+        EXPECT_EQ(look.palette[Role::accent], c.accent) << ThemeNames::name(c.theme);
         EXPECT_EQ(look.settings, s);
     }
 }

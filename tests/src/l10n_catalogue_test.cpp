@@ -1,9 +1,13 @@
-// The shipped catalogue against its id listing: every id in its resource,
-// with exactly the listed arguments, and no entry that fails to parse.
+// The shipped catalogue: every resource parses whole, every id is in its own
+// resource once, every id the program's sources name is in the catalogue, and
+// every text renders with its own arguments.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,16 +19,6 @@
 
 namespace tessarin::l10n {
 namespace {
-
-struct Listed {
-    std::string_view resource;
-    std::string_view id;
-    std::string_view args;  // comma-separated, in order of first use
-};
-
-constexpr Listed kListing[] = {
-#include "tests/src/l10n_catalogue_ids.inc"
-};
 
 void collect_variables(const fluent::Pattern& pattern, std::vector<std::string>& names) {
     auto add = [&names](const std::string& name) {
@@ -39,13 +33,60 @@ void collect_variables(const fluent::Pattern& pattern, std::vector<std::string>&
     }
 }
 
-std::string joined(const std::vector<std::string>& names) {
-    std::string out;
-    for (const auto& n : names) {
-        if (!out.empty()) out += ',';
-        out += n;
+/// Each message of the shipped resources with the resource that holds it.
+struct Entry {
+    std::string_view resource;
+    fluent::Message message;
+};
+
+std::vector<Entry> shipped_entries() {
+    std::vector<Entry> entries;
+    for (const auto& r : builtin_resources()) {
+        for (auto& m : fluent::parse_resource(r.source)) entries.push_back(Entry{r.name, std::move(m)});
     }
-    return out;
+    return entries;
+}
+
+/// Whether `text` has the shape of a message id of one of the resources:
+/// "<resource>-" and then lower-case words joined by single hyphens.
+bool looks_like_id(std::string_view text) {
+    const auto dash = text.find('-');
+    if (dash == std::string_view::npos || text.back() == '-' || text.find("--") != std::string_view::npos) return false;
+    bool known = false;
+    for (const auto& r : builtin_resources()) known = known || r.name == text.substr(0, dash);
+    if (!known) return false;
+    for (const char c : text) {
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-')) return false;
+    }
+    return true;
+}
+
+/// The string literals of the program's sources that have the shape of an id,
+/// each with the first file naming it.
+std::map<std::string, std::string> ids_named_in_sources() {
+    std::map<std::string, std::string> found;
+    const std::filesystem::path root = std::filesystem::path(TESSARIN_SOURCE_DIR) / "src";
+    for (const auto& item : std::filesystem::recursive_directory_iterator(root)) {
+        const auto extension = item.path().extension();
+        if (!item.is_regular_file() || (extension != ".cpp" && extension != ".hpp" && extension != ".inc")) continue;
+        std::ifstream in(item.path(), std::ios::binary);
+        std::stringstream buffer;
+        buffer << in.rdbuf();
+        const std::string text = buffer.str();
+        for (std::size_t open = text.find('"'); open != std::string::npos; open = text.find('"', open + 1)) {
+            const std::size_t close = text.find('"', open + 1);
+            if (close == std::string::npos) break;
+            const std::string_view literal = std::string_view(text).substr(open + 1, close - open - 1);
+            if (looks_like_id(literal)) found.emplace(literal, item.path().lexically_relative(root).string());
+        }
+    }
+    return found;
+}
+
+/// A copy of `name` that lives as long as the test program.
+std::string_view interned(const std::string& name) {
+    static std::set<std::string, std::less<>> names;
+    return *names.insert(name).first;
 }
 
 /// Lines that begin an entry: an identifier at the start of a line.
@@ -72,74 +113,41 @@ TEST(Catalogue, ResourcesAreTheNineInOrderAndParseWhole) {
     }
 }
 
-TEST(Catalogue, EveryListedIdIsInItsResourceWithExactlyItsArguments) {
-    std::map<std::string_view, std::map<std::string_view, const fluent::Pattern*>> by_resource;
-    std::vector<std::vector<fluent::Message>> keep;
-    for (const auto& r : builtin_resources()) {
-        keep.push_back(fluent::parse_resource(r.source));
-        for (const auto& m : keep.back()) {
-            EXPECT_TRUE(by_resource[r.name].emplace(m.id, &m.value).second) << "duplicate id " << m.id;
-        }
+TEST(Catalogue, EveryIdIsInItsOwnResourceOnce) {
+    std::set<std::string> ids;
+    const auto entries = shipped_entries();
+    for (const auto& e : entries) {
+        EXPECT_TRUE(ids.insert(std::string(e.message.id)).second) << "duplicate id " << e.message.id;
+        EXPECT_TRUE(e.message.id.starts_with(std::string(e.resource) + "-")) << e.message.id << " in " << e.resource;
     }
-    std::map<std::string_view, std::size_t> counts;
-    std::set<std::string_view> ids;
-    for (const auto& l : kListing) {
-        ++counts[l.resource];
-        EXPECT_TRUE(ids.insert(l.id).second) << l.id;
-        EXPECT_TRUE(l.id.starts_with(std::string(l.resource) + "-")) << l.id;
-        const auto& messages = by_resource[l.resource];
-        const auto it = messages.find(l.id);
-        if (it == messages.end()) {
-            ADD_FAILURE() << l.id << " is missing from " << l.resource;
-            continue;
-        }
-        std::vector<std::string> names;
-        collect_variables(*it->second, names);
-        EXPECT_EQ(joined(names), l.args) << l.id;
-    }
-    const std::map<std::string_view, std::size_t> expected = {
-        {"account", 69}, {"common", 2}, {"doctor", 18}, {"errors", 204}, {"help", 164},
-        {"output", 40},  {"setup", 49}, {"tui", 152},   {"update", 9},
-    };
-    EXPECT_EQ(counts, expected);
-    // Ids the program holds beyond the listing, each for a stated reason.
-    const std::map<std::string_view, std::size_t> extra = {
-        // errors-command-not-built, until every command has its body;
-        // errors-headers-too-large, where the HTTP client refuses an answer's head;
-        // errors-ask-image-memory, the reason a picture whose pixels pass the decoder's budget is unreadable;
-        // errors-io-not-regular, why a picture named by a FIFO, a device or a folder is not read
-        {"errors", 4},
-    };
-    std::size_t extras = 0;
-    for (const auto& [resource, messages] : by_resource) {
-        const auto added = extra.contains(resource) ? extra.at(resource) : 0;
-        extras += added;
-        EXPECT_EQ(messages.size(), expected.at(resource) + added) << resource << " holds ids that are not listed";
-    }
-    EXPECT_TRUE(by_resource["errors"].contains("errors-command-not-built"));
-    EXPECT_TRUE(by_resource["errors"].contains("errors-headers-too-large"));
-    EXPECT_TRUE(by_resource["errors"].contains("errors-ask-image-memory"));
-    EXPECT_TRUE(by_resource["errors"].contains("errors-io-not-regular"));
-    EXPECT_EQ(bundle().size(), 707u + extras);
+    EXPECT_EQ(bundle().size(), entries.size());
+}
+
+// An id the program names but the catalogue lacks would show as the bare id.
+TEST(Catalogue, EveryIdTheSourcesNameIsInTheCatalogue) {
+    std::set<std::string> ids;
+    for (const auto& e : shipped_entries()) ids.insert(std::string(e.message.id));
+    const auto named = ids_named_in_sources();
+    ASSERT_TRUE(named.contains("errors-missing-query")) << "the sources were not read from " << TESSARIN_SOURCE_DIR;
+    for (const auto& [id, file] : named) EXPECT_TRUE(ids.contains(id)) << id << " (named in src/" << file << ")";
 }
 
 TEST(Catalogue, EveryIdRendersWithItsArguments) {
-    for (const auto& l : kListing) {
-        auto text = Text::message_owned(std::string(l.id));
-        std::string_view rest = l.args;
-        while (!rest.empty()) {
-            const auto comma = rest.find(',');
-            const auto name = rest.substr(0, comma);
-            // Keys must be static: the listing is constant data.
-            text = std::move(text).arg(StaticStr::from_static(name), Arg(std::string("X")));
-            rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
+    for (const auto& e : shipped_entries()) {
+        const std::string id(e.message.id);
+        std::vector<std::string> names;
+        collect_variables(e.message.value, names);
+        auto text = Text::message_owned(id);
+        for (const auto& name : names) {
+            // Keys must outlive the text: the interned copies do.
+            text = std::move(text).arg(StaticStr::from_static(interned(name)), Arg(std::string("X")));
         }
         const auto rendered = render(text);
-        EXPECT_NE(rendered, l.id);
-        EXPECT_FALSE(rendered.empty()) << l.id;
-        EXPECT_EQ(rendered.find("{$"), std::string::npos) << l.id << ": " << rendered;
-        EXPECT_FALSE(rendered.starts_with('\n') || rendered.ends_with('\n')) << l.id;
-        EXPECT_EQ(rendered.find('\xE2' + std::string("\x81\xA8")), std::string::npos) << "isolation mark in " << l.id;
+        EXPECT_NE(rendered, id);
+        EXPECT_FALSE(rendered.empty()) << id;
+        EXPECT_EQ(rendered.find("{$"), std::string::npos) << id << ": " << rendered;
+        EXPECT_FALSE(rendered.starts_with('\n') || rendered.ends_with('\n')) << id;
+        EXPECT_EQ(rendered.find('\xE2' + std::string("\x81\xA8")), std::string::npos) << "isolation mark in " << id;
     }
 }
 

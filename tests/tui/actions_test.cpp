@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "protocol/error.hpp"
+#include "src/config/load.hpp"
 #include "src/config/lock.hpp"
+#include "src/config/values.hpp"
 #include "src/tui/run_loop.hpp"
 #include "src/tui/saved_answers.hpp"
 #include "tests/tui/tui_folder.hpp"
@@ -374,6 +376,46 @@ TEST(ActionSaveSetting, WritesUnderTheLockKeepsTheFileAndAppliesAtOnce) {
     bench.act(Action::SaveSetting{"ui.density", "roomy"});
     EXPECT_FALSE(bench.app.notice->ok);
     EXPECT_EQ(read_bytes(config), before);
+}
+
+// What the workbench shows after a save is what reading the saved file gives:
+// numbers held in their range, words of the table, every look key applied; a
+// value the key does not take is refused and changes neither.
+TEST(ActionSaveSetting, TheLookAfterASaveIsTheSavedFileRead) {
+    LookFor look;
+    ui::appearance::replace(
+        ui::appearance::detect(ui::appearance::read_ui_settings([](std::string_view) { return std::string(); })));
+    ActionBench bench;
+    platform::ScopedEnvironment scoped(bench.env);
+    const auto config = bench.folder.path() / "config.toml";
+    struct Case {
+        std::string_view key;
+        std::string value;
+        bool saved;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"ui.width", "50", true},
+             {"ui.unicode", "off", true},
+             {"ui.history", "5000", true},
+             {"ui.history", "6000", false},
+             {"ui.cache_days", "+30", true},
+             {"ui.cache_days", "0", false},
+             {"ui.width", "241", false},
+             {"ui.sidebar", "on", true},
+             {"ui.borders", "double", true},
+         }) {
+        const std::string before = read_bytes(config);
+        bench.act(Action::SaveSetting{c.key, c.value});
+        EXPECT_EQ(bench.app.notice->ok, c.saved) << c.key << " = " << c.value;
+        if (!c.saved) {
+            EXPECT_EQ(read_bytes(config), before) << c.key << " = " << c.value;
+        }
+        const auto read =
+            ui::appearance::read_ui_settings(config::setting_lookup(config::load_config(bench.env).values, {}));
+        EXPECT_EQ(ui::appearance::appearance().settings, read) << c.key << " = " << c.value;
+    }
+    EXPECT_EQ(bench.app.store.history_limit, 5000u);
+    EXPECT_EQ(bench.app.store.cache_days, 30u);
 }
 
 TEST(ActionSaveSetting, NoColourKeepsTheScreenMonoWhileTheFileGetsTheTheme) {

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <cstdint>
+
+namespace tessarin::assist {
+
+/// How much of a derivation is shown (`--detail`).
+enum class Detail : std::uint8_t { brief, standard, full };
+
+}  // namespace tessarin::assist
