@@ -10,7 +10,6 @@
 #include "src/api/base_url.hpp"
 #include "src/base/error_output.hpp"
 #include "src/base/output.hpp"
-#include "src/commands/mod.hpp"
 #include "src/commands/query_input.hpp"
 #include "src/commands/setup_outcome.hpp"
 #include "src/commands/setup_payload.hpp"
