@@ -450,261 +450,300 @@ enum class State {
     fragment,
 };
 
+// One member per group of states; each reads the code point at p_ and may step p_ back to
+// read it again in the next state. A handler gives the error that ends the parse, if any.
 class Parser {
 public:
     explicit Parser(std::string input) : in_(std::move(input)) {}
 
     std::expected<Url, UrlError> run() {
-        State state = State::scheme_start;
-        std::string buffer;
-        bool at_sign_seen = false;
-        bool inside_brackets = false;
-        bool password_token_seen = false;
         const auto size = static_cast<std::ptrdiff_t>(in_.size());
         for (p_ = 0;; ++p_) {
-            const int c = at(p_);
-            switch (state) {
-                case State::scheme_start:
-                    if (!is_alpha(c)) return std::unexpected(UrlError::relative_without_base);
-                    buffer += ascii_lower(static_cast<char>(c));
-                    state = State::scheme;
-                    break;
-                case State::scheme:
-                    if (is_alpha(c) || is_digit(c) || c == '+' || c == '-' || c == '.') {
-                        buffer += ascii_lower(static_cast<char>(c));
-                    } else if (c == ':') {
-                        url_.scheme = std::move(buffer);
-                        buffer.clear();
-                        special_ = is_special_scheme(url_.scheme);
-                        if (url_.scheme == "file") {
-                            state = State::file;
-                        } else if (special_) {
-                            state = State::special_authority_slashes;
-                        } else if (at(p_ + 1) == '/') {
-                            state = State::path_or_authority;
-                            ++p_;
-                        } else {
-                            url_.opaque_path = true;
-                            url_.path.assign(1, std::string());
-                            state = State::opaque_path;
-                        }
-                    } else {
-                        return std::unexpected(UrlError::relative_without_base);
-                    }
-                    break;
-                case State::special_authority_slashes:
-                    state = State::special_authority_ignore_slashes;
-                    if (c == '/' && at(p_ + 1) == '/') {
-                        ++p_;
-                    } else {
-                        --p_;
-                    }
-                    break;
-                case State::special_authority_ignore_slashes:
-                    if (c != '/' && c != '\\') {
-                        state = State::authority;
-                        --p_;
-                    }
-                    break;
-                case State::path_or_authority:
-                    if (c == '/') {
-                        state = State::authority;
-                    } else {
-                        state = State::path;
-                        --p_;
-                    }
-                    break;
-                case State::authority:
-                    if (c == '@') {
-                        if (at_sign_seen) buffer.insert(0, "%40");
-                        at_sign_seen = true;
-                        for (const char ch : buffer) {
-                            if (ch == ':' && !password_token_seen) {
-                                password_token_seen = true;
-                                continue;
-                            }
-                            std::string& target = password_token_seen ? url_.password : url_.username;
-                            percent_encode_into(target, std::string_view(&ch, 1), in_userinfo_set);
-                        }
-                        buffer.clear();
-                    } else if (c == kEof || c == '/' || c == '?' || c == '#' || (special_ && c == '\\')) {
-                        if (at_sign_seen && buffer.empty()) return std::unexpected(UrlError::empty_host);
-                        p_ -= static_cast<std::ptrdiff_t>(buffer.size()) + 1;
-                        buffer.clear();
-                        state = State::host;
-                    } else {
-                        buffer += static_cast<char>(c);
-                    }
-                    break;
-                case State::host:
-                    if (c == ':' && !inside_brackets) {
-                        if (buffer.empty()) return std::unexpected(UrlError::empty_host);
-                        auto host = parse_host(buffer, special_);
-                        if (!host) return std::unexpected(host.error());
-                        url_.host = std::move(*host);
-                        buffer.clear();
-                        state = State::port;
-                    } else if (c == kEof || c == '/' || c == '?' || c == '#' || (special_ && c == '\\')) {
-                        --p_;
-                        if (special_ && buffer.empty()) return std::unexpected(UrlError::empty_host);
-                        if (buffer.empty()) {
-                            url_.host = Host{};
-                        } else {
-                            auto host = parse_host(buffer, special_);
-                            if (!host) return std::unexpected(host.error());
-                            url_.host = std::move(*host);
-                        }
-                        buffer.clear();
-                        state = State::path_start;
-                    } else {
-                        if (c == '[') inside_brackets = true;
-                        if (c == ']') inside_brackets = false;
-                        buffer += static_cast<char>(c);
-                    }
-                    break;
-                case State::port:
-                    if (is_digit(c)) {
-                        buffer += static_cast<char>(c);
-                    } else if (c == kEof || c == '/' || c == '?' || c == '#' || (special_ && c == '\\')) {
-                        if (!buffer.empty()) {
-                            std::uint32_t port = 0;
-                            for (const char d : buffer) {
-                                port = port * 10 + static_cast<std::uint32_t>(d - '0');
-                                if (port > 65535) return std::unexpected(UrlError::invalid_port);
-                            }
-                            if (default_port(url_.scheme) == port) {
-                                url_.port.reset();
-                            } else {
-                                url_.port = static_cast<std::uint16_t>(port);
-                            }
-                            buffer.clear();
-                        }
-                        state = State::path_start;
-                        --p_;
-                    } else {
-                        return std::unexpected(UrlError::invalid_port);
-                    }
-                    break;
-                case State::file:
-                    url_.host = Host{};
-                    if (c == '/' || c == '\\') {
-                        state = State::file_slash;
-                    } else {
-                        state = State::path;
-                        --p_;
-                    }
-                    break;
-                case State::file_slash:
-                    if (c == '/' || c == '\\') {
-                        state = State::file_host;
-                    } else {
-                        state = State::path;
-                        --p_;
-                    }
-                    break;
-                case State::file_host:
-                    if (c == kEof || c == '/' || c == '\\' || c == '?' || c == '#') {
-                        --p_;
-                        if (is_drive_letter(buffer)) {
-                            state = State::path;
-                        } else if (buffer.empty()) {
-                            url_.host = Host{};
-                            state = State::path_start;
-                        } else {
-                            auto host = parse_host(buffer, true);
-                            if (!host) return std::unexpected(host.error());
-                            if (host->kind == Host::Kind::domain && host->name == "localhost") host = Host{};
-                            url_.host = std::move(*host);
-                            buffer.clear();
-                            state = State::path_start;
-                        }
-                    } else {
-                        buffer += static_cast<char>(c);
-                    }
-                    break;
-                case State::path_start:
-                    if (special_) {
-                        state = State::path;
-                        if (c != '/' && c != '\\') --p_;
-                    } else if (c == '?') {
-                        url_.query.emplace();
-                        state = State::query;
-                    } else if (c == '#') {
-                        url_.fragment.emplace();
-                        state = State::fragment;
-                    } else if (c != kEof) {
-                        state = State::path;
-                        if (c != '/') --p_;
-                    }
-                    break;
-                case State::path:
-                    if (c == kEof || c == '/' || (special_ && c == '\\') || c == '?' || c == '#') {
-                        const bool slash = c == '/' || (special_ && c == '\\');
-                        if (is_double_dot(buffer)) {
-                            shorten_path();
-                            if (!slash) url_.path.emplace_back();
-                        } else if (is_single_dot(buffer) && !slash) {
-                            url_.path.emplace_back();
-                        } else if (!is_single_dot(buffer)) {
-                            if (url_.scheme == "file" && url_.path.empty() && is_drive_letter(buffer)) {
-                                buffer[1] = ':';
-                            }
-                            url_.path.push_back(std::move(buffer));
-                        }
-                        buffer.clear();
-                        if (c == '?') {
-                            url_.query.emplace();
-                            state = State::query;
-                        } else if (c == '#') {
-                            url_.fragment.emplace();
-                            state = State::fragment;
-                        }
-                    } else {
-                        const char ch = static_cast<char>(c);
-                        percent_encode_into(buffer, std::string_view(&ch, 1), in_path_set);
-                    }
-                    break;
-                case State::opaque_path:
-                    if (c == '?') {
-                        url_.query.emplace();
-                        state = State::query;
-                    } else if (c == '#') {
-                        url_.fragment.emplace();
-                        state = State::fragment;
-                    } else if (c != kEof) {
-                        const char ch = static_cast<char>(c);
-                        percent_encode_into(url_.path[0], std::string_view(&ch, 1), in_c0_set);
-                    }
-                    break;
-                case State::query:
-                    if (c == '#' || c == kEof) {
-                        if (special_) {
-                            percent_encode_into(*url_.query, buffer, in_special_query_set);
-                        } else {
-                            percent_encode_into(*url_.query, buffer, in_query_set);
-                        }
-                        buffer.clear();
-                        if (c == '#') {
-                            url_.fragment.emplace();
-                            state = State::fragment;
-                        }
-                    } else {
-                        buffer += static_cast<char>(c);
-                    }
-                    break;
-                case State::fragment:
-                    if (c != kEof) {
-                        const char ch = static_cast<char>(c);
-                        percent_encode_into(*url_.fragment, std::string_view(&ch, 1), in_fragment_set);
-                    }
-                    break;
-            }
+            if (const auto error = step(at(p_))) return std::unexpected(*error);
             if (p_ >= size) break;
         }
         return std::move(url_);
     }
 
 private:
+    using Failure = std::optional<UrlError>;
+
+    Failure step(int c) {
+        switch (state_) {
+            case State::scheme_start:
+            case State::scheme:
+                return scheme(c);
+            case State::special_authority_slashes:
+            case State::special_authority_ignore_slashes:
+            case State::path_or_authority:
+                authority_slashes(c);
+                return std::nullopt;
+            case State::authority:
+                return authority(c);
+            case State::host:
+                return host(c);
+            case State::port:
+                return port(c);
+            case State::file:
+            case State::file_slash:
+            case State::file_host:
+                return file(c);
+            case State::path_start:
+            case State::path:
+            case State::opaque_path:
+                path(c);
+                return std::nullopt;
+            case State::query:
+            case State::fragment:
+                query_or_fragment(c);
+                return std::nullopt;
+        }
+        return std::nullopt;
+    }
+
+    Failure scheme(int c) {
+        if (state_ == State::scheme_start) {
+            if (!is_alpha(c)) return UrlError::relative_without_base;
+            buffer_ += ascii_lower(static_cast<char>(c));
+            state_ = State::scheme;
+        } else if (is_alpha(c) || is_digit(c) || c == '+' || c == '-' || c == '.') {
+            buffer_ += ascii_lower(static_cast<char>(c));
+        } else if (c == ':') {
+            url_.scheme = std::move(buffer_);
+            buffer_.clear();
+            special_ = is_special_scheme(url_.scheme);
+            if (url_.scheme == "file") {
+                state_ = State::file;
+            } else if (special_) {
+                state_ = State::special_authority_slashes;
+            } else if (at(p_ + 1) == '/') {
+                state_ = State::path_or_authority;
+                ++p_;
+            } else {
+                url_.opaque_path = true;
+                url_.path.assign(1, std::string());
+                state_ = State::opaque_path;
+            }
+        } else {
+            return UrlError::relative_without_base;
+        }
+        return std::nullopt;
+    }
+
+    void authority_slashes(int c) {
+        switch (state_) {
+            case State::special_authority_slashes:
+                state_ = State::special_authority_ignore_slashes;
+                if (c == '/' && at(p_ + 1) == '/') {
+                    ++p_;
+                } else {
+                    --p_;
+                }
+                break;
+            case State::special_authority_ignore_slashes:
+                if (c != '/' && c != '\\') {
+                    state_ = State::authority;
+                    --p_;
+                }
+                break;
+            default:  // path_or_authority
+                if (c == '/') {
+                    state_ = State::authority;
+                } else {
+                    state_ = State::path;
+                    --p_;
+                }
+                break;
+        }
+    }
+
+    bool ends_authority(int c) const {
+        return c == kEof || c == '/' || c == '?' || c == '#' || (special_ && c == '\\');
+    }
+
+    Failure authority(int c) {
+        if (c == '@') {
+            if (at_sign_seen_) buffer_.insert(0, "%40");
+            at_sign_seen_ = true;
+            for (const char ch : buffer_) {
+                if (ch == ':' && !password_token_seen_) {
+                    password_token_seen_ = true;
+                    continue;
+                }
+                std::string& target = password_token_seen_ ? url_.password : url_.username;
+                percent_encode_into(target, std::string_view(&ch, 1), in_userinfo_set);
+            }
+            buffer_.clear();
+        } else if (ends_authority(c)) {
+            if (at_sign_seen_ && buffer_.empty()) return UrlError::empty_host;
+            p_ -= static_cast<std::ptrdiff_t>(buffer_.size()) + 1;
+            buffer_.clear();
+            state_ = State::host;
+        } else {
+            buffer_ += static_cast<char>(c);
+        }
+        return std::nullopt;
+    }
+
+    Failure host(int c) {
+        if (c == ':' && !inside_brackets_) {
+            if (buffer_.empty()) return UrlError::empty_host;
+            auto host = parse_host(buffer_, special_);
+            if (!host) return host.error();
+            url_.host = std::move(*host);
+            buffer_.clear();
+            state_ = State::port;
+        } else if (ends_authority(c)) {
+            --p_;
+            if (special_ && buffer_.empty()) return UrlError::empty_host;
+            if (buffer_.empty()) {
+                url_.host = Host{};
+            } else {
+                auto host = parse_host(buffer_, special_);
+                if (!host) return host.error();
+                url_.host = std::move(*host);
+            }
+            buffer_.clear();
+            state_ = State::path_start;
+        } else {
+            if (c == '[') inside_brackets_ = true;
+            if (c == ']') inside_brackets_ = false;
+            buffer_ += static_cast<char>(c);
+        }
+        return std::nullopt;
+    }
+
+    Failure port(int c) {
+        if (is_digit(c)) {
+            buffer_ += static_cast<char>(c);
+            return std::nullopt;
+        }
+        if (!ends_authority(c)) return UrlError::invalid_port;
+        if (!buffer_.empty()) {
+            std::uint32_t port = 0;
+            for (const char d : buffer_) {
+                port = port * 10 + static_cast<std::uint32_t>(d - '0');
+                if (port > 65535) return UrlError::invalid_port;
+            }
+            if (default_port(url_.scheme) == port) {
+                url_.port.reset();
+            } else {
+                url_.port = static_cast<std::uint16_t>(port);
+            }
+            buffer_.clear();
+        }
+        state_ = State::path_start;
+        --p_;
+        return std::nullopt;
+    }
+
+    Failure file(int c) {
+        if (state_ == State::file) url_.host = Host{};
+        if (state_ != State::file_host) {
+            if (c == '/' || c == '\\') {
+                state_ = state_ == State::file ? State::file_slash : State::file_host;
+            } else {
+                state_ = State::path;
+                --p_;
+            }
+            return std::nullopt;
+        }
+        if (c != kEof && c != '/' && c != '\\' && c != '?' && c != '#') {
+            buffer_ += static_cast<char>(c);
+            return std::nullopt;
+        }
+        --p_;
+        if (is_drive_letter(buffer_)) {
+            state_ = State::path;
+        } else if (buffer_.empty()) {
+            url_.host = Host{};
+            state_ = State::path_start;
+        } else {
+            auto host = parse_host(buffer_, true);
+            if (!host) return host.error();
+            if (host->kind == Host::Kind::domain && host->name == "localhost") host = Host{};
+            url_.host = std::move(*host);
+            buffer_.clear();
+            state_ = State::path_start;
+        }
+        return std::nullopt;
+    }
+
+    // After a path: '?' starts the query, '#' the fragment; true when one of them did.
+    bool start_query_or_fragment(int c) {
+        if (c == '?') {
+            url_.query.emplace();
+            state_ = State::query;
+        } else if (c == '#') {
+            url_.fragment.emplace();
+            state_ = State::fragment;
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    void path(int c) {
+        if (state_ == State::path_start) {
+            path_start(c);
+        } else if (state_ == State::opaque_path) {
+            if (!start_query_or_fragment(c) && c != kEof) {
+                const char ch = static_cast<char>(c);
+                percent_encode_into(url_.path[0], std::string_view(&ch, 1), in_c0_set);
+            }
+        } else if (c == kEof || c == '/' || (special_ && c == '\\') || c == '?' || c == '#') {
+            end_segment(c == '/' || (special_ && c == '\\'));
+            start_query_or_fragment(c);
+        } else {
+            const char ch = static_cast<char>(c);
+            percent_encode_into(buffer_, std::string_view(&ch, 1), in_path_set);
+        }
+    }
+
+    void path_start(int c) {
+        if (special_) {
+            state_ = State::path;
+            if (c != '/' && c != '\\') --p_;
+        } else if (!start_query_or_fragment(c) && c != kEof) {
+            state_ = State::path;
+            if (c != '/') --p_;
+        }
+    }
+
+    // A segment ends: "." and ".." act on the path, any other is appended.
+    void end_segment(bool slash) {
+        if (is_double_dot(buffer_)) {
+            shorten_path();
+            if (!slash) url_.path.emplace_back();
+        } else if (is_single_dot(buffer_) && !slash) {
+            url_.path.emplace_back();
+        } else if (!is_single_dot(buffer_)) {
+            if (url_.scheme == "file" && url_.path.empty() && is_drive_letter(buffer_)) buffer_[1] = ':';
+            url_.path.push_back(std::move(buffer_));
+        }
+        buffer_.clear();
+    }
+
+    void query_or_fragment(int c) {
+        if (state_ == State::fragment) {
+            if (c != kEof) {
+                const char ch = static_cast<char>(c);
+                percent_encode_into(*url_.fragment, std::string_view(&ch, 1), in_fragment_set);
+            }
+            return;
+        }
+        if (c != '#' && c != kEof) {
+            buffer_ += static_cast<char>(c);
+            return;
+        }
+        percent_encode_into(*url_.query, buffer_, special_ ? in_special_query_set : in_query_set);
+        buffer_.clear();
+        if (c == '#') {
+            url_.fragment.emplace();
+            state_ = State::fragment;
+        }
+    }
+
     int at(std::ptrdiff_t i) const {
         if (i < 0 || i >= static_cast<std::ptrdiff_t>(in_.size())) return kEof;
         return static_cast<unsigned char>(in_[static_cast<std::size_t>(i)]);
@@ -717,7 +756,12 @@ private:
 
     std::string in_;
     std::ptrdiff_t p_ = 0;
+    State state_ = State::scheme_start;
+    std::string buffer_;
     bool special_ = false;
+    bool at_sign_seen_ = false;
+    bool inside_brackets_ = false;
+    bool password_token_seen_ = false;
     Url url_;
 };
 

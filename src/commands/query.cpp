@@ -15,7 +15,6 @@
 #include "src/api/endpoints.hpp"
 #include "src/api/check_bridge.hpp"
 #include "src/commands/connect.hpp"
-#include "src/commands/mod.hpp"
 #include "src/commands/query_input.hpp"
 #include "src/base/error_output.hpp"
 #include "src/l10n/render.hpp"

@@ -10,7 +10,6 @@
 #include "src/api/base_url.hpp"
 #include "src/base/error_output.hpp"
 #include "src/base/output.hpp"
-#include "src/commands/mod.hpp"
 #include "src/commands/query_input.hpp"
 #include "src/commands/setup_outcome.hpp"
 #include "src/commands/setup_payload.hpp"
@@ -311,9 +310,9 @@ std::expected<std::uint8_t, CliError> run(const Settings& settings, const cli::S
         if (!base) return std::unexpected(std::move(base.error()));
         address = std::move(*base);
     }
-    auto payload = install_payload(address ? std::optional<std::string_view>(*address) : std::nullopt,
-                                   platform::environment(),
-                                   options.uninstall ? PayloadTexts::names_only : PayloadTexts::written);
+    auto payload =
+        install_payload(address ? std::optional<std::string_view>(*address) : std::nullopt, platform::environment(),
+                        options.uninstall ? PayloadTexts::names_only : PayloadTexts::written);
     if (!payload) return std::unexpected(std::move(payload.error()));
     const auto rows = corvu::install_into_harnesses(*context, *payload, *choice, options);
     return finish_setup(settings, options, rows);

@@ -154,7 +154,7 @@ std::expected<void, CliError> run(term::Terminal& terminal, const Settings& sett
 
 }  // namespace
 
-asio::awaitable<Outcome> precheck(const cli::TuiArgs& args, const Settings& settings) {
+asio::awaitable<std::expected<std::uint8_t, CliError>> precheck(const cli::TuiArgs& args, const Settings& settings) {
     const auto& env = platform::environment();
     if (!ui::appearance::is_interactive(settings.style.json, env) || !env.is_terminal(platform::StdStream::out))
         co_return std::unexpected(not_a_terminal());

@@ -173,13 +173,13 @@ void draw_section_title(term::Buffer& buffer, App& app, const term::Rect& rect, 
 term::Rect popup(term::Buffer& buffer, App& app, const term::Rect& area, const std::vector<RowItem>& title,
                  std::vector<RowItem> right, const Appearance& look) {
     buffer.clear(area);
-    const std::uint16_t width = std::min(area.width, POPUP_MAX_WIDTH);
-    app.add_click_region(click::Area{click::Area::Kind::popup}, term::Rect(area.x, area.y, width, area.height));
+    const term::Rect box(area.x, area.y, std::min(area.width, POPUP_MAX_WIDTH), area.height);
+    app.add_click_region(click::Area{click::Area::Kind::popup}, box);
     right.push_back(RowItem{
         term::TextRun{" " + render_text_to_string(Text::message("tui-close")) + " ", rule_style(Rule::muted, look)},
         ClickTarget{click::Dismiss{}}});
-    draw_heading_row(buffer, app, term::Rect(area.x, area.y, width, 1), true, title, right, look);
-    return term::Rect(area.x, term::saturating_add(area.y, 1), width, term::saturating_sub(area.height, 1));
+    draw_heading_row(buffer, app, term::Rect(box.x, box.y, box.width, 1), true, title, right, look);
+    return box.inset({.top = 1});
 }
 
 }  // namespace tessarin::tui::view

@@ -112,17 +112,14 @@ void draw_frame(term::Frame& frame, App& app, std::uint64_t tick, const view::Ap
         return;
     }
 
-    const bool tall = a.height >= TALL_ROWS;
-    const std::uint16_t inner = saturating_sub(a.width, 2);
-    const std::uint16_t width = std::min(look.settings.width, inner);
-    const Rect c(saturating_add(saturating_add(a.x, 1), static_cast<std::uint16_t>((inner - width) / 2)),
-                 tall ? saturating_add(a.y, 1) : a.y, width, tall ? saturating_sub(a.height, 1) : a.height);
-    const std::vector<term::Constraint> rows{term::Length(1), term::Min(3), term::Length(1)};
+    // A tall screen keeps a free row above the header and one between it and the body.
+    const std::uint16_t air = a.height >= TALL_ROWS ? 1 : 0;
+    const Rect c = a.inset({.left = 1, .top = air, .right = 1}).centered_horizontally(look.settings.width);
+    const std::vector<term::Constraint> rows{term::Length(1), term::Length(air), term::Min(3), term::Length(1)};
     const auto stripes = term::split_vertical(c, rows);
     const Rect header = stripes[0];
-    Rect body = stripes[1];
-    const Rect footer = stripes[2];
-    if (tall) body = Rect(body.x, saturating_add(body.y, 1), body.width, saturating_sub(body.height, 1));
+    const Rect body = stripes[2];
+    const Rect footer = stripes[3];
 
     if (app.overlay) {
         app.add_click_region(click::Dismiss{}, a);
@@ -145,7 +142,6 @@ void draw_frame(term::Frame& frame, App& app, std::uint64_t tick, const view::Ap
         input = pieces.input(buffer, app, split[0], tick, compact, look);
 
         const std::uint16_t gap = compact ? 0 : 1;
-        const std::uint16_t answer_top = saturating_add(rest.y, gap);
         const std::uint16_t avail = saturating_sub(rest.height, gap);
         const std::uint16_t content = answer_content_rows(app, saturating_sub(rest.width, 3), look, pieces);
         const std::uint16_t extra = shown && !compact ? 2 : 1;
@@ -154,26 +150,28 @@ void draw_frame(term::Frame& frame, App& app, std::uint64_t tick, const view::Ap
         bool panel = false;
         if (app.panel == true) panel = avail >= 16;
         if (!app.panel.has_value()) panel = avail >= 24 && !app.entries.empty();
+        std::uint16_t list_rows = 0;
         if (panel) {
             height = std::min(height, saturating_sub(avail, 4));
             const std::size_t visible = app.visible_entries().size();
-            const std::uint16_t list_rows =
-                visible == 0 ? 2 : saturating_add(std::min(clamp16(visible), MAX_PANEL_ENTRIES), 1);
-            const std::uint16_t top = saturating_add(saturating_add(answer_top, height), 1);
-            const std::uint16_t panel_rows =
-                std::min(list_rows, saturating_sub(saturating_add(answer_top, avail), top));
-            app.panel_shown = true;
-            app.add_click_region(click::Area{click::Area::Kind::list}, Rect(rest.x, top, rest.width, panel_rows));
-            const view::HistoryHeader title = pieces.history_header(app, rest.width, look);
-            view::draw_heading_row(buffer, app, Rect(rest.x, top, rest.width, 1), app.focus == Focus::List, title.left,
-                                   title.right, look);
-            pieces.history_list(buffer, app,
-                                Rect(rest.x, saturating_add(top, 1), rest.width, saturating_sub(panel_rows, 1)), look);
-        } else {
-            height = std::min(height, avail);
-            app.panel_shown = false;
+            list_rows = visible == 0 ? 2 : saturating_add(std::min(clamp16(visible), MAX_PANEL_ENTRIES), 1);
         }
-        pieces.answer(frame, app, Rect(rest.x, answer_top, rest.width, height), compact, look);
+        // The gap, the answer, a free row and the history panel (its heading and entries).
+        const std::vector<term::Constraint> stack{term::Length(gap), term::Length(height), term::Length(panel ? 1 : 0),
+                                                  term::Length(list_rows)};
+        const auto below = term::split_vertical(rest, stack);
+        const Rect answer = below[1];
+        app.panel_shown = panel;
+        if (panel) {
+            const Rect list = below[3];
+            app.add_click_region(click::Area{click::Area::Kind::list}, list);
+            const std::vector<term::Constraint> heading_and_entries{term::Length(1), term::Min(0)};
+            const auto list_parts = term::split_vertical(list, heading_and_entries);
+            const view::HistoryHeader title = pieces.history_header(app, rest.width, look);
+            view::draw_heading_row(buffer, app, list_parts[0], app.focus == Focus::List, title.left, title.right, look);
+            pieces.history_list(buffer, app, list_parts[1], look);
+        }
+        pieces.answer(frame, app, answer, compact, look);
     }
 
     pieces.header(buffer, app, header, look);

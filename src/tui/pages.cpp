@@ -120,8 +120,7 @@ void draw_text_page(term::Frame& frame, App& app, std::string_view title, std::s
     const Rect inner = view::popup(frame.buffer, app, body, heading, {}, look);
     std::vector<TextLine> page{TextLine{}};
     page.insert(page.end(), lines.begin(), lines.end());
-    view::draw_scrolled(frame, app, page,
-                        Rect(saturating_add(inner.x, 2), inner.y, saturating_sub(inner.width, 3), inner.height), look);
+    view::draw_scrolled(frame, app, page, inner.inset({.left = 2, .right = 1}), look);
 }
 
 void dim_background(term::Buffer& buffer, const Rect& area) {
@@ -151,8 +150,7 @@ void draw_wipe_confirmation(term::Buffer& buffer, App& app, bool history, const 
     const std::uint16_t w =
         std::min(std::max<std::uint16_t>(saturating_sub(area.width, 4), DIALOG_MIN_WIDTH), DIALOG_MAX_WIDTH);
     const std::uint16_t h = static_cast<std::uint16_t>(7 + b);
-    const Rect dialog(saturating_add(area.x, static_cast<std::uint16_t>(saturating_sub(area.width, w) / 2)),
-                      saturating_add(area.y, static_cast<std::uint16_t>(saturating_sub(area.height, h) / 2)), w, h);
+    const Rect dialog = area.centered(w, h);
     app.add_click_region(click::Area{click::Area::Kind::popup}, dialog);
     buffer.clear(dialog);
 
@@ -162,12 +160,14 @@ void draw_wipe_confirmation(term::Buffer& buffer, App& app, bool history, const 
                       saturating_sub(w, static_cast<std::uint16_t>(2 * b)));
 
     const std::uint16_t pad = padding_of(look);
-    const Rect inside(saturating_add(dialog.x, static_cast<std::uint16_t>(b + pad)), saturating_add(dialog.y, 1),
-                      saturating_sub(w, static_cast<std::uint16_t>(2 * (b + pad))),
-                      saturating_sub(h, static_cast<std::uint16_t>(1 + b)));
+    const auto side = static_cast<std::uint16_t>(b + pad);
+    const Rect inside = dialog.inset({.left = side, .top = 1, .right = side, .bottom = b});
+    // The message, a free row, the buttons.
     const std::uint16_t message_rows = std::max<std::uint16_t>(saturating_sub(inside.height, 2), 2);
-    const Rect message_rect(inside.x, inside.y, inside.width, message_rows);
-    const Rect buttons(inside.x, saturating_add(saturating_add(inside.y, message_rows), 1), inside.width, 1);
+    const std::vector<term::Constraint> rows{term::Length(message_rows), term::Length(1), term::Length(1)};
+    const auto parts = term::split_vertical(inside, rows);
+    const Rect message_rect = parts[0];
+    const Rect buttons = parts[2];
 
     std::string fitted;
     for (const std::string& word : ui::lines::fitted_words(message, inside.width)) {
@@ -181,17 +181,17 @@ void draw_wipe_confirmation(term::Buffer& buffer, App& app, bool history, const 
     const std::string no = " " + render_message_id("tui-wipe-no") + " ";
     const std::uint16_t yes_w = clamp16(term::display_width(yes));
     const std::uint16_t no_w = clamp16(term::display_width(no));
-    const std::uint16_t pair = saturating_add(saturating_add(yes_w, 2), no_w);
-    const std::uint16_t yes_x =
-        saturating_add(buttons.x, static_cast<std::uint16_t>(saturating_sub(buttons.width, pair) / 2));
-    const std::uint16_t no_x = saturating_add(saturating_add(yes_x, yes_w), 2);
+    const std::vector<term::Constraint> columns{term::Length(yes_w), term::Length(2), term::Length(no_w)};
+    const auto pair = term::split_horizontal(buttons, columns, term::Flex::center);
+    const std::uint16_t yes_x = pair[0].x;
+    const std::uint16_t no_x = pair[2].x;
     const TextStyle pressed = TextStyle{}.adding(Modifier::bold | Modifier::reversed);
     buffer.set_string(yes_x, buttons.y, yes, view::rule_style(Rule::warning, look).patch(pressed),
                       saturating_sub(dialog.right(), yes_x));
     buffer.set_string(no_x, buttons.y, no, view::rule_style(Rule::emphasis, look).patch(pressed),
                       saturating_sub(dialog.right(), no_x));
-    app.add_click_region(click::Wipe{true}, Rect(yes_x, buttons.y, yes_w, 1));
-    app.add_click_region(click::Wipe{false}, Rect(no_x, buttons.y, no_w, 1));
+    app.add_click_region(click::Wipe{true}, pair[0]);
+    app.add_click_region(click::Wipe{false}, pair[2]);
 }
 
 }  // namespace tessarin::tui::pages

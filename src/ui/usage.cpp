@@ -4,8 +4,11 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <iterator>
 #include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -143,174 +146,194 @@ CivilDate utc_date(std::int64_t unix_seconds) {
     return {static_cast<int>(d.year()), static_cast<unsigned>(d.month()), static_cast<unsigned>(d.day())};
 }
 
-std::vector<TextLine> render_usage_report(const UsageReportInput& input, std::uint16_t width, bool unicode) {
-    const Glyphs& glyphs = unicode ? kUnicode : kAscii;
-    const Styles style = styles_of(appearance::appearance());
-    const std::string separator = fmt::format(" {} ", glyphs.separator);
+namespace {
 
-    // Step 1: the totals by date, and the sums.
+/// What the report is drawn with: the width, the glyphs and styles, the separator between spans.
+struct Look {
+    std::uint16_t width;
+    const Glyphs& glyphs;
+    Styles style;
+    std::string separator;
+};
+
+/// The totals by date (or month) and the sums the rows show.
+struct Sums {
     std::map<std::string, double, std::less<>> credits;
     std::uint64_t queries = 0;
     double interactive = 0;
     double api = 0;
-    for (const api::UsageTotal& row : input.totals) {
-        credits[input.months ? month_key(row.date) : row.date] += row.credits;
-        if (row.kind != protocol::UsageKind::ask) queries += row.count;
-        if (row.channel == protocol::Channel::interactive) interactive += row.credits;
-        if (row.channel == protocol::Channel::api) api += row.credits;
-    }
     double used = 0;
-    std::vector<std::string> active;
-    for (const auto& [key, amount] : credits) {
-        used += amount;
-        if (amount > 0) active.push_back(key);
-    }
-    const std::vector<std::string> labels = window_labels(input.today, input.limit, input.months);
+    std::vector<std::string> active;  // the dates with credits used, in order
+};
 
-    // Step 4: the header.
-    std::vector<TextLine> lines;
-    lines.emplace_back();
-    {
-        const std::string title = text(Text::message("account-rich-usage"));
-        const std::string window =
-            text(input.months ? Text::message("account-rich-window-months").arg("count", input.limit)
-                              : Text::message("account-rich-window-days").arg("count", input.limit));
-        const std::string subtitle =
-            window + " " + std::string(glyphs.separator) + " " + text(Text::message("account-usage-utc"));
-        const std::int64_t room = std::max<std::int64_t>(0, static_cast<std::int64_t>(width) - 2);
-        const std::int64_t pad =
-            room - static_cast<std::int64_t>(2 + term::display_width(title) + term::display_width(subtitle));
-        const std::size_t gap = pad < 3 ? 2 : static_cast<std::size_t>(pad);
-        TextLine line;
-        line.runs = {
-            {"  ", style.plain}, {title, style.bold}, {std::string(gap, ' '), style.plain}, {subtitle, style.muted}};
-        lines.push_back(std::move(line));
+Sums sum_usage(const UsageReportInput& input) {
+    Sums sums;
+    for (const api::UsageTotal& row : input.totals) {
+        sums.credits[input.months ? month_key(row.date) : row.date] += row.credits;
+        if (row.kind != protocol::UsageKind::ask) sums.queries += row.count;
+        if (row.channel == protocol::Channel::interactive) sums.interactive += row.credits;
+        if (row.channel == protocol::Channel::api) sums.api += row.credits;
     }
-    lines.emplace_back();
+    for (const auto& [key, amount] : sums.credits) {
+        sums.used += amount;
+        if (amount > 0) sums.active.push_back(key);
+    }
+    return sums;
+}
 
-    // Step 5: the rows.
-    std::vector<Row> rows;
-    {
-        Row used_row{false, text(Text::message("account-rich-used")), {}};
-        used_row.spans = {{assist::format_credits(used), style.bold},
-                          {separator, style.muted},
-                          {text(Text::message("account-rich-queries-count").arg("count", queries)), style.muted}};
-        if (!active.empty()) {
-            std::string activity;
-            if (active.size() > 1) {
-                activity = text(input.months ? Text::message("account-rich-active-months").arg("count", active.size())
-                                             : Text::message("account-rich-active-days").arg("count", active.size()));
-            } else if (input.months) {
-                activity = text(Text::message("account-rich-all-in").arg("date", assist::terminal_safe(active[0])));
-            } else if (active[0] == labels.back()) {
-                activity = text(Text::message("account-rich-today-only"));
-            } else {
-                activity = text(
-                    Text::message("account-rich-all-on").arg("date", assist::terminal_safe(cut(active[0], 5, 10))));
-            }
-            used_row.spans.push_back({separator, style.muted});
-            used_row.spans.push_back({std::move(activity), style.muted});
-        }
-        rows.push_back(std::move(used_row));
-    }
-    rows.push_back(Row{true, {}, {}});
+/// The title on the left, the window and the time zone on the right.
+TextLine header_line(const UsageReportInput& input, const Look& look) {
+    const std::string title = text(Text::message("account-rich-usage"));
+    const std::string window = text(input.months ? Text::message("account-rich-window-months").arg("count", input.limit)
+                                                 : Text::message("account-rich-window-days").arg("count", input.limit));
+    const std::string subtitle =
+        window + " " + std::string(look.glyphs.separator) + " " + text(Text::message("account-usage-utc"));
+    const std::int64_t room = std::max<std::int64_t>(0, static_cast<std::int64_t>(look.width) - 2);
+    const std::int64_t pad =
+        room - static_cast<std::int64_t>(2 + term::display_width(title) + term::display_width(subtitle));
+    const std::size_t gap = pad < 3 ? 2 : static_cast<std::size_t>(pad);
+    TextLine line;
+    line.runs = {{"  ", look.style.plain},
+                 {title, look.style.bold},
+                 {std::string(gap, ' '), look.style.plain},
+                 {subtitle, look.style.muted}};
+    return line;
+}
+
+/// On how many days (months) credits went, or the one date they all went on.
+std::string activity_text(const UsageReportInput& input, const Sums& sums, const std::vector<std::string>& labels) {
+    const std::vector<std::string>& active = sums.active;
     if (active.size() > 1) {
+        return text(input.months ? Text::message("account-rich-active-months").arg("count", active.size())
+                                 : Text::message("account-rich-active-days").arg("count", active.size()));
+    }
+    if (input.months) return text(Text::message("account-rich-all-in").arg("date", assist::terminal_safe(active[0])));
+    if (active[0] == labels.back()) return text(Text::message("account-rich-today-only"));
+    return text(Text::message("account-rich-all-on").arg("date", assist::terminal_safe(cut(active[0], 5, 10))));
+}
+
+/// The rows of the window: what was used, the chart, the split between channels.
+std::vector<Row> usage_rows(const UsageReportInput& input, const Sums& sums, const Look& look) {
+    const Styles& style = look.style;
+    const std::vector<std::string> labels = window_labels(input.today, input.limit, input.months);
+    std::vector<Row> rows;
+    Row used_row{false, text(Text::message("account-rich-used")), {}};
+    used_row.spans = {{assist::format_credits(sums.used), style.bold},
+                      {look.separator, style.muted},
+                      {text(Text::message("account-rich-queries-count").arg("count", sums.queries)), style.muted}};
+    if (!sums.active.empty()) {
+        used_row.spans.push_back({look.separator, style.muted});
+        used_row.spans.push_back({activity_text(input, sums, labels), style.muted});
+    }
+    rows.push_back(std::move(used_row));
+    rows.push_back(Row{true, {}, {}});
+    if (sums.active.size() > 1) {
         Row chart_row{false,
                       text(input.months ? Text::message("account-rich-monthly") : Text::message("account-rich-daily")),
                       {}};
         chart_row.spans = {{short_label(labels.front(), input.months) + " ", style.muted},
-                           {chart(labels, credits, glyphs), style.accent},
+                           {chart(labels, sums.credits, look.glyphs), style.accent},
                            {" " + short_label(labels.back(), input.months), style.muted}};
         rows.push_back(std::move(chart_row));
     }
-    if (interactive > 0 && api > 0) {
+    if (sums.interactive > 0 && sums.api > 0) {
         Row channels{false, text(Text::message("account-rich-channels")), {}};
         channels.spans = {{text(Text::message("account-rich-interactive")) + " ", style.muted},
-                          {assist::format_amount(interactive), style.plain},
-                          {separator, style.muted},
+                          {assist::format_amount(sums.interactive), style.plain},
+                          {look.separator, style.muted},
                           {text(Text::message("account-rich-api")) + " ", style.muted},
-                          {assist::format_amount(api), style.plain}};
+                          {assist::format_amount(sums.api), style.plain}};
         rows.push_back(std::move(channels));
     }
-    if (input.me != nullptr) {
-        const protocol::Balances& b = input.me->balances;
-        const auto continuation = [&rows, &style](std::string line) {
-            rows.push_back(Row{false, {}, {{std::move(line), style.muted}}});
-        };
-        if (!rows.back().blank) rows.push_back(Row{true, {}, {}});
-        Row available{false,
-                      text(Text::message("account-rich-available")),
-                      {{assist::format_credits(b.interactive), style.bold}}};
-        if (b.api > 0.05 && std::abs(b.api - b.interactive) > 0.05) {
-            available.spans.push_back({separator, style.muted});
-            available.spans.push_back(
-                {text(Text::message("account-rich-for-keys").arg("amount", assist::format_amount(b.api))),
-                 style.muted});
-        }
-        rows.push_back(std::move(available));
-        const double whole = std::max(b.interactive, b.api) + used;
-        if (whole > 0) {
-            const double share = std::clamp(used / whole, 0.0, 1.0);
-            const int filled =
-                used <= 0 ? 0 : std::clamp(static_cast<int>(std::round(kBarCells * share)), 1, kBarCells);
-            std::string bar;
-            std::string rest;
-            for (int i = 0; i < filled; ++i) bar += glyphs.fill;
-            for (int i = filled; i < kBarCells; ++i) rest += glyphs.empty;
-            const auto percent = static_cast<std::int64_t>(std::round(100 * share));
-            const std::string share_text = used > 0 && percent == 0
-                                               ? text(Text::message("account-rich-share-little"))
-                                               : text(Text::message("account-rich-share").arg("percent", percent));
-            rows.push_back(
-                Row{false, {}, {{bar, style.accent}, {rest, style.muted}, {"  " + share_text, style.muted}}});
-        }
-        std::vector<std::string> sources;
-        if (b.subscription > 0)
-            sources.push_back(
-                text(Text::message("account-rich-source-plan").arg("amount", assist::format_amount(b.subscription))));
-        if (b.free > 0)
-            sources.push_back(
-                text(Text::message("account-rich-source-free").arg("amount", assist::format_amount(b.free))));
-        if (b.prepaid > 0)
-            sources.push_back(
-                text(Text::message("account-rich-source-prepaid").arg("amount", assist::format_amount(b.prepaid))));
-        std::string joined;
-        for (const std::string& source : sources) joined += (joined.empty() ? "" : separator) + source;
-        std::optional<std::string> renewal;
-        if (b.next_reset)
-            renewal =
-                text(Text::message("account-rich-resets").arg("date", assist::terminal_safe(date_part(*b.next_reset))));
-        if (!joined.empty() && renewal) {
-            const std::string both = joined + separator + *renewal;
-            const std::size_t most = width > 14 ? width - 14u : 0u;
-            if (platform::count_chars(both) <= most) {
-                continuation(both);
-            } else {
-                continuation(joined);
-                continuation(*renewal);
-            }
-        } else if (!joined.empty()) {
-            continuation(joined);
-        } else if (renewal) {
-            continuation(*renewal);
-        }
-        const auto pack_date = [](const protocol::PrepaidPack& pack) {
-            return assist::terminal_safe(date_part(pack.expires_at));
-        };
-        if (b.packs.size() <= 3) {
-            for (const protocol::PrepaidPack& pack : b.packs)
-                continuation(text(Text::message("account-rich-pack")
-                                      .arg("left", assist::format_amount(pack.remaining))
-                                      .arg("date", pack_date(pack))));
-        } else {
-            continuation(text(Text::message("account-rich-pack-next")
-                                  .arg("left", assist::format_amount(b.packs[0].remaining))
-                                  .arg("date", pack_date(b.packs[0]))
-                                  .arg("count", b.packs.size())));
-        }
-    }
+    return rows;
+}
 
-    // Step 6: the layout.
+/// The bar of the share of all credits that the window used, with its percentage.
+std::optional<Row> share_row(const protocol::Balances& b, double used, const Look& look) {
+    const double whole = std::max(b.interactive, b.api) + used;
+    if (whole <= 0) return std::nullopt;
+    const double share = std::clamp(used / whole, 0.0, 1.0);
+    const int filled = used <= 0 ? 0 : std::clamp(static_cast<int>(std::round(kBarCells * share)), 1, kBarCells);
+    std::string bar;
+    std::string rest;
+    for (int i = 0; i < filled; ++i) bar += look.glyphs.fill;
+    for (int i = filled; i < kBarCells; ++i) rest += look.glyphs.empty;
+    const auto percent = static_cast<std::int64_t>(std::round(100 * share));
+    const std::string share_text = used > 0 && percent == 0
+                                       ? text(Text::message("account-rich-share-little"))
+                                       : text(Text::message("account-rich-share").arg("percent", percent));
+    return Row{false, {}, {{bar, look.style.accent}, {rest, look.style.muted}, {"  " + share_text, look.style.muted}}};
+}
+
+/// Where the credits come from and when they renew: one line when both fit, else two.
+std::vector<std::string> source_lines(const protocol::Balances& b, const Look& look) {
+    std::vector<std::string> sources;
+    if (b.subscription > 0)
+        sources.push_back(
+            text(Text::message("account-rich-source-plan").arg("amount", assist::format_amount(b.subscription))));
+    if (b.free > 0)
+        sources.push_back(text(Text::message("account-rich-source-free").arg("amount", assist::format_amount(b.free))));
+    if (b.prepaid > 0)
+        sources.push_back(
+            text(Text::message("account-rich-source-prepaid").arg("amount", assist::format_amount(b.prepaid))));
+    std::string joined;
+    for (const std::string& source : sources) joined += (joined.empty() ? "" : look.separator) + source;
+    std::optional<std::string> renewal;
+    if (b.next_reset)
+        renewal =
+            text(Text::message("account-rich-resets").arg("date", assist::terminal_safe(date_part(*b.next_reset))));
+    if (!joined.empty() && renewal) {
+        std::string both = joined + look.separator + *renewal;
+        const std::size_t most = look.width > 14 ? look.width - 14u : 0u;
+        if (platform::count_chars(both) <= most) return {std::move(both)};
+        return {std::move(joined), std::move(*renewal)};
+    }
+    if (!joined.empty()) return {std::move(joined)};
+    if (renewal) return {std::move(*renewal)};
+    return {};
+}
+
+/// The prepaid packs: each of a few, else the next to expire and how many there are.
+std::vector<std::string> pack_lines(const protocol::Balances& b) {
+    const auto pack_date = [](const protocol::PrepaidPack& pack) {
+        return assist::terminal_safe(date_part(pack.expires_at));
+    };
+    std::vector<std::string> lines;
+    if (b.packs.size() <= 3) {
+        for (const protocol::PrepaidPack& pack : b.packs)
+            lines.push_back(text(Text::message("account-rich-pack")
+                                     .arg("left", assist::format_amount(pack.remaining))
+                                     .arg("date", pack_date(pack))));
+    } else {
+        lines.push_back(text(Text::message("account-rich-pack-next")
+                                 .arg("left", assist::format_amount(b.packs[0].remaining))
+                                 .arg("date", pack_date(b.packs[0]))
+                                 .arg("count", b.packs.size())));
+    }
+    return lines;
+}
+
+/// The account's balances after the window's rows: what is available, the share used, the sources.
+void add_balance_rows(std::vector<Row>& rows, const protocol::Balances& b, double used, const Look& look) {
+    if (!rows.back().blank) rows.push_back(Row{true, {}, {}});
+    Row available{false,
+                  text(Text::message("account-rich-available")),
+                  {{assist::format_credits(b.interactive), look.style.bold}}};
+    if (b.api > 0.05 && std::abs(b.api - b.interactive) > 0.05) {
+        available.spans.push_back({look.separator, look.style.muted});
+        available.spans.push_back(
+            {text(Text::message("account-rich-for-keys").arg("amount", assist::format_amount(b.api))),
+             look.style.muted});
+    }
+    rows.push_back(std::move(available));
+    if (auto share = share_row(b, used, look)) rows.push_back(std::move(*share));
+    std::vector<std::string> continuations = source_lines(b, look);
+    std::ranges::move(pack_lines(b), std::back_inserter(continuations));
+    for (std::string& line : continuations) rows.push_back(Row{false, {}, {{std::move(line), look.style.muted}}});
+}
+
+/// The rows as lines, their labels padded to one column; trailing blank rows dropped.
+void lay_out_rows(std::vector<TextLine>& lines, std::vector<Row> rows, const Styles& style) {
     while (!rows.empty() && rows.back().blank) rows.pop_back();
     std::size_t label_width = 0;
     for (const Row& row : rows)
@@ -326,6 +349,21 @@ std::vector<TextLine> render_usage_report(const UsageReportInput& input, std::ui
         }
         lines.push_back(std::move(line));
     }
+}
+
+}  // namespace
+
+std::vector<TextLine> render_usage_report(const UsageReportInput& input, std::uint16_t width, bool unicode) {
+    const Glyphs& glyphs = unicode ? kUnicode : kAscii;
+    const Look look{width, glyphs, styles_of(appearance::appearance()), fmt::format(" {} ", glyphs.separator)};
+    const Sums sums = sum_usage(input);
+    std::vector<TextLine> lines;
+    lines.emplace_back();
+    lines.push_back(header_line(input, look));
+    lines.emplace_back();
+    std::vector<Row> rows = usage_rows(input, sums, look);
+    if (input.me != nullptr) add_balance_rows(rows, input.me->balances, sums.used, look);
+    lay_out_rows(lines, std::move(rows), look.style);
     return lines;
 }
 

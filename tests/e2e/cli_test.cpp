@@ -75,8 +75,8 @@ TEST(CliE2e, SharedOptionsSayWhatTheyDo) {
         const char* args;
         const std::string& text;
     } cases[] = {
-        {"--help", improve}, {"query --help", improve}, {"ask --help", improve},
-        {"batch --help", improve}, {"tui --help", improve}, {"query --help", math},
+        {"--help", improve},       {"query --help", improve}, {"ask --help", improve},
+        {"batch --help", improve}, {"tui --help", improve},   {"query --help", math},
     };
     for (const auto& c : cases) {
         const Outcome r = run(c.args);

@@ -89,8 +89,7 @@ TEST(ConfigCommand, EditRunsTheEditorWithoutAShell) {
     // Without an editor the opener is tried; when it cannot start, it is the one named.
     r = box.run("config edit", "VISUAL= EDITOR= PATH=" + box.root.string());
     EXPECT_EQ(r.code, 1);
-    EXPECT_NE(r.err.find("config.toml in an editor: xdg-open: No such file or directory"), std::string::npos)
-        << r.err;
+    EXPECT_NE(r.err.find("config.toml in an editor: xdg-open: No such file or directory"), std::string::npos) << r.err;
 
     // A word with a shell metacharacter is a program name, never a command line.
     r = box.run("config edit", "EDITOR='true;touch " + (box.root / "pwned").string() + "'");

@@ -87,8 +87,8 @@ TEST_F(UpdateCheck, AFailedOrLateFetchStillMovesTheCheckTime) {
     // No cache and no answer: a cache of the attempt only, and no notice.
     service_.plan("GET", "/cli/latest.json", Answer::error(503, "overloaded", "busy"));
     EXPECT_EQ(check(kNow), "none");
-    EXPECT_EQ(cache_text(), R"({"checked_at":)" + std::to_string(kNow) +
-                                R"(,"latest":null,"min_supported":null,"notes_url":null})");
+    EXPECT_EQ(cache_text(),
+              R"({"checked_at":)" + std::to_string(kNow) + R"(,"latest":null,"min_supported":null,"notes_url":null})");
 
     // An old cache keeps announcing its latest after a failure or a time-out.
     const std::string rest = R"(,"latest":"0.1.9","min_supported":"0.1.2","notes_url":null})";
@@ -134,8 +134,9 @@ TEST_F(UpdateCheck, OffModeAndUnacceptableCaches) {
 }
 
 TEST_F(UpdateCheck, NoticesOnceADayPerVersionAndRequiredOnEveryRun) {
-    pavek::UpdateNotice notice{"tessarin", "tessarin update", std::nullopt, *pavek::SemVer::parse("0.1.1"),
-                               *pavek::SemVer::parse("0.2.0"), false};
+    pavek::UpdateNotice notice{
+        "tessarin", "tessarin update", std::nullopt, *pavek::SemVer::parse("0.1.1"), *pavek::SemVer::parse("0.2.0"),
+        false};
     const auto cfg = config();
     const auto notify = [&](std::uint64_t at) { return pavek::should_notify(cfg, notice, at, {}); };
 

@@ -84,6 +84,69 @@ TEST(SplitVertical, StripesFollowTheConstraintsInOrder) {
     }
 }
 
+TEST(Rect, InsetAndCentered) {
+    struct Case {
+        const char* what;
+        Rect made, expected;
+    };
+    const std::vector<Case> cases = {
+        {"each side its own margin", Rect(2, 3, 10, 6).inset({.left = 2, .top = 1, .right = 1, .bottom = 3}),
+         Rect(4, 4, 7, 2)},
+        {"margins wider than the rectangle", Rect(2, 3, 2, 6).inset({.left = 2, .right = 1}), Rect(4, 3, 0, 6)},
+        {"margins taller than the rectangle", Rect(0, 0, 5, 2).inset({.top = 1, .bottom = 2}), Rect(0, 1, 5, 0)},
+        {"no margins", Rect(1, 1, 3, 3).inset({}), Rect(1, 1, 3, 3)},
+        {"centred, the odd cell right and below", Rect(1, 2, 10, 7).centered(5, 2), Rect(3, 4, 5, 2)},
+        {"centred, as large as the rectangle at most", Rect(4, 4, 6, 3).centered(9, 9), Rect(4, 4, 6, 3)},
+        {"centred across only", Rect(1, 1, 98, 29).centered_horizontally(80), Rect(10, 1, 80, 29)},
+        {"centred near the far edge", Rect(65530, 0, 5, 1).centered(1, 1), Rect(65532, 0, 1, 1)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.made, c.expected) << c.what;
+}
+
+TEST(SplitHorizontal, ColumnsFollowTheConstraintsAndTheFlex) {
+    struct Case {
+        const char* what;
+        Rect area;
+        std::vector<Constraint> constraints;
+        Flex flex;
+        std::vector<Rect> columns;
+    };
+    const std::vector<Case> cases = {
+        {"label, gap, rest",
+         Rect(2, 5, 20, 1),
+         {Length(6), Length(2), Min(4)},
+         Flex::start,
+         {Rect(2, 5, 6, 1), Rect(8, 5, 2, 1), Rect(10, 5, 12, 1)}},
+        {"without a Min the rest stays right",
+         Rect(0, 0, 10, 2),
+         {Length(3), Length(2)},
+         Flex::start,
+         {Rect(0, 0, 3, 2), Rect(3, 0, 2, 2)}},
+        {"centred: half the rest on the left, rounded down",
+         Rect(1, 3, 20, 1),
+         {Length(5), Length(2), Length(4)},
+         Flex::center,
+         {Rect(5, 3, 5, 1), Rect(10, 3, 2, 1), Rect(12, 3, 4, 1)}},
+        {"a Min takes the rest even when centred",
+         Rect(0, 0, 10, 1),
+         {Length(2), Min(1)},
+         Flex::center,
+         {Rect(0, 0, 2, 1), Rect(2, 0, 8, 1)}},
+        {"too narrow: the later columns shrink first",
+         Rect(0, 0, 6, 1),
+         {Length(4), Length(2), Length(3)},
+         Flex::center,
+         {Rect(0, 0, 4, 1), Rect(4, 0, 2, 1), Rect(6, 0, 0, 1)}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(split_horizontal(c.area, c.constraints, c.flex), c.columns) << c.what;
+    }
+    // Rows centre the same way.
+    const std::vector<Constraint> rows{Length(2), Length(1)};
+    EXPECT_EQ(split_vertical(Rect(0, 0, 4, 10), rows, Flex::center),
+              (std::vector<Rect>{Rect(0, 3, 4, 2), Rect(0, 5, 4, 1)}));
+}
+
 TEST(Scrollbar, ThumbAtStartMiddleAndEnd) {
     struct Case {
         std::uint16_t track;
