@@ -300,6 +300,21 @@ std::vector<FunctionInfo> build_catalog(const TranslationTable* table) {
     return out;
 }
 
+std::optional<FunctionInfo> build_entry(std::string_view name, const TranslationTable* table) {
+    // The first record of the name, in category order: the one that sorts first in build_catalog.
+    for (std::size_t c = 0; c < kCategoryCount; ++c) {
+        for (const FunctionDoc& doc : documentation(c)) {
+            if (doc.name == name) return document_function(c, doc, table);
+        }
+    }
+    // an undocumented built-in: the name must be canonical, not an alias filed under another
+    const auto entries = syntax::builtins_with_canonical(name);
+    if (entries.empty() || entries.front()->canonical != name) return std::nullopt;
+    FunctionDoc bare;
+    bare.name = name;
+    return document_function(kFallbackCategory, bare, table);
+}
+
 const std::vector<FunctionInfo>& function_catalog() {
     static const std::vector<FunctionInfo> catalog = build_catalog(nullptr);
     return catalog;
