@@ -1,10 +1,10 @@
 # Builds the catalogue's data into tessarin_assist as generated sources: the
 # documentation records (docs/*.json), read strictly by tessarin_embed_docs and
-# written as constant records, and the translation tables (translations/*.json),
+# written as constant tables, and the translation tables (translations/*.json),
 # embedded as bytes. Included from this folder's CMakeLists.txt after the
 # library and the tool are declared.
 file(GLOB _catalog_docs_files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/docs/*.json)
-set(_catalog_docs_out ${CMAKE_CURRENT_BINARY_DIR}/catalog_docs_data.cpp)
+set(_catalog_docs_out ${CMAKE_CURRENT_BINARY_DIR}/catalog_docs_packed.cpp)
 add_custom_command(
   OUTPUT ${_catalog_docs_out}
   COMMAND tessarin_embed_docs ${CMAKE_CURRENT_SOURCE_DIR}/docs ${_catalog_docs_out}

@@ -85,7 +85,8 @@ struct FunctionDoc {
 };
 
 /// The shipped records of a category, in file order (empty beyond the last
-/// category). Static data: nothing is read at run time.
+/// category). Views of the tables compiled into the program, made on first use;
+/// nothing is parsed at run time.
 std::span<const FunctionDoc> documentation(std::size_t category);
 
 }  // namespace tessarin::assist
