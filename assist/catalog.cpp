@@ -280,23 +280,36 @@ FunctionInfo document_function(std::size_t category, const FunctionDoc& doc, con
 }
 
 std::vector<FunctionInfo> build_catalog(const TranslationTable* table) {
-    std::vector<FunctionInfo> out;
-    out.reserve(syntax::builtin_functions().size());
-    std::unordered_set<std::string_view> named;  // views of static data: the records and the built-in table
+    // The names are put in order before the entries are made, so that no entry is moved.
+    struct Source {
+        std::string_view name;  // a view of static data: the records or the built-in table
+        std::size_t category;
+        const FunctionDoc* doc;  // none for an undocumented built-in
+    };
+    std::vector<Source> sources;
+    sources.reserve(syntax::builtin_functions().size());
+    std::unordered_set<std::string_view> named;
     for (std::size_t c = 0; c < kCategoryCount; ++c) {
         for (const FunctionDoc& doc : documentation(c)) {
-            out.push_back(document_function(c, doc, table));
+            sources.push_back({doc.name, c, &doc});
             named.insert(doc.name);
         }
     }
     for (const BuiltinFunction& entry : syntax::builtin_functions()) {
-        if (!named.insert(entry.canonical).second) continue;
-        FunctionDoc bare;
-        bare.name = entry.canonical;
-        out.push_back(document_function(kFallbackCategory, bare, table));
+        if (named.insert(entry.canonical).second) sources.push_back({entry.canonical, kFallbackCategory, nullptr});
     }
-    std::stable_sort(out.begin(), out.end(),
-                     [](const FunctionInfo& a, const FunctionInfo& b) { return a.name < b.name; });
+    std::stable_sort(sources.begin(), sources.end(), [](const Source& a, const Source& b) { return a.name < b.name; });
+    std::vector<FunctionInfo> out;
+    out.reserve(sources.size());
+    for (const Source& s : sources) {
+        if (s.doc != nullptr) {
+            out.push_back(document_function(s.category, *s.doc, table));
+        } else {
+            FunctionDoc bare;
+            bare.name = s.name;
+            out.push_back(document_function(s.category, bare, table));
+        }
+    }
     return out;
 }
 
@@ -316,8 +329,9 @@ std::optional<FunctionInfo> build_entry(std::string_view name, const Translation
 }
 
 const std::vector<FunctionInfo>& function_catalog() {
-    static const std::vector<FunctionInfo> catalog = build_catalog(nullptr);
-    return catalog;
+    // Never destroyed: taking it apart at exit cost a sixth of building it.
+    static const std::vector<FunctionInfo>* const catalog = new std::vector<FunctionInfo>(build_catalog(nullptr));
+    return *catalog;
 }
 
 std::optional<CatalogEntry> catalog_entry(std::string_view name, Language language) {
