@@ -122,12 +122,14 @@ void append_example_argument(SlotKind slot, std::string& out) {
     }
 }
 
-// The translated text of `field` in the record's entry when there is one,
-// else `english`. Translations replace only texts that exist in English.
-std::string translated_or(const TranslationTable* table, const std::string& key, const std::string& field,
+// The translated text of field `field()` in the record's entry when there is
+// one, else `english`. Translations replace only texts that exist in English.
+// The field's name is made only when there is a table to look it up in.
+template <class Field>
+std::string translated_or(const TranslationTable* table, const std::string& key, Field&& field,
                           std::string_view english) {
     if (table != nullptr && !english.empty()) {
-        if (auto text = translated_text(table, key, field)) return std::string(*text);
+        if (auto text = translated_text(table, key, field())) return std::string(*text);
     }
     return std::string(english);
 }
@@ -152,18 +154,20 @@ VariantInfo documented_form(const FunctionDoc& doc, std::size_t i, const Transla
             spec.keyword = styles[j].keyword;
         }
         spec.label = p.name;
-        spec.shapes = p.shapes;
-        spec.about = translated_or(table, key, fmt::format("variant.{}.param.{}.about", i, j), p.about);
+        spec.shapes.assign(p.shapes.begin(), p.shapes.end());
+        spec.about = translated_or(
+            table, key, [&] { return fmt::format("variant.{}.param.{}.about", i, j); }, p.about);
         specs.push_back(std::move(spec));
     }
 
-    std::vector<std::string> examples = form.examples;
+    std::vector<std::string> examples(form.examples.begin(), form.examples.end());
     if (examples.empty()) {
         const BuiltinFunction* source = entry != nullptr ? entry : syntax::lookup_builtin_overload(doc.name, 0);
         if (source != nullptr) examples.push_back(generated_example(*source, form.params.size()));
     }
 
-    std::string about = translated_or(table, key, fmt::format("variant.{}.about", i), form.about);
+    std::string about = translated_or(
+        table, key, [&] { return fmt::format("variant.{}.about", i); }, form.about);
     return resolve_slot_docs(form.name, specs, form.rest, std::move(about), std::move(examples), table);
 }
 
@@ -236,7 +240,7 @@ std::string generated_example(const BuiltinFunction& entry, std::size_t count) {
 FunctionInfo document_function(std::size_t category, const FunctionDoc& doc, const TranslationTable* table) {
     FunctionInfo info;
     info.name = doc.name;
-    const std::string key = table != nullptr ? "fn." + doc.name : std::string();
+    const std::string key = table != nullptr ? fmt::format("fn.{}", doc.name) : std::string();
 
     for (const BuiltinFunction* e : syntax::builtins_with_canonical(doc.name)) {
         if (e->name != doc.name) info.aliases.emplace_back(e->name);
@@ -255,8 +259,10 @@ FunctionInfo document_function(std::size_t category, const FunctionDoc& doc, con
     info.described = doc.summary.has_value();
     if (translated) {
         info.summary = *translated;
+    } else if (doc.summary) {
+        info.summary = *doc.summary;
     } else {
-        info.summary = doc.summary ? *doc.summary : summary_from_template(doc.name);
+        info.summary = summary_from_template(doc.name);
     }
 
     for (const VariantInfo& v : info.variants) {
@@ -274,29 +280,58 @@ FunctionInfo document_function(std::size_t category, const FunctionDoc& doc, con
 }
 
 std::vector<FunctionInfo> build_catalog(const TranslationTable* table) {
-    std::vector<FunctionInfo> out;
-    out.reserve(syntax::builtin_functions().size());
-    std::unordered_set<std::string_view> named;  // views of static data: the records and the built-in table
+    // The names are put in order before the entries are made, so that no entry is moved.
+    struct Source {
+        std::string_view name;  // a view of static data: the records or the built-in table
+        std::size_t category;
+        const FunctionDoc* doc;  // none for an undocumented built-in
+    };
+    std::vector<Source> sources;
+    sources.reserve(syntax::builtin_functions().size());
+    std::unordered_set<std::string_view> named;
     for (std::size_t c = 0; c < kCategoryCount; ++c) {
         for (const FunctionDoc& doc : documentation(c)) {
-            out.push_back(document_function(c, doc, table));
+            sources.push_back({doc.name, c, &doc});
             named.insert(doc.name);
         }
     }
     for (const BuiltinFunction& entry : syntax::builtin_functions()) {
-        if (!named.insert(entry.canonical).second) continue;
-        FunctionDoc bare;
-        bare.name = entry.canonical;
-        out.push_back(document_function(kFallbackCategory, bare, table));
+        if (named.insert(entry.canonical).second) sources.push_back({entry.canonical, kFallbackCategory, nullptr});
     }
-    std::stable_sort(out.begin(), out.end(),
-                     [](const FunctionInfo& a, const FunctionInfo& b) { return a.name < b.name; });
+    std::stable_sort(sources.begin(), sources.end(), [](const Source& a, const Source& b) { return a.name < b.name; });
+    std::vector<FunctionInfo> out;
+    out.reserve(sources.size());
+    for (const Source& s : sources) {
+        if (s.doc != nullptr) {
+            out.push_back(document_function(s.category, *s.doc, table));
+        } else {
+            FunctionDoc bare;
+            bare.name = s.name;
+            out.push_back(document_function(s.category, bare, table));
+        }
+    }
     return out;
 }
 
+std::optional<FunctionInfo> build_entry(std::string_view name, const TranslationTable* table) {
+    // The first record of the name, in category order: the one that sorts first in build_catalog.
+    for (std::size_t c = 0; c < kCategoryCount; ++c) {
+        for (const FunctionDoc& doc : documentation(c)) {
+            if (doc.name == name) return document_function(c, doc, table);
+        }
+    }
+    // an undocumented built-in: the name must be canonical, not an alias filed under another
+    const auto entries = syntax::builtins_with_canonical(name);
+    if (entries.empty() || entries.front()->canonical != name) return std::nullopt;
+    FunctionDoc bare;
+    bare.name = name;
+    return document_function(kFallbackCategory, bare, table);
+}
+
 const std::vector<FunctionInfo>& function_catalog() {
-    static const std::vector<FunctionInfo> catalog = build_catalog(nullptr);
-    return catalog;
+    // Never destroyed: taking it apart at exit cost a sixth of building it.
+    static const std::vector<FunctionInfo>* const catalog = new std::vector<FunctionInfo>(build_catalog(nullptr));
+    return *catalog;
 }
 
 std::optional<CatalogEntry> catalog_entry(std::string_view name, Language language) {

@@ -41,6 +41,11 @@ const std::vector<FunctionInfo>& function_catalog();
 /// texts from `table` where it has them; sorted by name in byte order.
 std::vector<FunctionInfo> build_catalog(const TranslationTable* table = nullptr);
 
+/// The entry of canonical catalogue name `name` built on its own, the same as
+/// `build_catalog` would make it; none when the catalogue has no such name.
+/// For a caller that shows one entry and need not build them all.
+std::optional<FunctionInfo> build_entry(std::string_view name, const TranslationTable* table = nullptr);
+
 /// The entry of one record of category `category`.
 FunctionInfo document_function(std::size_t category, const FunctionDoc& doc, const TranslationTable* table = nullptr);
 

@@ -1,14 +1,15 @@
 #pragma once
 
-// Data files of the catalogue and the translations, embedded in the library at
-// build time from assist/docs/*.json and assist/translations/*.json.
+// The translation tables, embedded in the library at build time from
+// assist/translations/*.json (the documentation records are compiled in as
+// constant data instead; see catalog_docs.hpp).
 
 #include <span>
 #include <string_view>
 
 namespace tessarin::assist {
 
-/// One embedded file: its path below assist/ ("docs/calculus.json") and its bytes.
+/// One embedded file: its path below assist/ ("translations/catalog.es.json") and its bytes.
 struct EmbeddedFile {
     std::string_view path;
     std::string_view bytes;

@@ -1,7 +1,7 @@
 #pragma once
 
 // The English documentation records of the function catalogue: one list per
-// category, read once from the embedded files docs/<category key>.json.
+// category, made at build time from the files docs/<category key>.json.
 //
 // A file is a JSON array of records:
 //   { "name": "abs",                       the canonical built-in name (required)
@@ -18,12 +18,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <span>
-#include <string>
 #include <string_view>
-#include <vector>
 
 #include "assist/param_docs.hpp"
 #include "syntax/builtins.hpp"
@@ -57,39 +54,39 @@ std::string_view category_name(std::size_t category);
 /// translation entry "category.<key>". Empty beyond the last.
 std::string_view category_key(std::size_t category);
 
+// The records are views of static data: the shipped ones are compiled into the
+// program from the files (see catalog_docs_read.hpp for their reader).
+
 /// One documented argument of a form.
 struct ParamDoc {
-    std::string name;  ///< the label as written in the form: "f", "x", "equations"
-    std::vector<Shape> shapes;
-    std::string about;
+    std::string_view name;  ///< the label as written in the form: "f", "x", "equations"
+    std::span<const Shape> shapes;
+    std::string_view about;
 };
 
 /// One documented form of a function.
 struct VariantDoc {
-    std::string name;  ///< the built-in name it is written with: the function's own, or an alias
-    std::vector<ParamDoc> params;
-    std::string about;
-    std::vector<std::string> examples;
+    std::string_view name;  ///< the built-in name it is written with: the function's own, or an alias
+    std::span<const ParamDoc> params;
+    std::string_view about;
+    std::span<const std::string_view> examples;
     bool rest = false;  ///< further optional arguments follow
 };
 
 /// The documentation record of one canonical built-in name.
 struct FunctionDoc {
-    std::string name;
+    std::string_view name;
     /// Used only when the argument-count table has no range for the name.
     std::optional<syntax::ArityRange> arity_override;
-    std::vector<VariantDoc> variants;
-    std::optional<std::string> summary;
+    std::span<const VariantDoc> variants;
+    std::optional<std::string_view> summary;
     bool steps = false;  ///< a query headed by it can get a step-by-step derivation
     Visibility visibility = Visibility::Advanced;
 };
 
-/// Reads the records of one category file; the error names the record and
-/// the member at fault.
-std::expected<std::vector<FunctionDoc>, std::string> read_function_docs(std::string_view json);
-
 /// The shipped records of a category, in file order (empty beyond the last
-/// category, and for a file that cannot be read). Read once, on first use.
+/// category). Views of the tables compiled into the program, made on first use;
+/// nothing is parsed at run time.
 std::span<const FunctionDoc> documentation(std::size_t category);
 
 }  // namespace tessarin::assist

@@ -1,6 +1,6 @@
-# Script mode: writes OUT, a C++ source holding every docs/*.json and
-# translations/*.json below ROOT as a byte array, sorted by path.
-file(GLOB _files RELATIVE ${ROOT} ${ROOT}/docs/*.json ${ROOT}/translations/*.json)
+# Script mode: writes OUT, a C++ source holding every translations/*.json
+# below ROOT as a byte array, sorted by path.
+file(GLOB _files RELATIVE ${ROOT} ${ROOT}/translations/*.json)
 list(SORT _files)
 set(_arrays "")
 set(_table "")

@@ -9,36 +9,6 @@ namespace tessarin::assist {
 
 namespace {
 
-struct ShapeRow {
-    std::string_view key;
-    std::string_view text;
-    std::string_view example;
-};
-
-constexpr std::array<ShapeRow, kShapeCount> kShapes{{
-    {"expr", "an expression", "x^2 + 1"},
-    {"number", "a number", "2.5"},
-    {"integer", "a whole number", "12"},
-    {"equation", "an equation", "x^2 - 4 = 0"},
-    {"equation_list", "a list of equations in brackets", "[x + y = 3, x - y = 1]"},
-    {"condition", "a condition, true or false", "x > 0"},
-    {"function", "a function", "x => x^2"},
-    {"list", "a list", "[1, 2, 3]"},
-    {"matrix", "a matrix, written as a list of rows", "[[1, 2], [3, 4]]"},
-    {"polynomial", "a polynomial", "x^2 - 2"},
-    {"rule", "a rule", "x -> 2"},
-    {"rule_list", "a list of rules", "[x -> 1, y -> 2]"},
-    {"text", "a string", "\"text\""},
-    {"word", "one of the words it lists", "deep"},
-    {"case", "a value with its condition", "x if x > 0"},
-    {"variable", "a variable", "x"},
-    {"variable_list", "a list of variables", "[x, y]"},
-    {"range", "a variable with its range", "x = 0..1"},
-    {"bound", "a variable set to a value", "x = 0"},
-    {"keyword", "a keyword argument", "order = 6"},
-    {"locals", "a list of local variables", "[x, y]"},
-}};
-
 // A common argument word: a label equal to one of `names` takes its shapes,
 // example and description when the form gives none.
 struct WordRow {
@@ -122,11 +92,15 @@ std::string translated_or(const TranslationTable* table, std::string_view key, s
     return std::string(english);
 }
 
-std::string joined(std::string_view a, std::string_view b) {
-    std::string out;
-    out.reserve(a.size() + b.size());
-    out.append(a).append(b);
-    return out;
+// The same for entry `prefix` + `name`, which is put together only when there is
+// a table to look it up in.
+std::string translated_or(const TranslationTable* table, std::string_view prefix, std::string_view name,
+                          std::string_view field, std::string_view english) {
+    if (table == nullptr) return std::string(english);
+    std::string key;
+    key.reserve(prefix.size() + name.size());
+    key.append(prefix).append(name);
+    return translated_or(table, key, field, english);
 }
 
 const WordRow* find_word(std::string_view label) {
@@ -227,7 +201,7 @@ ParamInfo resolve_param(const ParamSpec& p, const TranslationTable* table) {
         info.about = p.about;
     } else if (keyword) {
         if (const KeywordRow* row = find_keyword(*keyword)) {
-            info.about = translated_or(table, joined("keyword.", row->name), "about", row->about);
+            info.about = translated_or(table, "keyword.", row->name, "about", row->about);
         } else {
             info.about = translated_or(table, "keyword.default", "about", kKeywordDefault);
         }
@@ -246,8 +220,7 @@ ParamInfo resolve_param(const ParamSpec& p, const TranslationTable* table) {
             case ParamStyle::Keyword:
             case ParamStyle::Variables:
             case ParamStyle::VariableOrCount:
-                if (word != nullptr)
-                    info.about = translated_or(table, joined("word.", word->names[0]), "about", word->about);
+                if (word != nullptr) info.about = translated_or(table, "word.", word->names[0], "about", word->about);
                 break;
         }
     }
@@ -269,20 +242,8 @@ ParamInfo resolve_param(const ParamSpec& p, const TranslationTable* table) {
 
 }  // namespace
 
-std::string_view shape_key(Shape shape) { return kShapes[static_cast<std::size_t>(shape) % kShapeCount].key; }
-
-std::optional<Shape> shape_from_key(std::string_view key) {
-    for (std::size_t i = 0; i < kShapes.size(); ++i) {
-        if (kShapes[i].key == key) return static_cast<Shape>(i);
-    }
-    return std::nullopt;
-}
-
-std::string_view shape_example(Shape shape) { return kShapes[static_cast<std::size_t>(shape) % kShapeCount].example; }
-
 std::string shape_text(Shape shape, const TranslationTable* table) {
-    const ShapeRow& row = kShapes[static_cast<std::size_t>(shape) % kShapeCount];
-    return translated_or(table, joined("shape.", row.key), "text", row.text);
+    return translated_or(table, "shape.", shape_key(shape), "text", shape_english(shape));
 }
 
 VariantInfo resolve_slot_docs(std::string_view name, std::span<const ParamSpec> params, bool rest, std::string about,

@@ -65,6 +65,9 @@ std::optional<Shape> shape_from_key(std::string_view key);
 /// The default example of a shape ("x^2 + 1" for `Expr`).
 std::string_view shape_example(Shape shape);
 
+/// The English text of a shape ("an expression").
+std::string_view shape_english(Shape shape);
+
 /// The shape's text ("an expression"), translated when `table` has it.
 std::string shape_text(Shape shape, const TranslationTable* table = nullptr);
 

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,7 +19,7 @@
 #include <fmt/format.h>
 
 #include "assist/catalog.hpp"
-#include "assist/catalog_data.hpp"
+#include "assist/catalog_docs_read.hpp"
 #include "assist/check.hpp"
 #include "syntax/builtins.hpp"
 
@@ -96,11 +98,18 @@ void BM_BuildCatalog(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildCatalog)->Unit(benchmark::kMillisecond);
 
-// Reading the shipped documentation files, as the first reader does.
+// Reading the shipped documentation files strictly, as the build does.
 void BM_ReadShippedDocumentation(benchmark::State& state) {
+    std::vector<std::string> files;
+    for (std::size_t c = 0; c < kCategoryCount; ++c) {
+        std::ifstream in(fmt::format("{}/assist/docs/{}.json", TESSARIN_SOURCE_DIR, category_key(c)), std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        files.push_back(bytes.str());
+    }
     for (auto _ : state) {
-        for (std::size_t c = 0; c < kCategoryCount; ++c) {
-            auto docs = read_function_docs(embedded_file(fmt::format("docs/{}.json", category_key(c))));
+        for (const std::string& json : files) {
+            auto docs = read_function_docs(json);
             benchmark::DoNotOptimize(docs);
         }
     }

@@ -182,9 +182,11 @@ FunctionsSelection render_functions_search(std::optional<std::string_view> word,
                                            bool all) {
     const std::string_view trimmed = word ? platform::trim_white_space(*word) : std::string_view();
     std::vector<const FunctionInfo*> selection;
+    FunctionsEntries out;
     if (!trimmed.empty()) {
-        if (const FunctionInfo* exact = entry_named(resolved_name(trimmed))) {
-            selection.push_back(exact);
+        if (auto exact = build_entry(resolved_name(trimmed))) {
+            out.exact = std::make_shared<const FunctionInfo>(std::move(*exact));
+            selection.push_back(out.exact.get());
         } else {
             selection = search_catalog(trimmed);
         }
@@ -203,7 +205,6 @@ FunctionsSelection render_functions_search(std::optional<std::string_view> word,
         if (!name) return NoUniqueCategory{lowered};
         std::erase_if(selection, [&](const FunctionInfo* f) { return f->category != *name; });
     }
-    FunctionsEntries out;
     if (limit && selection.size() >= *limit) {
         out.more = selection.size() - *limit;
         selection.resize(*limit);

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -32,6 +33,9 @@ struct CatalogSummary {
 struct FunctionsEntries {
     std::vector<const FunctionInfo*> entries;
     std::size_t more = 0;
+    /// The entry of an exact name, built on its own rather than with the whole
+    /// catalogue; shared, so that copies of the selection keep `entries` valid.
+    std::shared_ptr<const FunctionInfo> exact;
 };
 
 /// No category, or more than one, matches the category text (kept trimmed and

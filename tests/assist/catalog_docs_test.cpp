@@ -45,9 +45,9 @@ TEST(ShippedDocumentation, HasTheStatedFigures) {
             examples += form.examples.size();
             rest += form.rest;
         }
-        if (doc.steps) steps.insert(doc.name);
+        if (doc.steps) steps.emplace(doc.name);
         if (doc.arity_override) {
-            overridden.insert(doc.name);
+            overridden.emplace(doc.name);
             EXPECT_EQ(*doc.arity_override, (syntax::ArityRange{1, 1})) << doc.name;
             // the override stands alone: nothing else is documented for these
             EXPECT_TRUE(doc.variants.empty() && !doc.summary && !doc.steps) << doc.name;
@@ -101,7 +101,7 @@ TEST(ShippedDocumentation, AgreesWithTheBuiltinTable) {
     DocNames canonical, documented;
     for (const auto& f : syntax::builtin_functions()) canonical.insert(std::string(f.canonical));
     for_each_shipped_doc([&](std::size_t, const FunctionDoc& doc) {
-        documented.insert(doc.name);
+        documented.emplace(doc.name);
         for (const VariantDoc& form : doc.variants) {
             const syntax::BuiltinFunction* b = syntax::lookup_builtin(form.name);
             ASSERT_TRUE(b != nullptr && b->canonical == doc.name) << form.name << " is no name of " << doc.name;
@@ -124,7 +124,7 @@ TEST(ShippedDocumentation, EveryExampleChecksWithoutAnError) {
     std::size_t checked = 0;
     for_each_shipped_doc([&](std::size_t, const FunctionDoc& doc) {
         for (const VariantDoc& form : doc.variants) {
-            for (const std::string& example : form.examples) {
+            for (const std::string_view example : form.examples) {
                 ++checked;
                 const CheckReport report = check_query(example);
                 for (const auto& d : report.diagnostics) {

@@ -2,13 +2,17 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "assist/catalog.hpp"
 #include "assist/catalog_data.hpp"
+#include "assist/catalog_docs_read.hpp"
 #include "syntax/builtins.hpp"
 #include "tests/support/needs.hpp"
 
@@ -24,32 +28,89 @@ const FunctionInfo& entry(std::string_view name) {
     return *it;
 }
 
-TEST(DocumentationFiles, EveryCategoryFileReadsStrictlyWithCanonicalNamesOnce) {
-    std::set<std::string> seen;
+std::string shipped_file(std::string_view name) {
+    std::ifstream in(std::string(TESSARIN_SOURCE_DIR) + "/assist/docs/" + std::string(name), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// The compiled-in records say exactly what the file says.
+void expect_same_records(const FunctionRecord& read, const FunctionDoc& compiled) {
+    EXPECT_EQ(compiled.name, read.name);
+    EXPECT_EQ(compiled.arity_override, read.arity_override) << read.name;
+    EXPECT_EQ(compiled.summary, read.summary) << read.name;
+    EXPECT_EQ(compiled.steps, read.steps) << read.name;
+    EXPECT_EQ(compiled.visibility, read.visibility) << read.name;
+    ASSERT_EQ(compiled.variants.size(), read.variants.size()) << read.name;
+    for (std::size_t i = 0; i < read.variants.size(); ++i) {
+        const VariantRecord& r = read.variants[i];
+        const VariantDoc& c = compiled.variants[i];
+        EXPECT_EQ(c.name, r.name) << read.name;
+        EXPECT_EQ(c.about, r.about) << read.name;
+        EXPECT_EQ(c.rest, r.rest) << read.name;
+        EXPECT_EQ(Strings(c.examples.begin(), c.examples.end()), r.examples) << read.name;
+        ASSERT_EQ(c.params.size(), r.params.size()) << read.name;
+        for (std::size_t j = 0; j < r.params.size(); ++j) {
+            EXPECT_EQ(c.params[j].name, r.params[j].name) << read.name;
+            EXPECT_EQ(c.params[j].about, r.params[j].about) << read.name;
+            EXPECT_EQ(std::vector<Shape>(c.params[j].shapes.begin(), c.params[j].shapes.end()), r.params[j].shapes)
+                << read.name;
+        }
+    }
+}
+
+TEST(DocumentationFiles, EveryCategoryFileReadsStrictlyAsCompiledWithCanonicalNamesOnce) {
+    std::set<std::string> seen, files;
     for (std::size_t c = 0; c < kCategoryCount; ++c) {
-        const std::string path = "docs/" + std::string(category_key(c)) + ".json";
-        const std::string_view text = embedded_file(path);
-        ASSERT_FALSE(text.empty()) << path;
+        const std::string name = std::string(category_key(c)) + ".json";
+        files.insert(name);
+        const std::string text = shipped_file(name);
+        ASSERT_FALSE(text.empty()) << name;
         auto docs = read_function_docs(text);
-        ASSERT_TRUE(docs.has_value()) << path << ": " << docs.error();
-        EXPECT_EQ(docs->size(), documentation(c).size()) << path;
-        for (const FunctionDoc& doc : *docs) {
+        ASSERT_TRUE(docs.has_value()) << name << ": " << docs.error();
+        ASSERT_EQ(docs->size(), documentation(c).size()) << name;
+        for (std::size_t i = 0; i < docs->size(); ++i) expect_same_records((*docs)[i], documentation(c)[i]);
+        for (const FunctionRecord& doc : *docs) {
             EXPECT_TRUE(seen.insert(doc.name).second) << doc.name << " documented twice";
             const auto* b = syntax::lookup_builtin(doc.name);
             EXPECT_TRUE(b != nullptr && b->canonical == doc.name) << doc.name << " is no canonical built-in name";
-            for (const VariantDoc& form : doc.variants) {
+            for (const VariantRecord& form : doc.variants) {
                 const auto* f = syntax::lookup_builtin(form.name);
                 EXPECT_TRUE(f != nullptr && f->canonical == doc.name) << form.name << " is no name of " << doc.name;
             }
         }
     }
-    // every shipped file belongs to a category or is a translation table
-    for (const EmbeddedFile& f : embedded_files()) {
-        bool known = f.path.starts_with("translations/");
-        for (std::size_t c = 0; c < kCategoryCount; ++c)
-            known |= f.path == "docs/" + std::string(category_key(c)) + ".json";
-        EXPECT_TRUE(known) << f.path;
+    EXPECT_TRUE(documentation(kCategoryCount).empty());
+    // every shipped file belongs to a category, and only translation tables are embedded
+    for (const auto& f : std::filesystem::directory_iterator(std::string(TESSARIN_SOURCE_DIR) + "/assist/docs")) {
+        EXPECT_TRUE(files.contains(f.path().filename().string())) << f.path();
     }
+    for (const EmbeddedFile& f : embedded_files()) EXPECT_TRUE(f.path.starts_with("translations/")) << f.path;
+}
+
+TEST(DocumentationFiles, TheBuildRefusesABadRecordNamingItsFile) {
+    // The records are compiled in by a build tool that reads them strictly: a
+    // bad record stops the build with the reader's error.
+    const std::string tool = std::string(TESSARIN_BINARY_DIR) + "/assist/tessarin_embed_docs";
+    const std::string dir = std::string(TESSARIN_BINARY_DIR) + "/embed_docs_refused";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    for (std::size_t c = 0; c < kCategoryCount; ++c) {
+        std::ofstream(dir + "/" + std::string(category_key(c)) + ".json")
+            << (c == 1 ? R"([{"name": "sum", "sumary": "x"}])" : "[]");
+    }
+    const std::string out = dir + "/out.cpp";
+    const std::string cmd = tool + " " + dir + " " + out + " 2>" + dir + "/err";
+    EXPECT_NE(std::system(cmd.c_str()), 0);
+    EXPECT_FALSE(std::filesystem::exists(out));
+    const std::string err = [&] {
+        std::ifstream in(dir + "/err");
+        std::ostringstream b;
+        b << in.rdbuf();
+        return b.str();
+    }();
+    EXPECT_NE(err.find("series_and_sums.json: record 0 (sum): unknown member `sumary`"), std::string::npos) << err;
 }
 
 TEST(DocumentationFiles, GeneratedFilesAreCurrent) {
@@ -249,11 +310,16 @@ TEST(FunctionCatalog, FormsMadeFromTheBuiltinTable) {
 }
 
 TEST(DocumentFunction, GeneratesExamplesAndKeepsEachOnce) {
+    static constexpr Shape bound[] = {Shape::Bound};
+    static constexpr ParamDoc bound_x[] = {{"f", {}, {}}, {"x", bound, {}}};
+    static constexpr ParamDoc plain_x[] = {{"f", {}, {}}, {"x", {}, {}}};
+    static constexpr ParamDoc f_only[] = {{"f", {}, {}}};
+    static constexpr std::string_view given[] = {"limit(x)", "limit(1/x, x = 0)"};
+    static constexpr VariantDoc forms[] = {
+        {"limit", bound_x, {}, {}, false}, {"limit", plain_x, "Again.", {}, false}, {"limit", f_only, {}, given, true}};
     FunctionDoc doc;
     doc.name = "limit";
-    doc.variants = {VariantDoc{"limit", {{"f", {}, {}}, {"x", {Shape::Bound}, {}}}, {}, {}, false},
-                    VariantDoc{"limit", {{"f", {}, {}}, {"x", {}, {}}}, "Again.", {}, false},
-                    VariantDoc{"limit", {{"f", {}, {}}}, {}, {"limit(x)", "limit(1/x, x = 0)"}, true}};
+    doc.variants = forms;
     const FunctionInfo info = document_function(0, doc);
     EXPECT_EQ(info.signatures, (Strings{"limit(f, x = a)", "limit(f, x = a)", "limit(f, ...)"}));
     EXPECT_EQ(info.variants[0].examples, Strings{"limit(x, x = 0)"});
@@ -264,9 +330,11 @@ TEST(DocumentFunction, GeneratesExamplesAndKeepsEachOnce) {
     EXPECT_EQ(info.category, "Calculus");
 
     // a form name that is no built-in: every argument plain, the example from the function's entry
+    static constexpr ParamDoc two[] = {{"a", {}, {}}, {"b", {}, {}}};
+    static constexpr VariantDoc odd_forms[] = {{"absolutely", two, {}, {}, false}};
     FunctionDoc odd;
     odd.name = "abs";
-    odd.variants = {VariantDoc{"absolutely", {{"a", {}, {}}, {"b", {}, {}}}, {}, {}, false}};
+    odd.variants = odd_forms;
     const FunctionInfo o = document_function(7, odd);
     EXPECT_EQ(o.signatures, Strings{"absolutely(a, b)"});
     EXPECT_EQ(o.examples, Strings{"abs(x, x)"});

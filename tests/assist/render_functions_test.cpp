@@ -1,7 +1,10 @@
 #include "assist/render/functions.hpp"
 
+#include "syntax/builtins.hpp"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -119,6 +122,25 @@ TEST(FunctionsPages, SummaryPage) {
     EXPECT_TRUE(lines.at(23).starts_with("  Algebra: ")) << lines.at(23);
     EXPECT_NE(render_functions_list(s).find("  Calculus: diff, integrate, limit"), std::string::npos);
     EXPECT_NE(render_functions_list(s).back(), '\n');
+}
+
+TEST(FunctionsSelection, AnExactNameShowsTheCataloguesEntryBuiltAlone) {
+    // Every built-in name, aliases included, shows exactly what the whole
+    // catalogue holds for its function (the selection is used after the one
+    // that made it is gone, as a caller's copy would be).
+    const auto& catalog = function_catalog();
+    for (const auto& b : syntax::builtin_functions()) {
+        const FunctionsEntries e = as_entries(render_functions_search(b.name, {}, {}, false));
+        ASSERT_EQ(e.entries.size(), 1u) << b.name;
+        const auto it =
+            std::find_if(catalog.begin(), catalog.end(), [&](const FunctionInfo& f) { return f.name == b.canonical; });
+        ASSERT_NE(it, catalog.end()) << b.name;
+        const FunctionInfo* shared[] = {&*it};
+        EXPECT_EQ(render_function_detail(e.entries, 0), render_function_detail(shared, 0)) << b.name;
+        EXPECT_EQ(render_functions_json(e.entries, 0), render_functions_json(shared, 0)) << b.name;
+    }
+    EXPECT_FALSE(build_entry("ln").has_value());  // an alias is no catalogue name of its own
+    EXPECT_FALSE(build_entry("no_such_function").has_value());
 }
 
 TEST(FunctionsPages, DetailAndList) {
