@@ -255,8 +255,7 @@ std::optional<std::string> answer_copy(const HistoryEntry& entry, const QueryRes
             return std::nullopt;
         case AnswerTab::Steps: {
             if (!response.steps) return std::nullopt;
-            const assist::DerivationOptions options{.why = entry.options.why,
-                                                    .detail = entry.options.detail};
+            const assist::DerivationOptions options{.why = entry.options.why, .detail = entry.options.detail};
             std::string text;
             for (const std::string& line : assist::render_derivation_lines(*response.steps, options, false)) {
                 if (!text.empty()) text += '\n';
