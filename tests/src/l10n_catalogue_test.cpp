@@ -99,7 +99,7 @@ TEST(Catalogue, EveryListedIdIsInItsResourceWithExactlyItsArguments) {
     }
     const std::map<std::string_view, std::size_t> expected = {
         {"account", 69}, {"common", 2}, {"doctor", 18}, {"errors", 204}, {"help", 164},
-        {"output", 40},  {"setup", 49}, {"tui", 152},   {"update", 9},
+        {"output", 40},  {"setup", 50}, {"tui", 152},   {"update", 9},
     };
     EXPECT_EQ(counts, expected);
     // Ids the program holds beyond the listing, each for a stated reason.
