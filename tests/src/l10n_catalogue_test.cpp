@@ -120,7 +120,7 @@ TEST(Catalogue, EveryListedIdIsInItsResourceWithExactlyItsArguments) {
     EXPECT_TRUE(by_resource["errors"].contains("errors-headers-too-large"));
     EXPECT_TRUE(by_resource["errors"].contains("errors-ask-image-memory"));
     EXPECT_TRUE(by_resource["errors"].contains("errors-io-not-regular"));
-    EXPECT_EQ(bundle().size(), 707u + extras);
+    EXPECT_EQ(bundle().size(), 708u + extras);
 }
 
 TEST(Catalogue, EveryIdRendersWithItsArguments) {
