@@ -45,6 +45,13 @@ struct InstallNote {
         std::string key;
         bool operator==(const KeyNotObject&) const = default;
     };
+    /// An edit of the file whose result would not read as JSON; `path` is
+    /// the file's, `error` where the edited text fails.
+    struct JsonEditInvalid {
+        std::filesystem::path path;
+        std::string error;
+        bool operator==(const JsonEditInvalid&) const = default;
+    };
     struct TomlInvalid {
         std::string error;
         bool operator==(const TomlInvalid&) const = default;
@@ -114,7 +121,7 @@ struct InstallNote {
         bool operator==(const OutsideProject&) const = default;
     };
 
-    std::variant<JsonInvalid, JsonNotObject, KeyNotObject, TomlInvalid, NotTable, UnmatchedMarker, JsoncEdit,
+    std::variant<JsonInvalid, JsonNotObject, KeyNotObject, JsonEditInvalid, TomlInvalid, NotTable, UnmatchedMarker, JsoncEdit,
                  JsoncRemove, AddSnippet, Run, AddInApp, BackupKept, Io, FileLocked, ClaudeTimeout, ClaudeFailed,
                  OutsideProject>
         value;

@@ -45,14 +45,33 @@ std::optional<JsonValue> read_json_config(const fs::path& path, std::span<const 
     return doc->to_json(member->value);
 }
 
+namespace {
+
+/// Makes the edits on the document; a result that would not read is the
+/// refusal that names the file.
+std::expected<void, InstallNote> json_apply(JsoncDocument& doc, const JsoncEdits& edits, const fs::path& path) {
+    if (auto applied = doc.apply(edits); !applied)
+        return std::unexpected(InstallNote{InstallNote::JsonEditInvalid{path, applied.error().to_string()}});
+    return {};
+}
+
+}  // namespace
+
 std::expected<EditedText, InstallNote> install_server_entry_text(std::string text, const fs::path& path,
                                                                  std::span<const std::string> key_path,
                                                                  std::string_view server_name, const JsonValue& entry) {
     auto doc = parse_json_config(std::move(text));
     if (!doc) return std::unexpected(std::move(doc.error()));
-    if (!doc->root()) doc->set_root(JsonValue::object());
+    if (!doc->root()) {
+        if (auto rooted = json_apply(*doc, doc->set_root(JsonValue::object()), path); !rooted)
+            return std::unexpected(std::move(rooted.error()));
+    }
     if (!doc->root()->is_object()) return std::unexpected(InstallNote{InstallNote::JsonNotObject{}});
 
+    const auto edited = [&](InstallStatus status, const JsoncEdits& edits) -> std::expected<EditedText, InstallNote> {
+        if (auto applied = json_apply(*doc, edits, path); !applied) return std::unexpected(std::move(applied.error()));
+        return EditedText{status, doc->text()};
+    };
     const JsoncValue* object = doc->root();
     for (std::size_t i = 0; i < key_path.size(); ++i) {
         const JsoncMember* member = object->find(key_path[i]);
@@ -65,8 +84,7 @@ std::expected<EditedText, InstallNote> install_server_entry_text(std::string tex
                 outer[key_path[j]] = std::move(nested);
                 nested = std::move(outer);
             }
-            doc->append(*object, key_path[i], nested);
-            return EditedText{InstallStatus::Created, doc->text()};
+            return edited(InstallStatus::Created, doc->append(*object, key_path[i], nested));
         }
         if (!member->value.is_object())
             return std::unexpected(InstallNote{InstallNote::KeyNotObject{path, key_path[i]}});
@@ -75,25 +93,35 @@ std::expected<EditedText, InstallNote> install_server_entry_text(std::string tex
     if (const JsoncMember* present = object->find(server_name)) {
         const auto value = doc->to_json(present->value);
         if (value && json_values_equal(*value, entry)) return EditedText{InstallStatus::Unchanged, doc->text()};
-        doc->replace(present->value, entry);
-        return EditedText{InstallStatus::Updated, doc->text()};
+        return edited(InstallStatus::Updated, doc->replace(present->value, entry));
     }
-    doc->append(*object, server_name, entry);
-    return EditedText{InstallStatus::Created, doc->text()};
+    return edited(InstallStatus::Created, doc->append(*object, server_name, entry));
 }
 
-std::expected<std::optional<RemovalTexts>, InstallNote> remove_server_entry_text(std::string text,
+std::expected<std::optional<RemovalTexts>, InstallNote> remove_server_entry_text(std::string text, const fs::path& path,
                                                                                  std::span<const std::string> key_path,
                                                                                  std::string_view server_name) {
     auto doc = parse_json_config(std::move(text));
     if (!doc) return std::unexpected(std::move(doc.error()));
     if (!doc->root()) return std::optional<RemovalTexts>{};
     if (!doc->root()->is_object()) return std::unexpected(InstallNote{InstallNote::JsonNotObject{}});
-    const JsoncValue* object = json_path_object(*doc, key_path, key_path.size());
-    if (!object || !doc->remove(*object, server_name)) return std::optional<RemovalTexts>{};
+    // Whether the member was there; made when it was.
+    const auto removed = [&](const JsoncValue& object, std::string_view name) -> std::expected<bool, InstallNote> {
+        const auto edits = doc->remove(object, name);
+        if (!edits) return false;
+        if (auto applied = json_apply(*doc, *edits, path); !applied) return std::unexpected(std::move(applied.error()));
+        return true;
+    };
     // Readers take the last of a name given twice: once it is gone they would
     // find an earlier one, so every one goes.
-    while (doc->remove(*json_path_object(*doc, key_path, key_path.size()), server_name)) {}
+    bool any = false;
+    while (const JsoncValue* object = json_path_object(*doc, key_path, key_path.size())) {
+        auto gone = removed(*object, server_name);
+        if (!gone) return std::unexpected(std::move(gone.error()));
+        if (!*gone) break;
+        any = true;
+    }
+    if (!any) return std::optional<RemovalTexts>{};
 
     RemovalTexts removal;
     removal.candidates.push_back(doc->text());
@@ -105,7 +133,7 @@ std::expected<std::optional<RemovalTexts>, InstallNote> remove_server_entry_text
         // emptied one beside another of its name was there before, and
         // removing it would show readers the other.
         if (std::ranges::count(parent.members, key_path[depth - 1], &JsoncMember::name) > 1) break;
-        doc->remove(parent, key_path[depth - 1]);
+        if (auto gone = removed(parent, key_path[depth - 1]); !gone) return std::unexpected(std::move(gone.error()));
     }
     removal.candidates.push_back(doc->text());
     removal.remaining = doc->text();
@@ -115,8 +143,8 @@ std::expected<std::optional<RemovalTexts>, InstallNote> remove_server_entry_text
 
 namespace {
 
-RemovalEdit json_removal(std::span<const std::string> key_path, std::string_view server_name) {
-    return [=](const std::string& present) { return remove_server_entry_text(present, key_path, server_name); };
+RemovalEdit json_removal(const fs::path& path, std::span<const std::string> key_path, std::string_view server_name) {
+    return [=](const std::string& present) { return remove_server_entry_text(present, path, key_path, server_name); };
 }
 
 }  // namespace
@@ -129,12 +157,12 @@ StepResult install_server_entry_json(const WriteContext& context, const fs::path
         [&](const std::optional<std::string>& present) {
             return install_server_entry_text(present.value_or(std::string{}), path, key_path, server_name, entry);
         },
-        json_removal(key_path, server_name));
+        json_removal(path, key_path, server_name));
 }
 
 StepResult remove_server_entry_json(const WriteContext& context, const fs::path& path,
                                     std::span<const std::string> key_path, std::string_view server_name) {
-    return run_removal_edit(context, path, json_removal(key_path, server_name));
+    return run_removal_edit(context, path, json_removal(path, key_path, server_name));
 }
 
 }  // namespace corvu

@@ -32,7 +32,8 @@ std::optional<tessarin::protocol::JsonValue> read_json_config(const std::filesys
 /// The install edit on a text: the entry put under `server_name` at
 /// `key_path` (missing objects of the path appended), with the status it
 /// makes. `Unchanged` when an equal entry (members in any order) is there;
-/// the text is then as it was. `path` only names the file in a refusal.
+/// the text is then as it was. An edit whose result would not read is the
+/// refusal `JsonEditInvalid`. `path` only names the file in a refusal.
 std::expected<EditedText, InstallNote> install_server_entry_text(std::string text, const std::filesystem::path& path,
                                                                  std::span<const std::string> key_path,
                                                                  std::string_view server_name,
@@ -41,15 +42,17 @@ std::expected<EditedText, InstallNote> install_server_entry_text(std::string tex
 /// The uninstall edit on a text: none when there is no entry to remove;
 /// else the candidates T1 (the entry removed) and T2 (the key path's objects
 /// it emptied removed too), T2 to write, and the file deleted when T2's root
-/// has no member left.
+/// has no member left. `path` only names the file in a refusal.
 std::expected<std::optional<RemovalTexts>, InstallNote> remove_server_entry_text(std::string text,
+                                                                                 const std::filesystem::path& path,
                                                                                  std::span<const std::string> key_path,
                                                                                  std::string_view server_name);
 
 /// Installs the entry into the file under its lock, which it takes itself:
 /// `Done` with `Created` (also a new file; no backup then), `Updated` (in
 /// place) or `Unchanged` (nothing written); `Refused` (`JsonInvalid`,
-/// `JsonNotObject`, `KeyNotObject`, `OutsideProject`; the file untouched) or
+/// `JsonNotObject`, `KeyNotObject`, `JsonEditInvalid`, `OutsideProject`; the
+/// file untouched) or
 /// `Failed`. A dry run reads and locks, and writes nothing.
 StepResult install_server_entry_json(const WriteContext& context, const std::filesystem::path& path,
                                      std::span<const std::string> key_path, std::string_view server_name,

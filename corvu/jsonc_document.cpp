@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
-#include <exception>
 #include <fmt/format.h>
 #include <unordered_map>
 #include <utility>
@@ -448,17 +447,22 @@ const JsoncMember* JsoncValue::find(std::string_view name) const {
 
 std::string JsoncError::to_string() const { return fmt::format("{} on line {} column {}", description, line, column); }
 
+namespace {
+
+/// The error `description` at byte `at` of `s`, as a line and a column.
+JsoncError jsonc_error_at(std::string_view s, std::size_t at, std::string_view description) {
+    at = std::min(at, s.size());
+    const std::size_t start = jsonc_line_start(s, at);
+    const std::size_t line = 1 + static_cast<std::size_t>(std::count(s.begin(), s.begin() + at, '\n'));
+    return JsoncError{std::string(description), line, 1 + tessarin::platform::count_chars(s.substr(start, at - start))};
+}
+
+}  // namespace
+
 std::expected<JsoncDocument, JsoncError> JsoncDocument::parse(std::string text) {
     JsoncParser parser(text);
     auto root = parser.document();
-    if (!root) {
-        const std::string_view s = text;
-        const std::size_t at = std::min(root.error().offset, s.size());
-        const std::size_t start = jsonc_line_start(s, at);
-        const std::size_t line = 1 + static_cast<std::size_t>(std::count(s.begin(), s.begin() + at, '\n'));
-        return std::unexpected(JsoncError{std::string(root.error().description), line,
-                                          1 + tessarin::platform::count_chars(s.substr(start, at - start))});
-    }
+    if (!root) return std::unexpected(jsonc_error_at(text, root.error().offset, root.error().description));
     JsoncDocument doc;
     doc.root_ = std::move(*root);
     if (const auto nl = text.find('\n'); nl != std::string::npos && nl > 0 && text[nl - 1] == '\r')
@@ -469,22 +473,33 @@ std::expected<JsoncDocument, JsoncError> JsoncDocument::parse(std::string text) 
 
 std::optional<JsonValue> JsoncDocument::to_json(const JsoncValue& value) const { return jsonc_to_json(text_, value); }
 
-void JsoncDocument::reparse() {
-    auto again = parse(std::move(text_));
-    // Every edit writes well-formed text; failing here is a fault of the editor.
-    if (!again) std::terminate();
+std::expected<void, JsoncError> JsoncDocument::apply(const JsoncEdits& edits) {
+    std::vector<const JsoncEdit*> order;
+    order.reserve(edits.size());
+    for (const JsoncEdit& edit : edits) order.push_back(&edit);
+    // Insertions at one place keep the order they were given in.
+    std::ranges::stable_sort(order, {}, &JsoncEdit::offset);
+    std::string out;
+    std::size_t kept = 0;
+    for (const JsoncEdit* edit : order) {
+        if (edit->offset < kept || edit->offset > text_.size() || edit->length > text_.size() - edit->offset)
+            return std::unexpected(jsonc_error_at(text_, edit->offset, "edit outside the text or overlapping another"));
+        out.append(text_, kept, edit->offset - kept);
+        out += edit->content;
+        kept = edit->offset + edit->length;
+    }
+    out.append(text_, kept);
+    auto again = parse(std::move(out));
+    if (!again) return std::unexpected(std::move(again.error()));
     *this = std::move(*again);
+    return {};
 }
 
-void JsoncDocument::splice(std::size_t begin, std::size_t end, std::string_view with) {
-    text_.replace(begin, end - begin, with);
-}
-
-void JsoncDocument::set_root(const JsonValue& value) {
-    if (root_) return;
+JsoncEdits JsoncDocument::set_root(const JsonValue& value) const {
+    if (root_) return {};
     std::size_t body = text_.starts_with(kJsoncBom) ? kJsoncBom.size() : 0;
     const std::string_view rest = std::string_view(text_).substr(body);
-    std::string out(text_.substr(0, body));
+    std::string out;
     if (rest.find('/') != std::string_view::npos) {
         out += tessarin::platform::trim_white_space_end(rest);
         out += newline_;
@@ -493,8 +508,7 @@ void JsoncDocument::set_root(const JsonValue& value) {
     layout.newline = newline_;
     jsonc_render(out, value, layout, "");
     out += newline_;
-    text_ = std::move(out);
-    reparse();
+    return {JsoncEdit{body, rest.size(), std::move(out)}};
 }
 
 namespace {
@@ -510,9 +524,14 @@ std::string jsonc_unit(std::string_view s, const JsoncValue& object, std::string
     return std::string(fallback);
 }
 
+/// The edit that makes [begin, end) `with`.
+JsoncEdit jsonc_splice(std::size_t begin, std::size_t end, std::string with) {
+    return JsoncEdit{begin, end - begin, std::move(with)};
+}
+
 }  // namespace
 
-void JsoncDocument::replace(const JsoncValue& value, const JsonValue& with) {
+JsoncEdits JsoncDocument::replace(const JsoncValue& value, const JsonValue& with) const {
     JsoncLayout layout;
     layout.newline = newline_;
     layout.multiline =
@@ -520,11 +539,10 @@ void JsoncDocument::replace(const JsoncValue& value, const JsonValue& with) {
     layout.unit = root_ ? jsonc_unit(text_, *root_, "  ") : "  ";
     std::string out;
     jsonc_render(out, with, layout, jsonc_indentation(text_, value.begin));
-    splice(value.begin, value.end, out);
-    reparse();
+    return {jsonc_splice(value.begin, value.end, std::move(out))};
 }
 
-void JsoncDocument::append(const JsoncValue& object, std::string_view name, const JsonValue& value) {
+JsoncEdits JsoncDocument::append(const JsoncValue& object, std::string_view name, const JsonValue& value) const {
     const std::string_view s = text_;
     JsoncLayout layout;
     layout.newline = newline_;
@@ -535,13 +553,8 @@ void JsoncDocument::append(const JsoncValue& object, std::string_view name, cons
         layout.indent = outer + layout.unit;
         const std::string member = jsonc_member_text(name, value, layout);
         const auto breaks = jsonc_breaks_outside_comments(s, object.begin + 1, object.end - 1);
-        if (!breaks.empty()) {
-            splice(breaks.back(), breaks.back(), newline_ + layout.indent + member);
-        } else {
-            splice(object.end - 1, object.end - 1, newline_ + layout.indent + member + newline_ + outer);
-        }
-        reparse();
-        return;
+        if (!breaks.empty()) return {jsonc_splice(breaks.back(), breaks.back(), newline_ + layout.indent + member)};
+        return {jsonc_splice(object.end - 1, object.end - 1, newline_ + layout.indent + member + newline_ + outer)};
     }
 
     const JsoncMember& last = object.members.back();
@@ -551,43 +564,51 @@ void JsoncDocument::append(const JsoncValue& object, std::string_view name, cons
             jsonc_starts_line(s, last.key_begin) ? jsonc_indentation(s, last.key_begin) : outer + layout.unit;
         std::string member = newline_ + layout.indent + jsonc_member_text(name, value, layout);
         if (last.comma) member += ',';
-        splice(*rest, *rest, member);
-        if (!last.comma) splice(last.value.end, last.value.end, ",");
-    } else {
-        layout.multiline = false;
-        const std::string member = jsonc_member_text(name, value, layout);
-        splice(after, after, last.comma ? " " + member + "," : ", " + member);
+        JsoncEdits edits;
+        if (!last.comma) edits.push_back(jsonc_splice(last.value.end, last.value.end, ","));
+        edits.push_back(jsonc_splice(*rest, *rest, std::move(member)));
+        return edits;
     }
-    reparse();
+    layout.multiline = false;
+    const std::string member = jsonc_member_text(name, value, layout);
+    return {jsonc_splice(after, after, last.comma ? " " + member + "," : ", " + member)};
 }
 
-bool JsoncDocument::remove(const JsoncValue& object, std::string_view name) {
+std::optional<JsoncEdits> JsoncDocument::remove(const JsoncValue& object, std::string_view name) const {
     const std::string_view s = text_;
     const JsoncMember* found = object.find(name);
-    if (!found) return false;
+    if (!found) return std::nullopt;
     const std::size_t i = static_cast<std::size_t>(found - object.members.data());
     const JsoncMember& m = object.members[i];
     const bool last = i + 1 == object.members.size();
     const std::size_t m_end = m.comma ? *m.comma + 1 : m.value.end;
     const auto rest = jsonc_line_rest(s, m_end);
+    // The comma before a last member without one of its own goes with it.
+    JsoncEdits edits;
+    const auto drop_comma_before = [&] {
+        if (last && !m.comma && i > 0) {
+            const std::size_t comma = *object.members[i - 1].comma;
+            edits.push_back(jsonc_splice(comma, comma + 1, ""));
+        }
+    };
 
     if (jsonc_starts_line(s, m.key_begin) && jsonc_line_start(s, m.key_begin) > object.begin && rest &&
         *rest < object.end) {
         // The member's own lines go, with a comment after it on its last line.
-        splice(jsonc_line_start(s, m.key_begin), *rest + jsonc_break_length(s, *rest), "");
-        if (last && !m.comma && i > 0) splice(*object.members[i - 1].comma, *object.members[i - 1].comma + 1, "");
+        drop_comma_before();
+        edits.push_back(jsonc_splice(jsonc_line_start(s, m.key_begin), *rest + jsonc_break_length(s, *rest), ""));
     } else if (!last) {
-        splice(m.key_begin, object.members[i + 1].key_begin, "");
+        edits.push_back(jsonc_splice(m.key_begin, object.members[i + 1].key_begin, ""));
     } else if (i > 0) {
         std::size_t from = m.key_begin;
         while (from > 0 && (s[from - 1] == ' ' || s[from - 1] == '\t')) --from;
-        splice(from, m.value.end, "");
-        if (!m.comma) splice(*object.members[i - 1].comma, *object.members[i - 1].comma + 1, "");
+        drop_comma_before();
+        // A trailing comma of its own goes with it: the one before stays.
+        edits.push_back(jsonc_splice(from, m_end, ""));
     } else {
-        splice(m.key_begin, m_end, "");
+        edits.push_back(jsonc_splice(m.key_begin, m_end, ""));
     }
-    reparse();
-    return true;
+    return edits;
 }
 
 bool json_values_equal(const JsonValue& a, const JsonValue& b) {

@@ -58,6 +58,16 @@ struct JsoncError {
     std::string to_string() const;
 };
 
+/// One replacement of the text: the bytes [offset, offset + length) become
+/// `content`. Offsets are those of the text the edit was made against.
+struct JsoncEdit {
+    std::size_t offset = 0;
+    std::size_t length = 0;
+    std::string content;
+    bool operator==(const JsoncEdit&) const = default;
+};
+using JsoncEdits = std::vector<JsoncEdit>;
+
 class JsoncDocument {
 public:
     /// Nesting deeper than this is refused (the parse is recursive).
@@ -77,27 +87,35 @@ public:
     /// holds a lone surrogate, a number beyond a double's range.
     std::optional<tessarin::protocol::JsonValue> to_json(const JsoncValue& value) const;
 
-    // Edits. Each changes the text and reads it again, so every JsoncValue and
-    // JsoncMember taken from the document before an edit is stale after it. New
-    // lines take the file's line ending and the indentation of their neighbours.
+    // Edits as data: each computes the replacements that make it, against the
+    // present text, and changes nothing; `apply` makes them. After an applied
+    // edit every JsoncValue and JsoncMember taken from the document before it
+    // is stale. New lines take the file's line ending and the indentation of
+    // their neighbours.
 
-    /// Gives a document without a root the value, after the comments it holds.
-    void set_root(const tessarin::protocol::JsonValue& value);
+    /// Gives a document without a root the value, after the comments it holds;
+    /// none when it has a root.
+    JsoncEdits set_root(const tessarin::protocol::JsonValue& value) const;
     /// Replaces a value in place: its member keeps its name, place, neighbours
     /// and comments.
-    void replace(const JsoncValue& value, const tessarin::protocol::JsonValue& with);
+    JsoncEdits replace(const JsoncValue& value, const tessarin::protocol::JsonValue& with) const;
     /// Adds a member after the object's last one (and after a comment on that
     /// member's line).
-    void append(const JsoncValue& object, std::string_view name, const tessarin::protocol::JsonValue& value);
+    JsoncEdits append(const JsoncValue& object, std::string_view name,
+                      const tessarin::protocol::JsonValue& value) const;
     /// Removes the member `find` gives with its separator, and with its
     /// line and a comment on it when the member stands on lines of its own.
-    /// Returns whether there was such a member.
-    bool remove(const JsoncValue& object, std::string_view name);
+    /// None when there is no such member.
+    std::optional<JsoncEdits> remove(const JsoncValue& object, std::string_view name) const;
+
+    /// Makes the edits, which must lie inside the text and not overlap, and
+    /// reads the result again. A result that does not read (or edits that do
+    /// not fit the text) is the error, with the place in the edited text, and
+    /// the document stays as it was.
+    std::expected<void, JsoncError> apply(const JsoncEdits& edits);
 
 private:
     JsoncDocument() = default;
-    void splice(std::size_t begin, std::size_t end, std::string_view with);
-    void reparse();
 
     std::string text_;
     std::optional<JsoncValue> root_;

@@ -365,6 +365,13 @@ Content list_from_value(JsonValue&& array) {
     return Content::seq(content_list_from_value(std::move(array.get_ref<JsonValue::array_t&>())));
 }
 
+Content content_from_string(const JsonReader& r, std::string_view s) {
+    // Unescaped strings are views of the input: keep them borrowed.
+    const auto in = r.input();
+    if (s.data() >= in.data() && s.data() + s.size() <= in.data() + in.size()) return Content::str(s);
+    return Content::string(std::string(s));
+}
+
 namespace {
 
 // Reads one value into content, or, when `keep` is false, walks it with the
@@ -378,23 +385,8 @@ public:
         switch (c) {
             case '"':
                 return string();
-            case '[': {
-                if (auto e = r_.enter(); !e) return std::unexpected(std::move(e.error()));
-                r_.bump();
-                Content::Seq items;
-                const int d = r_.peek_ws();
-                if (d < 0) return std::unexpected(r_.peek_error("EOF while parsing a list"));
-                if (d == ']') {
-                    r_.bump();
-                } else {
-                    auto first = value();
-                    if (!first) return first;
-                    if (keep_) items.push_back(std::move(*first));
-                    if (auto e = rest(items); !e) return std::unexpected(std::move(e.error()));
-                }
-                r_.leave();
-                return Content::seq(std::move(items));
-            }
+            case '[':
+                return array();
             case '{':
                 return object();
             case 't':
@@ -424,23 +416,16 @@ public:
         }
     }
 
-    // The elements after the first, up to and including the closing bracket.
-    JsonResult<void> rest(Content::Seq& items) {
-        for (;;) {
-            int c = r_.peek_ws();
-            if (c == ']') break;
-            if (c < 0) return std::unexpected(r_.peek_error("EOF while parsing a list"));
-            if (c != ',') return std::unexpected(r_.peek_error("expected `,` or `]`"));
-            r_.bump();
-            c = r_.peek_ws();
-            if (c == ']') return std::unexpected(r_.peek_error("trailing comma"));
-            if (c < 0) return std::unexpected(r_.peek_error("EOF while parsing a value"));
+    JsonResult<Content> array() {
+        Content::Seq items;
+        auto walked = walk_array(r_, [&](JsonReader&) -> JsonResult<void> {
             auto v = value();
             if (!v) return std::unexpected(std::move(v.error()));
             if (keep_) items.push_back(std::move(*v));
-        }
-        r_.bump();
-        return {};
+            return {};
+        });
+        if (!walked) return std::unexpected(std::move(walked.error()));
+        return Content::seq(std::move(items));
     }
 
 private:
@@ -448,35 +433,22 @@ private:
         auto s = r_.read_string(scratch_);
         if (!s) return std::unexpected(std::move(s.error()));
         if (!keep_) return Content::unit();
-        // Unescaped strings are views of the input: keep them borrowed.
-        const auto in = r_.input();
-        if (s->data() >= in.data() && s->data() + s->size() <= in.data() + in.size()) return Content::str(*s);
-        return Content::string(std::string(*s));
+        return content_from_string(r_, *s);
     }
 
     JsonResult<Content> object() {
-        if (auto e = r_.enter(); !e) return std::unexpected(std::move(e.error()));
-        r_.bump();
         Content::Map pairs;
-        int c = r_.peek_ws();
-        if (c < 0) return std::unexpected(r_.peek_error("EOF while parsing an object"));
-        if (c != '}') {
-            for (;;) {
-                if (c != '"') return std::unexpected(r_.peek_error("key must be a string"));
-                auto key = string();
-                if (!key) return key;
-                if (auto e = r_.read_colon(); !e) return std::unexpected(std::move(e.error()));
-                auto v = value();
-                if (!v) return v;
-                if (keep_) pairs.emplace_back(std::move(*key), std::move(*v));
-                auto more = r_.after_element('}');
-                if (!more) return std::unexpected(std::move(more.error()));
-                if (!*more) break;
-                c = r_.peek_ws();
-            }
-        }
-        r_.bump();
-        r_.leave();
+        auto walked = walk_object(r_, scratch_, [&](std::string_view name, JsonReader&) -> JsonResult<void> {
+            // The key is kept before the value is read, which may reuse the scratch.
+            std::optional<Content> key;
+            if (keep_) key = content_from_string(r_, name);
+            if (auto e = r_.read_colon(); !e) return e;
+            auto v = value();
+            if (!v) return std::unexpected(std::move(v.error()));
+            if (keep_) pairs.emplace_back(std::move(*key), std::move(*v));
+            return {};
+        });
+        if (!walked) return std::unexpected(std::move(walked.error()));
         return Content::map(std::move(pairs));
     }
 

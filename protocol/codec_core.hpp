@@ -221,22 +221,7 @@ inline constexpr bool reads_content_kind_only<Codec<std::optional<T>>> = reads_c
 template <class ReadElement>
 JsonResult<void> read_list_from_text(JsonReader& r, std::string_view what, ReadElement&& element) {
     if (r.peek_ws() != '[') return std::unexpected(r.invalid_type(what));
-    if (auto e = r.enter(); !e) return std::unexpected(std::move(e.error()));
-    r.bump();
-    int c = r.peek_ws();
-    if (c < 0) return std::unexpected(r.peek_error("EOF while parsing a list"));
-    if (c != ']') {
-        for (;;) {
-            if (auto e = element(r); !e) return std::unexpected(r.fix_position(std::move(e.error())));
-            auto more = r.after_element(']');
-            if (!more) return std::unexpected(std::move(more.error()));
-            if (!*more) break;
-            c = r.peek_ws();
-        }
-    }
-    r.bump();
-    r.leave();
-    return {};
+    return walk_array(r, element);
 }
 
 /// Lists: a JSON array (buffered sequence), elements read in order.
@@ -287,27 +272,11 @@ struct Codec<std::vector<T>> {
 template <class ReadMember>
 JsonResult<void> read_map_from_text(JsonReader& r, std::string_view what, ReadMember&& member) {
     if (r.peek_ws() != '{') return std::unexpected(r.invalid_type(what));
-    if (auto e = r.enter(); !e) return std::unexpected(std::move(e.error()));
-    r.bump();
     std::string scratch;
-    int c = r.peek_ws();
-    if (c < 0) return std::unexpected(r.peek_error("EOF while parsing an object"));
-    if (c != '}') {
-        for (;;) {
-            if (c != '"') return std::unexpected(r.peek_error("key must be a string"));
-            auto key = r.read_string(scratch);
-            if (!key) return std::unexpected(std::move(key.error()));
-            if (auto e = r.read_colon(); !e) return std::unexpected(std::move(e.error()));
-            if (auto e = member(*key, r); !e) return std::unexpected(r.fix_position(std::move(e.error())));
-            auto more = r.after_element('}');
-            if (!more) return std::unexpected(std::move(more.error()));
-            if (!*more) break;
-            c = r.peek_ws();
-        }
-    }
-    r.bump();
-    r.leave();
-    return {};
+    return walk_object(r, scratch, [&member](std::string_view key, JsonReader& reader) -> JsonResult<void> {
+        if (auto e = reader.read_colon(); !e) return e;
+        return member(key, reader);
+    });
 }
 
 /// Maps from text: kept in ascending byte order of the keys; a key that
@@ -354,7 +323,9 @@ Content list_from_value(JsonValue&& array);
 /// One JSON value of any kind from text into content, within the reader's
 /// nesting budget; strings without escapes borrow from the text.
 JsonResult<Content> content_from_text(JsonReader& r);
-inline JsonResult<Content> content_from_str(JsonReader& r) { return content_from_text(r); }
+/// A string the reader has just read, as content: borrowed when it is a view
+/// of the input (it held no escape), else owned.
+Content content_from_string(const JsonReader& r, std::string_view s);
 /// Walks one value as `content_from_text` reads it (the same errors, the same
 /// nesting budget) and keeps nothing of it.
 JsonResult<void> walk_content_in_text(JsonReader& r);
@@ -374,30 +345,15 @@ JsonResult<std::string> content_to_string(Content&& c);
 /// After white space, the literal null ("invalid type: {found}, expected
 /// unit" for another value, "expected ident" for a broken literal).
 JsonResult<void> read_unit_from_text(JsonReader& r);
-inline JsonResult<void> read_unit_from_str(JsonReader& r) { return read_unit_from_text(r); }
 /// The value of a one-member enumeration map: absent (nullptr), unit or an
 /// empty map; anything else "invalid type: {found}, expected unit".
 JsonResult<void> unit_from_content(Content* value);
 /// The unknown variant of a tagged record, from its buffered rest: a map is
 /// dropped, a sequence must be empty.
 JsonResult<void> read_unit_variant_from_content(Content&& rest, std::string_view record, std::string_view variant);
-/// Standing after an object key: expects `:` and skips the member's value.
-inline JsonResult<void> skip_value_in_text(JsonReader& r) { return r.skip_member_value(); }
 /// Absent, unit and none give none; any number as f64; a some is unwrapped.
 JsonResult<std::optional<double>> read_f64_from_content(Content&& c);
 
-inline JsonResult<bool> read_bool_from_text(JsonReader& r) { return Codec<bool>::from_text(r); }
-inline JsonResult<bool> read_bool_from_str(JsonReader& r) { return Codec<bool>::from_text(r); }
-inline JsonResult<std::optional<bool>> read_optional_bool_from_text(JsonReader& r) {
-    return Codec<std::optional<bool>>::from_text(r);
-}
-inline JsonResult<std::optional<bool>> read_optional_bool_from_str(JsonReader& r) {
-    return Codec<std::optional<bool>>::from_text(r);
-}
-inline JsonResult<double> read_f64_from_text(JsonReader& r) { return Codec<double>::from_text(r); }
-inline JsonResult<std::optional<double>> read_optional_f64_from_text(JsonReader& r) {
-    return Codec<std::optional<double>>::from_text(r);
-}
 inline JsonResult<std::uint32_t> read_u32_from_value(JsonValue&& v) {
     return Codec<std::uint32_t>::from_value(std::move(v));
 }
@@ -405,26 +361,7 @@ inline JsonResult<std::uint32_t> read_u32_from_text(JsonReader& r) { return Code
 inline JsonResult<std::uint32_t> read_u32_from_content(Content&& c) {
     return Codec<std::uint32_t>::from_content(std::move(c));
 }
-inline JsonResult<std::uint8_t> read_u8_from_content(Content&& c) {
-    return Codec<std::uint8_t>::from_content(std::move(c));
-}
-inline JsonResult<std::optional<std::uint32_t>> read_optional_u32_from_text(JsonReader& r) {
-    return Codec<std::optional<std::uint32_t>>::from_text(r);
-}
-inline JsonResult<std::optional<std::uint8_t>> read_optional_u8_from_text(JsonReader& r) {
-    return Codec<std::optional<std::uint8_t>>::from_text(r);
-}
-inline JsonResult<std::optional<std::uint8_t>> read_optional_u8_from_str(JsonReader& r) {
-    return Codec<std::optional<std::uint8_t>>::from_text(r);
-}
 inline JsonResult<std::string> read_string_from_text(JsonReader& r) { return Codec<std::string>::from_text(r); }
-inline JsonResult<std::string> read_string_from_str(JsonReader& r) { return Codec<std::string>::from_text(r); }
-inline JsonResult<std::optional<std::string>> read_optional_string_from_text(JsonReader& r) {
-    return Codec<std::optional<std::string>>::from_text(r);
-}
-inline JsonResult<std::optional<std::string>> read_optional_string_from_str(JsonReader& r) {
-    return Codec<std::optional<std::string>>::from_text(r);
-}
 
 template <class T>
 JsonResult<std::map<std::string, T>> Codec<std::map<std::string, T>>::from_content(Content&& c) {

@@ -400,41 +400,27 @@ JsonResult<T> read_record_from_text(JsonReader& r) {
     constexpr std::size_t n = field_count<T>;
     const int first = r.peek_ws();
     if (first != '{' && first != '[') return std::unexpected(r.invalid_type(expecting_struct<T>()));
-    if (auto e = r.enter(); !e) return std::unexpected(std::move(e.error()));
-    r.bump();
     T out{};
     if (first == '{') {
         Seen<T> seen;
         std::string scratch;
-        int c = r.peek_ws();
-        if (c < 0) return std::unexpected(r.peek_error("EOF while parsing an object"));
-        if (c != '}') {
-            for (;;) {
-                if (c != '"') return std::unexpected(r.peek_error("key must be a string"));
-                auto key = r.read_string(scratch);
-                if (!key) return std::unexpected(std::move(key.error()));
-                const std::size_t idx = match_field<T>(*key);
-                if (idx == n) {
-                    if constexpr (denies_unknown<T>()) return std::unexpected(r.fix_position(unknown_field<T>(*key)));
-                    if (auto e = r.skip_member_value(); !e) return std::unexpected(std::move(e.error()));
-                } else {
-                    if (seen[idx]) return std::unexpected(r.fix_position(duplicate_field_error(names_of<T>[idx])));
-                    if (auto e = r.read_colon(); !e) return std::unexpected(std::move(e.error()));
-                    seen.set(idx);
-                    if (auto e = read_field_at(idx, out, r); !e)
-                        return std::unexpected(r.fix_position(std::move(e.error())));
-                }
-                auto more = r.after_element('}');
-                if (!more) return std::unexpected(std::move(more.error()));
-                if (!*more) break;
-                c = r.peek_ws();
+        auto walked = walk_object(r, scratch, [&](std::string_view key, JsonReader& reader) -> JsonResult<void> {
+            const std::size_t idx = match_field<T>(key);
+            if (idx == n) {
+                if constexpr (denies_unknown<T>()) return std::unexpected(unknown_field<T>(key));
+                return reader.skip_member_value();
             }
-        }
-        r.bump();
-        r.leave();
+            if (seen[idx]) return std::unexpected(duplicate_field_error(names_of<T>[idx]));
+            if (auto e = reader.read_colon(); !e) return e;
+            seen.set(idx);
+            return read_field_at(idx, out, reader);
+        });
+        if (!walked) return std::unexpected(std::move(walked.error()));
         if (auto e = finish_object(out, seen); !e) return std::unexpected(r.fix_position(std::move(e.error())));
         return out;
     }
+    if (auto e = r.enter(); !e) return std::unexpected(std::move(e.error()));
+    r.bump();
     bool closed = false;
     for (std::size_t i = 0; i < n; ++i) {
         if (!closed) {

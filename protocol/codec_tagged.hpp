@@ -305,8 +305,6 @@ JsonResult<V> read_tagged_from_text(JsonReader& r) {
     using namespace detail;
     const int first = r.peek_ws();
     if (first != '{' && first != '[') return std::unexpected(r.invalid_type(expecting_tagged<V>()));
-    if (auto e = r.enter(); !e) return std::unexpected(std::move(e.error()));
-    r.bump();
     std::string scratch;
     auto read_tag = [&]() -> JsonResult<std::size_t> {
         if (r.peek_ws() != '"') return std::unexpected(r.invalid_type("variant identifier"));
@@ -314,62 +312,51 @@ JsonResult<V> read_tagged_from_text(JsonReader& r) {
         if (!name) return std::unexpected(std::move(name.error()));
         return match_tag<V>(*name);
     };
+    std::optional<std::size_t> variant;
     if (first == '[') {
-        const int c = r.peek_ws();
-        if (c == ']') {
-            r.bump();
-            r.leave();
-            return std::unexpected(r.fix_position(missing_tag<V>()));
-        }
-        if (c < 0) return std::unexpected(r.peek_error("EOF while parsing a list"));
-        auto idx = read_tag();
-        if (!idx) return std::unexpected(std::move(idx.error()));
         Content::Seq kept;
         std::size_t count = 0;
-        for (;;) {
-            auto more = r.after_element(']');
-            if (!more) return std::unexpected(std::move(more.error()));
-            if (!*more) break;
-            auto element = buffer_for(element_use<V>(*idx, count++), r);
-            if (!element) return std::unexpected(std::move(element.error()));
-            if (*element) kept.push_back(std::move(**element));
-        }
-        r.bump();
-        r.leave();
-        return read_variant_elements<V>(*idx, std::move(kept), count);
-    }
-    std::optional<std::size_t> variant;
-    Content::Map pairs;
-    MemberCounts counts;
-    int c = r.peek_ws();
-    if (c < 0) return std::unexpected(r.peek_error("EOF while parsing an object"));
-    if (c != '}') {
-        for (;;) {
-            if (c != '"') return std::unexpected(r.peek_error("key must be a string"));
-            auto key = content_from_text(r);
-            if (!key) return std::unexpected(std::move(key.error()));
-            if (key->as_text() == TaggedRecord<V>::tag) {
-                if (variant) return std::unexpected(r.fix_position(duplicate_field_error(TaggedRecord<V>::tag)));
-                if (auto e = r.read_colon(); !e) return std::unexpected(std::move(e.error()));
+        auto walked = walk_array(r, [&](JsonReader&) -> JsonResult<void> {
+            if (!variant) {
                 auto idx = read_tag();
                 if (!idx) return std::unexpected(std::move(idx.error()));
                 variant = *idx;
-            } else {
-                if (auto e = r.read_colon(); !e) return std::unexpected(std::move(e.error()));
-                MemberUse use = member_use<V>(variant, key->as_text());
-                if (filters_rest<V>() && use != MemberUse::none && !counts.keep(key->as_text())) use = MemberUse::none;
-                auto value = buffer_for(use, r);
-                if (!value) return std::unexpected(std::move(value.error()));
-                if (*value) pairs.emplace_back(std::move(*key), std::move(**value));
+                return {};
             }
-            auto more = r.after_element('}');
-            if (!more) return std::unexpected(std::move(more.error()));
-            if (!*more) break;
-            c = r.peek_ws();
-        }
+            auto element = buffer_for(element_use<V>(*variant, count++), r);
+            if (!element) return std::unexpected(std::move(element.error()));
+            if (*element) kept.push_back(std::move(**element));
+            return {};
+        });
+        if (!walked) return std::unexpected(std::move(walked.error()));
+        if (!variant) return std::unexpected(r.fix_position(missing_tag<V>()));
+        return read_variant_elements<V>(*variant, std::move(kept), count);
     }
-    r.bump();
-    r.leave();
+    Content::Map pairs;
+    MemberCounts counts;
+    std::string key_scratch;
+    auto walked = walk_object(r, key_scratch, [&](std::string_view key, JsonReader&) -> JsonResult<void> {
+        if (key == TaggedRecord<V>::tag) {
+            if (variant) return std::unexpected(duplicate_field_error(TaggedRecord<V>::tag));
+            if (auto e = r.read_colon(); !e) return e;
+            auto idx = read_tag();
+            if (!idx) return std::unexpected(std::move(idx.error()));
+            variant = *idx;
+            return {};
+        }
+        if (auto e = r.read_colon(); !e) return e;
+        MemberUse use = member_use<V>(variant, key);
+        if (filters_rest<V>() && use != MemberUse::none && !counts.keep(key)) use = MemberUse::none;
+        // The key is kept before the value is read: a key with an escape lives
+        // in the scratch only until the next string is read.
+        std::optional<Content> name;
+        if (use != MemberUse::none) name = content_from_string(r, key);
+        auto value = buffer_for(use, r);
+        if (!value) return std::unexpected(std::move(value.error()));
+        if (*value) pairs.emplace_back(std::move(*name), std::move(**value));
+        return {};
+    });
+    if (!walked) return std::unexpected(std::move(walked.error()));
     if (!variant) return std::unexpected(r.fix_position(missing_tag<V>()));
     return read_variant<V>(*variant, Content::map(std::move(pairs)));
 }

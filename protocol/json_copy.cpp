@@ -65,46 +65,18 @@ private:
     }
 
     JsonResult<void> array() {
-        if (auto e = r_.enter(); !e) return e;
-        r_.bump();
-        const int c = r_.peek_ws();
-        if (c < 0) return std::unexpected(r_.peek_error("EOF while parsing a list"));
-        if (c != ']') {
-            for (;;) {
-                if (auto e = value(); !e) return e;
-                auto more = r_.after_element(']');
-                if (!more) return std::unexpected(std::move(more.error()));
-                if (!*more) break;
-            }
-        }
-        r_.bump();
-        r_.leave();
-        return {};
+        return walk_array(r_, [this](JsonReader&) { return value(); });
     }
 
     JsonResult<void> object() {
-        if (auto e = r_.enter(); !e) return e;
-        r_.bump();
         const std::size_t start = names_.size();
         const std::size_t decoded = decoded_.size();
-        int c = r_.peek_ws();
-        if (c < 0) return std::unexpected(r_.peek_error("EOF while parsing an object"));
-        if (c != '}') {
-            for (;;) {
-                if (c != '"') return std::unexpected(r_.peek_error("key must be a string"));
-                auto name = r_.read_string(scratch_);
-                if (!name) return std::unexpected(std::move(name.error()));
-                if (!repeated_ && !fresh(start, *name)) forget_names();
-                if (auto e = r_.read_colon(); !e) return e;
-                if (auto e = value(); !e) return e;
-                auto more = r_.after_element('}');
-                if (!more) return std::unexpected(std::move(more.error()));
-                if (!*more) break;
-                c = r_.peek_ws();
-            }
-        }
-        r_.bump();
-        r_.leave();
+        auto walked = walk_object(r_, scratch_, [&](std::string_view name, JsonReader&) -> JsonResult<void> {
+            if (!repeated_ && !fresh(start, name)) forget_names();
+            if (auto e = r_.read_colon(); !e) return e;
+            return value();
+        });
+        if (!walked) return walked;
         if (!repeated_ && !closed_fresh(start)) forget_names();
         if (!repeated_) {
             names_.resize(start);

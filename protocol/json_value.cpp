@@ -68,24 +68,14 @@ private:
     // Elements and members gather on stacks shared by all levels, so each
     // array or object is built once at its final size.
     JsonResult<JsonValue> array() {
-        if (auto e = r_.enter(); !e) return std::unexpected(e.error());
-        r_.bump();
         const std::size_t start = elements_.size();
-        int c = r_.peek_ws();
-        if (c < 0) return std::unexpected(r_.peek_error("EOF while parsing a list"));
-        if (c != ']') {
-            for (;;) {
-                auto v = value();
-                if (!v) return v;
-                elements_.push_back(std::move(*v));
-                auto more = r_.after_element(']');
-                if (!more) return std::unexpected(std::move(more.error()));
-                if (!*more) break;
-                c = r_.peek_ws();
-            }
-        }
-        r_.bump();
-        r_.leave();
+        auto walked = walk_array(r_, [this](JsonReader&) -> JsonResult<void> {
+            auto v = value();
+            if (!v) return std::unexpected(std::move(v.error()));
+            elements_.push_back(std::move(*v));
+            return {};
+        });
+        if (!walked) return std::unexpected(std::move(walked.error()));
         JsonValue out = JsonValue::array();
         auto& items = out.get_ref<JsonValue::array_t&>();
         items.reserve(elements_.size() - start);
@@ -95,30 +85,17 @@ private:
     }
 
     JsonResult<JsonValue> object() {
-        if (auto e = r_.enter(); !e) return std::unexpected(e.error());
-        r_.bump();
         const std::size_t start = members_.size();
         std::unordered_set<std::size_t> hashes;
-        int c = r_.peek_ws();
-        if (c < 0) return std::unexpected(r_.peek_error("EOF while parsing an object"));
-        if (c != '}') {
-            for (;;) {
-                if (c != '"') return std::unexpected(r_.peek_error("key must be a string"));
-                auto k = r_.read_string(scratch_);
-                if (!k) return std::unexpected(k.error());
-                std::string key(*k);
-                if (auto e = r_.read_colon(); !e) return std::unexpected(e.error());
-                auto v = value();
-                if (!v) return v;
-                insert(start, hashes, std::move(key), std::move(*v));
-                auto more = r_.after_element('}');
-                if (!more) return std::unexpected(std::move(more.error()));
-                if (!*more) break;
-                c = r_.peek_ws();
-            }
-        }
-        r_.bump();
-        r_.leave();
+        auto walked = walk_object(r_, scratch_, [&](std::string_view name, JsonReader&) -> JsonResult<void> {
+            std::string key(name);
+            if (auto e = r_.read_colon(); !e) return e;
+            auto v = value();
+            if (!v) return std::unexpected(std::move(v.error()));
+            insert(start, hashes, std::move(key), std::move(*v));
+            return {};
+        });
+        if (!walked) return std::unexpected(std::move(walked.error()));
         using Base = JsonValue::object_t::Container;
         JsonValue out = JsonValue::object();
         auto& members = out.get_ref<JsonValue::object_t&>();

@@ -79,6 +79,9 @@ Text note_text(const InstallNote& note) {
         Text operator()(const InstallNote::KeyNotObject& n) const {
             return Text::message("setup-refuse-key-not-object").arg("path", path_text(n.path)).arg("key", n.key);
         }
+        Text operator()(const InstallNote::JsonEditInvalid& n) const {
+            return Text::message("setup-refuse-json-edit").arg("path", path_text(n.path)).arg("error", n.error);
+        }
         Text operator()(const InstallNote::TomlInvalid& n) const {
             return Text::message("setup-refuse-toml-invalid").arg("error", n.error);
         }

@@ -43,6 +43,7 @@ setup-claude-failed = { $command }: { $error }
 setup-refuse-json-object = the file is not a JSON object
 setup-refuse-json-invalid = the file is not valid JSON ({ $error })
 setup-refuse-key-not-object = { $path }: `{ $key }` is not an object
+setup-refuse-json-edit = { $path }: the edit would not leave valid JSON ({ $error }), so the file is left as it was
 setup-refuse-toml-invalid = the file is not valid TOML ({ $error })
 setup-refuse-not-table = `{ $table }` is not a table
 setup-refuse-marker = the file has an unmatched { $start } / { $end } marker

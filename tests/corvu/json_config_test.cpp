@@ -300,6 +300,28 @@ TEST(JsonConfig, ReadsAnEntryBackOrNothing) {
     EXPECT_EQ(read_json_config(file, path, "tessarin"), JsonValue::parse(R"({"url": "u", "n": [1]})"));
 }
 
+// An edit whose result would not read is refused with the file named, the
+// file untouched, no backup: the program carries on.
+TEST(JsonConfig, AnEditThatWouldNotReadIsRefusedAndLeavesTheFile) {
+    JsonValue deep = JsonValue::array();
+    for (int i = 0; i < JsoncDocument::max_depth; ++i) deep = JsonValue::array({std::move(deep)});
+    for (const std::string& text :
+         {std::string("{\n  \"theme\": 1 // mine\n}\n"), std::string("{\"mcpServers\": {\"tessarin\": {}}}")}) {
+        SCOPED_TRACE(text);
+        JsonFiles files;
+        edit_write(files.file, text);
+        const StepResult result = files.install(deep);
+        const auto* refused = std::get_if<StepResult::Refused>(&result.value);
+        ASSERT_NE(refused, nullptr);
+        const auto* note = std::get_if<InstallNote::JsonEditInvalid>(&refused->note.value);
+        ASSERT_NE(note, nullptr);
+        EXPECT_EQ(note->path, files.file);
+        EXPECT_TRUE(note->error.starts_with("nesting too deep on line ")) << note->error;
+        EXPECT_EQ(edit_read(files.file), text);
+        EXPECT_FALSE(files.has_backup());
+    }
+}
+
 TEST(JsonConfig, AnEntryThatCannotBeReadBackIsReplaced) {
     auto edit = install_server_entry_text(R"({"mcpServers": {"tessarin": {"url": "\udc00"}}})", "f", kMcpServers,
                                           "tessarin", kJsonEntry);

@@ -147,6 +147,8 @@ TEST(JsoncDocument, EditsChangeOnlyTheirMember) {
         {"remove on one line, first", R"({"a": 1, "b": 2})", JsoncEdit::Remove, "a", "", R"({"b": 2})"},
         {"remove on one line, last", R"({"a": 1, "b": 2})", JsoncEdit::Remove, "b", "", R"({"a": 1})"},
         {"remove on one line, only", R"({"a": 1})", JsoncEdit::Remove, "a", "", R"({})"},
+        {"remove on one line, last with a trailing comma", R"({"a": 1, "b": 2,})", JsoncEdit::Remove, "b", "",
+         R"({"a": 1,})"},
         {"remove a member sharing a line", "{\n  \"a\": 1, \"b\": 2\n}", JsoncEdit::Remove, "b", "",
          "{\n  \"a\": 1\n}"},
         {"remove the last of a repeated name", R"({"a": 1, "b": 2, "a": 3})", JsoncEdit::Remove, "a", "",
@@ -155,17 +157,21 @@ TEST(JsoncDocument, EditsChangeOnlyTheirMember) {
     for (const auto& row : rows) {
         auto doc = jsonc_doc(row.before);
         const JsoncValue& root = *doc.root();
+        std::optional<JsoncEdits> edits;
         switch (row.edit) {
             case JsoncEdit::Append:
-                doc.append(root, row.name, JsonValue::parse(row.value));
+                edits = doc.append(root, row.name, JsonValue::parse(row.value));
                 break;
             case JsoncEdit::Replace:
-                doc.replace(root.find(row.name)->value, JsonValue::parse(row.value));
+                edits = doc.replace(root.find(row.name)->value, JsonValue::parse(row.value));
                 break;
             case JsoncEdit::Remove:
-                EXPECT_TRUE(doc.remove(root, row.name)) << row.what;
+                edits = doc.remove(root, row.name);
                 break;
         }
+        ASSERT_TRUE(edits) << row.what;
+        const auto applied = doc.apply(*edits);
+        ASSERT_TRUE(applied) << row.what << ": " << applied.error().to_string();
         EXPECT_EQ(doc.text(), row.after) << row.what;
     }
 }
@@ -179,13 +185,46 @@ TEST(JsoncDocument, GivesARootAfterTheCommentsOfAnEmptyText) {
     };
     for (const auto& [before, after] : rows) {
         auto doc = jsonc_doc(before);
-        doc.set_root(JsonValue::object());
+        ASSERT_TRUE(doc.apply(doc.set_root(JsonValue::object())));
         EXPECT_EQ(doc.text(), after);
         ASSERT_NE(doc.root(), nullptr);
     }
     auto doc = jsonc_doc("{\"a\": 1}");
+    EXPECT_EQ(doc.set_root(JsonValue::object()), JsoncEdits{}) << "a root stays";
     EXPECT_FALSE(doc.remove(*doc.root(), "x"));
     EXPECT_EQ(doc.text(), "{\"a\": 1}");
+}
+
+// Edits are checked before they take: a result that does not read, or edits
+// that do not fit the text, are an error and the document stays as it was.
+TEST(JsoncDocument, EditsWhoseResultWouldNotReadLeaveTheDocumentAsItWas) {
+    const std::string text = "{\n  \"a\": 1 // one\n}";
+    const std::vector<std::pair<JsoncEdits, std::string>> rows = {
+        {{{text.size() - 1, 1, ""}}, "EOF while parsing an object on line 3 column 1"},
+        {{{6, 0, "\n"}}, "control character in a string on line 2 column 5"},
+        {{{4, 3, "\"b"}, {5, 1, ""}}, "edit outside the text or overlapping another on line 2 column 4"},
+        {{{text.size() + 1, 0, "x"}}, "edit outside the text or overlapping another on line 3 column 2"},
+        {{{text.size() - 1, 2, ""}}, "edit outside the text or overlapping another on line 3 column 1"},
+    };
+    for (const auto& [edits, error] : rows) {
+        auto doc = jsonc_doc(text);
+        const auto applied = doc.apply(edits);
+        ASSERT_FALSE(applied) << error;
+        EXPECT_EQ(applied.error().to_string(), error);
+        EXPECT_EQ(doc.text(), text);
+        ASSERT_NE(doc.root(), nullptr);
+        EXPECT_EQ(doc.to_json(*doc.root()), JsonValue({{"a", 1}}));
+    }
+    {
+        SCOPED_TRACE("a value nested past the budget is refused, not a fault of the editor");
+        auto doc = jsonc_doc(text);
+        JsonValue deep = JsonValue::array();
+        for (int i = 0; i < JsoncDocument::max_depth; ++i) deep = JsonValue::array({std::move(deep)});
+        const auto applied = doc.apply(doc.append(*doc.root(), "b", deep));
+        ASSERT_FALSE(applied);
+        EXPECT_TRUE(applied.error().description == "nesting too deep") << applied.error().to_string();
+        EXPECT_EQ(doc.text(), text);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The comment-keeping JSON editor on arbitrary bytes: whatever parses must be
-// written back byte for byte, and every edit must leave a text that parses,
-// holds the edit, and keeps the other members' values.
+// written back byte for byte, and every edit must apply (leave a text that
+// parses), hold the edit, and keep the other members' values.
 
 #include <cstddef>
 #include <cstdint>
@@ -34,26 +34,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!doc) return 0;
     must_hold(doc->text() == text);
     if (!doc->root()) {
-        doc->set_root(JsonValue::object());
+        must_hold(doc->apply(doc->set_root(JsonValue::object())).has_value());
         must_hold(doc->root() && doc->root()->is_object());
     }
     if (!doc->root()->is_object()) return 0;
     const JsonValue entry = {{"url", "u\n\"\x01"}, {"args", JsonValue::array({"a", 1})}};
 
     const std::string others = values_without(*doc, "fuzz");
-    doc->append(*doc->root(), "fuzz", entry);
+    must_hold(doc->apply(doc->append(*doc->root(), "fuzz", entry)).has_value());
     must_hold(JsoncDocument::parse(doc->text()).has_value());
     if (!doc->root()->find("fuzz")) __builtin_trap();
     must_hold(values_without(*doc, "fuzz") == others || others.empty());
 
-    doc->replace(doc->root()->members.front().value, entry);
+    must_hold(doc->apply(doc->replace(doc->root()->members.front().value, entry)).has_value());
     const std::string first = doc->root()->members.front().name;
     const auto replaced = doc->to_json(doc->root()->members.front().value);
     must_hold(replaced && *replaced == entry);
 
     const std::string rest = values_without(*doc, first);
     const std::size_t count = doc->root()->members.size();
-    must_hold(doc->remove(*doc->root(), first));
+    const auto removal = doc->remove(*doc->root(), first);
+    must_hold(removal && doc->apply(*removal).has_value());
     must_hold(doc->root()->members.size() == count - 1);
     must_hold(values_without(*doc, first) == rest || rest.empty() || doc->root()->find(first));
     return 0;

@@ -50,6 +50,9 @@ TEST(SetupOutcome, EveryNoteAndSignInHasItsWords) {
          "the file is not valid JSON (expected value on line 1 column 2)"},
         {{InstallNote::JsonNotObject{}}, "the file is not a JSON object"},
         {{InstallNote::KeyNotObject{"/p/.mcp.json", "mcpServers"}}, "/p/.mcp.json: `mcpServers` is not an object"},
+        {{InstallNote::JsonEditInvalid{"/p/.mcp.json", "nesting too deep on line 3 column 9"}},
+         "/p/.mcp.json: the edit would not leave valid JSON (nesting too deep on line 3 column 9), so the file is "
+         "left as it was"},
         {{InstallNote::TomlInvalid{"bad key"}}, "the file is not valid TOML (bad key)"},
         {{InstallNote::NotTable{"mcp_servers"}}, "`mcp_servers` is not a table"},
         {{InstallNote::UnmatchedMarker{"<!-- tessarin:start -->", "<!-- tessarin:end -->"}},
