@@ -121,9 +121,9 @@ struct InstallNote {
         bool operator==(const OutsideProject&) const = default;
     };
 
-    std::variant<JsonInvalid, JsonNotObject, KeyNotObject, JsonEditInvalid, TomlInvalid, NotTable, UnmatchedMarker, JsoncEdit,
-                 JsoncRemove, AddSnippet, Run, AddInApp, BackupKept, Io, FileLocked, ClaudeTimeout, ClaudeFailed,
-                 OutsideProject>
+    std::variant<JsonInvalid, JsonNotObject, KeyNotObject, JsonEditInvalid, TomlInvalid, NotTable, UnmatchedMarker,
+                 JsoncEdit, JsoncRemove, AddSnippet, Run, AddInApp, BackupKept, Io, FileLocked, ClaudeTimeout,
+                 ClaudeFailed, OutsideProject>
         value;
     bool operator==(const InstallNote&) const = default;
 };
