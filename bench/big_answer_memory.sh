@@ -4,8 +4,8 @@
 # answer (the most records per byte), one of fewer, wordier steps, and bodies
 # the client cannot read straight from their text (a repeated member name, a
 # body cut short, the credential in a member name), each printed as compact
-# text, as JSON and as styled text at a terminal (a pseudo-terminal with
-# colour on).
+# text, as JSON, as styled text at a terminal (a pseudo-terminal with colour
+# on), as the rich card and as Markdown.
 # Reports the peak RSS (GNU time), the time, and the ratio of peak to body.
 # Usage: bench/big_answer_memory.sh [build folder] [program]
 # A program other than the folder's `tessarin` (an older build) can be measured.
@@ -187,8 +187,9 @@ EOF2
 }
 
 # Each case: a label, the plan's kind, count, words and shape, whether the
-# client fails on it, and the flags of the text run (the JSON run adds --json;
-# the styled run is the text run at a terminal).
+# client fails on it, and the flags of the text run (the JSON run adds --json,
+# the rich and Markdown runs their --output; the styled run is the text run at
+# a terminal).
 while IFS='|' read -r label kind count words shape fails flags; do
   [ -n "$label" ] || continue
   bytes=$(make_plan "$kind" "$count" "$words" "$shape" "$tmp/plan.json")
@@ -198,6 +199,10 @@ while IFS='|' read -r label kind count words shape fails flags; do
   measure "$label, --json" "$bytes" "$tmp/plan.json" "$fails" plain $flags --json
   # shellcheck disable=SC2086
   measure "$label, styled" "$bytes" "$tmp/plan.json" "$fails" styled $flags
+  # shellcheck disable=SC2086
+  measure "$label, --output rich" "$bytes" "$tmp/plan.json" "$fails" plain $flags --output rich
+  # shellcheck disable=SC2086
+  measure "$label, --output markdown" "$bytes" "$tmp/plan.json" "$fails" plain $flags --output markdown
 done <<'CASES'
 520,000 small steps|steps|520000||||--steps
 80,000 wordy steps|steps|80000|x^2 + 2*x*sin(x)*cos(x) - 3/(x+1)|||--steps

@@ -665,4 +665,9 @@ void write_derivation_lines(const protocol::Steps& steps, const DerivationOption
                      [&line](DerivationPart, std::string&& text) { line(std::move(text)); });
 }
 
+void write_derivation_parts(const protocol::Steps& steps, const DerivationOptions& options, bool color,
+                            const AnswerLists* lists, const std::function<void(DerivationPart, std::string&&)>& part) {
+    write_derivation(steps, options, color, lists, part);
+}
+
 }  // namespace tessarin::assist

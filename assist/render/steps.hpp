@@ -175,6 +175,12 @@ std::vector<std::string> render_derivation_lines(const protocol::Steps& steps, c
 void write_derivation_lines(const protocol::Steps& steps, const DerivationOptions& options, bool color,
                             const AnswerLists* lists, const std::function<void(std::string&&)>& line);
 
+/// The lines of `render_derivation`, one at a time as they are made, each
+/// with the part of its group it belongs to: a group's title, its header
+/// (every group has one), its step lines, its footer.
+void write_derivation_parts(const protocol::Steps& steps, const DerivationOptions& options, bool color,
+                            const AnswerLists* lists, const std::function<void(DerivationPart, std::string&&)>& part);
+
 /// One derivation's group, with `title` above its header. The step tree is
 /// walked without recursion, so a chain of any depth costs no stack.
 DerivationGroup render_steps(const DerivationView& derivation, const DerivationOptions& options, bool color,

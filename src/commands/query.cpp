@@ -262,16 +262,18 @@ asio::awaitable<std::expected<std::uint8_t, CliError>> run(const Settings& setti
         if (answer->index) indexed.emplace(answer->index, secret);
         const assist::AnswerLists* lists = indexed ? &indexed->lists() : nullptr;
         if (style.answers == Presentation::rich) {
+            // Each row written as it is folded: the card of a large
+            // derivation is never held whole.
             const auto canvas = ui::appearance::answer_width(style.escapes);
-            const auto card = ui::rich_answer(response, options, math_flag(flags), canvas.width, lists);
-            const auto page = ui::rich_page(card);
-            if (auto printed = print_line(ui::canvas::print_canvas(page, canvas)); !printed) {
-                co_return std::unexpected(std::move(printed.error()));
-            }
+            StdoutPieces out;
+            ui::canvas::CanvasWriter rows(canvas, [&out](std::string_view piece) { out.append(piece); });
+            ui::write_rich_page(response, options, math_flag(flags), canvas.width, lists,
+                                [&rows](ui::TextLine&& line) { rows.line(line); });
+            if (auto printed = out.finish(); !printed) co_return std::unexpected(std::move(printed.error()));
         } else if (style.answers == Presentation::markdown) {
-            if (auto printed = print_line(ui::markdown_answer(response, options, lists)); !printed) {
-                co_return std::unexpected(std::move(printed.error()));
-            }
+            StdoutPieces out;
+            ui::write_markdown_answer(response, options, lists, [&out](std::string_view piece) { out.append(piece); });
+            if (auto printed = out.finish(); !printed) co_return std::unexpected(std::move(printed.error()));
         } else if (style.styled_text) {
             // Styled and written as it is made, like the plain text below.
             StdoutPieces out;

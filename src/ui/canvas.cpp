@@ -208,26 +208,27 @@ std::vector<TextLine> wrap_cells(const TextLine& line, std::size_t width) {
     return out;
 }
 
-std::vector<TextLine> card_lines(std::vector<CardRow> rows) {
-    auto chars = [](std::string_view text) {
-        std::size_t n = 0;
-        each_char(text, [&](std::string_view, char32_t) { ++n; });
-        return n;
-    };
-    std::size_t widest = 0;
-    for (const CardRow& row : rows) widest = std::max(widest, chars(row.label));
+std::size_t label_chars(std::string_view label) {
+    std::size_t n = 0;
+    each_char(label, [&](std::string_view, char32_t) { ++n; });
+    return n;
+}
 
-    const TextStyle label = label_style();
+TextLine card_line(std::string label, std::size_t widest, std::vector<TextRun> value) {
+    TextLine line;
+    line.runs.reserve(value.size() + 1);
+    label.append(widest - label_chars(label) + 2, ' ');
+    line.runs.push_back({std::move(label), label_style()});
+    std::move(value.begin(), value.end(), std::back_inserter(line.runs));
+    return line;
+}
+
+std::vector<TextLine> card_lines(std::vector<CardRow> rows) {
+    std::size_t widest = 0;
+    for (const CardRow& row : rows) widest = std::max(widest, label_chars(row.label));
     std::vector<TextLine> out;
     out.reserve(rows.size());
-    for (CardRow& row : rows) {
-        TextLine line;
-        std::string head = std::move(row.label);
-        head.append(widest - chars(head) + 2, ' ');
-        line.runs.push_back({std::move(head), label});
-        std::move(row.value.begin(), row.value.end(), std::back_inserter(line.runs));
-        out.push_back(std::move(line));
-    }
+    for (CardRow& row : rows) out.push_back(card_line(std::move(row.label), widest, std::move(row.value)));
     return out;
 }
 
@@ -240,19 +241,32 @@ TextLine label_line(std::string_view label, const TextStyle& style, std::vector<
 }
 
 std::string print_canvas(std::span<const TextLine> lines, const appearance::CanvasOptions& options) {
+    std::string out;
+    CanvasWriter writer(options, [&out](std::string_view text) { out += text; });
+    for (const TextLine& line : lines) writer.line(line);
+    return out;
+}
+
+CanvasWriter::CanvasWriter(const appearance::CanvasOptions& options, Write write)
+    : options_(options), write_(std::move(write)) {}
+
+void CanvasWriter::line(const TextLine& line) {
     // Every row is printed whole: the page has no row limit and a row wider
     // than the width (a wide character after carried cells) is not clipped.
-    std::vector<std::string> rows;
-    for (const TextLine& line : lines) {
-        for (const TextLine& row : wrap_cells(line, options.width)) rows.push_back(print_row(row, options.colour));
+    for (const TextLine& folded : wrap_cells(line, options_.width)) row(print_row(folded, options_.colour));
+}
+
+void CanvasWriter::row(std::string_view text) {
+    if (text.empty()) {
+        ++empty_rows_;
+        return;
     }
-    while (!rows.empty() && rows.back().empty()) rows.pop_back();
-    std::string out;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (i > 0) out += '\n';
-        out += rows[i];
-    }
-    return out;
+    // Rows are joined by line feeds: one before every row but the first.
+    const std::size_t feeds = empty_rows_ + (written_ ? 1 : 0);
+    empty_rows_ = 0;
+    written_ = true;
+    if (feeds > 0) write_(std::string(feeds, '\n'));
+    write_(text);
 }
 
 }  // namespace tessarin::ui::canvas

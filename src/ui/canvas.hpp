@@ -5,6 +5,7 @@
 // text with SGR sequences.
 
 #include <cstddef>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -37,6 +38,13 @@ struct CardRow {
     std::vector<TextRun> value;
 };
 
+/// The width of `label` in a label column: its count of characters.
+std::size_t label_chars(std::string_view label);
+
+/// One card line: `label` padded to `widest` characters plus two spaces, in
+/// the label style, then `value`.
+TextLine card_line(std::string label, std::size_t widest, std::vector<TextRun> value);
+
 /// Card lines: every label padded to the widest (in characters) plus two
 /// spaces, in the label style, then the row's value runs.
 std::vector<TextLine> card_lines(std::vector<CardRow> rows);
@@ -50,5 +58,26 @@ TextLine label_line(std::string_view label, const TextStyle& style, std::vector<
 /// the one in force is preceded by its SGR sequence, and a row that set one
 /// ends with ESC "[0m"; the fewest changes, since blanks never change it.
 std::string print_canvas(std::span<const TextLine> lines, const appearance::CanvasOptions& options);
+
+/// The text of `print_canvas` given to `write` row by row as each line is
+/// folded, for pages too large to hold: only a run of empty rows waits, until
+/// a row follows that is not empty (trailing empty rows are never written).
+class CanvasWriter {
+public:
+    using Write = std::function<void(std::string_view)>;
+
+    CanvasWriter(const appearance::CanvasOptions& options, Write write);
+
+    /// Folds `line` and writes its rows.
+    void line(const TextLine& line);
+
+private:
+    void row(std::string_view text);
+
+    appearance::CanvasOptions options_;
+    Write write_;
+    bool written_ = false;
+    std::size_t empty_rows_ = 0;
+};
 
 }  // namespace tessarin::ui::canvas

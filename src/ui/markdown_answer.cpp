@@ -125,33 +125,71 @@ bool is_numbered(std::string_view body) {
 
 }  // namespace
 
+MarkdownDerivation::MarkdownDerivation(Write write) : write_(std::move(write)) {}
+
+void MarkdownDerivation::line(std::string_view line) {
+    const std::size_t indent = indent_bytes(line);
+    const std::string_view body = line.substr(indent);
+    const bool is_indented = indent > 0;
+    if (is_indented != indented_ && (!any_ || empty_rows_ == 0)) push(std::string());
+    if (!is_indented) {
+        push(std::string(line));
+        push(std::string());
+        indented_ = false;
+        return;
+    }
+    indented_ = true;
+    const std::string prefix(3 * ((indent > 2 ? indent - 2 : 0) / 2), ' ');
+    if (body.size() >= 2 && body.starts_with("= ")) {
+        if (any_) end_last_with_break();
+        push(prefix + "   = " + code_span(body.substr(2)));
+    } else if (is_numbered(body)) {
+        const std::size_t text = body.find(". ") + 2;
+        push(prefix + std::string(body.substr(0, text)) + item_start(body.substr(text)));
+    } else {
+        push(prefix + "   " + std::string(body));
+    }
+}
+
+void MarkdownDerivation::finish() {
+    // Empty lines at the end are dropped.
+    empty_rows_ = 0;
+    if (last_) write_(std::move(*last_));
+    last_.reset();
+}
+
+void MarkdownDerivation::push(std::string&& line) {
+    any_ = true;
+    if (line.empty()) {
+        ++empty_rows_;
+        return;
+    }
+    write_held(empty_rows_);
+    last_ = std::move(line);
+}
+
+void MarkdownDerivation::write_held(std::size_t empty_rows) {
+    if (last_) write_(std::move(*last_));
+    last_.reset();
+    for (; empty_rows > 0; --empty_rows) write_(std::string());
+    empty_rows_ = 0;
+}
+
+void MarkdownDerivation::end_last_with_break() {
+    if (empty_rows_ == 0) {
+        *last_ += '\\';
+        return;
+    }
+    // The last line is empty: it becomes the break alone.
+    write_held(empty_rows_ - 1);
+    last_ = "\\";
+}
+
 std::vector<std::string> markdown_derivation(std::span<const std::string> text) {
     std::vector<std::string> out;
-    bool indented = false;
-    for (const std::string& line : text) {
-        const std::size_t indent = indent_bytes(line);
-        const std::string_view body = std::string_view(line).substr(indent);
-        const bool is_indented = indent > 0;
-        if (is_indented != indented && (out.empty() || !out.back().empty())) out.emplace_back();
-        if (!is_indented) {
-            out.push_back(line);
-            out.emplace_back();
-            indented = false;
-            continue;
-        }
-        indented = true;
-        const std::string prefix(3 * ((indent > 2 ? indent - 2 : 0) / 2), ' ');
-        if (body.size() >= 2 && body.starts_with("= ")) {
-            if (!out.empty()) out.back() += '\\';
-            out.push_back(prefix + "   = " + code_span(body.substr(2)));
-        } else if (is_numbered(body)) {
-            const std::size_t text = body.find(". ") + 2;
-            out.push_back(prefix + std::string(body.substr(0, text)) + item_start(body.substr(text)));
-        } else {
-            out.push_back(prefix + "   " + std::string(body));
-        }
-    }
-    while (!out.empty() && out.back().empty()) out.pop_back();
+    MarkdownDerivation markdown([&out](std::string&& line) { out.push_back(std::move(line)); });
+    for (const std::string& line : text) markdown.line(line);
+    markdown.finish();
     return out;
 }
 
@@ -212,17 +250,22 @@ std::string tex_math(std::string_view tex) {
     return "$" + code_span(tex) + "$";
 }
 
-std::string markdown_answer(const protocol::QueryResponse& response, const assist::RenderOptions& options,
-                            const assist::AnswerLists* lists) {
+void write_markdown_answer(const protocol::QueryResponse& response, const assist::RenderOptions& options,
+                           const assist::AnswerLists* lists, const std::function<void(std::string_view)>& write) {
     static constexpr assist::TextMarkup markup{.text = &markdown_text, .quote = &code_span};
-    std::vector<std::string> lines;
+    bool first = true;
+    const auto line = [&](std::string_view text) {
+        if (!first) write("\n");
+        first = false;
+        if (!text.empty()) write(text);
+    };
     const auto& result = response.result;
-    if (options.result && !options.query.empty()) lines.push_back(field("query", code_span(options.query)));
+    if (options.result && !options.query.empty()) line(field("query", code_span(options.query)));
     if (options.result && result) {
-        lines.push_back(field("result", code_span(result->input ? *result->input : result->tex.value_or(""))));
+        line(field("result", code_span(result->input ? *result->input : result->tex.value_or(""))));
     }
     if (result && result->tex && options.tex && (!options.result || result->input)) {
-        lines.push_back(field("tex", tex_math(*result->tex)));
+        line(field("tex", tex_math(*result->tex)));
     }
     if (options.cost) {
         std::string cost = assist::format_credits(response.usage.credits);
@@ -231,20 +274,20 @@ std::string markdown_answer(const protocol::QueryResponse& response, const assis
                                              .arg("credits", cost)
                                              .arg("balance", assist::format_amount(*response.usage.balance)));
         }
-        lines.push_back(field("cost", cost));
+        line(field("cost", cost));
     }
     if (options.status && !(response.status == Status::solved && options.status_if_unsolved)) {
         std::string value(protocol::Enum<Status>::name(response.status));
         if (auto note = assist::render_limit_note(response, options.has_ceiling, options.ceiling)) {
             value += " " + *note;
         }
-        lines.push_back(field("status", value));
+        line(field("status", value));
     }
     if (response.error && (options.status || options.errors)) {
         if (auto error = assist::render_query_error(response, &markup)) {
             std::string_view text = *error;
             if (text.starts_with("error: ")) text.remove_prefix(7);
-            lines.push_back(field("error", text));
+            line(field("error", text));
         }
     }
     const auto methods = assist::answer_methods(response, lists);
@@ -252,34 +295,35 @@ std::string markdown_answer(const protocol::QueryResponse& response, const assis
         std::string ids;
         methods.each(
             [&ids](const protocol::MethodRef& method) { ids += (ids.empty() ? "" : ", ") + code_span(method.id); });
-        lines.push_back(field("methods", ids));
+        line(field("methods", ids));
     }
     if (options.check && response.check) {
-        lines.push_back(field("check", markdown_text(assist::format_check(*response.check))));
+        line(field("check", markdown_text(assist::format_check(*response.check))));
     }
     if (options.notes) {
         for (const auto& note : assist::render_query_notes(response, options, lists, &markup))
-            lines.push_back(field("notes", note.body));
+            line(field("notes", note.body));
     }
     if (options.steps && response.steps) {
-        if (!lines.empty()) lines.emplace_back();
-        lines.push_back("## " + render_text_to_string(Text::message("output-markdown-steps")));
-        lines.emplace_back();
+        if (!first) line("");
+        line("## " + render_text_to_string(Text::message("output-markdown-steps")));
+        line("");
         const assist::DerivationOptions derivation{.verbose = options.verbose,
                                                    .why = options.verbose || options.why,
                                                    .flat = false,
                                                    .detail = options.detail,
                                                    .markup = &markup};
-        std::vector<std::string> text;
+        MarkdownDerivation markdown([&line](std::string&& text) { line(text); });
         assist::write_derivation_lines(*response.steps, derivation, false, lists,
-                                       [&text](std::string&& line) { text.push_back(std::move(line)); });
-        for (auto& line : markdown_derivation(text)) lines.push_back(std::move(line));
+                                       [&markdown](std::string&& text) { markdown.line(text); });
+        markdown.finish();
     }
+}
+
+std::string markdown_answer(const protocol::QueryResponse& response, const assist::RenderOptions& options,
+                            const assist::AnswerLists* lists) {
     std::string out;
-    for (const auto& line : lines) {
-        if (&line != &lines.front()) out += '\n';
-        out += line;
-    }
+    write_markdown_answer(response, options, lists, [&out](std::string_view text) { out += text; });
     return out;
 }
 

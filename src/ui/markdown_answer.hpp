@@ -7,6 +7,9 @@
 // of the service is written so that it reads as the text it is and cannot
 // add blocks, links, pictures or HTML to the document. It uses no colour.
 
+#include <cstddef>
+#include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -23,11 +26,42 @@ namespace tessarin::ui {
 std::string markdown_answer(const protocol::QueryResponse& response, const assist::RenderOptions& options,
                             const assist::AnswerLists* lists = nullptr);
 
+/// The text of `markdown_answer` given to `write` in pieces as it is made:
+/// the derivation is never held whole.
+void write_markdown_answer(const protocol::QueryResponse& response, const assist::RenderOptions& options,
+                           const assist::AnswerLists* lists, const std::function<void(std::string_view)>& write);
+
 /// Derivation text lines as Markdown: unindented lines as paragraphs, the
 /// numbered steps as an ordered list nested by indentation (a step's text
 /// cannot open a block of its own inside its item), "= " lines as code spans
 /// after a hard line break, other indented lines as continuations.
 std::vector<std::string> markdown_derivation(std::span<const std::string> lines);
+
+/// `markdown_derivation` a line at a time: each Markdown line is given to
+/// `write` once no later line can change it (a "= " line ends the one before
+/// with a break; empty lines at the end are dropped).
+class MarkdownDerivation {
+public:
+    using Write = std::function<void(std::string&&)>;
+
+    explicit MarkdownDerivation(Write write);
+    void line(std::string_view line);
+    /// Writes what is held but the empty lines at the end.
+    void finish();
+
+private:
+    void push(std::string&& line);
+    /// Writes the held line, then `empty_rows` empty lines; none stays held.
+    void write_held(std::size_t empty_rows);
+    void end_last_with_break();
+
+    Write write_;
+    bool any_ = false;
+    bool indented_ = false;
+    /// The last line that is not empty, and the empty lines after it, unwritten.
+    std::optional<std::string> last_;
+    std::size_t empty_rows_ = 0;
+};
 
 /// `text` as a Markdown code span: between single backticks, or, when it
 /// holds backticks, between fences longer than a run inside it that would

@@ -135,33 +135,59 @@ std::string cost_text(const protocol::Usage& usage) {
                                      .arg("balance", assist::format_amount(*usage.balance)));
 }
 
-/// The derivation's lines into `lines`, its labelled notes into `rows` and
-/// the others into `other_notes`.
+/// Texts kept end to end in one buffer: an answer of many alternatives has a
+/// note or two for each, and they wait for the end of the derivation. A
+/// labelled note is two texts, its label and the rest.
+class PackedTexts {
+public:
+    void push_back(std::string_view text) {
+        text_.append(text);
+        ends_.push_back(text_.size());
+    }
+    std::size_t size() const noexcept { return ends_.size(); }
+    std::string_view operator[](std::size_t i) const {
+        const std::size_t start = i == 0 ? 0 : ends_[i - 1];
+        return std::string_view(text_).substr(start, ends_[i] - start);
+    }
+
+private:
+    std::string text_;
+    std::vector<std::size_t> ends_;
+};
+
+/// The derivation's lines to `line` as they are made, one empty line between
+/// its groups; its labelled notes into `labelled` and the others into `other_notes`.
 void derivation_parts(const protocol::Steps& steps, const assist::RenderOptions& options, bool math,
-                      const assist::AnswerLists* lists, std::vector<TextLine>& lines,
-                      std::vector<canvas::CardRow>& rows, std::vector<TextLine>& other_notes) {
+                      const assist::AnswerLists* lists, const CardSink& line, PackedTexts& labelled,
+                      PackedTexts& other_notes) {
     const assist::DerivationOptions derivation{
         .verbose = options.verbose, .why = options.verbose || options.why, .flat = true, .detail = options.detail};
-    bool first = true;
-    for (const auto& group : assist::render_derivation(steps, derivation, false, lists)) {
-        if (!first) lines.push_back(line_of({}));
-        first = false;
-        for (const auto& head : group.title) lines.push_back(lines::step_lines(head, math));
-        lines.push_back(lines::step_lines(group.header, math));
-        for (const auto& step : group.lines) lines.push_back(lines::step_lines(step, math));
-        for (const auto& note : group.footer) {
-            const std::size_t colon = note.find(": ");
-            const std::string_view label = std::string_view(note).substr(0, colon);
-            if (colon != std::string::npos && !label.empty() && label.size() <= kMaxNoteLabelBytes &&
-                label.find(' ') == std::string_view::npos) {
-                std::string_view rest = std::string_view(note).substr(colon + 2);
-                if (rest.ends_with('.')) rest.remove_suffix(1);
-                rows.push_back({std::string(label), lines::result_line(rest, math)});
-            } else {
-                other_notes.push_back(line_of({TextRun{note, warning_text()}}));
-            }
+    using assist::DerivationPart;
+    // A group ends where a title or a header follows its header.
+    bool header_seen = false;
+    assist::write_derivation_parts(steps, derivation, false, lists, [&](DerivationPart part, std::string&& text) {
+        const bool heads = part == DerivationPart::title || part == DerivationPart::header;
+        if (heads && header_seen) {
+            line(CardPart::derivation, line_of({}));
+            header_seen = false;
         }
-    }
+        if (part == DerivationPart::header) header_seen = true;
+        if (part != DerivationPart::footer) {
+            line(CardPart::derivation, lines::step_lines(text, math));
+            return;
+        }
+        const std::size_t colon = text.find(": ");
+        const std::string_view label = std::string_view(text).substr(0, colon);
+        if (colon != std::string::npos && !label.empty() && label.size() <= kMaxNoteLabelBytes &&
+            label.find(' ') == std::string_view::npos) {
+            std::string_view rest = std::string_view(text).substr(colon + 2);
+            if (rest.ends_with('.')) rest.remove_suffix(1);
+            labelled.push_back(label);
+            labelled.push_back(rest);
+        } else {
+            other_notes.push_back(text);
+        }
+    });
 }
 
 }  // namespace
@@ -181,22 +207,20 @@ std::string field_label(std::string_view key) {
     return render_text_to_string(Text::message("output-label-steps"));
 }
 
-RichAnswer rich_answer(const protocol::QueryResponse& response, const assist::RenderOptions& options, bool math,
-                       std::uint16_t width, const assist::AnswerLists* lists) {
-    RichAnswer out;
+void write_rich_answer(const protocol::QueryResponse& response, const assist::RenderOptions& options, bool math,
+                       std::uint16_t width, const assist::AnswerLists* lists, const CardSink& line) {
     std::vector<canvas::CardRow> summary_rows;
-    std::vector<canvas::CardRow> note_rows;
 
     // The result.
     if (const auto& result = response.result) {
         if (options.result) {
             const std::string text = result->input ? *result->input : result->tex.value_or("");
-            out.result = result_lines(text, math, width);
+            for (auto& row : result_lines(text, math, width)) line(CardPart::result, std::move(row));
             if (result->input && result->tex && options.tex) {
                 summary_rows.push_back({field_label("tex"), {plain(*result->tex)}});
             }
         } else if (options.tex && result->tex) {
-            out.result.push_back(line_of({plain(*result->tex)}));
+            line(CardPart::result, line_of({plain(*result->tex)}));
         }
     }
 
@@ -210,7 +234,7 @@ RichAnswer rich_answer(const protocol::QueryResponse& response, const assist::Re
         if (auto note = assist::render_limit_note(response, options.has_ceiling, options.ceiling)) {
             runs.push_back({"  " + std::string(without_parentheses(*note)), canvas::label_style()});
         }
-        out.summary.push_back(line_of(std::move(runs)));
+        line(CardPart::summary, line_of(std::move(runs)));
     }
     if (response.error && (options.status || options.errors)) {
         const auto& error = *response.error;
@@ -219,14 +243,14 @@ RichAnswer rich_answer(const protocol::QueryResponse& response, const assist::Re
             const std::string charged = assist::format_charged(response.usage.credits);
             runs.push_back({"  " + std::string(trim_parentheses(charged)), canvas::label_style()});
         }
-        out.summary.push_back(line_of(std::move(runs)));
+        line(CardPart::summary, line_of(std::move(runs)));
     }
     if (options.cost) {
         summary_rows.push_back({field_label("cost"), {plain(cost_text(response.usage))}});
     } else if (status == Status::solved && response.usage.credits >= kHeavyCredits) {
         const std::string used = render_text_to_string(
             Text::message("output-rich-heavy").arg("credits", assist::format_credits(response.usage.credits)));
-        out.summary.push_back(line_of({TextRun{used, canvas::label_style()}}));
+        line(CardPart::summary, line_of({TextRun{used, canvas::label_style()}}));
     }
 
     // The label rows.
@@ -239,39 +263,90 @@ RichAnswer rich_answer(const protocol::QueryResponse& response, const assist::Re
     if (options.check && response.check) {
         summary_rows.push_back({field_label("check"), {plain(assist::format_check(*response.check))}});
     }
-    for (auto& line : canvas::card_lines(std::move(summary_rows))) out.summary.push_back(std::move(line));
+    for (auto& row : canvas::card_lines(std::move(summary_rows))) line(CardPart::summary, std::move(row));
 
-    // The derivation and the notes.
-    std::vector<TextLine> other_notes;
+    // The derivation and the notes. The notes are kept as text and made
+    // into lines one at a time; their labels share one column.
+    PackedTexts labelled;
+    PackedTexts other_notes;
     if (options.steps && response.steps) {
-        derivation_parts(*response.steps, options, math, lists, out.derivation, note_rows, other_notes);
+        derivation_parts(*response.steps, options, math, lists, line, labelled, other_notes);
     }
-    if (options.notes) {
-        for (auto& note : assist::render_query_notes(response, options, lists)) {
-            note_rows.push_back({field_label("notes"), {TextRun{std::move(note.body), warning_text()}}});
+    std::vector<assist::Note> notes;
+    if (options.notes) notes = assist::render_query_notes(response, options, lists);
+    std::size_t widest = 0;
+    for (std::size_t i = 0; i < labelled.size(); i += 2) widest = std::max(widest, canvas::label_chars(labelled[i]));
+    const std::string notes_label = notes.empty() ? std::string() : field_label("notes");
+    widest = std::max(widest, canvas::label_chars(notes_label));
+    for (std::size_t i = 0; i < labelled.size(); i += 2) {
+        line(CardPart::notes,
+             canvas::card_line(std::string(labelled[i]), widest, lines::result_line(labelled[i + 1], math)));
+    }
+    for (auto& note : notes) {
+        line(CardPart::notes, canvas::card_line(notes_label, widest, {TextRun{std::move(note.body), warning_text()}}));
+    }
+    for (std::size_t i = 0; i < other_notes.size(); ++i) {
+        line(CardPart::notes, line_of({TextRun{std::string(other_notes[i]), warning_text()}}));
+    }
+}
+
+RichAnswer rich_answer(const protocol::QueryResponse& response, const assist::RenderOptions& options, bool math,
+                       std::uint16_t width, const assist::AnswerLists* lists) {
+    RichAnswer out;
+    write_rich_answer(response, options, math, width, lists, [&out](CardPart part, TextLine&& line) {
+        switch (part) {
+            case CardPart::result:
+                out.result.push_back(std::move(line));
+                break;
+            case CardPart::summary:
+                out.summary.push_back(std::move(line));
+                break;
+            case CardPart::derivation:
+                out.derivation.push_back(std::move(line));
+                break;
+            case CardPart::notes:
+                out.notes.push_back(std::move(line));
+                break;
         }
-    }
-    out.notes = canvas::card_lines(std::move(note_rows));
-    for (auto& line : other_notes) out.notes.push_back(std::move(line));
+    });
     return out;
 }
 
-std::vector<TextLine> rich_page(const RichAnswer& answer) {
+PageLines::PageLines(Sink sink) : sink_(std::move(sink)) {
     const Spacing spacing = spacing_of(appearance::appearance().settings.density);
-    const std::string indent(spacing.indent, ' ');
-    std::vector<TextLine> out(spacing.top_margin, line_of({}));
-    bool first = true;
-    for (const auto* list : {&answer.result, &answer.summary, &answer.derivation, &answer.notes}) {
-        if (list->empty()) continue;
-        if (!first) out.push_back(line_of({}));
-        first = false;
-        for (const auto& line : *list) {
-            std::vector<TextRun> runs{plain(indent)};
-            runs.insert(runs.end(), line.runs.begin(), line.runs.end());
-            out.push_back(line_of(std::move(runs)));
-        }
+    indent_.assign(spacing.indent, ' ');
+    for (std::size_t i = 0; i < spacing.top_margin; ++i) sink_(line_of({}));
+}
+
+void PageLines::line(CardPart part, TextLine&& line) {
+    if (!part_ || *part_ != part) {
+        if (part_) sink_(line_of({}));
+        part_ = part;
+    }
+    // The runs move, the indentation goes in front of them.
+    std::vector<TextRun> runs = std::move(line.runs);
+    runs.insert(runs.begin(), plain(indent_));
+    sink_(line_of(std::move(runs)));
+}
+
+std::vector<TextLine> rich_page(const RichAnswer& answer) {
+    std::vector<TextLine> out;
+    PageLines page([&out](TextLine&& line) { out.push_back(std::move(line)); });
+    const std::pair<CardPart, const std::vector<TextLine>*> parts[] = {{CardPart::result, &answer.result},
+                                                                       {CardPart::summary, &answer.summary},
+                                                                       {CardPart::derivation, &answer.derivation},
+                                                                       {CardPart::notes, &answer.notes}};
+    for (const auto& [part, list] : parts) {
+        for (TextLine line : *list) page.line(part, std::move(line));
     }
     return out;
+}
+
+void write_rich_page(const protocol::QueryResponse& response, const assist::RenderOptions& options, bool math,
+                     std::uint16_t width, const assist::AnswerLists* lists, const PageLines::Sink& line) {
+    PageLines page(line);
+    write_rich_answer(response, options, math, width, lists,
+                      [&page](CardPart part, TextLine&& made) { page.line(part, std::move(made)); });
 }
 
 }  // namespace tessarin::ui

@@ -6,6 +6,8 @@
 // it cleans no text itself and prints nothing.
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +31,18 @@ struct RichAnswer {
     std::vector<TextLine> notes;
 };
 
+/// The four lists of the card, in the order they are printed.
+enum class CardPart : std::uint8_t { result, summary, derivation, notes };
+
+/// Takes each line of a card with the list it belongs to.
+using CardSink = std::function<void(CardPart, TextLine&&)>;
+
+/// The lines of `rich_answer`, each given to `line` as soon as it is made,
+/// list after list: the derivation is never held whole (its labelled notes,
+/// which must be aligned, wait for the notes).
+void write_rich_answer(const protocol::QueryResponse& response, const assist::RenderOptions& options, bool math,
+                       std::uint16_t width, const assist::AnswerLists* lists, const CardSink& line);
+
 /// The card of `response`. `math` allows the result and the expressions of
 /// the derivation to be typeset; `width` is the answer width in columns.
 /// `lists`, when given, holds the answer's long lists in place of the
@@ -44,6 +58,29 @@ std::string field_label(std::string_view key);
 /// non-empty lists with one empty line between them, every line indented by
 /// the density's indentation.
 std::vector<TextLine> rich_page(const RichAnswer& answer);
+
+/// Lays out the lines of a card as `rich_page` does, as they come: the top
+/// margin first, an empty line where one non-empty list gives way to the
+/// next, every line indented.
+class PageLines {
+public:
+    using Sink = std::function<void(TextLine&&)>;
+
+    /// Gives the top margin at once.
+    explicit PageLines(Sink sink);
+    /// The lines of each list come together, the lists in their order.
+    void line(CardPart part, TextLine&& line);
+
+private:
+    Sink sink_;
+    std::string indent_;
+    std::optional<CardPart> part_;
+};
+
+/// The lines of `rich_page(rich_answer(...))`, each given to `line` as it is
+/// made.
+void write_rich_page(const protocol::QueryResponse& response, const assist::RenderOptions& options, bool math,
+                     std::uint16_t width, const assist::AnswerLists* lists, const PageLines::Sink& line);
 
 /// The indentation of the card at the look's density, in columns.
 std::size_t card_indent();

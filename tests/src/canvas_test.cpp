@@ -274,6 +274,29 @@ INSTANTIATE_TEST_SUITE_P(
         PrintCase{"invalid_byte_is_its_own_cluster", {one_run("a\xff ")}, {8, false}, "a\xff"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(Canvas, WriterWritesEachLineAsItIsGivenAndHoldsOnlyEmptyRows) {
+    // What has been written after each line; the whole is print_canvas's text.
+    const struct {
+        TextLine line;
+        std::string written;
+    } steps[] = {
+        {one_run("alpha beta gamma delta"), "alpha beta\ngamma delta"},
+        {one_run(""), "alpha beta\ngamma delta"},
+        {one_run("   "), "alpha beta\ngamma delta"},
+        {one_run("b"), "alpha beta\ngamma delta\n\n\nb"},
+        {one_run(""), "alpha beta\ngamma delta\n\n\nb"},
+    };
+    std::string written;
+    CanvasWriter writer({12, false}, [&written](std::string_view text) { written += text; });
+    std::vector<TextLine> lines;
+    for (const auto& step : steps) {
+        writer.line(step.line);
+        lines.push_back(step.line);
+        EXPECT_EQ(written, step.written) << lines.size();
+    }
+    EXPECT_EQ(written, print_canvas(lines, {12, false}));
+}
+
 TEST_F(Canvas, ManyRowsAreAllPrinted) {
     std::vector<TextLine> lines(70000, one_run("x"));
     const std::string out = print_canvas(lines, {80, false});

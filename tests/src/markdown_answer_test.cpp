@@ -168,6 +168,41 @@ TEST(MarkdownAnswer, DerivationLinesBecomeAnOrderedList) {
     for (const auto& c : cases) EXPECT_EQ(markdown_derivation(c.text), c.markdown) << ::testing::PrintToString(c.text);
 }
 
+TEST(MarkdownAnswer, DerivationLinesAreWrittenOnceNoLaterLineChangesThem) {
+    // What has been written after each derivation line, then after the end.
+    using V = std::vector<std::string>;
+    const struct {
+        std::string line;
+        V written;
+    } steps[] = {
+        {"steps: verified", {}},
+        {"  1. Use the power rule.", {"steps: verified", ""}},
+        {"  = x^2/2", {"steps: verified", "", "1. Use the power rule.\\"}},
+        {"Checked: it holds.", {"steps: verified", "", "1. Use the power rule.\\", "   = `x^2/2`", ""}},
+    };
+    V written;
+    MarkdownDerivation markdown([&written](std::string&& line) { written.push_back(std::move(line)); });
+    for (const auto& step : steps) {
+        markdown.line(step.line);
+        EXPECT_EQ(written, step.written) << step.line;
+    }
+    markdown.finish();
+    EXPECT_EQ(written,
+              (V{"steps: verified", "", "1. Use the power rule.\\", "   = `x^2/2`", "", "Checked: it holds."}));
+}
+
+TEST(MarkdownAnswer, WrittenInPiecesAsTheDocument) {
+    auto r = markdown_response(Status::solved, protocol::Rendered{"x^2/2", {}});
+    r.steps = protocol::Steps{};
+    r.steps->verified = true;
+    r.messages.push_back({"hint", "try effort deep"});
+    for (const auto& view : {markdown_default_view("integrate(x, x)"), markdown_default_view("")}) {
+        std::string pieces;
+        write_markdown_answer(r, view, nullptr, [&pieces](std::string_view piece) { pieces += piece; });
+        EXPECT_EQ(pieces, markdown_answer(r, view));
+    }
+}
+
 /// The HTML that cmark makes of `markdown`.
 std::string cmark_html(const std::string& markdown) {
     const auto file = std::filesystem::temp_directory_path() / ("markdown_answer_" + std::to_string(::getpid()));

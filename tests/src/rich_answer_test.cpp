@@ -172,6 +172,34 @@ TEST_F(RichAnswerTest, DerivationNotesBecomeRowsOrWarnings) {
     EXPECT_EQ(card.notes[2].runs, (std::vector<TextRun>{{groups[0].footer[1], kRichWarning}}));
 }
 
+TEST_F(RichAnswerTest, PageWrittenLineByLineIsThePageOfTheCard) {
+    // Two groups (a title and header after the first), a labelled note and
+    // a warning from the derivation, and a note of the answer.
+    auto r = answer(Status::solved, protocol::Rendered{"x^2/2", {}}, 60);
+    protocol::Steps steps;
+    steps.verified = true;
+    steps.cut = true;
+    steps.method = "integrate.power";
+    protocol::Step step;
+    step.id = 1;
+    step.rule = "integrate.power";
+    step.on = protocol::Rendered{"x", {}};
+    steps.items.push_back(step);
+    protocol::Alternative alternative;
+    alternative.method = "integrate.parts";
+    alternative.items.push_back(step);
+    steps.alternatives.push_back(alternative);
+    r.steps = steps;
+    r.messages.push_back({"hint", "try effort deep"});
+    auto o = default_view();
+    o.set_sections({.result = true, .status = true, .notes = true, .steps = true});
+    for (const bool math : {false, true}) {
+        std::vector<TextLine> written;
+        write_rich_page(r, o, math, 80, nullptr, [&written](TextLine&& line) { written.push_back(std::move(line)); });
+        EXPECT_EQ(written, rich_page(rich_answer(r, o, math, 80))) << math;
+    }
+}
+
 TEST_F(RichAnswerTest, PageHasTheDensityMarginsAndOneEmptyLineBetweenLists) {
     RichAnswer card;
     card.result.push_back(TextLine{{plain_run("x")}, {}, {}});
