@@ -114,7 +114,7 @@ TEST(QueryText, TrimsAndRefusesAnEmptyQuery) {
     EXPECT_EQ(query_text("  x^2 \t").value(), "x^2");
     EXPECT_EQ(query_text("\u00a0integrate(x, x)\u2003").value(), "integrate(x, x)");
     for (std::string_view blank : {"", "   ", "\n\t\u3000"}) {
-        auto refused = query_text(blank);
+        auto refused = query_text(std::string(blank));
         ASSERT_FALSE(refused) << blank;
         EXPECT_EQ(refused.error().message(), "the query is empty");
         EXPECT_EQ(refused.error().exit_code, 2);
