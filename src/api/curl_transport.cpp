@@ -5,9 +5,8 @@
 #include <limits>
 #include <mutex>
 #include <string.h>
-#include <system_error>
-#include <thread>
 
+#include <asio/post.hpp>
 #include <curl/curl.h>
 #include <fmt/format.h>
 
@@ -549,16 +548,7 @@ void init_curl() {
     std::call_once(g_curl_init, [] { g_curl_init_code = curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-// The thread of start_loading_transport, waited for at exit so that the
-// process never ends with libcurl half set up.
-struct Loader {
-    std::once_flag started;
-    std::thread thread;
-    ~Loader() {
-        if (thread.joinable()) thread.join();
-    }
-};
-Loader g_loader;
+std::once_flag g_loading;
 
 // Makes the libcurl transport on the first exchange; every exchange after
 // that, and every one made meanwhile, goes to the same one.
@@ -590,11 +580,15 @@ private:
 }  // namespace
 
 void start_loading_transport() {
-    std::call_once(g_loader.started, [] {
+    Runtime* runtime = Runtime::current();
+    if (runtime == nullptr) return;
+    std::call_once(g_loading, [runtime] {
+        // On the thread the transfers will use anyway: no thread more is
+        // needed, and the runtime waits for it as it ends.
         try {
-            g_loader.thread = std::thread([] { init_curl(); });
-        } catch (const std::system_error&) {
-            // Without a thread the first transport opens the library itself.
+            asio::post(runtime->blocking_executor(), [] { init_curl(); });
+        } catch (const RuntimeStartError&) {
+            // The first transfer starts the pool again and reports it.
         }
     });
 }

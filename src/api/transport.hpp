@@ -157,10 +157,10 @@ struct CurlOptions {
 std::expected<std::shared_ptr<Transport>, std::string> make_curl_transport(Runtime::Executor blocking,
                                                                            CurlOptions options);
 
-/// Starts opening libcurl on a thread of its own, so that a command known to
-/// need the network overlaps the library's loading with its own start; the
-/// first transport made waits for it. The process waits for the thread at
-/// exit. Later calls do nothing.
+/// Starts opening libcurl on the current runtime's pool for blocking work, so
+/// that a command known to need the network overlaps the library's loading
+/// with its own start; the first transport made waits for it. Later calls,
+/// and calls outside a runtime, do nothing.
 void start_loading_transport();
 
 /// A transport that makes the libcurl one on its first exchange, so that its

@@ -292,9 +292,11 @@ TEST(JsonCopy, WritesWhatTheValueWritersWrite) {
 
 TEST(JsonCopy, ALongTextGoesOutInPiecesNotWhole) {
     std::string text;
-    for (int i = 0; i < 4000; ++i) text += "ab\"\u00e9\u2028c";
+    for (int i = 0; i < 4000; ++i) text += "ab\\\"\u00e9\u2028c";
     const std::string doc = "{\"result\":\"" + text + "\"}";
-    const std::string expected = to_json_text(*parse_json_text(doc));
+    const auto parsed = parse_json_text(doc);
+    ASSERT_TRUE(parsed);
+    const std::string expected = to_json_text(*parsed);
     constexpr std::size_t piece = 64;
     std::string out, written;
     std::size_t largest = 0;
