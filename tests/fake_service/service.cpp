@@ -259,6 +259,10 @@ FakeService::FakeService(Options options) : shared_(std::make_shared<Shared>()) 
         server_ = std::make_unique<httplib::Server>();
     }
     server_->set_keep_alive_timeout(2);
+    // As the servers in front of the service do: an answer written as head
+    // and body must not wait for the delayed ACK of its head on a kept
+    // connection.
+    server_->set_tcp_nodelay(true);
     serve();
     const int port = server_->bind_to_any_port("127.0.0.1");
     port_ = static_cast<std::uint16_t>(port > 0 ? port : 0);
