@@ -23,6 +23,7 @@ INTRO = (
 NAMES = {
     "Boost": "Boost Software License 1.0",
     "BSL-1.0": "Boost Software License 1.0",
+    "BSD-2-clause": "BSD 2-Clause License",
     "BSD-3-clause": "BSD 3-Clause License",
     "curl": "curl License",
     "Expat": "MIT License",

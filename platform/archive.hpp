@@ -1,6 +1,6 @@
 #pragma once
-// Readers of release archives: zip (through libzip) and tar compressed with
-// gzip (our own reader over zlib). Both libraries are opened when first used.
+// Readers of release archives, zip and tar compressed with gzip, both through
+// libarchive, which is opened when first used.
 // A reader only walks the entries and reads the current one's content; it
 // never writes anything, so no entry's path can reach the file system.
 

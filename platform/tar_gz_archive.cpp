@@ -1,9 +1,9 @@
-// A tar reader over a gzip stream. Only what a release archive needs: the
-// entries' paths (ustar prefix and name, GNU long names, pax path records),
-// whether each is a regular file, and its content. Types it does not read
-// (links, folders, devices, contiguous files) are passed over as not regular.
-
-#include <zlib.h>
+// A tar reader over a gzip stream, both through libarchive: its gzip filter
+// under its "raw" format gives the decompressed stream, which a second archive
+// reads as tar. The decompressed blocks pass through this file on their way,
+// so it sees each header libarchive takes in: libarchive tells neither a
+// contiguous file (type '7') nor other unknown types from a regular file, and
+// its texts of a broken archive do not say what broke.
 
 #include <algorithm>
 #include <array>
@@ -11,133 +11,29 @@
 #include <cstring>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
 
 #include "platform/archive.hpp"
-#include "platform/shared_library.hpp"
+#include "platform/archive_library.hpp"
 #include "platform/utf8_text.hpp"
 
 namespace tessarin::platform {
 
 namespace {
 
-#define TESSARIN_ZLIB_FUNCTIONS(X) \
-    X(inflateInit2_)               \
-    X(inflate)                     \
-    X(inflateReset)                \
-    X(inflateEnd)
-
-struct Zlib {
-    TESSARIN_ZLIB_FUNCTIONS(TESSARIN_LIBRARY_MEMBER)
-    std::string missing;
-};
-
-const Zlib& zlib_library() {
-    return functions_once<Zlib>("libz.so.1",
-                                [](Zlib& table, auto& bind) { TESSARIN_ZLIB_FUNCTIONS(TESSARIN_LIBRARY_BIND) });
-}
-
-#undef TESSARIN_ZLIB_FUNCTIONS
-
 constexpr std::size_t block = 512;
 constexpr std::size_t input_buffer = 32 * 1024;
-// Longest GNU long-name or pax record we take in; a release's paths are short.
+// Longest GNU long-name or pax record libarchive takes in.
 constexpr std::uint64_t longest_meta = 1024 * 1024;
 
-/// The decompressed bytes of a gzip file, several members one after another.
-class GzipStream {
-public:
-    explicit GzipStream(int fd) : fd_(fd), input_(input_buffer) {
-        const Zlib& lib = zlib_library();
-        if (!lib.missing.empty()) {
-            error_ = lib.missing;
-            return;
-        }
-        lib_ = &lib;
-        // 16 + 15: a gzip wrapper around a deflate stream with the largest window.
-        if (lib.inflateInit2_(&stream_, 16 + 15, ZLIB_VERSION, static_cast<int>(sizeof(z_stream))) != Z_OK)
-            error_ = "cannot start the gzip decompressor";
-        else
-            started_ = true;
-    }
-    ~GzipStream() {
-        if (started_) lib_->inflateEnd(&stream_);
-        ::close(fd_);
-    }
-    GzipStream(const GzipStream&) = delete;
-    GzipStream& operator=(const GzipStream&) = delete;
-
-    /// Up to `size` bytes; fewer only at the end of the stream. The error is
-    /// the text of a broken stream or a failed read.
-    std::expected<std::size_t, std::string> read(char* into, std::size_t size) {
-        if (!error_.empty()) return std::unexpected(error_);
-        std::size_t done = 0;
-        while (done < size && !ended_) {
-            if (stream_.avail_in == 0) {
-                const bool more = fill();
-                if (!error_.empty()) return std::unexpected(error_);
-                if (!more) {
-                    // The file ended inside a member, or before the first.
-                    if (in_member_ || !any_member_)
-                        return std::unexpected(error_ = "unexpected end of the gzip stream");
-                    ended_ = true;
-                    break;
-                }
-            }
-            in_member_ = any_member_ = true;
-            stream_.next_out = reinterpret_cast<Bytef*>(into + done);
-            stream_.avail_out = static_cast<uInt>(size - done);
-            const int status = lib_->inflate(&stream_, Z_NO_FLUSH);
-            done = size - stream_.avail_out;
-            if (status == Z_STREAM_END) {
-                in_member_ = false;
-                lib_->inflateReset(&stream_);
-            } else if (status != Z_OK && status != Z_BUF_ERROR) {
-                error_ = std::string("broken gzip stream: ") + (stream_.msg != nullptr ? stream_.msg : "invalid data");
-                return std::unexpected(error_);
-            }
-        }
-        if (!error_.empty()) return std::unexpected(error_);
-        return done;
-    }
-
-private:
-    /// False once the file has ended.
-    bool fill() {
-        for (;;) {
-            const ssize_t n = ::read(fd_, input_.data(), input_.size());
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                error_ = std::error_code(errno, std::system_category()).message();
-                return true;
-            }
-            stream_.next_in = reinterpret_cast<Bytef*>(input_.data());
-            stream_.avail_in = static_cast<uInt>(n);
-            return n > 0;
-        }
-    }
-
-    int fd_;
-    std::vector<char> input_;
-    const Zlib* lib_ = nullptr;
-    z_stream stream_{};
-    bool started_ = false;
-    bool in_member_ = false;
-    bool any_member_ = false;
-    bool ended_ = false;
-    std::string error_;
-};
-
-std::string_view field(const std::array<char, block>& header, std::size_t at, std::size_t length) {
-    std::string_view text(header.data() + at, length);
-    return text.substr(0, std::min(text.find('\0'), text.size()));
-}
+using Header = std::array<char, block>;
 
 /// A numeric header field: octal digits padded with spaces or NULs, or the
 /// base-256 form (high bit of the first byte set) for large values.
-std::optional<std::uint64_t> number(const std::array<char, block>& header, std::size_t at, std::size_t length) {
+std::optional<std::uint64_t> number(const Header& header, std::size_t at, std::size_t length) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(header.data() + at);
     if (bytes[0] & 0x80) {
         std::uint64_t value = bytes[0] & 0x7F;
@@ -162,136 +58,238 @@ std::optional<std::uint64_t> number(const std::array<char, block>& header, std::
     return value;
 }
 
-/// The "path" record of a pax extended header, if any.
-std::optional<std::string> pax_path(std::string_view records) {
-    std::optional<std::string> path;
-    while (!records.empty()) {
-        const std::size_t space = records.find(' ');
-        if (space == std::string_view::npos) break;
-        std::size_t length = 0;
-        for (char c : records.substr(0, space)) {
-            if (c < '0' || c > '9' || length > records.size()) return path;
-            length = length * 10 + static_cast<std::size_t>(c - '0');
-        }
-        if (length <= space + 1 || length > records.size() || records[length - 1] != '\n') return path;
-        const std::string_view record = records.substr(space + 1, length - space - 2);
-        const std::size_t equals = record.find('=');
-        if (equals != std::string_view::npos && record.substr(0, equals) == "path")
-            path = std::string(record.substr(equals + 1));
-        records.remove_prefix(length);
-    }
-    return path;
+bool checksum_holds(const Header& header) {
+    const auto stored = number(header, 148, 8);
+    if (!stored) return false;
+    std::uint64_t sum = 0;
+    for (std::size_t i = 0; i < block; ++i) sum += (i >= 148 && i < 156) ? ' ' : static_cast<unsigned char>(header[i]);
+    return sum == *stored;
+}
+
+/// Our text for a header that libarchive refused, when the header shows why.
+std::optional<std::string> header_fault(const Header& header) {
+    if (!checksum_holds(header)) return "tar header checksum mismatch";
+    const auto size = number(header, 124, 12);
+    if (!size) return "tar header with an invalid size";
+    const char type = header[156];
+    if ((type == 'L' || type == 'K' || type == 'x') && *size > longest_meta) return "tar extended header too long";
+    return std::nullopt;
 }
 
 class TarGzReader final : public ArchiveReader {
 public:
-    explicit TarGzReader(int fd) : gzip_(fd) {}
+    explicit TarGzReader(int fd) : fd_(fd), input_(input_buffer) {
+        const Libarchive& lib = libarchive();
+        if (!lib.missing.empty()) {
+            error_ = lib.missing;
+            return;
+        }
+        lib_ = &lib;
+        const ArchiveNames names;
+        if (auto opened = open(); !opened) error_ = std::move(opened.error());
+    }
+    ~TarGzReader() override {
+        if (tar_ != nullptr) lib_->archive_read_free(tar_);
+        if (gzip_ != nullptr) lib_->archive_read_free(gzip_);
+        ::close(fd_);
+    }
+    TarGzReader(const TarGzReader&) = delete;
+    TarGzReader& operator=(const TarGzReader&) = delete;
 
     std::expected<std::optional<ArchiveEntry>, std::string> next() override {
-        if (auto skipped = skip(remaining_ + padding_); !skipped) return std::unexpected(skipped.error());
-        remaining_ = padding_ = 0;
-        std::optional<std::string> long_name;
-        for (;;) {
-            std::array<char, block> header;
-            auto got = gzip_.read(header.data(), block);
-            if (!got) return std::unexpected(got.error());
-            if (*got == 0) return std::optional<ArchiveEntry>{};  // ended at an entry's boundary
-            if (*got < block) return std::unexpected(std::string("unexpected end of the tar archive"));
-            if (std::all_of(header.begin(), header.end(), [](char c) { return c == '\0'; })) {
-                // The end: a second zero block (or the file's end) follows.
-                return std::optional<ArchiveEntry>{};
-            }
-            if (!checksum_holds(header)) return std::unexpected(std::string("tar header checksum mismatch"));
-            const auto size = number(header, 124, 12);
-            if (!size) return std::unexpected(std::string("tar header with an invalid size"));
-            const char type = header[156];
-
-            if (type == 'K' || type == 'g') {
-                // A long link target, or pax records for every later entry:
-                // neither names the entry that follows.
-                if (auto skipped = skip(*size + pad(*size)); !skipped) return std::unexpected(skipped.error());
-                continue;
-            }
-            if (type == 'L' || type == 'x') {
-                if (*size > longest_meta) return std::unexpected(std::string("tar extended header too long"));
-                std::string data(*size, '\0');
-                if (auto read = read_exactly(data.data(), data.size()); !read) return std::unexpected(read.error());
-                if (auto skipped = skip(pad(*size)); !skipped) return std::unexpected(skipped.error());
-                if (type == 'L') {
-                    long_name = data.substr(0, std::min(data.find('\0'), data.size()));
-                } else if (auto path = pax_path(data)) {
-                    long_name = std::move(*path);
-                }
-                continue;
-            }
-
-            ArchiveEntry entry;
-            if (long_name) {
-                entry.path = std::move(*long_name);
-            } else {
-                entry.path = std::string(field(header, 0, 100));
-                // POSIX ustar keeps the path's head in the prefix field; GNU's
-                // "ustar  " header uses those bytes for other things.
-                if (std::string_view(header.data() + 257, 6) == std::string_view("ustar\0", 6)) {
-                    const std::string_view prefix = field(header, 345, 155);
-                    if (!prefix.empty()) entry.path = std::string(prefix) + "/" + entry.path;
-                }
-            }
-            entry.regular = type == '0' || type == '\0';
-            // Links, folders, devices and FIFOs carry no content worth reading,
-            // but some writers give them a size: it is skipped all the same.
-            remaining_ = *size;
-            padding_ = pad(*size);
-            if (entry.regular && !is_valid_utf8(entry.path))
-                return std::unexpected("only Unicode paths are supported on Windows: " + to_valid_utf8(entry.path));
-            return std::optional<ArchiveEntry>{std::move(entry)};
+        if (!error_.empty()) return std::unexpected(error_);
+        if (ended_) return std::optional<ArchiveEntry>{};
+        const ArchiveNames names;
+        archive_entry* header = nullptr;
+        const int status = lib_->archive_read_next_header(tar_, &header);
+        if (status == ARCHIVE_EOF) {
+            ended_ = true;
+            return std::optional<ArchiveEntry>{};
         }
+        if (status != ARCHIVE_OK && status != ARCHIVE_WARN) return std::unexpected(error_ = tar_failure());
+
+        ArchiveEntry entry;
+        const char* path = lib_->archive_entry_pathname(header);
+        entry.path = path != nullptr ? path : "";
+        // libarchive has just taken in the entry's own header (after any long
+        // name or pax records): its type says whether the entry is regular. A
+        // header that is not there (a sparse file's map was read after it)
+        // leaves the entry not regular.
+        Header raw;
+        const std::int64_t end = lib_->archive_filter_bytes(tar_, 0);
+        const bool seen = end >= static_cast<std::int64_t>(block) &&
+                          bytes_at(static_cast<std::uint64_t>(end) - block, raw) && checksum_holds(raw);
+        entry.regular = seen && (raw[156] == '0' || raw[156] == '\0');
+        if (entry.regular && !is_valid_utf8(entry.path))
+            return std::unexpected("only Unicode paths are supported on Windows: " + to_valid_utf8(entry.path));
+        return std::optional<ArchiveEntry>{std::move(entry)};
     }
 
     std::expected<std::size_t, IoError> read(std::span<char> into) override {
-        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(into.size(), remaining_));
-        if (want == 0) return 0;
-        auto got = gzip_.read(into.data(), want);
-        if (!got) return std::unexpected(IoError{std::make_error_code(std::errc::io_error), got.error()});
-        if (*got < want)
-            return std::unexpected(
-                IoError{std::make_error_code(std::errc::io_error), "unexpected end of the tar archive"});
-        remaining_ -= *got;
-        return *got;
+        if (!error_.empty()) return std::unexpected(IoError{std::make_error_code(std::errc::io_error), error_});
+        if (ended_) return 0;
+        const la_ssize_t n = lib_->archive_read_data(tar_, into.data(), into.size());
+        if (n < 0) return std::unexpected(IoError{std::make_error_code(std::errc::io_error), error_ = tar_failure()});
+        return static_cast<std::size_t>(n);
     }
 
 private:
-    static std::uint64_t pad(std::uint64_t size) { return (block - size % block) % block; }
+    std::expected<void, std::string> open() {
+        // Our own look at the magic keeps zlib's words for a file that is not
+        // gzip; libarchive would only find no format in it.
+        if (!fill()) return std::unexpected(read_error_);
+        const std::string_view magic("\x1f\x8b\x08", 3);
+        const std::string_view head(input_.data(), std::min<std::size_t>(pending_, 4));
+        if (!head.starts_with(magic.substr(0, std::min(head.size(), magic.size()))))
+            return std::unexpected(std::string(head.size() >= 2 && head.substr(0, 2) == magic.substr(0, 2)
+                                                   ? "broken gzip stream: unknown compression method"
+                                                   : "broken gzip stream: incorrect header check"));
+        if (head.size() < 4) return std::unexpected(std::string("unexpected end of the gzip stream"));
+        // Flag bits that no gzip writer sets.
+        if ((static_cast<unsigned char>(head[3]) & 0xE0) != 0)
+            return std::unexpected(std::string("broken gzip stream: unknown header flags set"));
 
-    static bool checksum_holds(const std::array<char, block>& header) {
-        const auto stored = number(header, 148, 8);
-        if (!stored) return false;
-        std::uint64_t sum = 0;
-        for (std::size_t i = 0; i < block; ++i)
-            sum += (i >= 148 && i < 156) ? ' ' : static_cast<unsigned char>(header[i]);
-        return sum == *stored;
-    }
-
-    std::expected<void, std::string> read_exactly(char* into, std::size_t size) {
-        auto got = gzip_.read(into, size);
-        if (!got) return std::unexpected(got.error());
-        if (*got < size) return std::unexpected(std::string("unexpected end of the tar archive"));
-        return {};
-    }
-
-    std::expected<void, std::string> skip(std::uint64_t size) {
-        std::array<char, 8192> sink;
-        while (size > 0) {
-            const std::size_t step = static_cast<std::size_t>(std::min<std::uint64_t>(size, sink.size()));
-            if (auto read = read_exactly(sink.data(), step); !read) return read;
-            size -= step;
+        gzip_ = lib_->archive_read_new();
+        tar_ = lib_->archive_read_new();
+        if (gzip_ == nullptr || tar_ == nullptr)
+            return std::unexpected(std::string("cannot start the gzip decompressor"));
+        // Anything but OK means libarchive lacks zlib and would run an outside
+        // gzip program over downloaded bytes.
+        // The "empty" format takes a stream that decompresses to nothing, an
+        // archive without entries.
+        if (lib_->archive_read_support_filter_gzip(gzip_) != ARCHIVE_OK ||
+            lib_->archive_read_support_format_raw(gzip_) != ARCHIVE_OK ||
+            lib_->archive_read_support_format_empty(gzip_) != ARCHIVE_OK)
+            return std::unexpected(std::string("cannot start the gzip decompressor"));
+        if (lib_->archive_read_open(gzip_, this, nullptr, &TarGzReader::read_file, nullptr) != ARCHIVE_OK)
+            return std::unexpected(gzip_failure());
+        archive_entry* stream = nullptr;
+        const int status = lib_->archive_read_next_header(gzip_, &stream);
+        if (status == ARCHIVE_EOF) {
+            ended_ = true;
+            return {};
         }
+        if (status != ARCHIVE_OK) return std::unexpected(gzip_failure());
+        // One gzip layer over the client's bytes; gzip within gzip is no tar.
+        if (lib_->archive_filter_code(gzip_, 0) != ARCHIVE_FILTER_GZIP)
+            return std::unexpected(std::string("broken gzip stream: incorrect header check"));
+        if (lib_->archive_filter_count(gzip_) != 2) return std::unexpected(std::string("tar header checksum mismatch"));
+
+        if (lib_->archive_read_support_format_tar(tar_) != ARCHIVE_OK ||
+            lib_->archive_read_open(tar_, this, nullptr, &TarGzReader::read_tar, nullptr) != ARCHIVE_OK)
+            return std::unexpected(tar_failure());
         return {};
     }
 
-    GzipStream gzip_;
-    std::uint64_t remaining_ = 0;
-    std::uint64_t padding_ = 0;
+    /// The next piece of the file into `input_`; false when reading failed.
+    bool fill() {
+        for (;;) {
+            const ssize_t n = ::read(fd_, input_.data(), input_.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                read_error_ = std::error_code(errno, std::system_category()).message();
+                return false;
+            }
+            pending_ = static_cast<std::size_t>(n);
+            if (n == 0) file_ended_ = true;
+            return true;
+        }
+    }
+
+    static la_ssize_t read_file(archive* /*gzip*/, void* self, const void** buffer) {
+        auto& reader = *static_cast<TarGzReader*>(self);
+        // The first piece was read before libarchive started, for its magic.
+        if (reader.pending_ == 0 && !reader.file_ended_ && !reader.fill()) return -1;
+        *buffer = reader.input_.data();
+        return static_cast<la_ssize_t>(std::exchange(reader.pending_, 0));
+    }
+
+    static la_ssize_t read_tar(archive* /*tar*/, void* self, const void** buffer) {
+        auto& reader = *static_cast<TarGzReader*>(self);
+        reader.keep_tail();
+        std::size_t size = 0;
+        la_int64_t offset = 0;
+        const int status = reader.lib_->archive_read_data_block(reader.gzip_, buffer, &size, &offset);
+        if (status == ARCHIVE_EOF) {
+            reader.stream_ended_ = true;
+            return 0;
+        }
+        if (status < ARCHIVE_WARN) {
+            reader.gzip_error_ = reader.gzip_failure();
+            return -1;
+        }
+        reader.block_ = std::string_view(static_cast<const char*>(*buffer), size);
+        return static_cast<la_ssize_t>(size);
+    }
+
+    /// Moves past the current block, keeping its last bytes: a header may
+    /// begin in one block and end in the next.
+    void keep_tail() {
+        block_start_ += block_.size();
+        if (block_.size() >= block) {
+            tail_.assign(block_.substr(block_.size() - block));
+        } else {
+            tail_.append(block_);
+            if (tail_.size() > block) tail_.erase(0, tail_.size() - block);
+        }
+        block_ = {};
+    }
+
+    /// The block at `position` of the decompressed stream, when it is still at hand.
+    bool bytes_at(std::uint64_t position, Header& into) const {
+        const std::uint64_t from = block_start_ - tail_.size();
+        if (position < from || position + block > block_start_ + block_.size()) return false;
+        for (std::size_t i = 0; i < block; ++i) {
+            const std::uint64_t at = position + i;
+            into[i] = at < block_start_ ? tail_[at - from] : block_[at - block_start_];
+        }
+        return true;
+    }
+
+    std::string gzip_failure() const {
+        if (!read_error_.empty()) return read_error_;
+        const char* failure = lib_->archive_error_string(gzip_);
+        const std::string text = failure != nullptr ? failure : "";
+        if (file_ended_ && (text.empty() || text.find("runcated") != std::string::npos))
+            return "unexpected end of the gzip stream";
+        return "broken gzip stream: " + (text.empty() ? std::string("invalid data") : text);
+    }
+
+    /// The text of a header or content that libarchive could not read.
+    std::string tar_failure() const {
+        if (!gzip_error_.empty()) return gzip_error_;
+        const std::string text = archive_failure(*lib_, tar_);
+        if (stream_ended_ && text.find("runcated") != std::string::npos) return "unexpected end of the tar archive";
+        // A long name or pax header too long for libarchive has been taken in
+        // before it is refused; any other refused header has not.
+        Header header;
+        const std::int64_t at = lib_->archive_filter_bytes(tar_, 0);
+        if (at >= static_cast<std::int64_t>(block) && bytes_at(static_cast<std::uint64_t>(at) - block, header) &&
+            header_fault(header) == "tar extended header too long")
+            return "tar extended header too long";
+        if (at >= 0 && bytes_at(static_cast<std::uint64_t>(at), header))
+            if (auto fault = header_fault(header)) return *fault;
+        if (stream_ended_) return "unexpected end of the tar archive";
+        return "broken tar archive: " + text;
+    }
+
+    int fd_;
+    std::vector<char> input_;
+    std::size_t pending_ = 0;
+    bool file_ended_ = false;
+    std::string read_error_;
+
+    const Libarchive* lib_ = nullptr;
+    archive* gzip_ = nullptr;
+    archive* tar_ = nullptr;
+    std::string gzip_error_;
+    bool stream_ended_ = false;
+    bool ended_ = false;
+    std::string error_;
+
+    std::string_view block_;
+    std::uint64_t block_start_ = 0;
+    std::string tail_;
 };
 
 }  // namespace

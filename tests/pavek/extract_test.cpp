@@ -106,6 +106,8 @@ TEST_F(ReleaseArchives, EachArchiveGivesItsProgramOrItsError) {
         {"cut-header.tar.gz", "tessarin.exe", nullptr, kExtractCorruptCase, "unexpected end"},
         {"cut-content.tar.gz", "tessarin.exe", nullptr, kExtractCorruptCase, "unexpected end"},
         {"cut-gzip.tar.gz", "tessarin.exe", nullptr, kExtractCorruptCase, "gzip"},
+        {"bad-header.tar.gz", "tessarin.exe", nullptr, kExtractCorruptCase, "tar header checksum mismatch"},
+        {"long-name.tar.gz", "tessarin.exe", nullptr, kExtractCorruptCase, "tar extended header too long"},
         {"not-gzip.tar.gz", "tessarin.exe", nullptr, kExtractCorruptCase, "gzip"},
         {"empty.tgz", "tessarin.exe", nullptr, kExtractCorruptCase, "gzip"},
         {"absent.zip", "tessarin.exe", nullptr, kExtractIoCase, "No such file"},
