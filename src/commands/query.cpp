@@ -267,8 +267,7 @@ asio::awaitable<std::expected<std::uint8_t, CliError>> run(const Settings& setti
             const auto canvas = ui::appearance::answer_width(style.escapes);
             StdoutPieces out;
             ui::canvas::CanvasWriter rows(canvas, [&out](std::string_view piece) { out.append(piece); });
-            ui::write_rich_page(response, options, math_flag(flags), canvas.width, lists,
-                                [&rows](ui::TextLine&& line) { rows.line(line); });
+            ui::write_rich_page(response, options, math_flag(flags), canvas.width, lists, rows);
             if (auto printed = out.finish(); !printed) co_return std::unexpected(std::move(printed.error()));
         } else if (style.answers == Presentation::markdown) {
             StdoutPieces out;

@@ -13,15 +13,6 @@ namespace {
 
 constexpr std::size_t kMinWidth = 8;
 constexpr char32_t kInvalid = 0xFFFD;
-const std::string_view kSpace = " ";
-
-/// One character of a line being folded; `bytes` points into the line's runs
-/// (or at `kSpace` for indent cells), `style` into the fold's style table.
-struct Cell {
-    std::string_view bytes;
-    char32_t ch = 0;
-    std::size_t style = 0;
-};
 
 /// Calls `f(bytes, ch)` for every character of `text`; a byte that is not
 /// UTF-8 is a character of its own.
@@ -35,52 +26,9 @@ void each_char(std::string_view text, F&& f) {
     }
 }
 
-std::size_t width_of(const Cell& c) { return display_width(c.ch); }
-
-bool is_space(const Cell& c) { return c.ch == U' '; }
-
 bool is_status_glyph(char32_t c) { return c == U'○' || c == U'●' || c == U'◐' || c == U'✘'; }
 
 bool is_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
-
-/// The hanging indent of a line's continuation rows, in cells (before the cap).
-std::size_t hanging_indent(const std::vector<Cell>& cells, const std::vector<TextStyle>& styles,
-                           const TextStyle& label) {
-    const std::size_t n = cells.size();
-    std::size_t s = 0;
-    while (s < n && is_space(cells[s])) ++s;
-    if (s == n) return s;
-
-    if (styles[cells[s].style] == label) {
-        std::size_t end = s;
-        while (end < n && styles[cells[end].style] == label) ++end;
-        if (end - s >= 2) {
-            for (std::size_t p = s; p + 1 < end; ++p) {
-                if (is_space(cells[p]) && is_space(cells[p + 1])) {
-                    std::size_t q = p;
-                    while (q < end && is_space(cells[q])) ++q;
-                    return q;  // s + (p - s) + (q - p)
-                }
-            }
-        }
-    }
-    if (is_status_glyph(cells[s].ch) && s + 1 < n && is_space(cells[s + 1])) return s + 2;
-    std::size_t k = s;
-    while (k < n && is_digit(cells[k].ch)) ++k;
-    if (k > s && k + 1 < n && cells[k].ch == U'.' && is_space(cells[k + 1])) return k + 2;
-    return s;
-}
-
-/// A folded row as a line: equal neighbouring styles share one run.
-TextLine row_to_line(const std::vector<Cell>& row, const std::vector<TextStyle>& styles) {
-    TextLine line;
-    for (const Cell& c : row) {
-        const TextStyle& style = styles[c.style];
-        if (line.runs.empty() || line.runs.back().style != style) line.runs.push_back({std::string(), style});
-        line.runs.back().text += c.bytes;
-    }
-    return line;
-}
 
 /// How a grid cell holds a style: every colour present (reset when unset) and
 /// the attributes in effect.
@@ -163,49 +111,216 @@ TextStyle label_style(const appearance::Appearance& look) {
 }
 
 std::vector<TextLine> wrap_cells(const TextLine& line, std::size_t width) {
-    const std::size_t w = std::max(width, kMinWidth);
+    std::vector<TextLine> rows;
+    LineFolder folder(width, [&rows](TextLine&& row) { rows.push_back(std::move(row)); });
+    folder.begin(line.style);
+    for (const TextRun& run : line.runs) folder.run(run.text, run.style);
+    if (!folder.end()) return {line};
+    return rows;
+}
 
-    // Style 0 is the empty style of indent cells; run k has style k + 1.
-    std::vector<TextStyle> styles{TextStyle{}};
-    std::vector<Cell> cells;
-    std::size_t total = 0;
-    for (const TextRun& run : line.runs) {
-        styles.push_back(line.style.patch(run.style));
-        each_char(run.text, [&](std::string_view bytes, char32_t ch) {
-            cells.push_back({bytes, ch, styles.size() - 1});
-            total += width_of(cells.back());
-        });
+void LineRuns::line(const TextLine& line) {
+    begin_line(line.style);
+    for (const TextRun& run : line.runs) this->run(run.text, run.style);
+    end_line();
+}
+
+void LineList::begin_line(const TextStyle& style) { lines.push_back(TextLine{{}, style, {}}); }
+
+void LineList::run(std::string_view text, const TextStyle& style) {
+    lines.back().runs.push_back({std::string(text), style});
+}
+
+LineFolder::LineFolder(std::size_t width, Row row) : width_(std::max(width, kMinWidth)), row_(std::move(row)) {}
+
+void LineFolder::begin(const TextStyle& style) {
+    line_style_ = style;
+    label_ = label_style();
+    phase_ = Phase::fitting;
+    head_text_.clear();
+    head_styles_.clear();
+    head_cells_.clear();
+    head_runs_.clear();
+    head_width_ = 0;
+    row_text_.clear();
+    row_styles_.clear();
+    row_cells_.clear();
+    row_width_ = 0;
+    mark_ = 0;
+}
+
+void LineFolder::run(std::string_view text, const TextStyle& style) {
+    if (text.empty()) return;
+    run_style_ = line_style_.patch(style);
+    if (phase_ != Phase::folding) {
+        if (head_styles_.empty() || head_styles_.back() != run_style_) head_styles_.push_back(run_style_);
+        head_runs_.emplace_back(head_text_.size(), static_cast<std::uint32_t>(head_styles_.size() - 1));
     }
-    if (cells.empty() || total <= w) return {line};
-
-    const std::size_t z = std::min(hanging_indent(cells, styles, label_style()), w / 2);
-
-    std::vector<TextLine> out;
-    std::vector<Cell> row;
-    std::size_t row_width = 0;
-    std::size_t mark = 0;  // cells up to and including the row's last space
-    for (const Cell& c : cells) {
-        const std::size_t v = width_of(c);
-        if (!row.empty() && row_width + v > w) {
-            const std::size_t cut = mark > z ? mark : row.size();
-            std::vector<Cell> kept(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(cut));
-            while (kept.size() > z && is_space(kept.back())) kept.pop_back();
-            out.push_back(row_to_line(kept, styles));
-
-            auto carried = std::find_if_not(row.begin() + static_cast<std::ptrdiff_t>(cut), row.end(), is_space);
-            std::vector<Cell> next(z, Cell{kSpace, U' ', 0});
-            next.insert(next.end(), carried, row.end());
-            row = std::move(next);
-            row_width = 0;
-            for (const Cell& r : row) row_width += width_of(r);
-            mark = 0;
+    each_char(text, [this](std::string_view bytes, char32_t ch) {
+        if (phase_ == Phase::folding) {
+            fold(bytes, ch, run_style_);
+        } else {
+            head_char(bytes, ch);
         }
-        row.push_back(c);
-        row_width += v;
-        if (is_space(c)) mark = row.size();
+    });
+}
+
+bool LineFolder::end() {
+    if (phase_ == Phase::waiting) settle(true);
+    if (phase_ == Phase::fitting) {
+        TextLine line;
+        line.runs.reserve(head_runs_.size());
+        std::size_t start = 0;
+        for (const auto& [end, style] : head_runs_) {
+            line.runs.push_back({head_text_.substr(start, end - start), head_styles_[style]});
+            start = end;
+        }
+        row_(std::move(line));
+        return false;
     }
-    out.push_back(row_to_line(row, styles));
-    return out;
+    row_(row_line(row_cells_.size()));
+    return true;
+}
+
+void LineFolder::head_char(std::string_view bytes, char32_t ch) {
+    const auto width = static_cast<std::uint8_t>(display_width(ch));
+    head_cells_.push_back({static_cast<std::uint32_t>(head_text_.size()), ch,
+                           static_cast<std::uint32_t>(head_styles_.size() - 1), static_cast<std::uint8_t>(bytes.size()),
+                           width});
+    head_text_ += bytes;
+    head_runs_.back().first = head_text_.size();
+    head_width_ += width;
+    // The first row is full: the line folds, under an indent its head may
+    // already tell.
+    if (phase_ == Phase::fitting && head_width_ > width_) {
+        phase_ = Phase::waiting;
+        next_try_ = 0;
+    }
+    if (phase_ == Phase::waiting && head_cells_.size() >= next_try_) settle(false);
+}
+
+std::optional<std::size_t> LineFolder::head_indent(bool complete) const {
+    // The hanging indent of the whole line, capped at half the width, or none
+    // while the part of the line not yet seen could change it.
+    const std::size_t cap = width_ / 2;
+    const std::size_t n = head_cells_.size();
+    const auto space = [this](std::size_t i) { return head_cells_[i].ch == U' '; };
+    const auto label = [this](std::size_t i) { return head_styles_[head_cells_[i].style] == label_; };
+    const auto capped = [cap](std::size_t indent) { return std::min(indent, cap); };
+
+    std::size_t s = 0;
+    while (s < n && space(s)) ++s;
+    if (s >= cap) return cap;  // no indent is shorter than the leading spaces
+    if (s == n) return complete ? std::optional(s) : std::nullopt;
+
+    // A label column: a label run of at least two cells holding two spaces;
+    // the indent ends after the spaces.
+    if (label(s)) {
+        std::size_t end = s;
+        while (end < n && label(end)) ++end;
+        const bool open = end == n && !complete;
+        for (std::size_t p = s; p + 1 < end; ++p) {
+            if (space(p) && space(p + 1)) {
+                std::size_t q = p;
+                while (q < end && space(q)) ++q;
+                if (q == n && !complete) return q >= cap ? std::optional(cap) : std::nullopt;
+                return capped(q);
+            }
+        }
+        if (open) return std::nullopt;
+    }
+    // A status glyph and a space, or a list number ("12. ").
+    if (is_status_glyph(head_cells_[s].ch)) {
+        if (s + 1 >= n && !complete) return std::nullopt;
+        if (s + 1 < n && space(s + 1)) return capped(s + 2);
+    }
+    std::size_t k = s;
+    while (k < n && is_digit(head_cells_[k].ch)) ++k;
+    if (k > s) {
+        if (k + 1 >= n && !complete) return std::nullopt;
+        if (k + 1 < n && head_cells_[k].ch == U'.' && space(k + 1)) return capped(k + 2);
+    }
+    return s;
+}
+
+void LineFolder::settle(bool complete) {
+    const auto indent = head_indent(complete);
+    if (!indent) {
+        // Tried again when the head has doubled: linear however long it waits.
+        next_try_ = 2 * head_cells_.size();
+        return;
+    }
+    indent_ = *indent;
+    phase_ = Phase::folding;
+    for (const Cell& c : head_cells_) {
+        fold(std::string_view(head_text_).substr(c.start, c.size), c.ch, head_styles_[c.style]);
+    }
+    // A long head is given back.
+    std::string().swap(head_text_);
+    std::vector<Cell>().swap(head_cells_);
+    head_styles_.clear();
+    head_runs_.clear();
+}
+
+void LineFolder::fold(std::string_view bytes, char32_t ch, const TextStyle& style) {
+    const auto width = static_cast<std::uint8_t>(display_width(ch));
+    if (!row_cells_.empty() && row_width_ + width > width_) break_row();
+    if (row_styles_.empty() || row_styles_.back() != style) row_styles_.push_back(style);
+    row_cells_.push_back({static_cast<std::uint32_t>(row_text_.size()), ch,
+                          static_cast<std::uint32_t>(row_styles_.size() - 1), static_cast<std::uint8_t>(bytes.size()),
+                          width});
+    row_text_ += bytes;
+    row_width_ += width;
+    if (ch == U' ') mark_ = row_cells_.size();
+}
+
+void LineFolder::break_row() {
+    // Cut after the row's last space past the indent, else where it is full;
+    // the row's trailing spaces go, and so do the carried cells' leading ones.
+    const std::size_t n = row_cells_.size();
+    const std::size_t cut = mark_ > indent_ ? mark_ : n;
+    std::size_t kept = cut;
+    while (kept > indent_ && row_cells_[kept - 1].ch == U' ') --kept;
+    row_(row_line(kept));
+
+    std::size_t first = cut;
+    while (first < n && row_cells_[first].ch == U' ') ++first;
+    std::string text(indent_, ' ');
+    std::vector<TextStyle> styles;
+    std::vector<Cell> cells;
+    cells.reserve(indent_ + (n - first));
+    if (indent_ > 0) styles.emplace_back();
+    for (std::size_t i = 0; i < indent_; ++i) cells.push_back({static_cast<std::uint32_t>(i), U' ', 0, 1, 1});
+    std::size_t width = indent_;
+    for (std::size_t i = first; i < n; ++i) {
+        const Cell& c = row_cells_[i];
+        const TextStyle& style = row_styles_[c.style];
+        if (styles.empty() || styles.back() != style) styles.push_back(style);
+        cells.push_back({static_cast<std::uint32_t>(text.size()), c.ch, static_cast<std::uint32_t>(styles.size() - 1),
+                         c.size, c.width});
+        text.append(row_text_, c.start, c.size);
+        width += c.width;
+    }
+    row_text_ = std::move(text);
+    row_styles_ = std::move(styles);
+    row_cells_ = std::move(cells);
+    row_width_ = width;
+    mark_ = 0;
+}
+
+TextLine LineFolder::row_line(std::size_t count) const {
+    // Equal neighbouring styles share one run.
+    TextLine line;
+    std::optional<std::uint32_t> last;
+    for (std::size_t i = 0; i < count; ++i) {
+        const Cell& c = row_cells_[i];
+        if (last != c.style && (line.runs.empty() || line.runs.back().style != row_styles_[c.style])) {
+            line.runs.push_back({std::string(), row_styles_[c.style]});
+        }
+        last = c.style;
+        line.runs.back().text.append(row_text_, c.start, c.size);
+    }
+    return line;
 }
 
 std::size_t label_chars(std::string_view label) {
@@ -214,11 +329,15 @@ std::size_t label_chars(std::string_view label) {
     return n;
 }
 
+TextRun card_label(std::string label, std::size_t widest) {
+    label.append(widest - label_chars(label) + 2, ' ');
+    return {std::move(label), label_style()};
+}
+
 TextLine card_line(std::string label, std::size_t widest, std::vector<TextRun> value) {
     TextLine line;
     line.runs.reserve(value.size() + 1);
-    label.append(widest - label_chars(label) + 2, ' ');
-    line.runs.push_back({std::move(label), label_style()});
+    line.runs.push_back(card_label(std::move(label), widest));
     std::move(value.begin(), value.end(), std::back_inserter(line.runs));
     return line;
 }
@@ -248,13 +367,18 @@ std::string print_canvas(std::span<const TextLine> lines, const appearance::Canv
 }
 
 CanvasWriter::CanvasWriter(const appearance::CanvasOptions& options, Write write)
-    : options_(options), write_(std::move(write)) {}
+    : options_(options), write_(std::move(write)), folder_(options.width, [this](TextLine&& folded) {
+          // Every row is printed whole: the page has no row limit and a row
+          // wider than the width (a wide character after carried cells) is
+          // not clipped.
+          row(print_row(folded, options_.colour));
+      }) {}
 
-void CanvasWriter::line(const TextLine& line) {
-    // Every row is printed whole: the page has no row limit and a row wider
-    // than the width (a wide character after carried cells) is not clipped.
-    for (const TextLine& folded : wrap_cells(line, options_.width)) row(print_row(folded, options_.colour));
-}
+void CanvasWriter::begin_line(const TextStyle& style) { folder_.begin(style); }
+
+void CanvasWriter::run(std::string_view text, const TextStyle& style) { folder_.run(text, style); }
+
+void CanvasWriter::end_line() { folder_.end(); }
 
 void CanvasWriter::row(std::string_view text) {
     if (text.empty()) {

@@ -166,8 +166,9 @@ TextLine style_line(std::string_view line) {
     return line_of(std::move(runs));
 }
 
-/// The runs of `result_line`, one at a time.
-void result_runs(std::string_view text, bool math, const RunSink& sink) {
+}  // namespace
+
+void result_line_runs(std::string_view text, bool math, const RunSink& sink) {
     const auto ticks = static_cast<std::size_t>(std::ranges::count(text, '`'));
     std::size_t start = 0;
     for (std::size_t i = 0; i <= ticks; ++i) {
@@ -190,14 +191,13 @@ void result_runs(std::string_view text, bool math, const RunSink& sink) {
     }
 }
 
-/// The runs of `step_lines`, one at a time.
 void step_line_runs(std::string_view line, bool math, const RunSink& sink) {
     const auto [indent, rest] = split_indent(line);
     sink(plain(indent));
     const std::size_t colon = line.find(": ");
     if (indent.empty() && colon != std::string_view::npos && colon < kMaxStepLabelStart) {
         sink({std::string(line.substr(0, colon + 2)), canvas::label_style()});
-        result_runs(line.substr(colon + 2), math, sink);
+        result_line_runs(line.substr(colon + 2), math, sink);
         return;
     }
     if (rest.starts_with("= ")) {
@@ -208,13 +208,11 @@ void step_line_runs(std::string_view line, bool math, const RunSink& sink) {
     if (const std::size_t dot = rest.find(". ");
         dot != std::string_view::npos && is_ascii_digits(rest.substr(0, dot))) {
         sink({std::string(rest.substr(0, dot + 2)), step_number_style()});
-        result_runs(rest.substr(dot + 2), math, sink);
+        result_line_runs(rest.substr(dot + 2), math, sink);
         return;
     }
-    result_runs(rest, math, sink);
+    result_line_runs(rest, math, sink);
 }
-
-}  // namespace
 
 std::vector<std::string_view> split_lines(std::string_view text) {
     std::vector<std::string_view> out;
@@ -264,7 +262,7 @@ std::vector<TextLine> style_lines(std::string_view text) {
 
 std::vector<TextRun> result_line(std::string_view text, bool math) {
     std::vector<TextRun> out;
-    result_runs(text, math, gather(out));
+    result_line_runs(text, math, gather(out));
     return out;
 }
 

@@ -41,6 +41,9 @@ std::vector<TextLine> style_lines(std::string_view text);
 /// one line with `math`). The text after an unmatched backtick stays plain.
 std::vector<TextRun> result_line(std::string_view text, bool math);
 
+/// The runs of `result_line`, each given to `sink` as it is made.
+void result_line_runs(std::string_view text, bool math, const RunSink& sink);
+
 /// One expression: highlighted (or typeset on one line with `math`).
 std::vector<TextRun> result_line_linear(std::string_view text, bool math);
 
@@ -48,6 +51,10 @@ std::vector<TextRun> result_line_linear(std::string_view text, bool math);
 /// result line or a numbered step, each lead styled, the rest a result line.
 /// The first run is always the line's leading white space (possibly empty).
 TextLine step_lines(std::string_view line, bool math);
+
+/// The runs of `step_lines`, each given to `sink` as it is made: a step of a
+/// million bindings is never held as runs.
+void step_line_runs(std::string_view line, bool math, const RunSink& sink);
 
 /// Whether a label reads as a query such as "integrate(x, x)": a name of
 /// letters, digits, "." and "_" directly before the first "(", a ")" at the

@@ -155,10 +155,15 @@ private:
     std::vector<std::size_t> ends_;
 };
 
+/// A sink of runs that passes them on to the card's sink.
+lines::RunSink runs_to(CardSink& sink) {
+    return [&sink](TextRun&& run) { sink.run(run.text, run.style); };
+}
+
 /// The derivation's lines to `line` as they are made, one empty line between
 /// its groups; its labelled notes into `labelled` and the others into `other_notes`.
 void derivation_parts(const protocol::Steps& steps, const assist::RenderOptions& options, bool math,
-                      const assist::AnswerLists* lists, const CardSink& line, PackedTexts& labelled,
+                      const assist::AnswerLists* lists, CardSink& line, PackedTexts& labelled,
                       PackedTexts& other_notes) {
     const assist::DerivationOptions derivation{
         .verbose = options.verbose, .why = options.verbose || options.why, .flat = true, .detail = options.detail};
@@ -168,12 +173,14 @@ void derivation_parts(const protocol::Steps& steps, const assist::RenderOptions&
     assist::write_derivation_parts(steps, derivation, false, lists, [&](DerivationPart part, std::string&& text) {
         const bool heads = part == DerivationPart::title || part == DerivationPart::header;
         if (heads && header_seen) {
-            line(CardPart::derivation, line_of({}));
+            line.line(CardPart::derivation, line_of({}));
             header_seen = false;
         }
         if (part == DerivationPart::header) header_seen = true;
         if (part != DerivationPart::footer) {
-            line(CardPart::derivation, lines::step_lines(text, math));
+            line.begin_line(CardPart::derivation);
+            lines::step_line_runs(text, math, runs_to(line));
+            line.end_line();
             return;
         }
         const std::size_t colon = text.find(": ");
@@ -208,7 +215,8 @@ std::string field_label(std::string_view key) {
 }
 
 void write_rich_answer(const protocol::QueryResponse& response, const assist::RenderOptions& options, bool math,
-                       std::uint16_t width, const assist::AnswerLists* lists, const CardSink& line) {
+                       std::uint16_t width, const assist::AnswerLists* lists, CardSink& sink) {
+    const auto line = [&sink](CardPart part, const TextLine& made) { sink.line(part, made); };
     std::vector<canvas::CardRow> summary_rows;
 
     // The result.
@@ -270,7 +278,7 @@ void write_rich_answer(const protocol::QueryResponse& response, const assist::Re
     PackedTexts labelled;
     PackedTexts other_notes;
     if (options.steps && response.steps) {
-        derivation_parts(*response.steps, options, math, lists, line, labelled, other_notes);
+        derivation_parts(*response.steps, options, math, lists, sink, labelled, other_notes);
     }
     std::vector<assist::Note> notes;
     if (options.notes) notes = assist::render_query_notes(response, options, lists);
@@ -279,74 +287,103 @@ void write_rich_answer(const protocol::QueryResponse& response, const assist::Re
     const std::string notes_label = notes.empty() ? std::string() : field_label("notes");
     widest = std::max(widest, canvas::label_chars(notes_label));
     for (std::size_t i = 0; i < labelled.size(); i += 2) {
-        line(CardPart::notes,
-             canvas::card_line(std::string(labelled[i]), widest, lines::result_line(labelled[i + 1], math)));
+        sink.begin_line(CardPart::notes);
+        const TextRun label = canvas::card_label(std::string(labelled[i]), widest);
+        sink.run(label.text, label.style);
+        lines::result_line_runs(labelled[i + 1], math, runs_to(sink));
+        sink.end_line();
     }
     for (auto& note : notes) {
         line(CardPart::notes, canvas::card_line(notes_label, widest, {TextRun{std::move(note.body), warning_text()}}));
     }
     for (std::size_t i = 0; i < other_notes.size(); ++i) {
-        line(CardPart::notes, line_of({TextRun{std::string(other_notes[i]), warning_text()}}));
+        sink.begin_line(CardPart::notes);
+        sink.run(other_notes[i], warning_text());
+        sink.end_line();
     }
+}
+
+void CardSink::line(CardPart part, const TextLine& line) {
+    begin_line(part);
+    for (const TextRun& run : line.runs) this->run(run.text, run.style);
+    end_line();
 }
 
 RichAnswer rich_answer(const protocol::QueryResponse& response, const assist::RenderOptions& options, bool math,
                        std::uint16_t width, const assist::AnswerLists* lists) {
-    RichAnswer out;
-    write_rich_answer(response, options, math, width, lists, [&out](CardPart part, TextLine&& line) {
-        switch (part) {
-            case CardPart::result:
-                out.result.push_back(std::move(line));
-                break;
-            case CardPart::summary:
-                out.summary.push_back(std::move(line));
-                break;
-            case CardPart::derivation:
-                out.derivation.push_back(std::move(line));
-                break;
-            case CardPart::notes:
-                out.notes.push_back(std::move(line));
-                break;
+    // Every line kept, in the list it belongs to.
+    class Lists final : public CardSink {
+    public:
+        RichAnswer out;
+
+        void begin_line(CardPart part) override {
+            list_ = &list(part);
+            list_->push_back(line_of({}));
         }
-    });
-    return out;
+        void run(std::string_view text, const TextStyle& style) override {
+            list_->back().runs.push_back({std::string(text), style});
+        }
+        void end_line() override {}
+
+    private:
+        std::vector<TextLine>& list(CardPart part) {
+            switch (part) {
+                case CardPart::result:
+                    return out.result;
+                case CardPart::summary:
+                    return out.summary;
+                case CardPart::derivation:
+                    return out.derivation;
+                case CardPart::notes:
+                    break;
+            }
+            return out.notes;
+        }
+
+        std::vector<TextLine>* list_ = nullptr;
+    };
+    Lists lists_of_card;
+    write_rich_answer(response, options, math, width, lists, lists_of_card);
+    return std::move(lists_of_card.out);
 }
 
-PageLines::PageLines(Sink sink) : sink_(std::move(sink)) {
+PageLines::PageLines(canvas::LineRuns& page) : page_(page) {
     const Spacing spacing = spacing_of(appearance::appearance().settings.density);
     indent_.assign(spacing.indent, ' ');
-    for (std::size_t i = 0; i < spacing.top_margin; ++i) sink_(line_of({}));
+    for (std::size_t i = 0; i < spacing.top_margin; ++i) page_.line(line_of({}));
 }
 
-void PageLines::line(CardPart part, TextLine&& line) {
+void PageLines::begin_line(CardPart part) {
     if (!part_ || *part_ != part) {
-        if (part_) sink_(line_of({}));
+        if (part_) page_.line(line_of({}));
         part_ = part;
     }
-    // The runs move, the indentation goes in front of them.
-    std::vector<TextRun> runs = std::move(line.runs);
-    runs.insert(runs.begin(), plain(indent_));
-    sink_(line_of(std::move(runs)));
+    // The indentation goes in front of the line's runs.
+    page_.begin_line({});
+    page_.run(indent_, {});
 }
 
+void PageLines::run(std::string_view text, const TextStyle& style) { page_.run(text, style); }
+
+void PageLines::end_line() { page_.end_line(); }
+
 std::vector<TextLine> rich_page(const RichAnswer& answer) {
-    std::vector<TextLine> out;
-    PageLines page([&out](TextLine&& line) { out.push_back(std::move(line)); });
+    canvas::LineList out;
+    PageLines page(out);
     const std::pair<CardPart, const std::vector<TextLine>*> parts[] = {{CardPart::result, &answer.result},
                                                                        {CardPart::summary, &answer.summary},
                                                                        {CardPart::derivation, &answer.derivation},
                                                                        {CardPart::notes, &answer.notes}};
     for (const auto& [part, list] : parts) {
-        for (TextLine line : *list) page.line(part, std::move(line));
+        for (const TextLine& line : *list) page.line(part, line);
     }
-    return out;
+    return std::move(out.lines);
 }
 
 void write_rich_page(const protocol::QueryResponse& response, const assist::RenderOptions& options, bool math,
-                     std::uint16_t width, const assist::AnswerLists* lists, const PageLines::Sink& line) {
-    PageLines page(line);
-    write_rich_answer(response, options, math, width, lists,
-                      [&page](CardPart part, TextLine&& made) { page.line(part, std::move(made)); });
+                     std::uint16_t width, const assist::AnswerLists* lists, canvas::LineRuns& page) {
+    PageLines lines(page);
+    write_rich_answer(response, options, math, width, lists, lines);
 }
 
 }  // namespace tessarin::ui

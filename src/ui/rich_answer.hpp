@@ -6,7 +6,6 @@
 // it cleans no text itself and prints nothing.
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +16,10 @@
 #include "src/ui/style.hpp"
 
 namespace tessarin::ui {
+
+namespace canvas {
+class LineRuns;
+}
 
 /// The card as four lists of lines, any of them possibly empty.
 struct RichAnswer {
@@ -34,14 +37,24 @@ struct RichAnswer {
 /// The four lists of the card, in the order they are printed.
 enum class CardPart : std::uint8_t { result, summary, derivation, notes };
 
-/// Takes each line of a card with the list it belongs to.
-using CardSink = std::function<void(CardPart, TextLine&&)>;
+/// Takes each line of a card, run by run, with the list it belongs to: a
+/// line of a million runs is never held whole.
+class CardSink {
+public:
+    virtual ~CardSink() = default;
+    virtual void begin_line(CardPart part) = 0;
+    virtual void run(std::string_view text, const TextStyle& style) = 0;
+    virtual void end_line() = 0;
 
-/// The lines of `rich_answer`, each given to `line` as soon as it is made,
-/// list after list: the derivation is never held whole (its labelled notes,
-/// which must be aligned, wait for the notes).
+    /// A whole line; the lines of a card have no line style.
+    void line(CardPart part, const TextLine& line);
+};
+
+/// The lines of `rich_answer`, given to `sink` as they are made, list after
+/// list: the derivation is never held whole (its labelled notes, which must
+/// be aligned, wait for the notes as text).
 void write_rich_answer(const protocol::QueryResponse& response, const assist::RenderOptions& options, bool math,
-                       std::uint16_t width, const assist::AnswerLists* lists, const CardSink& line);
+                       std::uint16_t width, const assist::AnswerLists* lists, CardSink& sink);
 
 /// The card of `response`. `math` allows the result and the expressions of
 /// the derivation to be typeset; `width` is the answer width in columns.
@@ -62,25 +75,25 @@ std::vector<TextLine> rich_page(const RichAnswer& answer);
 /// Lays out the lines of a card as `rich_page` does, as they come: the top
 /// margin first, an empty line where one non-empty list gives way to the
 /// next, every line indented.
-class PageLines {
+class PageLines final : public CardSink {
 public:
-    using Sink = std::function<void(TextLine&&)>;
-
     /// Gives the top margin at once.
-    explicit PageLines(Sink sink);
+    explicit PageLines(canvas::LineRuns& page);
     /// The lines of each list come together, the lists in their order.
-    void line(CardPart part, TextLine&& line);
+    void begin_line(CardPart part) override;
+    void run(std::string_view text, const TextStyle& style) override;
+    void end_line() override;
 
 private:
-    Sink sink_;
+    canvas::LineRuns& page_;
     std::string indent_;
     std::optional<CardPart> part_;
 };
 
-/// The lines of `rich_page(rich_answer(...))`, each given to `line` as it is
+/// The lines of `rich_page(rich_answer(...))`, given to `page` as they are
 /// made.
 void write_rich_page(const protocol::QueryResponse& response, const assist::RenderOptions& options, bool math,
-                     std::uint16_t width, const assist::AnswerLists* lists, const PageLines::Sink& line);
+                     std::uint16_t width, const assist::AnswerLists* lists, canvas::LineRuns& page);
 
 /// The indentation of the card at the look's density, in columns.
 std::size_t card_indent();

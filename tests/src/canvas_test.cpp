@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "platform/utf8_text.hpp"
 #include "tests/src/styled_look.hpp"
 
 namespace tessarin::ui::canvas {
@@ -295,6 +297,107 @@ TEST_F(Canvas, WriterWritesEachLineAsItIsGivenAndHoldsOnlyEmptyRows) {
         EXPECT_EQ(written, step.written) << lines.size();
     }
     EXPECT_EQ(written, print_canvas(lines, {12, false}));
+}
+
+/// A line and the rows the whole-line fold gave it.
+struct StreamCase {
+    const char* name;
+    TextLine line;
+    std::size_t width;
+    std::vector<std::string> rows;
+};
+
+const TextStyle kMutedText = TextStyle{}.with_fg(testing::kMuted);
+
+TextLine runs_of(std::vector<TextRun> runs, TextStyle style = {}) { return TextLine{std::move(runs), style, {}}; }
+
+/// `line` with its runs cut into pieces of `chars` characters each, in their
+/// run's style.
+TextLine cut_runs(const TextLine& line, std::size_t chars) {
+    TextLine out{{}, line.style, line.alignment};
+    for (const TextRun& run : line.runs) {
+        std::size_t pos = 0;
+        while (pos < run.text.size()) {
+            const std::size_t start = pos;
+            for (std::size_t n = 0; n < chars && pos < run.text.size(); ++n) platform::decode_utf8_lossy(run.text, pos);
+            out.runs.push_back({run.text.substr(start, pos - start), run.style});
+        }
+    }
+    return out;
+}
+
+TEST_F(Canvas, RunByRunFoldGivesTheRowsOfTheWholeLine) {
+    const StreamCase cases[] = {
+        {"wide_after_glyph",
+         one_run("\u25cf \u4e2d\u6587\u4e2d\u6587\u4e2d\u6587\u4e2d\u6587\u4e2d\u6587"),
+         9,
+         {"\u25cf \u4e2d\u6587\u4e2d", "  \u6587\u4e2d\u6587", "  \u4e2d\u6587\u4e2d", "  \u6587"}},
+        {"long_word_under_label",
+         card("result  ", "supercalifragilisticexpialidocious and more"),
+         16,
+         {"result  supercal", "        ifragili", "        sticexpi", "        alidocio", "        us and",
+          "        more"}},
+        {"style_changes_mid_word",
+         runs_of({{"alp", kRed}, {"ha be", kBold}, {"ta gam", {}}, {"ma delta", kRed}}),
+         8,
+         {"alpha", "beta", "gamma", "delta"}},
+        {"indent_hangs",
+         one_run("    indented text that folds over several rows"),
+         16,
+         {"    indented", "    text that", "    folds over", "    several rows"}},
+        {"indent_past_half",
+         one_run(std::string(10, ' ') + "aaa bbb ccc"),
+         12,
+         {"      ", "      aaa", "      bbb", "      ccc"}},
+        // The label run is longer than the first row: its column shows late.
+        {"label_column_found_late",
+         runs_of({{"aaaa bbbb cccc dddd  ", kMutedText}, {"eeee ffff gggg", {}}}),
+         12,
+         {"aaaa bbbb", "      cccc", "      dddd", "      eeee", "      ffff", "      gggg"}},
+        {"label_run_without_column",
+         runs_of({{"aaaa bbbb cccc dddd eeee", kMutedText}, {" 12. x y z", {}}}),
+         10,
+         {"aaaa bbbb", "cccc dddd", "eeee 12.", "x y z"}},
+        {"label_glyph_without_column",
+         runs_of({{"\u25cf solved", kMutedText}, {" then more words here", {}}}),
+         10,
+         {"\u25cf solved", "  then", "  more", "  words", "  here"}},
+        {"many_digits",
+         one_run("123456789012. word word"),
+         8,
+         {"12345678", "    9012", "    .", "    word", "    ", "    word"}},
+        {"line_style_under_runs",
+         runs_of({{"alpha ", {}}, {"beta gamma", kRed}}, TextStyle{}.adding(Modifier::italic)),
+         8,
+         {"alpha", "beta", "gamma"}},
+        {"empty_runs_between",
+         runs_of({{"", kRed}, {"ab", {}}, {"", kBold}, {"cd ef gh ij", kRed}}),
+         8,
+         {"abcd ef", "gh ij"}},
+        {"combining_and_invalid",
+         one_run("e\u0301e\u0301 \xff\xfe abc defgh ij"),
+         8,
+         {"e\u0301e\u0301 \xff\xfe", "abc", "defgh ij"}},
+        {"spaces_only_between", one_run("abcdefgh        ijk"), 8, {"abcdefgh", "", "ijk"}},
+        {"wide_after_number",
+         one_run("12. \u4e2d\u6587\u4e2d\u6587\u4e2d\u6587\u4e2d\u6587"),
+         8,
+         {"12. \u4e2d\u6587", "    \u4e2d\u6587", "    \u4e2d\u6587", "    \u4e2d\u6587"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(rows(c.line, c.width), c.rows) << c.name;
+        const auto whole = wrap_cells(c.line, c.width);
+        const CanvasOptions options{static_cast<std::uint16_t>(c.width), true};
+        const std::string printed = print_canvas(std::vector<TextLine>{c.line}, options);
+        for (const std::size_t chars : {1, 2, 5}) {
+            const TextLine cut = cut_runs(c.line, chars);
+            EXPECT_EQ(wrap_cells(cut, c.width), whole) << c.name << " in runs of " << chars;
+            std::string written;
+            CanvasWriter writer(options, [&written](std::string_view text) { written += text; });
+            writer.line(cut);
+            EXPECT_EQ(written, printed) << c.name << " in runs of " << chars;
+        }
+    }
 }
 
 TEST_F(Canvas, ManyRowsAreAllPrinted) {

@@ -194,9 +194,9 @@ TEST_F(RichAnswerTest, PageWrittenLineByLineIsThePageOfTheCard) {
     auto o = default_view();
     o.set_sections({.result = true, .status = true, .notes = true, .steps = true});
     for (const bool math : {false, true}) {
-        std::vector<TextLine> written;
-        write_rich_page(r, o, math, 80, nullptr, [&written](TextLine&& line) { written.push_back(std::move(line)); });
-        EXPECT_EQ(written, rich_page(rich_answer(r, o, math, 80))) << math;
+        canvas::LineList written;
+        write_rich_page(r, o, math, 80, nullptr, written);
+        EXPECT_EQ(written.lines, rich_page(rich_answer(r, o, math, 80))) << math;
     }
 }
 
