@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/utf8_text.hpp"
+#include "protocol/json_walk.hpp"
 
 namespace corvu {
 namespace {
@@ -21,28 +22,74 @@ bool jsonc_digit(char c) { return c >= '0' && c <= '9'; }
 
 struct JsoncFault {
     std::size_t offset;
-    std::string_view description;
+    std::string description;
 };
 
+// The containers' texts: comments are white space and a trailing comma passes.
+constexpr tessarin::protocol::WalkTexts jsonc_array_texts{
+    "EOF while parsing a list", "expected `,` or `]`", "EOF while parsing a list", {}};
+constexpr tessarin::protocol::WalkTexts jsonc_object_texts{"EOF while parsing an object",
+                                                           "expected `,` or `}`",
+                                                           "EOF while parsing an object",
+                                                           {},
+                                                           "expected a member name in double quotes"};
+
 /// A recursive-descent reader that records spans. Strings are checked, and
-/// decoded only for member names.
+/// decoded only for member names. The containers are walked by the JSON
+/// reader's walk, this reader standing in for its strict one.
 class JsoncParser {
 public:
+    using Step = std::expected<void, JsoncFault>;
+
     explicit JsoncParser(std::string_view text) : s_(text) {}
 
     std::expected<std::optional<JsoncValue>, JsoncFault> document() {
         if (s_.starts_with(kJsoncBom)) p_ = kJsoncBom.size();
-        if (!trivia()) return std::unexpected(*fault_);
-        if (p_ == s_.size()) return std::optional<JsoncValue>{};
+        if (peek_ws() < 0) {
+            if (fault_) return std::unexpected(*fault_);
+            return std::optional<JsoncValue>{};
+        }
         JsoncValue root;
-        if (!value(root, 0) || !trivia()) return std::unexpected(*fault_);
-        if (p_ != s_.size()) return std::unexpected(JsoncFault{p_, "trailing characters after the value"});
+        if (!value(root)) return std::unexpected(*fault_);
+        if (peek_ws() >= 0) return std::unexpected(JsoncFault{p_, "trailing characters after the value"});
+        if (fault_) return std::unexpected(*fault_);
         return std::optional<JsoncValue>{std::move(root)};
+    }
+
+    // What the container walk asks of its reader.
+    Step enter() {
+        if (depth_ >= JsoncDocument::max_depth) return std::unexpected(JsoncFault{p_, "nesting too deep"});
+        ++depth_;
+        return {};
+    }
+    void leave() { --depth_; }
+    void bump() { ++p_; }
+    /// Skips white space and comments; -1 at the end or at a comment left open.
+    int peek_ws() {
+        if (!trivia()) return -1;
+        return p_ < s_.size() ? static_cast<unsigned char>(s_[p_]) : -1;
+    }
+    /// A comment left open is the fault wherever the walk notices the end.
+    JsoncFault peek_error(std::string description) const {
+        if (fault_) return *fault_;
+        return JsoncFault{p_, std::move(description)};
+    }
+    JsoncFault fix_position(JsoncFault fault) const { return fault; }
+    std::expected<std::string_view, JsoncFault> read_string(std::string& scratch) {
+        key_begin_ = p_;
+        if (!string(&scratch)) return std::unexpected(*fault_);
+        return std::string_view(scratch);
     }
 
 private:
     bool fail(std::size_t at, std::string_view description) {
-        fault_ = JsoncFault{at, description};
+        fault_ = JsoncFault{at, std::string(description)};
+        return false;
+    }
+
+    bool settle(const Step& walked) {
+        if (walked) return true;
+        fault_ = walked.error();
         return false;
     }
 
@@ -66,14 +113,15 @@ private:
         return true;
     }
 
-    bool value(JsoncValue& out, int depth) {
+    bool value(JsoncValue& out) {
         if (p_ >= s_.size()) return fail(p_, "EOF while parsing a value");
         out.begin = p_;
         const char c = s_[p_];
         bool ok = false;
-        if (c == '{' || c == '[') {
-            if (depth >= JsoncDocument::max_depth) return fail(p_, "nesting too deep");
-            ok = c == '{' ? object(out, depth + 1) : array(out, depth + 1);
+        if (c == '{') {
+            ok = object(out);
+        } else if (c == '[') {
+            ok = array(out);
         } else if (c == '"') {
             out.kind = JsoncKind::String;
             ok = string(nullptr);
@@ -95,52 +143,30 @@ private:
         return ok;
     }
 
-    bool object(JsoncValue& out, int depth) {
+    bool object(JsoncValue& out) {
         out.kind = JsoncKind::Object;
-        ++p_;
-        if (!trivia()) return false;
-        while (true) {
-            if (p_ >= s_.size()) return fail(p_, "EOF while parsing an object");
-            if (s_[p_] == '}') break;
-            if (s_[p_] != '"') return fail(p_, "expected a member name in double quotes");
-            JsoncMember& member = out.members.emplace_back();
-            member.key_begin = p_;
-            if (!string(&member.name)) return false;
-            member.key_end = p_;
-            if (!trivia()) return false;
-            if (p_ >= s_.size() || s_[p_] != ':') return fail(p_, "expected `:`");
-            ++p_;
-            if (!trivia() || !value(member.value, depth) || !trivia()) return false;
-            if (p_ < s_.size() && s_[p_] == ',') {
-                member.comma = p_++;
-                if (!trivia()) return false;
-                continue;
-            }
-            if (p_ < s_.size() && s_[p_] == '}') break;
-            return fail(p_, p_ >= s_.size() ? "EOF while parsing an object" : "expected `,` or `}`");
-        }
-        ++p_;
-        return true;
+        auto member = [&](std::string_view name, JsoncParser&) -> Step {
+            JsoncMember& m = out.members.emplace_back();
+            m.name.assign(name);
+            m.key_begin = key_begin_;
+            m.key_end = p_;
+            if (peek_ws() != ':') return std::unexpected(peek_error("expected `:`"));
+            bump();
+            if (peek_ws() < 0) return std::unexpected(peek_error("EOF while parsing a value"));
+            if (!value(m.value)) return std::unexpected(*fault_);
+            if (peek_ws() == ',') m.comma = p_;
+            return {};
+        };
+        return settle(tessarin::protocol::walk_object(*this, scratch_, member, jsonc_object_texts));
     }
 
-    bool array(JsoncValue& out, int depth) {
+    bool array(JsoncValue& out) {
         out.kind = JsoncKind::Array;
-        ++p_;
-        if (!trivia()) return false;
-        while (true) {
-            if (p_ >= s_.size()) return fail(p_, "EOF while parsing a list");
-            if (s_[p_] == ']') break;
-            if (!value(out.items.emplace_back(), depth) || !trivia()) return false;
-            if (p_ < s_.size() && s_[p_] == ',') {
-                ++p_;
-                if (!trivia()) return false;
-                continue;
-            }
-            if (p_ < s_.size() && s_[p_] == ']') break;
-            return fail(p_, p_ >= s_.size() ? "EOF while parsing a list" : "expected `,` or `]`");
-        }
-        ++p_;
-        return true;
+        auto element = [&](JsoncParser&) -> Step {
+            if (!value(out.items.emplace_back())) return std::unexpected(*fault_);
+            return {};
+        };
+        return settle(tessarin::protocol::walk_array(*this, element, jsonc_array_texts));
     }
 
     bool hex4(std::size_t at) const {
@@ -248,6 +274,10 @@ private:
     std::string_view s_;
     std::size_t p_ = 0;
     std::optional<JsoncFault> fault_;
+    int depth_ = 0;
+    // Where the member name read last starts, and its decoded text.
+    std::size_t key_begin_ = 0;
+    std::string scratch_;
 };
 
 std::optional<JsonValue> jsonc_number(std::string_view text) {

@@ -391,6 +391,12 @@ JsonResult<T> read_record_from_content(Content&& c) {
     return std::unexpected(invalid_type(describe_content(c), expecting_struct<T>()));
 }
 
+namespace detail {
+// After the last field of a record in its array form only the bracket may stand.
+inline constexpr WalkTexts record_array_end_texts{
+    "EOF while parsing a list", "trailing characters", {}, "trailing comma", {}, "trailing characters"};
+}  // namespace detail
+
 /// Reads a record from JSON text at the reader's place, leaving the reader
 /// just after it. Errors carry positions; an error that a field's reader
 /// returns without one (a buffered variant) takes the reader's position.
@@ -419,47 +425,17 @@ JsonResult<T> read_record_from_text(JsonReader& r) {
         if (auto e = finish_object(out, seen); !e) return std::unexpected(r.fix_position(std::move(e.error())));
         return out;
     }
-    if (auto e = r.enter(); !e) return std::unexpected(std::move(e.error()));
-    r.bump();
-    bool closed = false;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (!closed) {
-            const int c = r.peek_ws();
-            if (i > 0 && c == ',') {
-                r.bump();
-                const int d = r.peek_ws();
-                if (d == ']') return std::unexpected(r.peek_error("trailing comma"));
-                if (d < 0) return std::unexpected(r.peek_error("EOF while parsing a value"));
-            } else if (c == ']') {
-                r.bump();
-                r.leave();
-                closed = true;
-            } else if (c < 0) {
-                return std::unexpected(r.peek_error("EOF while parsing a list"));
-            } else if (i > 0) {
-                return std::unexpected(r.peek_error("expected `,` or `]`"));
-            }
-        }
-        if (closed) {
-            if (auto e = element_missing(i, out); !e) return std::unexpected(r.fix_position(std::move(e.error())));
-            continue;
-        }
-        if (auto e = read_field_at(i, out, r); !e) return std::unexpected(r.fix_position(std::move(e.error())));
+    // The array form: the fields in order, the missing ones at the end
+    // defaulted; past the last field only the bracket may follow.
+    std::size_t i = 0;
+    auto walked = walk_array(
+        r, [&](JsonReader& reader) { return read_field_at(i++, out, reader); }, json_array_texts, n,
+        record_array_end_texts);
+    if (!walked) return std::unexpected(std::move(walked.error()));
+    for (; i < n; ++i) {
+        if (auto e = element_missing(i, out); !e) return std::unexpected(r.fix_position(std::move(e.error())));
     }
-    if (closed) return out;
-    // Every field is read: only the closing bracket may follow.
-    const int c = r.peek_ws();
-    if (c == ']') {
-        r.bump();
-        r.leave();
-        return out;
-    }
-    if (c < 0) return std::unexpected(r.peek_error("EOF while parsing a list"));
-    if (c == ',') {
-        r.bump();
-        if (r.peek_ws() == ']') return std::unexpected(r.peek_error("trailing comma"));
-    }
-    return std::unexpected(r.peek_error("trailing characters"));
+    return out;
 }
 
 template <Record T>

@@ -131,7 +131,7 @@ class Copier {
 public:
     Copier(std::string_view bytes, bool pretty, const JsonStringMap& map, std::string* out, std::size_t piece,
            const std::function<bool(std::string&)>* flush, bool map_names = true)
-        : r_(JsonReader::from_str(bytes)),
+        : r_(JsonReader::from_checked(bytes)),
           pretty_(pretty),
           map_names_(map_names),
           map_(map),
@@ -152,7 +152,7 @@ private:
         const int c = r_.peek_ws();
         switch (c) {
             case '"':
-                string(false);
+                if (const auto text = r_.read_string(scratch_)) string(*text, false);
                 break;
             case '{':
                 object(level);
@@ -198,17 +198,15 @@ private:
         }
     }
 
-    void string(bool name) {
-        const auto text = r_.read_string(scratch_);
-        if (!text) return;
+    void string(std::string_view text, bool name) {
         if (out_ == nullptr) {
-            if (name && map_ && map_(*text) != *text) names_kept_ = false;
+            if (name && map_ && map_(text) != text) names_kept_ = false;
             return;
         }
         if (map_ && (map_names_ || !name)) {
-            write_string(map_(*text));
+            write_string(map_(text));
         } else {
-            write_string(*text);
+            write_string(text);
         }
     }
 
@@ -243,50 +241,47 @@ private:
         if (out_ != nullptr) out_->push_back(c);
     }
 
+    // The walk stops at once when the output is refused or a name is changed.
+    JsonResult<void> going_on() const {
+        if (stopped_ || !names_kept_) return std::unexpected(walk_stop());
+        return {};
+    }
+
     void array(std::size_t level) {
-        r_.bump();
-        if (r_.peek_ws() == ']') {
-            r_.bump();
-            if (out_ != nullptr) out_->append("[]");
-            return;
-        }
-        put('[');
-        for (;;) {
+        bool empty = true;
+        const auto walked = walk_array(r_, [&](JsonReader&) {
+            put(empty ? '[' : ',');
+            empty = false;
             newline(level + 1);
             value(level + 1);
-            if (stopped_ || !names_kept_) return;
-            auto more = r_.after_element(']');
-            if (!more || !*more) break;
-            put(',');
-        }
-        r_.bump();
-        newline(level);
-        put(']');
+            return going_on();
+        });
+        close(walked, empty, level, "[]");
     }
 
     void object(std::size_t level) {
-        r_.bump();
-        if (r_.peek_ws() == '}') {
-            r_.bump();
-            if (out_ != nullptr) out_->append("{}");
-            return;
-        }
-        put('{');
-        for (;;) {
+        bool empty = true;
+        const auto walked = walk_object(r_, scratch_, [&](std::string_view name, JsonReader&) {
+            put(empty ? '{' : ',');
+            empty = false;
             newline(level + 1);
-            string(true);
+            string(name, true);
             if (out_ != nullptr) out_->append(pretty_ ? ": " : ":");
             (void)r_.read_colon();
             value(level + 1);
-            if (stopped_ || !names_kept_) return;
-            auto more = r_.after_element('}');
-            if (!more || !*more) break;
-            put(',');
-            r_.peek_ws();
+            return going_on();
+        });
+        close(walked, empty, level, "{}");
+    }
+
+    void close(const JsonResult<void>& walked, bool empty, std::size_t level, std::string_view brackets) {
+        if (!walked) return;
+        if (empty) {
+            if (out_ != nullptr) out_->append(brackets);
+            return;
         }
-        r_.bump();
         newline(level);
-        put('}');
+        put(brackets[1]);
     }
 
     JsonReader r_;
@@ -340,50 +335,44 @@ private:
 
     void array(std::size_t at) {
         JsonReader r = JsonReader::from_str(input_.substr(at));
-        r.bump();
         out_.push_back('[');
-        if (r.peek_ws() != ']') {
-            for (bool first = true;; first = false) {
-                if (!first) out_.push_back(',');
-                r.peek_ws();
-                const std::size_t element = at + r.offset();
-                value(element);
-                (void)r.skip_value();
-                if (!r.after_element(']').value_or(false)) break;
-            }
-        }
+        bool first = true;
+        (void)walk_array(r, [&](JsonReader&) {
+            if (!first) out_.push_back(',');
+            first = false;
+            value(at + r.offset());
+            return r.skip_value();
+        });
         out_.push_back(']');
     }
 
     void object(std::size_t at) {
         JsonReader r = JsonReader::from_str(input_.substr(at));
-        r.bump();
         std::vector<Member> members;
         std::string decoded;
-        if (r.peek_ws() != '}') {
-            for (;;) {
-                Member m;
-                m.token_at = static_cast<std::uint32_t>(at + r.offset());
-                const auto name = r.read_string(scratch_);
-                if (!name) return;
-                m.token_size = static_cast<std::uint32_t>(at + r.offset() - m.token_at);
-                m.decoded = name->data() < input_.data() || name->data() >= input_.data() + input_.size();
-                if (m.decoded) {
-                    m.name_at = static_cast<std::uint32_t>(decoded.size());
-                    decoded.append(*name);
-                } else {
-                    m.name_at = static_cast<std::uint32_t>(name->data() - input_.data());
-                }
-                m.name_size = static_cast<std::uint32_t>(name->size());
-                (void)r.read_colon();
-                r.peek_ws();
-                m.value_at = static_cast<std::uint32_t>(at + r.offset());
-                (void)r.skip_value();
-                members.push_back(m);
-                if (!r.after_element('}').value_or(false)) break;
-                r.peek_ws();
+        // Only white space and a comma stand between a value and the next name.
+        std::size_t name_from = at;
+        const auto walked = walk_object(r, scratch_, [&](std::string_view name, JsonReader&) -> JsonResult<void> {
+            Member m;
+            m.token_at = static_cast<std::uint32_t>(input_.find('"', name_from));
+            m.token_size = static_cast<std::uint32_t>(at + r.offset() - m.token_at);
+            m.decoded = name.data() < input_.data() || name.data() >= input_.data() + input_.size();
+            if (m.decoded) {
+                m.name_at = static_cast<std::uint32_t>(decoded.size());
+                decoded.append(name);
+            } else {
+                m.name_at = static_cast<std::uint32_t>(name.data() - input_.data());
             }
-        }
+            m.name_size = static_cast<std::uint32_t>(name.size());
+            (void)r.read_colon();
+            r.peek_ws();
+            m.value_at = static_cast<std::uint32_t>(at + r.offset());
+            if (auto e = r.skip_value(); !e) return e;
+            name_from = at + r.offset();
+            members.push_back(m);
+            return {};
+        });
+        if (!walked) return;
         // A repeated name keeps its first place and takes the last value.
         std::vector<std::uint32_t> order(members.size());
         for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;

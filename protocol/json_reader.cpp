@@ -320,8 +320,14 @@ JsonResult<void> JsonReader::read_colon() {
 }
 
 JsonResult<void> JsonReader::skip_value() {
-    std::string open;  // the brackets still open, innermost last; never recursion
+    std::string open;  // the closing brackets still due, innermost last; never recursion
     bool escaped = false;
+    // Standing on a member's name: the name and its colon.
+    const auto member_name = [&]() -> JsonResult<void> {
+        if (peek() != '"') return std::unexpected(peek_error("key must be a string"));
+        if (auto r = scan_string(nullptr, &escaped, false); !r) return r;
+        return read_colon();
+    };
     for (;;) {
         // A value is due here.
         const int c = peek_ws();
@@ -343,29 +349,22 @@ JsonResult<void> JsonReader::skip_value() {
                 bump();
                 if (auto r = read_ident("ull"); !r) return r;
                 break;
-            case '[': {
-                bump();
-                const int d = peek_ws();
-                if (d == ']') {
-                    bump();
-                    break;
-                }
-                if (d < 0) return std::unexpected(peek_error("EOF while parsing a list"));
-                open.push_back('[');
-                continue;
-            }
+            case '[':
             case '{': {
+                const char close = c == '[' ? ']' : '}';
                 bump();
                 const int d = peek_ws();
-                if (d == '}') {
+                if (d == close) {
                     bump();
                     break;
                 }
-                if (d < 0) return std::unexpected(peek_error("EOF while parsing an object"));
-                if (d != '"') return std::unexpected(peek_error("key must be a string"));
-                if (auto r = scan_string(nullptr, &escaped, false); !r) return r;
-                if (auto r = read_colon(); !r) return r;
-                open.push_back('{');
+                if (d < 0)
+                    return std::unexpected(
+                        peek_error(close == ']' ? "EOF while parsing a list" : "EOF while parsing an object"));
+                if (close == '}') {
+                    if (auto r = member_name(); !r) return r;
+                }
+                open.push_back(close);
                 continue;
             }
             default:
@@ -378,40 +377,17 @@ JsonResult<void> JsonReader::skip_value() {
         // A value has ended: close what ends with it, or go on to the next value.
         bool next_value = false;
         while (!open.empty() && !next_value) {
-            const int d = peek_ws();
-            if (open.back() == '[') {
-                if (d == ',') {
-                    bump();
-                    const int e = peek_ws();
-                    if (e == ']') return std::unexpected(peek_error("trailing comma"));
-                    if (e < 0) return std::unexpected(peek_error("EOF while parsing a value"));
-                    next_value = true;
-                } else if (d == ']') {
-                    bump();
-                    open.pop_back();
-                } else if (d < 0) {
-                    return std::unexpected(peek_error("EOF while parsing a list"));
-                } else {
-                    return std::unexpected(peek_error("expected `,` or `]`"));
-                }
+            const char close = open.back();
+            auto more = walk_separator(*this, close, close == ']' ? json_array_texts : json_object_texts);
+            if (!more) return std::unexpected(std::move(more.error()));
+            if (!*more) {
+                bump();
+                open.pop_back();
+            } else if (close == '}') {
+                if (auto r = member_name(); !r) return r;
+                next_value = true;
             } else {
-                if (d == ',') {
-                    bump();
-                    const int e = peek_ws();
-                    if (e == '}') return std::unexpected(peek_error("trailing comma"));
-                    if (e < 0) return std::unexpected(peek_error("EOF while parsing a value"));
-                    if (e != '"') return std::unexpected(peek_error("key must be a string"));
-                    if (auto r = scan_string(nullptr, &escaped, false); !r) return r;
-                    if (auto r = read_colon(); !r) return r;
-                    next_value = true;
-                } else if (d == '}') {
-                    bump();
-                    open.pop_back();
-                } else if (d < 0) {
-                    return std::unexpected(peek_error("EOF while parsing an object"));
-                } else {
-                    return std::unexpected(peek_error("expected `,` or `}`"));
-                }
+                next_value = true;
             }
         }
         if (!next_value) return {};
@@ -419,16 +395,7 @@ JsonResult<void> JsonReader::skip_value() {
 }
 
 JsonResult<bool> JsonReader::after_element(char close) {
-    int c = peek_ws();
-    if (c == close) return false;
-    if (c < 0)
-        return std::unexpected(peek_error(close == ']' ? "EOF while parsing a list" : "EOF while parsing an object"));
-    if (c != ',') return std::unexpected(peek_error(close == ']' ? "expected `,` or `]`" : "expected `,` or `}`"));
-    bump();
-    c = peek_ws();
-    if (c == close) return std::unexpected(peek_error("trailing comma"));
-    if (c < 0) return std::unexpected(peek_error("EOF while parsing a value"));
-    return true;
+    return walk_separator(*this, close, close == ']' ? json_array_texts : json_object_texts);
 }
 
 JsonResult<void> JsonReader::skip_member_value() {

@@ -2,11 +2,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "protocol/json_error.hpp"
+#include "protocol/json_walk.hpp"
 
 namespace tessarin::protocol {
 
@@ -41,6 +43,13 @@ public:
 
     static JsonReader from_bytes(std::string_view text) { return JsonReader(text, true); }
     static JsonReader from_str(std::string_view text) { return JsonReader(text, false); }
+    /// Over a text that was read whole before or that a writer made (from a
+    /// value of any depth): unchecked, and with no nesting budget.
+    static JsonReader from_checked(std::string_view text) {
+        JsonReader r(text, false);
+        r.depth_ = std::numeric_limits<int>::max();
+        return r;
+    }
 
     bool checks_utf8() const noexcept { return check_utf8_; }
     std::string_view input() const noexcept { return input_; }
@@ -119,63 +128,11 @@ private:
     bool check_utf8_;
 };
 
+/// What a walk's callback gives to end the walk early with nothing to report
+/// (it has a position, so that none is worked out for it).
+inline JsonError walk_stop() { return JsonError::syntax({}, 1, 0); }
+
 /// The {found} text of a number: "integer `n`" or "floating point `x`".
 std::string describe_number(const JsonNumber& n);
-
-// ---- the walk of a container ---------------------------------------------
-//
-// Every reader of an array or an object drives one of these two with its own
-// callback: the brackets, the nesting budget, the separators and their error
-// texts live here. A callback returns JsonResult<void>; an error it gives
-// without a position takes the reader's, and ends the walk.
-
-/// Walks the array the reader stands on (at `[`, white space skipped):
-/// takes one level of the nesting budget, calls `element(r)` standing at
-/// each element, and stands after `]` with the level given back.
-template <class Element>
-JsonResult<void> walk_array(JsonReader& r, Element&& element) {
-    if (auto e = r.enter(); !e) return e;
-    r.bump();
-    const int c = r.peek_ws();
-    if (c < 0) return std::unexpected(r.peek_error("EOF while parsing a list"));
-    if (c != ']') {
-        for (;;) {
-            if (auto e = element(r); !e) return std::unexpected(r.fix_position(std::move(e.error())));
-            auto more = r.after_element(']');
-            if (!more) return std::unexpected(std::move(more.error()));
-            if (!*more) break;
-        }
-    }
-    r.bump();
-    r.leave();
-    return {};
-}
-
-/// Walks the object the reader stands on (at `{`, white space skipped) as
-/// `walk_array` does: `member(key, r)` is called standing just after each
-/// key, before its colon; the key is a view of the input, or of `scratch`
-/// when it holds an escape, valid until the next key is read.
-template <class Member>
-JsonResult<void> walk_object(JsonReader& r, std::string& scratch, Member&& member) {
-    if (auto e = r.enter(); !e) return e;
-    r.bump();
-    int c = r.peek_ws();
-    if (c < 0) return std::unexpected(r.peek_error("EOF while parsing an object"));
-    if (c != '}') {
-        for (;;) {
-            if (c != '"') return std::unexpected(r.peek_error("key must be a string"));
-            auto key = r.read_string(scratch);
-            if (!key) return std::unexpected(std::move(key.error()));
-            if (auto e = member(*key, r); !e) return std::unexpected(r.fix_position(std::move(e.error())));
-            auto more = r.after_element('}');
-            if (!more) return std::unexpected(std::move(more.error()));
-            if (!*more) break;
-            c = r.peek_ws();
-        }
-    }
-    r.bump();
-    r.leave();
-    return {};
-}
 
 }  // namespace tessarin::protocol

@@ -16,22 +16,17 @@ template <class F>
 void each_member(std::string_view text, F&& on_member) {
     JsonReader r = JsonReader::from_str(text);
     if (r.peek_ws() != '{') return;
-    r.bump();
-    if (r.peek_ws() == '}') return;
     std::string scratch;
-    for (;;) {
-        const auto name = r.read_string(scratch);
-        if (!name || !r.read_colon()) return;
-        // The name stays valid until the next name is read: skipping a value
-        // leaves `scratch` alone.
+    // The name stays valid until the next name is read: skipping a value
+    // leaves `scratch` alone.
+    (void)walk_object(r, scratch, [&](std::string_view name, JsonReader&) -> JsonResult<void> {
+        if (auto e = r.read_colon(); !e) return e;
         r.peek_ws();
         const std::size_t start = r.offset();
-        if (!r.skip_value()) return;
-        if (!on_member(*name, start, r.offset())) return;
-        const auto more = r.after_element('}');
-        if (!more || !*more) return;
-        r.peek_ws();
-    }
+        if (auto e = r.skip_value(); !e) return e;
+        if (!on_member(name, start, r.offset())) return std::unexpected(walk_stop());
+        return {};
+    });
 }
 
 }  // namespace

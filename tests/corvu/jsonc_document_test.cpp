@@ -58,6 +58,11 @@ TEST(JsoncDocument, RefusesWhatIsNotJsonWithItsPlace) {
         {"-", "invalid number on line 1 column 2"},
         {"1.", "invalid number on line 1 column 3"},
         {"/* open", "unterminated block comment on line 1 column 1"},
+        {"{\"a\": 1, /* open", "unterminated block comment on line 1 column 10"},
+        {"[1 /* open", "unterminated block comment on line 1 column 4"},
+        {"[1, // note\n", "EOF while parsing a list on line 2 column 1"},
+        {"{\"a\": // note\n", "EOF while parsing a value on line 2 column 1"},
+        {"{\"a\": 1,", "EOF while parsing an object on line 1 column 9"},
         {"{} {}", "trailing characters after the value on line 1 column 4"},
         {"tru", "expected value on line 1 column 1"},
     };

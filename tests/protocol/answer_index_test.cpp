@@ -331,6 +331,18 @@ TEST(JsonCopy, StopsWhenAFlushFailsAndTellsChangedNames) {
     EXPECT_TRUE(json_names_kept(R"({"ax":1})", {}));
 }
 
+TEST(JsonCopy, CopiesTextsNestedDeeperThanAReaderTakes) {
+    // The writer writes a tree of any depth; the copy of its text keeps all of it.
+    JsonValue deep = JsonValue::object({{"k", 1}});
+    for (int i = 0; i < 300; ++i) deep = JsonValue::array({JsonValue::object({{"a", std::move(deep)}})});
+    const std::string text = to_json_text(deep);
+    EXPECT_EQ(compact_json_copy(text, {}), text);
+    const JsonStringMap upper_k = [](std::string_view name) {
+        return name == "k" ? std::string("K") : std::string(name);
+    };
+    EXPECT_FALSE(json_names_kept(text, upper_k));
+}
+
 TEST(JsonCopy, PlainTextsAreThoseTheParserTakesWithoutRepeatedNames) {
     const std::vector<std::string> refused{
         "",

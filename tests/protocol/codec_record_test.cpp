@@ -284,6 +284,10 @@ TEST(CodecRecord, ObjectAndArrayShapesAcrossForms) {
         {R"([1,null,"r",false,[],null,"red",9])", "invalid length 8, expected fewer elements in array",
          "trailing characters at line 1 column 33", "invalid length 8, expected 7 elements in sequence"},
         {R"([1,null,"r",false,[],null,"red",])", "", "trailing comma at line 1 column 33", ""},
+        // Past the last field only the bracket may stand.
+        {R"([1,null,"r",false,[],null,"red",)", "", "trailing characters at line 1 column 32", ""},
+        {R"([1,null,"r",false,[],null,"red" 9])", "", "trailing characters at line 1 column 33", ""},
+        {R"([1,null,"r",false,[],null,"red")", "", "EOF while parsing a list at line 1 column 31", ""},
         {R"([1 null])", "", "expected `,` or `]` at line 1 column 4", ""},
         {R"(["x",null,"r"])", R"(invalid type: string "x", expected u32)",
          R"(invalid type: string "x", expected u32 at line 1 column 4)", R"(invalid type: string "x", expected u32)"},

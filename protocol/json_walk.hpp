@@ -1,0 +1,146 @@
+#pragma once
+// The walk of a JSON array or object: the brackets, the nesting budget, the
+// separators and their error texts, written once for every reader of a
+// container. The walk drives a reader type of its caller's: the strict
+// `JsonReader`, or a lenient one that takes comments as white space.
+//
+// A reader `R` offers: `enter()` (takes a level of its nesting budget, standing
+// on the bracket) and `leave()`; `bump()`; `peek_ws()` (skips what it takes as
+// white space, returns the next byte or -1 at the end); `peek_error(text)` (an
+// error at the byte ahead); `fix_position(error)`; and `read_string(scratch)`
+// (a member name). Its results are `decltype(r.enter())`.
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace tessarin::protocol {
+
+/// The error texts of one kind of container, and the rules that vary by reader.
+struct WalkTexts {
+    /// The text ends inside the container.
+    std::string_view eof;
+    /// After an element, neither `,` nor the closing bracket.
+    std::string_view separator;
+    /// The text ends just after a comma.
+    std::string_view eof_after_comma;
+    /// The closing bracket just after a comma; empty: a trailing comma is allowed.
+    std::string_view trailing_comma;
+    /// A member that does not start with a quote (objects only).
+    std::string_view key = {};
+    /// Not empty: no element may follow a comma, and anything there but the
+    /// closing bracket is this error (a container whose reader takes no more).
+    std::string_view beyond = {};
+};
+
+inline constexpr WalkTexts json_array_texts{"EOF while parsing a list", "expected `,` or `]`",
+                                            "EOF while parsing a value", "trailing comma"};
+inline constexpr WalkTexts json_object_texts{"EOF while parsing an object", "expected `,` or `}`",
+                                             "EOF while parsing a value", "trailing comma", "key must be a string"};
+
+namespace walk_detail {
+
+template <class R>
+using Separated = std::expected<bool, typename decltype(std::declval<R&>().enter())::error_type>;
+
+// The separator's rarer cases, out of the way of the walks: the end of the
+// text, a bracket after a comma, anything else where a separator is due.
+// `c` is the byte ahead; `after_comma` tells whether a comma was taken.
+template <class R>
+[[gnu::cold, gnu::noinline]] Separated<R> separator_rest(R& r, char close, int c, bool after_comma,
+                                                         const WalkTexts& texts) {
+    if (after_comma) {
+        if (c == close) {
+            if (texts.trailing_comma.empty()) return false;
+            return std::unexpected(r.peek_error(std::string(texts.trailing_comma)));
+        }
+        if (!texts.beyond.empty()) return std::unexpected(r.peek_error(std::string(texts.beyond)));
+        if (c < 0) return std::unexpected(r.peek_error(std::string(texts.eof_after_comma)));
+        return true;
+    }
+    if (c < 0) return std::unexpected(r.peek_error(std::string(texts.eof)));
+    return std::unexpected(r.peek_error(std::string(texts.separator)));
+}
+
+}  // namespace walk_detail
+
+/// After an element of an array (`close` is ']') or a member of an object ('}'):
+/// takes the separator and tells whether another element follows (true), or that
+/// the reader stands on the closing bracket (false).
+template <class R>
+[[gnu::always_inline]] inline walk_detail::Separated<R> walk_separator(R& r, char close, const WalkTexts& texts) {
+    int c = r.peek_ws();
+    if (c == close) return false;
+    if (c != ',') return walk_detail::separator_rest(r, close, c, false, texts);
+    r.bump();
+    c = r.peek_ws();
+    if (c == close || c < 0 || !texts.beyond.empty()) return walk_detail::separator_rest(r, close, c, true, texts);
+    return true;
+}
+
+/// Walks the array the reader stands on (at `[`, white space skipped):
+/// takes one level of the nesting budget, calls `element(r)` standing at
+/// each element, and stands after `]` with the level given back. An error
+/// the callback gives without a position takes the reader's, and ends the walk.
+///
+/// A reader that takes at most `most` elements passes it with `beyond`, the
+/// texts for what may stand after the last of them (their `beyond` set).
+template <class R, class Element>
+auto walk_array(R& r, Element&& element, const WalkTexts& texts = json_array_texts, std::size_t most = SIZE_MAX,
+                const WalkTexts& beyond = json_array_texts) -> decltype(r.enter()) {
+    using Result = decltype(r.enter());
+    if (auto e = r.enter(); !e) return e;
+    r.bump();
+    const int c = r.peek_ws();
+    if (c < 0) return std::unexpected(r.peek_error(std::string(texts.eof)));
+    if (c != ']') {
+        if (most == 0) {
+            if (auto closed = walk_separator(r, ']', beyond); !closed)
+                return std::unexpected(std::move(closed.error()));
+        }
+        for (std::size_t n = 1; n <= most; ++n) {
+            if (Result e = element(r); !e) return std::unexpected(r.fix_position(std::move(e.error())));
+            auto more = walk_separator(r, ']', n == most ? beyond : texts);
+            if (!more) return std::unexpected(std::move(more.error()));
+            if (!*more) break;
+        }
+    }
+    r.bump();
+    r.leave();
+    return {};
+}
+
+/// Walks the object the reader stands on (at `{`, white space skipped) as
+/// `walk_array` does: `member(key, r)` is called standing just after each
+/// key, before its colon; the key is what `read_string` gives (for
+/// `JsonReader` a view of the input, or of `scratch` when it holds an
+/// escape), valid until the next key is read.
+template <class R, class Member>
+auto walk_object(R& r, std::string& scratch, Member&& member, const WalkTexts& texts = json_object_texts)
+    -> decltype(r.enter()) {
+    using Result = decltype(r.enter());
+    if (auto e = r.enter(); !e) return e;
+    r.bump();
+    int c = r.peek_ws();
+    if (c < 0) return std::unexpected(r.peek_error(std::string(texts.eof)));
+    if (c != '}') {
+        for (;;) {
+            if (c != '"') return std::unexpected(r.peek_error(std::string(texts.key)));
+            auto key = r.read_string(scratch);
+            if (!key) return std::unexpected(std::move(key.error()));
+            if (Result e = member(*key, r); !e) return std::unexpected(r.fix_position(std::move(e.error())));
+            auto more = walk_separator(r, '}', texts);
+            if (!more) return std::unexpected(std::move(more.error()));
+            if (!*more) break;
+            c = r.peek_ws();
+        }
+    }
+    r.bump();
+    r.leave();
+    return {};
+}
+
+}  // namespace tessarin::protocol
