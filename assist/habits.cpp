@@ -83,7 +83,7 @@ void limit_point(std::string_view text, const Expr& e, const node::Call& call, s
     const auto f = source(text, args[0]);
     const auto a = source(text, args[2]);
     if (!f || !a) return;
-    std::string replacement = "limit(" + std::string(*f) + ", " + variable->text + " = " + std::string(*a);
+    std::string replacement = "limit(" + std::string(*f) + ", " + std::string(variable->text) + " = " + std::string(*a);
     for (std::size_t i = 3; i < args.size(); ++i) {
         const auto k = source(text, args[i]);
         if (!k) return;
@@ -104,7 +104,7 @@ void integrate_bounds(std::string_view text, const Expr& e, const node::Call& ca
     const bool names = free_symbol(args[2]) != nullptr && free_symbol(args[3]) != nullptr;
     push_habit(out, names ? Severity::warning : Severity::error,
                names ? msg::integrate_bounds_names : msg::integrate_bounds, {}, e.start, e.end,
-               "integrate(" + std::string(*f) + ", " + variable->text + " = " + std::string(*a) + ".." +
+               "integrate(" + std::string(*f) + ", " + std::string(variable->text) + " = " + std::string(*a) + ".." +
                    std::string(*b) + ")");
 }
 
@@ -138,14 +138,14 @@ void derivative_notation(std::string_view text, const node::Product& product, st
                 continue;
             const auto f = source(text, call->args.front());
             if (!f) continue;
-            replacement = "diff(" + std::string(*f) + ", " + call->callee.text.substr(1) + ")";
+            replacement = "diff(" + std::string(*f) + ", " + std::string(call->callee.text.substr(1)) + ")";
         } else if (const auto* j = right.as<node::Juxtaposition>()) {
             if (j->factors.size() < 2) continue;
             const Identifier* first = plain_symbol(j->factors.front());
             if (first == nullptr || first->text.size() < 2 || !first->text.starts_with('d')) continue;
             const auto f = source(text, j->factors[1].start, j->factors.back().end);
             if (!f) continue;
-            replacement = "diff(" + std::string(*f) + ", " + first->text.substr(1) + ")";
+            replacement = "diff(" + std::string(*f) + ", " + std::string(first->text.substr(1)) + ")";
         } else {
             continue;
         }

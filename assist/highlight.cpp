@@ -125,7 +125,7 @@ std::vector<HighlightSpan> highlight_classes(std::string_view text) {
                     cls = TokenClass::Constant;
                     if (called && (t.text == "pi" || t.text == "e" || t.text == "i")) {
                         if (!called_constants) called_constants = constants_called(text, tokens.size());
-                        if (std::ranges::find(*called_constants, t.text) != called_constants->end()) {
+                        if (std::ranges::find(*called_constants, t.text.view()) != called_constants->end()) {
                             cls = TokenClass::Call;
                         }
                     }

@@ -5,8 +5,7 @@
 namespace tessarin::syntax {
 
 Arena::~Arena() {
-    std::allocator<char> heap;
-    for (auto [data, bytes] : spilled_) heap.deallocate(data, bytes);
+    for (auto [block, bytes] : spilled_) CompactText::free_heap_block(block, bytes);
 }
 
 void Arena::grow(std::size_t at_least) {

@@ -2,18 +2,19 @@
 
 // A bump allocator that owns the nodes of a parsed query: objects are placed
 // in large blocks and never destroyed one by one; the blocks go all at once
-// with the arena. Only texts too long for a string's own buffer own heap
-// memory; the arena takes them over when a node enters it (`adopt`) and frees
-// them with the blocks.
+// with the arena. Only texts too long to be held in place own heap memory;
+// the arena takes them over when a node enters it (`adopt`) and frees them
+// with the blocks.
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <new>
 #include <span>
-#include <string>
 #include <utility>
 #include <vector>
+
+#include "syntax/compact_text.hpp"
 
 namespace tessarin::syntax {
 
@@ -79,10 +80,10 @@ public:
         return static_cast<T*>(allocate(sizeof(T) * n, alignof(T)));
     }
 
-    /// Takes over the heap buffer of `s`, if it has one: it is freed with the
+    /// Takes over the heap block of `s`, if it has one: it is freed with the
     /// arena, so `s` (and whatever it is moved into) must never be destroyed.
-    void adopt(std::string& s) {
-        if (s.capacity() > kInlineChars) spilled_.emplace_back(s.data(), s.capacity() + 1);
+    void adopt(const CompactText& s) {
+        if (s.on_heap()) spilled_.push_back(s.heap_block());
     }
 
     /// The block being filled.
@@ -96,9 +97,6 @@ public:
     std::size_t bytes_placed() const { return placed_; }
 
 private:
-    // The capacity of a string that holds its characters inline (clang does not
-    // take it as a constant expression).
-    static inline const std::size_t kInlineChars = std::string().capacity();
     static constexpr std::size_t kFirstBlock = std::size_t{16} << 10;
 
     void grow(std::size_t at_least);

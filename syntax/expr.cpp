@@ -25,7 +25,8 @@ void adopt_identifier(Arena& arena, Identifier& id) { arena.adopt(id.text); }
 
 }  // namespace
 Expr::Expr() : payload(node::Integer{}) {}
-Expr::Expr(Payload p, std::uint64_t s, std::uint64_t e) : payload(std::move(p)), start(s), end(e) {}
+Expr::Expr(Payload p, std::uint64_t s, std::uint64_t e)
+    : payload(std::move(p)), start(narrow_offset(s)), end(narrow_offset(e)) {}
 Expr::Expr(Expr&& other) noexcept = default;
 
 Expr& Expr::operator=(Expr&& other) noexcept {

@@ -15,13 +15,14 @@
 #include <iterator>
 #include <new>
 #include <optional>
-#include <string>
 #include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
 
 #include "syntax/arena.hpp"
+#include "syntax/compact_text.hpp"
+#include "syntax/token.hpp"
 
 namespace tessarin::syntax {
 
@@ -203,9 +204,9 @@ using ExprList = NodeList<Expr>;
 /// A name as written. For a call through a foreign spelling `text` is the
 /// canonical name while the span stays that of the name as written.
 struct Identifier {
-    std::string text;
-    std::uint64_t start = 0;
-    std::uint64_t end = 0;
+    CompactText text;
+    Offset start = 0;
+    Offset end = 0;
     bool raw = false;  ///< written between backticks
 };
 
@@ -253,17 +254,17 @@ enum class ExprKind : std::uint8_t {
 /// The payload of each node kind.
 namespace node {
 struct Integer {
-    std::string text;
+    CompactText text;
 };
 struct Decimal {
-    std::string text;
+    CompactText text;
 };
 struct BigNumber {
     std::optional<std::uint32_t> precision;
-    std::string digits;
+    CompactText digits;
 };
 struct String {
-    std::string text;
+    CompactText text;
 };
 struct Symbol {
     Identifier name;
@@ -393,8 +394,8 @@ struct Expr {
                                  node::If, node::Otherwise, node::KeywordArgument>;
 
     Payload payload;
-    std::uint64_t start = 0;
-    std::uint64_t end = 0;
+    Offset start = 0;
+    Offset end = 0;
 
     Expr();
     Expr(Payload p, std::uint64_t start, std::uint64_t end);
@@ -417,9 +418,9 @@ struct Expr {
 };
 
 struct RecordEntry {
-    std::string key;  ///< a name, a raw name's inner text or a string's value
-    std::uint64_t key_start = 0;
-    std::uint64_t key_end = 0;
+    CompactText key;  ///< a name, a raw name's inner text or a string's value
+    Offset key_start = 0;
+    Offset key_end = 0;
     Expr value;
 };
 

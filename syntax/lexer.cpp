@@ -112,7 +112,7 @@ public:
             if (is_name_start(c)) {
                 std::size_t end = at + 1;
                 while (end < src_.size() && is_name_char(static_cast<unsigned char>(src_[end]))) ++end;
-                push(TokenKind::Name, at, end, space).text.assign(src_.data() + at, end - at);
+                push(TokenKind::Name, at, end, space).text = src_.substr(at, end - at);
                 lx_.pos = end;
             } else if (auto r = c == '"' || c == '`' ? quoted(c, space)
                                 : is_digit(c)        ? number(space)
@@ -129,15 +129,15 @@ private:
     Token& push(TokenKind kind, std::size_t start, std::size_t end, bool space) {
         Token& t = lx_.tokens.emplace_back();
         t.kind = kind;
-        t.start = start;
-        t.end = end;
+        t.start = narrow_offset(start);
+        t.end = narrow_offset(end);
         t.space_before = space;
         return t;
     }
     void push(TokenKind kind, std::size_t start, std::size_t end, bool space, std::string&& text,
               std::optional<std::uint32_t> precision = std::nullopt) {
         Token& t = push(kind, start, end, space);
-        t.text = std::move(text);
+        t.text = std::string_view(text);
         t.precision = precision;
     }
 

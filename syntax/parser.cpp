@@ -126,7 +126,7 @@ std::optional<ComparisonOp> comparison_op(const Token& t) {
     }
 }
 
-Token bare(TokenKind k) { return Token{k, {}, {}, 0, 0, false}; }
+Token bare(TokenKind k) { return Token{{}, {}, 0, 0, k, false}; }
 
 DiagnosticArgs two_args(std::string_view a, DiagnosticArg va, std::string_view b, DiagnosticArg vb) {
     DiagnosticArgs args;
@@ -162,7 +162,8 @@ std::vector<std::string> defined_names(std::span<const Token> tokens) {
         if (!defines && kind_at(k + 1) == TokenKind::LeftParen && !tokens[k + 1].space_before &&
             match[k + 1] != kNoMatch)
             defines = kind_at(match[k + 1] + 1) == TokenKind::ColonEquals;
-        if (defines && std::find(names.begin(), names.end(), t.text) == names.end()) names.push_back(t.text);
+        if (defines && std::find(names.begin(), names.end(), t.text.view()) == names.end())
+            names.emplace_back(t.text.view());
     }
     return names;
 }
@@ -176,7 +177,7 @@ class Parser {
 public:
     Parser(std::string_view source, std::span<const Token> tokens, Arena* arena)
         : source_(source), tokens_(tokens), arena_(arena) {
-        end_token_.start = end_token_.end = source.size();
+        end_token_.start = end_token_.end = narrow_offset(source.size());
     }
 
     std::optional<ExprList> statements() {
@@ -205,9 +206,9 @@ private:
     void bump() {
         if (pos_ < tokens_.size() && tokens_[pos_].kind != TokenKind::EndOfInput) ++pos_;
     }
-    std::uint64_t previous_end() const { return pos_ > 0 ? tokens_[pos_ - 1].end : 0; }
+    Offset previous_end() const { return pos_ > 0 ? tokens_[pos_ - 1].end : 0; }
     // The text of the token just consumed.
-    std::string take_text() const { return tokens_[pos_ - 1].text; }
+    const CompactText& take_text() const { return tokens_[pos_ - 1].text; }
 
     // ---- nodes: in the arena when there is one ----
     ExprBox boxed(Expr&& e) { return box(arena_, std::move(e)); }
@@ -219,8 +220,8 @@ private:
     template <class T>
     static void make(Expr& out, T&& n, std::uint64_t start, std::uint64_t end) {
         out.payload.template emplace<std::remove_cvref_t<T>>(std::move(n));
-        out.start = start;
-        out.end = end;
+        out.start = narrow_offset(start);
+        out.end = narrow_offset(end);
     }
     /// Parses a single child with `parse` where it will stay.
     template <class F>
@@ -319,8 +320,8 @@ private:
         }
     }
 
-    static std::uint64_t lo(const Expr& a, const Expr& b) { return std::min(a.start, b.start); }
-    static std::uint64_t hi(const Expr& a, const Expr& b) { return std::max(a.end, b.end); }
+    static Offset lo(const Expr& a, const Expr& b) { return std::min(a.start, b.start); }
+    static Offset hi(const Expr& a, const Expr& b) { return std::max(a.end, b.end); }
 
     // ---- the precedence ladder ----
     // The whole ladder is inlined here: an operand then costs one frame per
@@ -449,7 +450,7 @@ private:
             links.adopt_back();
             if (!ok) return false;
         }
-        std::uint64_t s = out.start, e = out.end;
+        Offset s = out.start, e = out.end;
         bool chains_badly = false;
         for (const auto& l : links) {
             s = std::min(s, l.operand.start), e = std::max(e, l.operand.end);
@@ -475,7 +476,7 @@ private:
         if (!product(out)) return false;
         if (!at(TokenKind::Plus) && !at(TokenKind::Minus)) return true;
         auto terms = list<SumTerm>();
-        std::uint64_t s = out.start, e = out.end;
+        Offset s = out.start, e = out.end;
         terms.emplace_back(false, std::move(out));
         while (at(TokenKind::Plus) || at(TokenKind::Minus)) {
             const bool negative = at(TokenKind::Minus);
@@ -508,7 +509,7 @@ private:
         if (!signed_(out, &Parser::juxtaposition)) return false;
         if (!product_op(cur())) return true;
         auto factors = list<ProductFactor>();
-        std::uint64_t s = out.start, e = out.end;
+        Offset s = out.start, e = out.end;
         factors.emplace_back(ProductOp::Times, std::move(out));
         while (auto op = product_op(cur())) {
             bump();
@@ -547,7 +548,7 @@ private:
         if (!power(out)) return false;
         if (!starts_operand(cur())) return true;
         auto factors = list<Expr>();
-        std::uint64_t s = out.start, e = out.end;
+        Offset s = out.start, e = out.end;
         factors.emplace_back(std::move(out));
         while (starts_operand(cur())) {
             if (is_number(cur()) && pos_ > 0 && is_number(tokens_[pos_ - 1]))
@@ -641,7 +642,7 @@ private:
     }
 
     /// The canonical name that a call of `name` reaches, when that is another.
-    std::optional<std::string_view> foreign_callee(const std::string& name) {
+    std::optional<std::string_view> foreign_callee(std::string_view name) {
         const auto canonical = foreign_alias(name);
         if (!canonical) return std::nullopt;
         if (!defined_) defined_ = defined_names(tokens_);  // only texts that call a foreign spelling pay for it
@@ -795,7 +796,7 @@ private:
             return false;
         const BuiltinFunction* fn = lookup_builtin(*called);
         if (fn == nullptr) return false;
-        const std::string& name = cur().text;
+        const std::string_view name = cur().text;
         return std::any_of(fn->slots.begin(), fn->slots.end(),
                            [&](const SlotKind& s) { return s.takes_keyword(name); }) ||
                option_keyword(name);
@@ -895,10 +896,11 @@ DiagnosticArg describe_token(const Token& token) {
         case TokenKind::Decimal:
         case TokenKind::Name:
         case TokenKind::RawName:
-            return DiagnosticArg::text("`" + token.text + "`");
+            return DiagnosticArg::text("`" + std::string(token.text) + "`");
         case TokenKind::BigNumber:
-            return DiagnosticArg::text(
-                "`" + token.text + (token.precision ? "@" + std::to_string(*token.precision) : std::string{}) + "`");
+            return DiagnosticArg::text("`" + std::string(token.text) +
+                                       (token.precision ? "@" + std::to_string(*token.precision) : std::string{}) +
+                                       "`");
         case TokenKind::String:
             return DiagnosticArg::message("found.string");
         case TokenKind::Newline:

@@ -2,9 +2,11 @@
 
 // Tokens of the query language.
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
-#include <string>
+
+#include "syntax/compact_text.hpp"
 
 namespace tessarin::syntax {
 
@@ -55,16 +57,28 @@ constexpr bool has_text(TokenKind k) {
            k == TokenKind::Name || k == TokenKind::RawName;
 }
 
+/// A byte offset as tokens and nodes hold it: 32 bits, which every text the
+/// program reads fits; the offsets of a longer text stop at 4294967295.
+using Offset = std::uint32_t;
+
+/// `offset` as an `Offset`.
+constexpr Offset narrow_offset(std::uint64_t offset) {
+    return static_cast<Offset>(std::min<std::uint64_t>(offset, UINT32_MAX));
+}
+
 /// One token: its kind with payload, its byte span and whether white space,
-/// a line break or a comment came before it.
+/// a line break or a comment came before it. Kept small: a long text has
+/// tens of thousands.
 struct Token {
-    TokenKind kind = TokenKind::EndOfInput;
-    std::string text;                        ///< the payload of the text kinds (digits for BigNumber)
+    CompactText text;                        ///< the payload of the text kinds (digits for BigNumber)
     std::optional<std::uint32_t> precision;  ///< BigNumber only: bits after "@"
-    std::uint64_t start = 0;
-    std::uint64_t end = 0;
+    Offset start = 0;
+    Offset end = 0;
+    TokenKind kind = TokenKind::EndOfInput;
     bool space_before = false;
 };
+
+static_assert(sizeof(Token) <= 40);
 
 /// Same kind and payload; positions and `space_before` are not compared.
 inline bool token_eq(const Token& a, const Token& b) {

@@ -9,7 +9,7 @@
 
 namespace tessarin::syntax::testing {
 
-inline std::string ident(const Identifier& id) { return id.raw ? "`" + id.text + "`" : id.text; }
+inline std::string ident(const Identifier& id) { return id.raw ? "`" + id.text + "`" : std::string(id.text); }
 
 inline std::string show(const Expr& e);
 

@@ -14,8 +14,9 @@ namespace {
 
 using testing::show;
 
-Expr symbol_at(std::string name, std::uint64_t at = 0) {
-    return Expr(node::Symbol{Identifier{name, at, at + name.size(), false}}, at, at + name.size());
+Expr symbol_at(std::string name, Offset at = 0) {
+    const auto end = static_cast<Offset>(at + name.size());
+    return Expr(node::Symbol{Identifier{name, at, end, false}}, at, end);
 }
 Expr integer(std::string text) { return Expr(node::Integer{std::move(text)}, 0, 1); }
 

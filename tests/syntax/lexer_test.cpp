@@ -235,14 +235,14 @@ TEST(Lexer, SignificantDigits) {
 }
 
 TEST(Lexer, TokenEquality) {
-    Token a{TokenKind::BigNumber, "1.5", 53, 0, 6, false};
-    Token b{TokenKind::BigNumber, "1.5", 53, 9, 12, true};
+    Token a{"1.5", 53, 0, 6, TokenKind::BigNumber, false};
+    Token b{"1.5", 53, 9, 12, TokenKind::BigNumber, true};
     EXPECT_TRUE(token_eq(a, b));
     b.precision.reset();
     EXPECT_FALSE(token_eq(a, b));
     EXPECT_TRUE(
-        token_eq(Token{TokenKind::RightParen, {}, {}, 0, 1, false}, Token{TokenKind::RightParen, {}, {}, 5, 6, true}));
-    EXPECT_FALSE(token_eq(Token{TokenKind::Name, "x", {}, 0, 1, false}, Token{TokenKind::Name, "y", {}, 0, 1, false}));
+        token_eq(Token{{}, {}, 0, 1, TokenKind::RightParen, false}, Token{{}, {}, 5, 6, TokenKind::RightParen, true}));
+    EXPECT_FALSE(token_eq(Token{"x", {}, 0, 1, TokenKind::Name, false}, Token{"y", {}, 0, 1, TokenKind::Name, false}));
     const Token c = clone_token(a);
     EXPECT_TRUE(token_eq(a, c));
     EXPECT_EQ(c.start, a.start);

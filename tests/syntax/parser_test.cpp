@@ -503,7 +503,7 @@ TEST(DescribeToken, WordsEveryKind) {
     const std::vector<std::string> expected{"`x`",          "`r s`", "`12`",           "`1.5`", "`2.5@7`",
                                             "found.string", "`*`",   "`\xE2\x88\x9A`", "`:=`",  "found.end_of_input"};
     EXPECT_EQ(words, expected);
-    EXPECT_EQ(describe_token(Token{TokenKind::Newline, {}, {}, 0, 1, true}),
+    EXPECT_EQ(describe_token(Token{{}, {}, 0, 1, TokenKind::Newline, true}),
               DiagnosticArg::message("found.end_of_line"));
 }
 

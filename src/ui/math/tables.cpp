@@ -15,7 +15,7 @@ using syntax::ExprKind;
 bool binds_like_sum(const syntax::node::Call& call) {
     static constexpr std::string_view kNames[] = {"sum",   "product",     "integrate",      "diff",
                                                   "limit", "numeric_sum", "numeric_product"};
-    return !call.callee.raw && std::ranges::find(kNames, call.callee.text) != std::end(kNames);
+    return !call.callee.raw && std::ranges::find(kNames, call.callee.text.view()) != std::end(kNames);
 }
 
 }  // namespace
