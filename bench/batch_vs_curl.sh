@@ -20,8 +20,9 @@ tools="hyperfine curl python3 /usr/bin/time" packages="hyperfine curl python3 ti
 query='integrate(x, x)'
 printf '{"query":"%s"}' "$query" >"$tmp/body.json"
 # The batch file, and curl's list of the same requests (options apply to every URL).
-# The client sends each query on a fresh connection (a query may be charged, so it
-# never rides a connection that could turn out stale), and so does curl here.
+# The client keeps one connection for the whole batch (a query rides a kept
+# connection with a body that is handed out once, so it is never sent twice),
+# and so does curl here.
 i=0
 : >"$tmp/queries.txt"
 : >"$tmp/curl.cfg"
@@ -34,7 +35,7 @@ export TESSARIN_API_URL="$url" TESSARIN_ALLOW_HTTP=1 TESSARIN_CONFIG_DIR="$tmp/c
 export TESSARIN_API_KEY=tsk_bench_0123456789abcdefghijklmnop
 
 client="$bin batch $tmp/queries.txt"
-reference="curl -s -X POST -H 'content-type: application/json' -H 'connection: close' --data @$tmp/body.json -K $tmp/curl.cfg"
+reference="curl -s -X POST -H 'content-type: application/json' --data @$tmp/body.json -K $tmp/curl.cfg"
 # Both must answer every query before they are timed.
 [ "$(sh -c "$client" | wc -l)" -eq "$count" ] || { echo "the batch did not answer every query" >&2; exit 1; }
 [ "$(sh -c "$reference" | grep -c '"status"')" -eq "$count" ] || { echo "curl did not get every answer" >&2; exit 1; }
