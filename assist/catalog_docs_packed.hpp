@@ -12,20 +12,12 @@
 #include <string_view>
 
 #include "assist/catalog_docs.hpp"
+#include "platform/packed_text.hpp"
 
 namespace tessarin::assist {
 
-/// Bytes [offset, offset + size) of the text.
-struct PackedText {
-    std::uint32_t offset = 0;
-    std::uint32_t size = 0;
-};
-
-/// Rows [first, first + count) of a table.
-struct PackedRange {
-    std::uint32_t first = 0;
-    std::uint32_t count = 0;
-};
+using platform::PackedRange;
+using platform::PackedText;
 
 struct PackedParam {
     PackedText name;

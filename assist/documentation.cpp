@@ -21,7 +21,7 @@ std::span<const T> rows(const std::vector<T>& table, PackedRange range) {
 }
 
 Views unpack(const PackedDocs& d) {
-    const auto text = [&](PackedText t) { return d.text.substr(t.offset, t.size); };
+    const auto text = [&](PackedText t) { return t.in(d.text); };
     Views v;
     v.params.reserve(d.params.size());
     for (const PackedParam& p : d.params) {

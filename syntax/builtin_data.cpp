@@ -7,2024 +7,3085 @@
 namespace tessarin::syntax::detail {
 namespace {
 
-constexpr SlotKind kSlots[] = {
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Point, {}},
-    SlotKind{SlotKind::Keyword, "order"},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::VariableList, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::PointWithKeyword, "order"},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Keyword, "digits"},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Iterator, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Iterator, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Iterator, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Iterator, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Point, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Keyword, "domain"},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Keyword, "domain"},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Keyword, "domain"},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Keyword, "domain"},
-    SlotKind{SlotKind::VariableList, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Keyword, "digits"},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Iterator, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Iterator, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Keyword, "domain"},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Keyword, "at"},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Keyword, "domain"},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Iterator, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::PointWithKeyword, "order"},
-    SlotKind{SlotKind::Keyword, "side"},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::PointWithKeyword, "order"},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Keyword, "domain"},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Iterator, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Iterator, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::VariableList, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Variables, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Keyword, "distance"},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
-    SlotKind{SlotKind::Positional, {}},
+constexpr char kText[] =
+    "ln"
+    "log"
+    "is_abelian"
+    "abs"
+    "accumulate"
+    "accuracy"
+    "add_to"
+    "adjugate"
+    "affine_sde_moments"
+    "affine_sde_moments_data"
+    "airy_ai"
+    "airy_ai_prime"
+    "airy_bi"
+    "airy_bi_prime"
+    "alternating_group"
+    "alternatives"
+    "logical_and"
+    "annihilator"
+    "apart"
+    "append"
+    "apply"
+    "arccos"
+    "arccosh"
+    "arccot"
+    "arccoth"
+    "arccsc"
+    "arccsch"
+    "arcsec"
+    "arcsech"
+    "arcsin"
+    "arcsinh"
+    "arctan"
+    "arctanh"
+    "arg"
+    "array"
+    "array_symbol"
+    "assume"
+    "with_assumptions"
+    "with_effort"
+    "assumptions"
+    "asymptotic"
+    "is_atom"
+    "barnes_g"
+    "is_beke4_certificate"
+    "beke4_data"
+    "beke4_factors"
+    "bell_b"
+    "bernoulli_b"
+    "bernoulli_sde_path"
+    "is_bernoulli_sde_path_certificate"
+    "bessel_i"
+    "bessel_j"
+    "bessel_k"
+    "bessel_y"
+    "beta"
+    "big_theta"
+    "binomial"
+    "blank"
+    "blank_null_sequence"
+    "blank_sequence"
+    "block"
+    "indicator"
+    "boolean_convert"
+    "boolean_counting_function"
+    "boolean_function"
+    "boolean_minimize"
+    "boolean_table"
+    "brownian_bridge_process"
+    "brownian_exit_time"
+    "brownian_time_integral"
+    "is_cad_alternation_certificate"
+    "cad_alternation_data"
+    "cad_coverage"
+    "is_cad_decision_certificate"
+    "cad_decision_data"
+    "is_cad_region_certificate"
+    "cad_region_data"
+    "cgs_cells"
+    "is_cgs_certificate"
+    "cgs_data"
+    "cgs_real_cells"
+    "is_cgs_real_cells_certificate"
+    "cancel"
+    "carmichael_lambda"
+    "cases"
+    "catalan_number"
+    "ceil"
+    "certificate"
+    "certified_series"
+    "certified_value"
+    "characteristic_function"
+    "characteristic_polynomial"
+    "charpit_complete_integral"
+    "is_charpit_complete_integral_certificate"
+    "charpit_complete_integral_data"
+    "is_chazy_certificate"
+    "chazy_class"
+    "chazy_data"
+    "is_chazy_equivalence_certificate"
+    "chazy_equivalence_class"
+    "chazy_equivalence_data"
+    "is_chazy_equivalence_proven_false"
+    "chazy_equivalence_transform"
+    "chebyshev_binomial_data"
+    "is_chebyshev_certificate"
+    "is_chebyshev_elementary"
+    "chebyshev_t"
+    "chebyshev_u"
+    "chinese_remainder"
+    "cholesky_decomposition"
+    "chop"
+    "clear"
+    "clear_all"
+    "clear_assumptions"
+    "clip"
+    "coefficients"
+    "is_cole_hopf_burgers_certificate"
+    "cole_hopf_burgers_data"
+    "collect"
+    "complement"
+    "complex_expand"
+    "compound"
+    "condition"
+    "conditional"
+    "conj"
+    "constant_array"
+    "construct"
+    "is_contact_symmetry_certificate"
+    "contact_symmetry_data"
+    "contact_symmetry_generators"
+    "continued_fraction"
+    "contour_integral"
+    "convergents"
+    "convolve"
+    "is_coprime"
+    "cos"
+    "cos_integral"
+    "cosh"
+    "cosh_integral"
+    "cot"
+    "coth"
+    "count"
+    "covariance_function"
+    "cox_ingersoll_ross_process"
+    "cross"
+    "csc"
+    "csch"
+    "curl"
+    "cvar"
+    "cycles"
+    "cyclic_group"
+    "cyclotomic"
+    "cylindrical_decomposition"
+    "diff"
+    "dae_genuine_degeneracy"
+    "is_dae_genuine_degeneracy_certificate"
+    "dae_structural_index"
+    "is_dae_structural_index_certificate"
+    "dae_structural_index_data"
+    "d_finite_adjoint"
+    "d_finite_derivative"
+    "d_finite_equal"
+    "d_finite_integral"
+    "is_d_finite_minimal_order_certificate"
+    "d_finite_minimal_order_data"
+    "d_finite_minimal_order_witness"
+    "is_d_finite_minimality_certificate"
+    "is_d_finite_parametric_order_one_certificate"
+    "d_finite_plus"
+    "d_finite_substitute_algebraic"
+    "d_finite_times"
+    "is_d_module_certificate"
+    "d_module_data"
+    "solve_ode"
+    "solve_pde"
+    "is_darboux_certificate"
+    "darboux_data"
+    "darboux_first_integral"
+    "dawson"
+    "decrement"
+    "delete_cases"
+    "denominator"
+    "depth"
+    "derivative"
+    "det"
+    "diagonal"
+    "diagonal_matrix"
+    "differences"
+    "differential_d"
+    "differential_operator"
+    "dihedral_group"
+    "dimensions"
+    "dirac_delta"
+    "discrete_log"
+    "discrete_lyapunov_solve"
+    "discriminant"
+    "distributed"
+    "div"
+    "divide"
+    "divide_by"
+    "divisor_count"
+    "divisor_sigma"
+    "divisor_sum"
+    "divisors"
+    "repeat"
+    "dominant_balance"
+    "dot"
+    "drop"
+    "total_diff"
+    "is_ehrhart_certificate"
+    "ehrhart_count"
+    "ehrhart_data"
+    "eigensystem"
+    "eigenvalues"
+    "eigenvectors"
+    "element"
+    "eliminate"
+    "elliptic_e"
+    "elliptic_f"
+    "elliptic_k"
+    "elliptic_pi"
+    "equal"
+    "equivalent"
+    "equivalence"
+    "erf"
+    "erfc"
+    "erfi"
+    "euler_e"
+    "euler_phi"
+    "evaluate"
+    "is_even"
+    "exists"
+    "exp"
+    "exp_integral"
+    "exp_to_trig"
+    "expand"
+    "expectation"
+    "degree"
+    "extended_gcd"
+    "factor"
+    "factor_integer"
+    "factorial"
+    "double_factorial"
+    "fibonacci"
+    "field_add"
+    "field_characteristic"
+    "field_divide"
+    "field_elements"
+    "field_inverse"
+    "field_irreducible"
+    "field_multiply"
+    "field_order"
+    "field_power"
+    "field_subtract"
+    "find_instance"
+    "find_linear_recurrence"
+    "find_process_parameters"
+    "find_process_parameters_data"
+    "find_root"
+    "find_sequence_function"
+    "finite_field"
+    "first"
+    "first_zero_time"
+    "flatten"
+    "floor"
+    "fold"
+    "fold_list"
+    "for_loop"
+    "for_all"
+    "dft"
+    "fourier_cos_transform"
+    "fourier_sin_transform"
+    "fourier_transform"
+    "frac"
+    "fredholm_degenerate_data"
+    "free_algebra_groebner_data"
+    "free_algebra_normal_form"
+    "is_free"
+    "fresnel_c"
+    "fresnel_s"
+    "is_frobenius_certificate"
+    "frobenius_data"
+    "from_continued_fraction"
+    "full_form"
+    "full_simplify"
+    "function"
+    "function_expand"
+    "fundamental_matrix"
+    "gcd"
+    "is_galois_certificate"
+    "galois_dedekind_order_lower_bound"
+    "is_galois_dedekind_witness_certificate"
+    "galois_dedekind_witness_data"
+    "galois_group_result"
+    "is_gambier_certificate"
+    "gambier_data"
+    "gambier_numeral"
+    "gamma"
+    "gegenbauer_c"
+    "geometric_brownian_motion_process"
+    "geometric_sde_path"
+    "geometric_sde_path_data"
+    "is_geometric_sde_path_certificate"
+    "gosper"
+    "grad"
+    "greater"
+    "greater_equal"
+    "green_apply"
+    "is_green_certificate"
+    "green_function_data"
+    "groebner_basis"
+    "group_elements"
+    "group_generators"
+    "group_order"
+    "gudermannian"
+    "guess_differential_operator"
+    "hankel_transform"
+    "harmonic_number"
+    "haversine"
+    "head"
+    "heaviside_theta"
+    "hermite_h"
+    "hessian"
+    "is_heun_certificate"
+    "is_heun_connection_certificate"
+    "heun_connection_data"
+    "heun_data"
+    "is_heun_enclosure_certificate"
+    "heun_enclosure_data"
+    "heun_frobenius_basis"
+    "is_heun_frobenius_certificate"
+    "heun_frobenius_data"
+    "is_heun_reducibility_certificate"
+    "heun_reducibility_data"
+    "heun_solution_basis"
+    "hilbert_matrix"
+    "hold"
+    "hyper_solutions"
+    "hypergeometric_0f1"
+    "hypergeometric_1f1"
+    "hypergeometric_2f1"
+    "is_hypergeometric_certificate"
+    "hypergeometric_pfq"
+    "hypergeometric_recognize"
+    "hypergeometric_solution"
+    "hypergeometric_u"
+    "identity_matrix"
+    "ifelse"
+    "im"
+    "implies"
+    "increment"
+    "inner"
+    "input_form"
+    "integer_exponent"
+    "integer_length"
+    "trunc"
+    "integer_partitions"
+    "is_integer"
+    "is_integral_equation_certificate"
+    "integrate"
+    "intersection"
+    "inverse"
+    "inverse_erf"
+    "inverse_dft"
+    "inverse_fourier_transform"
+    "inverse_gudermannian"
+    "inverse_haversine"
+    "inverse_jacobi_sn"
+    "inverse_laplace_transform"
+    "inverse_mellin_transform"
+    "inverse_weierstrass_p"
+    "inverse_z_transform"
+    "irreducible_polynomial"
+    "is_irreducible_polynomial"
+    "is_irreducible"
+    "is_ito_certificate"
+    "ito_formula"
+    "ito_formula_data"
+    "ito_integral"
+    "ito_process"
+    "ito_process_data"
+    "jacobi_am"
+    "jacobi_cn"
+    "jacobi_dn"
+    "jacobi_sn"
+    "jacobi_symbol"
+    "jacobian"
+    "is_janet_basis_certificate"
+    "janet_basis_data"
+    "is_janet_basis_from_pde_certificate"
+    "janet_basis_from_pde_data"
+    "janet_solution_jets"
+    "join"
+    "jordan_decomposition"
+    "jordan_form"
+    "is_kdv_certificate"
+    "kdv_direct_scattering"
+    "kdv_glm_faddeev_transmission"
+    "is_kdv_glm_faddeev_transmission_certificate"
+    "kdv_glm_reflection"
+    "is_kdv_glm_reflection_certificate"
+    "kdv_glm_reflection_coefficient"
+    "kdv_reflectionless"
+    "kdv_scattering_data"
+    "kdv_tau"
+    "kovacic_decision"
+    "kronecker_delta"
+    "kronecker_product"
+    "lcm"
+    "lu_decomposition"
+    "laguerre_l"
+    "lambert_w"
+    "laplace_transform"
+    "laplacian"
+    "last"
+    "lattice_reduce"
+    "leaf_count"
+    "least_squares"
+    "legendre_p"
+    "length"
+    "lerch_phi"
+    "less"
+    "less_equal"
+    "is_lie_linearizable"
+    "is_lie_linearization_certificate"
+    "lie_linearization_data"
+    "lie_linearizing_transform"
+    "is_lie_linearizing_transform_certificate"
+    "lie_linearizing_transform_data"
+    "is_lie_linearizing_transform_proven_false"
+    "lie_tresse_invariants"
+    "limit"
+    "linear_solve"
+    "is_linear_system_fundamental_matrix_certificate"
+    "linear_system_fundamental_matrix_data"
+    "linearized_sde_path"
+    "is_linearized_sde_path_certificate"
+    "list"
+    "log10"
+    "log2"
+    "log_gamma"
+    "log_integral"
+    "logical_expand"
+    "lower_triangularize"
+    "lucas_l"
+    "lyapunov_solve"
+    "map"
+    "map_thread"
+    "is_match"
+    "mathieu_c"
+    "mathieu_c_prime"
+    "mathieu_s"
+    "mathieu_s_prime"
+    "matrix_d"
+    "matrix_exp"
+    "matrix_form"
+    "matrix_function"
+    "matrix_log"
+    "matrix_power"
+    "rank"
+    "matrix_symbol"
+    "max"
+    "max_value"
+    "maximize"
+    "mean"
+    "meijer_g"
+    "mellin_transform"
+    "is_member"
+    "min"
+    "min_value"
+    "minimal_polynomial"
+    "minimize"
+    "minors"
+    "negate"
+    "mod"
+    "modular_inverse"
+    "module"
+    "moebius_mu"
+    "most"
+    "multinomial"
+    "multiplicative_order"
+    "numeric"
+    "is_nc_groebner_certificate"
+    "nc_polynomial"
+    "numeric_solve_ode"
+    "numeric_solve_pde"
+    "numeric_solve_delay_ode"
+    "numeric_integrate"
+    "numeric_maximize"
+    "numeric_minimize"
+    "numeric_product"
+    "numeric_solve"
+    "numeric_sum"
+    "negative"
+    "nest"
+    "nest_list"
+    "next_prime"
+    "next_terms"
+    "noether_conserved_quantities"
+    "is_noether_symmetry_certificate"
+    "noether_symmetry_data"
+    "noether_symmetry_generators"
+    "nc_multiply"
+    "non_negative"
+    "non_positive"
+    "norm"
+    "normal"
+    "normalize"
+    "logical_not"
+    "null_space"
+    "is_number"
+    "numerator"
+    "is_numeric"
+    "O"
+    "is_odd"
+    "optional"
+    "logical_or"
+    "ornstein_uhlenbeck_process"
+    "orthogonalize"
+    "out"
+    "outer"
+    "pdf"
+    "p_recursive_sequence"
+    "is_painleve_ars_certificate"
+    "painleve_ars_data"
+    "is_painleve_certificate"
+    "painleve_class"
+    "painleve_data"
+    "is_painleve_ii_airy_certificate"
+    "painleve_ii_airy_type_solution"
+    "is_painleve_ii_backlund_certificate"
+    "painleve_ii_backlund_orbit"
+    "is_painleve_iii_riccati_certificate"
+    "painleve_iii_riccati_solution"
+    "is_painleve_ii_rational_certificate"
+    "painleve_ii_rational_solution"
+    "is_painleve_iv_backlund_certificate"
+    "painleve_iv_backlund_orbit"
+    "is_painleve_iv_rational_certificate"
+    "painleve_iv_rational_solution"
+    "is_painleve_iv_weber_certificate"
+    "painleve_iv_weber_solution"
+    "painleve_parameters"
+    "is_painleve_v_backlund_certificate"
+    "painleve_v_backlund_orbit"
+    "is_painleve_vi_backlund_certificate"
+    "painleve_vi_backlund_orbit"
+    "is_painleve_v_riccati_certificate"
+    "painleve_v_riccati_solution"
+    "parabolic_cylinder_d"
+    "part"
+    "partition"
+    "partitions_p"
+    "partitions_q"
+    "pattern"
+    "pattern_test"
+    "permutation_group"
+    "permutation_inverse"
+    "permutation_order"
+    "permutation_power"
+    "permutation_product"
+    "permutation_sign"
+    "permutations"
+    "piecewise"
+    "plus"
+    "pochhammer"
+    "is_point_symmetry_certificate"
+    "point_symmetry_data"
+    "point_symmetry_generators"
+    "polygamma"
+    "polylog"
+    "polynomial_gcd"
+    "polynomial_galois_data"
+    "polynomial_lcm"
+    "polynomial_mod"
+    "polynomial_quotient"
+    "polynomial_remainder"
+    "position"
+    "positive"
+    "power"
+    "power_expand"
+    "power_mod"
+    "powers_representations"
+    "pre_decrement"
+    "pre_increment"
+    "precision"
+    "prepend"
+    "previous_prime"
+    "nth_prime"
+    "prime_nu"
+    "prime_omega"
+    "prime_pi"
+    "is_prime_power"
+    "is_prime"
+    "primitive_root"
+    "is_process_affine_transform_certificate"
+    "process_affine_transform_data"
+    "is_process_characteristic_function_certificate"
+    "process_characteristic_function_data"
+    "process_covariance_function_data"
+    "process_expectation_data"
+    "process_mean_data"
+    "process_pdf_data"
+    "process_random_function_data"
+    "process_stationary_distribution_data"
+    "process_variance_data"
+    "product"
+    "product_log"
+    "pseudo_inverse"
+    "qr_decomposition"
+    "quaternion"
+    "quaternion_conjugate"
+    "quaternion_exp"
+    "quaternion_inverse"
+    "quaternion_log"
+    "quaternion_multiply"
+    "quaternion_norm"
+    "quaternion_rotation_matrix"
+    "quotient"
+    "solve_recurrence"
+    "recurrence_growth"
+    "recurrence_value"
+    "radon_transform"
+    "random_function"
+    "range"
+    "is_rational_solution_certificate"
+    "rational_solution_data"
+    "rational_solutions"
+    "rationalize"
+    "re"
+    "solve_all"
+    "is_reducible_galois_certificate"
+    "reducible_galois_embedding_data"
+    "reducible_galois_embedding_result"
+    "reducible_sde_path"
+    "is_reducible_sde_path_certificate"
+    "refine"
+    "release_hold"
+    "repeated"
+    "repeated_null"
+    "replace"
+    "subs"
+    "replace_list"
+    "replace_part"
+    "subs_repeated"
+    "residue"
+    "eliminate_quantifiers"
+    "rest"
+    "resultant"
+    "return"
+    "reverse"
+    "riccati_solve"
+    "riffle"
+    "risch_coverage"
+    "root"
+    "root_reduce"
+    "root_sum"
+    "roots"
+    "is_rosenfeld_groebner_certificate"
+    "rosenfeld_groebner_data"
+    "rotate_left"
+    "rotate_right"
+    "round"
+    "row_reduce"
+    "rule"
+    "rule_delayed"
+    "is_sde_existence_certificate"
+    "sde_existence_data"
+    "is_identical"
+    "satisfiability_count"
+    "satisfiability_instances"
+    "is_satisfiable"
+    "conflicting_rules"
+    "schur_decomposition"
+    "sec"
+    "sech"
+    "select"
+    "sequence"
+    "series"
+    "series_coefficient"
+    "set"
+    "set_delayed"
+    "sign"
+    "simplify"
+    "sin"
+    "sin_integral"
+    "sinc"
+    "is_sine_gordon_backlund_certificate"
+    "sine_gordon_backlund_data"
+    "singular_value_decomposition"
+    "singular_value_list"
+    "is_singularity_transfer_certificate"
+    "singularity_transfer_data"
+    "sinh"
+    "sinh_integral"
+    "slot"
+    "slot_sequence"
+    "smith_decomposition"
+    "solve"
+    "solve_identity"
+    "solve_congruence"
+    "sort"
+    "span"
+    "spherical_bessel_j"
+    "spherical_bessel_y"
+    "sqrt"
+    "is_square_free"
+    "squares_r"
+    "is_stackel_levi_civita_certificate"
+    "stackel_levi_civita_data"
+    "is_stackel_separability_certificate"
+    "stackel_separability_data"
+    "stackel_separated_system"
+    "stationary_distribution"
+    "step_constrained"
+    "steps"
+    "stieltjes_gamma"
+    "stirling_s1"
+    "stirling_s2"
+    "stratonovich_process"
+    "string_join"
+    "string_length"
+    "is_string"
+    "struve_h"
+    "struve_l"
+    "is_sturm_liouville_certificate"
+    "sturm_liouville_data"
+    "sturm_liouville_mode"
+    "sturm_liouville_robin_bracket_mode"
+    "is_sturm_liouville_robin_certificate"
+    "sturm_liouville_robin_closed_form_mode"
+    "sturm_liouville_robin_data"
+    "subfactorial"
+    "subsets"
+    "subtract"
+    "subtract_from"
+    "sum"
+    "sum_convergence"
+    "is_super_irreducible_form_certificate"
+    "super_irreducible_form_data"
+    "super_irreducible_transformation"
+    "switch"
+    "sylvester_solve"
+    "symmetric_group"
+    "is_symmetric_square_certificate"
+    "symmetric_square_data"
+    "symmetric_square_root"
+    "is_symmetry_order_reduction_certificate"
+    "symmetry_order_reduction_data"
+    "symmetry_order_reduction_equation"
+    "is_system_rational_solution_certificate"
+    "system_rational_solution_data"
+    "system_rational_solutions"
+    "table"
+    "table_form"
+    "take"
+    "tally"
+    "tan"
+    "tanh"
+    "is_tautology"
+    "tex"
+    "tensor_product"
+    "thread"
+    "time_constrained"
+    "times"
+    "times_by"
+    "to_radicals"
+    "to_string"
+    "together"
+    "total"
+    "totient"
+    "trace"
+    "is_trager_factorization_certificate"
+    "trager_factorization_data"
+    "trager_factorization_factors"
+    "transpose"
+    "trig_expand"
+    "trig_reduce"
+    "trig_to_exp"
+    "is_true"
+    "truth_table"
+    "unequal"
+    "unevaluated"
+    "union"
+    "unit_step"
+    "is_not_identical"
+    "upper_triangularize"
+    "is_validity_certificate"
+    "validity_domain"
+    "variance"
+    "vector_symbol"
+    "volterra_convolution_data"
+    "weierstrass_p"
+    "weierstrass_p_prime"
+    "weierstrass_zeta"
+    "weyl_apply"
+    "is_weyl_groebner_certificate"
+    "weyl_groebner_data"
+    "weyl_groebner_normal_form"
+    "weyl_operator"
+    "which"
+    "while_loop"
+    "whittaker_m"
+    "whittaker_w"
+    "wiener_integral"
+    "wiener_process"
+    "with"
+    "is_wu_certificate"
+    "is_wu_characteristic_set_certificate"
+    "wu_characteristic_set_prove"
+    "wu_characteristic_set_result"
+    "wu_prove"
+    "wu_result"
+    "xor"
+    "z_transform"
+    "zeilberger"
+    "zeta"
+    "zeta_prime"
+    "abs_square"
+    "affine_space"
+    "algebraic_set"
+    "at_point"
+    "backlund_carries"
+    "backlund_listed_shift"
+    "backlund_omitted_shift"
+    "beta_distribution"
+    "binomial_distribution"
+    "cancel_together"
+    "cbrt"
+    "cdf"
+    "coef"
+    "coefficient"
+    "composition"
+    "correlation"
+    "cotangent_variable"
+    "covariance"
+    "defer"
+    "direct_product"
+    "directed_infinity"
+    "discrete_limit"
+    "exp_integral_e"
+    "exponential_distribution"
+    "fit"
+    "for_each_root"
+    "fredholm_parameter"
+    "free_associative_algebra"
+    "frobenius_coefficient"
+    "function_sqrt"
+    "gamma_distribution"
+    "heun_b"
+    "heun_b_prime"
+    "heun_c"
+    "heun_c_prime"
+    "heun_d"
+    "heun_d_prime"
+    "heun_d_second"
+    "heun_d_second_prime"
+    "heun_g"
+    "heun_g_prime"
+    "heun_t"
+    "heun_t_prime"
+    "heun_t_second"
+    "heun_t_second_prime"
+    "hold_form"
+    "inequality"
+    "inverse_gamma_distribution"
+    "iterate"
+    "ito_differential"
+    "legendre_q"
+    "median"
+    "mode"
+    "n_limit"
+    "nand"
+    "nor"
+    "normal_distribution"
+    "not_element"
+    "painleve_template"
+    "point_mass"
+    "poisson_distribution"
+    "pole_locus"
+    "probability"
+    "probability_distribution"
+    "quantile"
+    "solvable_algebra"
+    "some_root"
+    "standard_deviation"
+    "subtract_to"
+    "uniform_distribution"
+    "weibull_distribution"
+    "zero_locus"
+    "zero_of"
+    "zero_section"
+    "canonical"
+    "left_ideal"
+    "right_ideal"
+    "order"
+    "digits"
+    "domain"
+    "at"
+    "side"
+    "distance"
+    "z"
+    "base"
+    "a"
+    "b"
+    "sigma"
+    "x0"
+    "time"
+    "expression"
+    "variable"
+    "body"
+    "effort"
+    "f"
+    ""
+    "decision_record"
+    "operator"
+    "certified_record"
+    "proc"
+    "w"
+    "record"
+    "expr"
+    "variables"
+    "interval"
+    "formula"
+    "generators"
+    "main_variables"
+    "parameters"
+    "main_variable"
+    "radius"
+    "integral"
+    "equation"
+    "unknown"
+    "integrand"
+    "integration_variable"
+    "nu"
+    "x"
+    "t"
+    "poles"
+    "level"
+    "equations"
+    "unknowns"
+    "left"
+    "right"
+    "left_operator"
+    "right_operator"
+    "relation"
+    "branch"
+    "generator"
+    "optional_metadata"
+    "dist"
+    "nonnegative_integer"
+    "lattice_points"
+    "dilation_parameter"
+    "keep"
+    "n"
+    "terms"
+    "data"
+    "process"
+    "estimator"
+    "x = x0"
+    "start"
+    "test"
+    "step"
+    "forcing"
+    "left_factors"
+    "right_factors"
+    "coupling"
+    "polynomials"
+    "ideal"
+    "polynomial"
+    "irreducible_rational_polynomial"
+    "mu"
+    "conditions"
+    "series_coefficients"
+    "center0"
+    "center1"
+    "target_point"
+    "center"
+    "recurrence"
+    "optional_pullback"
+    "then"
+    "else"
+    "states"
+    "drift"
+    "diffusion"
+    "h"
+    "s"
+    "process_or_coefficients"
+    "state"
+    "tau"
+    "discrete_data"
+    "continuous_data"
+    "certified_inverse_record"
+    "direction"
+    "name"
+    "rows"
+    "cols"
+    "lagrangian"
+    "seeds"
+    "index"
+    "alpha"
+    "alpha1"
+    "alpha2"
+    "a1"
+    "b1"
+    "a2"
+    "b2"
+    "second"
+    "rational_polynomial"
+    "distribution"
+    "frequency"
+    "y"
+    "option"
+    "reducible_rational_polynomial"
+    "bounds"
+    "x = a"
+    "dependent_variables"
+    "independent_variable"
+    "lhs"
+    "rhs"
+    "rules"
+    "jets"
+    "generating_function"
+    "coefficient_index"
+    "inverse_metric"
+    "potential"
+    "coordinates"
+    "transforms"
+    "lambda"
+    "positive_integer"
+    "left_boundary"
+    "right_boundary"
+    "k"
+    "positive_decision_record"
+    "xi"
+    "eta"
+    "matrix"
+    "right_hand_side"
+    "seconds"
+    "algebraic_generator"
+    "characteristic"
+    "kernel"
+    "operators"
+    "equalities"
+    "equality"
+    "nonzero"
+    "term"
+    "summation_index"
+    "parameter"
+    "p"
+    "xs"
+    "ys"
+    "points"
+    "basis"
+    "q"
+    "shape"
+    "scale"
+    ;
+
+constexpr PackedSlot kSlots[] = {
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Point, {}},
+    {SlotKind::Keyword, {13089, 5}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::VariableList, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::PointWithKeyword, {13089, 5}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Keyword, {13094, 6}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Iterator, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Iterator, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Iterator, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Iterator, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Point, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Keyword, {13100, 6}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Keyword, {13100, 6}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Keyword, {13100, 6}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Keyword, {13100, 6}},
+    {SlotKind::VariableList, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Keyword, {13094, 6}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Iterator, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Iterator, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Keyword, {13100, 6}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Keyword, {13106, 2}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Keyword, {13100, 6}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Iterator, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::PointWithKeyword, {13089, 5}},
+    {SlotKind::Keyword, {13108, 4}},
+    {SlotKind::Positional, {}},
+    {SlotKind::PointWithKeyword, {13089, 5}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Keyword, {13100, 6}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Iterator, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Iterator, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::VariableList, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Variables, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Keyword, {13112, 8}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
+    {SlotKind::Positional, {}},
 };
 
-constexpr std::string_view kParams[] = {
-    "z", "base", "z", "a", "b", "sigma",
-    "x0", "time", "a", "b", "sigma", "x0",
-    "time", "expression", "variable", "condition", "body", "effort",
-    "body", "f", "", "order", "decision_record", "operator",
-    "certified_record", "proc", "w", "record", "", "body",
-    "condition", "expr", "variables", "f", "interval", "w",
-    "decision_record", "formula", "formula", "decision_record", "formula", "decision_record",
-    "condition", "variables", "certified_record", "certified_record", "generators", "main_variables",
-    "parameters", "generators", "main_variable", "parameters", "certified_record", "",
-    "f", "", "radius", "integral", "digits", "certified_record",
-    "certified_record", "equation", "unknown", "variables", "certified_record", "certified_record",
-    "equation", "unknown", "variable", "certified_record", "certified_record", "equation",
-    "unknown", "variable", "certified_record", "certified_record", "integrand", "integration_variable",
-    "certified_record", "certified_record", "certified_record", "", "nu", "x",
-    "t", "certified_record", "equation", "unknown", "variable", "degree",
-    "certified_record", "f", "x", "poles", "", "level",
-    "f", "certified_record", "certified_record", "certified_record", "certified_record", "equations",
-    "unknowns", "t", "operator", "operator", "left", "right",
-    "variable", "operator", "decision_record", "operator", "function", "variable",
-    "decision_record", "certificate", "certificate", "left_operator", "right_operator", "operator",
-    "relation", "branch", "variable", "left_operator", "right_operator", "certified_record",
-    "generator", "", "equations", "unknown", "variable", "equations",
-    "unknown", "variables", "certified_record", "equation", "unknown", "variable",
-    "certified_record", "z", "coefficients", "variable", "optional_metadata", "x",
-    "dist", "body", "f", "x", "certified_record", "certified_record",
-    "nonnegative_integer", "lattice_points", "dilation_parameter", "equations", "eliminate", "keep",
-    "a", "b", "variables", "condition", "condition", "variables",
-    "domain", "n", "terms", "data", "process", "estimator",
-    "equation", "x = x0", "terms", "variable", "f", "start",
-    "start", "test", "step", "body", "variables", "condition",
-    "forcing", "left_factors", "right_factors", "coupling", "unknown", "",
-    "polynomials", "generators", "order", "ideal", "polynomial", "certified_record",
-    "certified_record", "equation", "unknown", "", "certified_record", "certified_record",
-    "certified_record", "certified_record", "irreducible_rational_polynomial", "variable", "certified_record", "certified_record",
-    "equation", "unknown", "variable", "certified_record", "mu", "sigma",
-    "x0", "w", "time", "mu", "sigma", "x0",
-    "w", "time", "certified_record", "certified_record", "forcing", "certified_record",
-    "equation", "unknown", "", "conditions", "series_coefficients", "variable",
-    "certified_record", "certified_record", "equation", "unknown", "variable", "terms",
-    "center0", "center1", "equation", "unknown", "variable", "certified_record",
-    "equation", "unknown", "variable", "target_point", "terms", "branch",
-    "certified_record", "certified_record", "equation", "unknown", "variable", "terms",
-    "center", "certified_record", "equation", "unknown", "variable", "certified_record",
-    "recurrence", "unknown", "variable", "certified_record", "operator", "optional_pullback",
-    "certified_record", "test", "then", "else", "unknown", "certified_record",
-    "f", "certified_record", "f", "states", "drift", "diffusion",
-    "time", "f", "states", "drift", "diffusion", "time",
-    "h", "w", "s", "time", "process_or_coefficients", "state",
-    "time", "covariance", "proc", "certified_record", "generators", "variables",
-    "certified_record", "equations", "unknown", "variables", "certified_record", "certified_record",
-    "tau", "x", "t", "discrete_data", "continuous_data", "certified_record",
-    "discrete_data", "continuous_data", "x", "t", "certified_record", "certified_record",
-    "data", "x", "t", "certified_record", "certified_inverse_record", "equation",
-    "unknown", "variable", "certified_record", "certified_record", "equation", "unknown",
-    "variable", "certified_record", "certified_record", "equation", "unknown", "variable",
-    "certified_record", "certified_record", "f", "", "direction", "certified_record",
-    "a", "x", "proc", "w", "record", "name",
-    "rows", "cols", "expr", "variables", "domain", "expr",
-    "variables", "domain", "expr", "variables", "domain", "expr",
-    "variables", "domain", "", "body", "", "",
-    "certified_record", "equations", "unknown", "", "equations", "unknown",
-    "", "f", "expr", "variables", "expr", "variables",
-    "f", "equations", "variables", "domain", "f", "terms",
-    "count", "certified_record", "certified_record", "lagrangian", "unknown", "variable",
-    "degree", "certified_record", "coefficients", "forcing", "seeds", "index",
-    "at", "certified_record", "equation", "unknown", "variable", "certified_record",
-    "certified_record", "equation", "unknown", "variable", "certified_record", "alpha",
-    "x", "certified_record", "alpha1", "alpha2", "unknown", "variable",
-    "certified_record", "alpha", "beta", "x", "certified_record", "alpha",
-    "x", "certified_record", "a1", "b1", "a2", "b2",
-    "unknown", "variable", "certified_record", "alpha", "beta", "x",
-    "certified_record", "alpha", "beta", "x", "certified_record", "certified_record",
-    "first", "second", "unknown", "variable", "certified_record", "a",
-    "b", "unknown", "variable", "certified_record", "alpha", "beta",
-    "gamma", "z", "certified_record", "equation", "unknown", "variable",
-    "degree", "certified_record", "rational_polynomial", "variable", "record", "f",
-    "distribution", "record", "process", "frequency", "proc", "s",
-    "t", "f", "distribution", "process", "y", "process",
-    "range", "option", "option", "proc", "f", "equations",
-    "unknown", "variable", "equations", "unknown", "variable", "equations",
-    "unknown", "variable", "at", "certified_record", "equation", "unknown",
-    "variable", "certified_record", "condition", "variables", "domain", "certified_record",
-    "reducible_rational_polynomial", "variable", "certified_record", "proc", "w", "record",
-    "pattern", "bounds", "pattern", "bounds", "f", "x = a",
-    "integrand", "variable", "equations", "variables", "certified_record", "equations",
-    "dependent_variables", "independent_variable", "lhs", "rhs", "record", "proc",
-    "rules", "domain", "f", "", "side", "f",
-    "", "certified_record", "parameters", "x", "t", "jets",
-    "certified_record", "generating_function", "variable", "coefficient_index", "equations", "variables",
-    "domain", "equations", "variables", "certified_record", "inverse_metric", "potential",
-    "coordinates", "certified_record", "inverse_metric", "potential", "coordinates", "transforms",
-    "coordinates", "certified_record", "body", "steps", "", "certified_record",
-    "coefficients", "unknown", "", "lambda", "mode", "certified_record",
-    "positive_integer", "certified_record", "positive_integer", "certified_record", "certified_record", "positive_integer",
-    "coefficients", "unknown", "", "left_boundary", "right_boundary", "lambda",
-    "k", "f", "expr", "n", "certified_record", "a",
-    "x", "x0", "certified_record", "decision_record", "operator", "positive_decision_record",
-    "certified_record", "equation", "unknown", "variable", "xi", "eta",
-    "certified_record", "certified_record", "matrix", "right_hand_side", "unknowns", "variable",
-    "certified_record", "expr", "body", "seconds", "matrix", "f",
-    "certified_record", "f", "minimal_polynomial", "algebraic_generator", "variable", "characteristic",
-    "certified_record", "expr", "certified_record", "certified_record", "forcing", "kernel",
-    "unknown", "variable", "operator", "function", "certified_record", "operators",
-    "unknowns", "variables", "operator", "certified_record", "coefficients", "variable",
-    "test", "body", "f", "interval", "w", "",
-    "body", "certified_record", "certified_record", "equalities", "equality", "variables",
-    "certified_record", "equalities", "nonzero", "equality", "variables", "certified_record",
-    "term", "summation_index", "parameter", "n", "p", "distribution",
-    "x", "xs", "ys", "xs", "ys", "lambda",
-    "points", "basis", "x", "distance", "data", "data",
-    "mu", "sigma", "lambda", "condition", "distribution", "",
-    "q", "a", "b", "shape", "scale",
+constexpr PackedText kParams[] = {
+    {13120, 1}, {13121, 4}, {13120, 1}, {13125, 1}, {13126, 1}, {13127, 5},
+    {13132, 2}, {13134, 4}, {13125, 1}, {13126, 1}, {13127, 5}, {13132, 2},
+    {13134, 4}, {13138, 10}, {13148, 8}, {1637, 9}, {13156, 4}, {13160, 6},
+    {13156, 4}, {13166, 1}, {13167, 0}, {13089, 5}, {13167, 15}, {13182, 8},
+    {13190, 16}, {13206, 4}, {13210, 1}, {13211, 6}, {13167, 0}, {13156, 4},
+    {1637, 9}, {13217, 4}, {13221, 9}, {13166, 1}, {13230, 8}, {13210, 1},
+    {13167, 15}, {13238, 7}, {13238, 7}, {13167, 15}, {13238, 7}, {13167, 15},
+    {1637, 9}, {13221, 9}, {13190, 16}, {13190, 16}, {13245, 10}, {13255, 14},
+    {13269, 10}, {13245, 10}, {13279, 13}, {13269, 10}, {13190, 16}, {13167, 0},
+    {13166, 1}, {13167, 0}, {13292, 6}, {13298, 8}, {13094, 6}, {13190, 16},
+    {13190, 16}, {13306, 8}, {13314, 7}, {13221, 9}, {13190, 16}, {13190, 16},
+    {13306, 8}, {13314, 7}, {13148, 8}, {13190, 16}, {13190, 16}, {13306, 8},
+    {13314, 7}, {13148, 8}, {13190, 16}, {13190, 16}, {13321, 9}, {13330, 20},
+    {13190, 16}, {13190, 16}, {13190, 16}, {13167, 0}, {13350, 2}, {13352, 1},
+    {13353, 1}, {13190, 16}, {13306, 8}, {13314, 7}, {13148, 8}, {3110, 6},
+    {13190, 16}, {13166, 1}, {13352, 1}, {13354, 5}, {13167, 0}, {13359, 5},
+    {13166, 1}, {13190, 16}, {13190, 16}, {13190, 16}, {13190, 16}, {13364, 9},
+    {13373, 8}, {13353, 1}, {13182, 8}, {13182, 8}, {13381, 4}, {13385, 5},
+    {13148, 8}, {13182, 8}, {13167, 15}, {13182, 8}, {3754, 8}, {13148, 8},
+    {13167, 15}, {999, 11}, {999, 11}, {13390, 13}, {13403, 14}, {13182, 8},
+    {13417, 8}, {13425, 6}, {13148, 8}, {13390, 13}, {13403, 14}, {13190, 16},
+    {13431, 9}, {13167, 0}, {13364, 9}, {13314, 7}, {13148, 8}, {13364, 9},
+    {13314, 7}, {13221, 9}, {13190, 16}, {13306, 8}, {13314, 7}, {13148, 8},
+    {13190, 16}, {13120, 1}, {1532, 12}, {13148, 8}, {13440, 17}, {13352, 1},
+    {13457, 4}, {13156, 4}, {13166, 1}, {13352, 1}, {13190, 16}, {13190, 16},
+    {13461, 19}, {13480, 14}, {13494, 18}, {13364, 9}, {2943, 9}, {13512, 4},
+    {13125, 1}, {13126, 1}, {13221, 9}, {1637, 9}, {1637, 9}, {13221, 9},
+    {13100, 6}, {13516, 1}, {13517, 5}, {13522, 4}, {13526, 7}, {13533, 9},
+    {13306, 8}, {13542, 6}, {13517, 5}, {13148, 8}, {13166, 1}, {13548, 5},
+    {13548, 5}, {13553, 4}, {13557, 4}, {13156, 4}, {13221, 9}, {1637, 9},
+    {13561, 7}, {13568, 12}, {13580, 13}, {13593, 8}, {13314, 7}, {13167, 0},
+    {13601, 11}, {13245, 10}, {13089, 5}, {13612, 5}, {13617, 10}, {13190, 16},
+    {13190, 16}, {13306, 8}, {13314, 7}, {13167, 0}, {13190, 16}, {13190, 16},
+    {13190, 16}, {13190, 16}, {13627, 31}, {13148, 8}, {13190, 16}, {13190, 16},
+    {13306, 8}, {13314, 7}, {13148, 8}, {13190, 16}, {13658, 2}, {13127, 5},
+    {13132, 2}, {13210, 1}, {13134, 4}, {13658, 2}, {13127, 5}, {13132, 2},
+    {13210, 1}, {13134, 4}, {13190, 16}, {13190, 16}, {13561, 7}, {13190, 16},
+    {13306, 8}, {13314, 7}, {13167, 0}, {13660, 10}, {13670, 19}, {13148, 8},
+    {13190, 16}, {13190, 16}, {13306, 8}, {13314, 7}, {13148, 8}, {13517, 5},
+    {13689, 7}, {13696, 7}, {13306, 8}, {13314, 7}, {13148, 8}, {13190, 16},
+    {13306, 8}, {13314, 7}, {13148, 8}, {13703, 12}, {13517, 5}, {13425, 6},
+    {13190, 16}, {13190, 16}, {13306, 8}, {13314, 7}, {13148, 8}, {13517, 5},
+    {13715, 6}, {13190, 16}, {13306, 8}, {13314, 7}, {13148, 8}, {13190, 16},
+    {13721, 10}, {13314, 7}, {13148, 8}, {13190, 16}, {13182, 8}, {13731, 17},
+    {13190, 16}, {13553, 4}, {13748, 4}, {13752, 4}, {13314, 7}, {13190, 16},
+    {13166, 1}, {13190, 16}, {13166, 1}, {13756, 6}, {13762, 5}, {13767, 9},
+    {13134, 4}, {13166, 1}, {13756, 6}, {13762, 5}, {13767, 9}, {13134, 4},
+    {13776, 1}, {13210, 1}, {13777, 1}, {13134, 4}, {13778, 23}, {13801, 5},
+    {13134, 4}, {12342, 10}, {13206, 4}, {13190, 16}, {13245, 10}, {13221, 9},
+    {13190, 16}, {13364, 9}, {13314, 7}, {13221, 9}, {13190, 16}, {13190, 16},
+    {13806, 3}, {13352, 1}, {13353, 1}, {13809, 13}, {13822, 15}, {13190, 16},
+    {13809, 13}, {13822, 15}, {13352, 1}, {13353, 1}, {13190, 16}, {13190, 16},
+    {13522, 4}, {13352, 1}, {13353, 1}, {13190, 16}, {13837, 24}, {13306, 8},
+    {13314, 7}, {13148, 8}, {13190, 16}, {13190, 16}, {13306, 8}, {13314, 7},
+    {13148, 8}, {13190, 16}, {13190, 16}, {13306, 8}, {13314, 7}, {13148, 8},
+    {13190, 16}, {13190, 16}, {13166, 1}, {13167, 0}, {13861, 9}, {13190, 16},
+    {13125, 1}, {13352, 1}, {13206, 4}, {13210, 1}, {13211, 6}, {13870, 4},
+    {13874, 4}, {13878, 4}, {13217, 4}, {13221, 9}, {13100, 6}, {13217, 4},
+    {13221, 9}, {13100, 6}, {13217, 4}, {13221, 9}, {13100, 6}, {13217, 4},
+    {13221, 9}, {13100, 6}, {13167, 0}, {13156, 4}, {13167, 0}, {13167, 0},
+    {13190, 16}, {13364, 9}, {13314, 7}, {13167, 0}, {13364, 9}, {13314, 7},
+    {13167, 0}, {13166, 1}, {13217, 4}, {13221, 9}, {13217, 4}, {13221, 9},
+    {13166, 1}, {13364, 9}, {13221, 9}, {13100, 6}, {13166, 1}, {13517, 5},
+    {1865, 5}, {13190, 16}, {13190, 16}, {13882, 10}, {13314, 7}, {13148, 8},
+    {3110, 6}, {13190, 16}, {1532, 12}, {13561, 7}, {13892, 5}, {13897, 5},
+    {13106, 2}, {13190, 16}, {13306, 8}, {13314, 7}, {13148, 8}, {13190, 16},
+    {13190, 16}, {13306, 8}, {13314, 7}, {13148, 8}, {13190, 16}, {13902, 5},
+    {13352, 1}, {13190, 16}, {13907, 6}, {13913, 6}, {13314, 7}, {13148, 8},
+    {13190, 16}, {13902, 5}, {508, 4}, {13352, 1}, {13190, 16}, {13902, 5},
+    {13352, 1}, {13190, 16}, {13919, 2}, {13921, 2}, {13923, 2}, {13925, 2},
+    {13314, 7}, {13148, 8}, {13190, 16}, {13902, 5}, {508, 4}, {13352, 1},
+    {13190, 16}, {13902, 5}, {508, 4}, {13352, 1}, {13190, 16}, {13190, 16},
+    {3446, 5}, {13927, 6}, {13314, 7}, {13148, 8}, {13190, 16}, {13125, 1},
+    {13126, 1}, {13314, 7}, {13148, 8}, {13190, 16}, {13902, 5}, {508, 4},
+    {3986, 5}, {13120, 1}, {13190, 16}, {13306, 8}, {13314, 7}, {13148, 8},
+    {3110, 6}, {13190, 16}, {13933, 19}, {13148, 8}, {13211, 6}, {13166, 1},
+    {13952, 12}, {13211, 6}, {13526, 7}, {13964, 9}, {13206, 4}, {13777, 1},
+    {13353, 1}, {13166, 1}, {13952, 12}, {13526, 7}, {13973, 1}, {13526, 7},
+    {9233, 5}, {13974, 6}, {13974, 6}, {13206, 4}, {13166, 1}, {13364, 9},
+    {13314, 7}, {13148, 8}, {13364, 9}, {13314, 7}, {13148, 8}, {13364, 9},
+    {13314, 7}, {13148, 8}, {13106, 2}, {13190, 16}, {13306, 8}, {13314, 7},
+    {13148, 8}, {13190, 16}, {1637, 9}, {13221, 9}, {13100, 6}, {13190, 16},
+    {13980, 29}, {13148, 8}, {13190, 16}, {13206, 4}, {13210, 1}, {13211, 6},
+    {8095, 7}, {14009, 6}, {8095, 7}, {14009, 6}, {13166, 1}, {14015, 5},
+    {13321, 9}, {13148, 8}, {13364, 9}, {13221, 9}, {13190, 16}, {13364, 9},
+    {14020, 19}, {14039, 20}, {14059, 3}, {14062, 3}, {13211, 6}, {13206, 4},
+    {14065, 5}, {13100, 6}, {13166, 1}, {13167, 0}, {13108, 4}, {13166, 1},
+    {13167, 0}, {13190, 16}, {13269, 10}, {13352, 1}, {13353, 1}, {14070, 4},
+    {13190, 16}, {14074, 19}, {13148, 8}, {14093, 17}, {13364, 9}, {13221, 9},
+    {13100, 6}, {13364, 9}, {13221, 9}, {13190, 16}, {14110, 14}, {14124, 9},
+    {14133, 11}, {13190, 16}, {14110, 14}, {14124, 9}, {14133, 11}, {14144, 10},
+    {14133, 11}, {13190, 16}, {13156, 4}, {10539, 5}, {13167, 0}, {13190, 16},
+    {1532, 12}, {13314, 7}, {13167, 0}, {14154, 6}, {12788, 4}, {13190, 16},
+    {14160, 16}, {13190, 16}, {14160, 16}, {13190, 16}, {13190, 16}, {14160, 16},
+    {1532, 12}, {13314, 7}, {13167, 0}, {14176, 13}, {14189, 14}, {14154, 6},
+    {14203, 1}, {13166, 1}, {13217, 4}, {13516, 1}, {13190, 16}, {13125, 1},
+    {13352, 1}, {13132, 2}, {13190, 16}, {13167, 15}, {13182, 8}, {14204, 24},
+    {13190, 16}, {13306, 8}, {13314, 7}, {13148, 8}, {14228, 2}, {14230, 3},
+    {13190, 16}, {13190, 16}, {14233, 6}, {14239, 15}, {13373, 8}, {13148, 8},
+    {13190, 16}, {13217, 4}, {13156, 4}, {14254, 7}, {14233, 6}, {13166, 1},
+    {13190, 16}, {13166, 1}, {6668, 18}, {14261, 19}, {13148, 8}, {14280, 14},
+    {13190, 16}, {13217, 4}, {13190, 16}, {13190, 16}, {13561, 7}, {14294, 6},
+    {13314, 7}, {13148, 8}, {13182, 8}, {3754, 8}, {13190, 16}, {14300, 9},
+    {13373, 8}, {13221, 9}, {13182, 8}, {13190, 16}, {1532, 12}, {13148, 8},
+    {13553, 4}, {13156, 4}, {13166, 1}, {13230, 8}, {13210, 1}, {13167, 0},
+    {13156, 4}, {13190, 16}, {13190, 16}, {14309, 10}, {14319, 8}, {13221, 9},
+    {13190, 16}, {14309, 10}, {14327, 7}, {14319, 8}, {13221, 9}, {13190, 16},
+    {14334, 4}, {14338, 15}, {14353, 9}, {13516, 1}, {14362, 1}, {13952, 12},
+    {13352, 1}, {14363, 2}, {14365, 2}, {14363, 2}, {14365, 2}, {14154, 6},
+    {14367, 6}, {14373, 5}, {13352, 1}, {13112, 8}, {13522, 4}, {13522, 4},
+    {13658, 2}, {13127, 5}, {14154, 6}, {1637, 9}, {13952, 12}, {13167, 0},
+    {14378, 1}, {13125, 1}, {13126, 1}, {14379, 5}, {14384, 5},
 };
 
-// arity, rest_slot, name, canonical, slots, param_names, unreserved, family
-constexpr BuiltinFunction kFunctions[] = {
-    {ArityRange{1, 1}, SlotKind{SlotKind::Positional, {}}, "ln", "log", {kSlots + 0, 1}, {kParams + 0, 1}, false, 0},
-    {ArityRange{2, 2}, SlotKind{SlotKind::Positional, {}}, "log", "log", {kSlots + 1, 2}, {kParams + 1, 2}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_abelian", "is_abelian", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "abs", "abs", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "accumulate", "accumulate", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "accuracy", "accuracy", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "add_to", "add_to", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "adjugate", "adjugate", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "affine_sde_moments", "affine_sde_moments", {kSlots + 3, 5}, {kParams + 3, 5}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "affine_sde_moments_data", "affine_sde_moments_data", {kSlots + 8, 5}, {kParams + 8, 5}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "airy_ai", "airy_ai", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "airy_ai_prime", "airy_ai_prime", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "airy_bi", "airy_bi", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "airy_bi_prime", "airy_bi_prime", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "alternating_group", "alternating_group", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "alternatives", "alternatives", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "logical_and", "logical_and", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "annihilator", "annihilator", {kSlots + 13, 2}, {kParams + 13, 2}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "apart", "apart", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "append", "append", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "apply", "apply", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "arccos", "arccos", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "arccosh", "arccosh", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "arccot", "arccot", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "arccoth", "arccoth", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "arccsc", "arccsc", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "arccsch", "arccsch", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "arcsec", "arcsec", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "arcsech", "arcsech", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "arcsin", "arcsin", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "arcsinh", "arcsinh", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "arctan", "arctan", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "arctanh", "arctanh", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "arg", "arg", {}, {}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "array", "array", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "array_symbol", "array_symbol", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "assume", "assume", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "with_assumptions", "with_assumptions", {kSlots + 15, 2}, {kParams + 15, 2}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "with_effort", "with_effort", {kSlots + 17, 2}, {kParams + 17, 2}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "assumptions", "assumptions", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "asymptotic", "asymptotic", {kSlots + 19, 3}, {kParams + 19, 3}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_atom", "is_atom", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "barnes_g", "barnes_g", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_beke4_certificate", "is_beke4_certificate", {kSlots + 22, 1}, {kParams + 22, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "beke4_data", "beke4_data", {kSlots + 23, 1}, {kParams + 23, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "beke4_factors", "beke4_factors", {kSlots + 24, 1}, {kParams + 24, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "bell_b", "bell_b", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "bernoulli_b", "bernoulli_b", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "bernoulli_sde_path", "bernoulli_sde_path", {kSlots + 25, 2}, {kParams + 25, 2}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_bernoulli_sde_path_certificate", "is_bernoulli_sde_path_certificate", {kSlots + 27, 1}, {kParams + 27, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "bessel_i", "bessel_i", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "bessel_j", "bessel_j", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "bessel_k", "bessel_k", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "bessel_y", "bessel_y", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "beta", "beta", {}, {}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "big_theta", "big_theta", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "binomial", "binomial", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "blank", "blank", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "blank_null_sequence", "blank_null_sequence", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "blank_sequence", "blank_sequence", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "block", "block", {kSlots + 28, 2}, {kParams + 28, 2}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "indicator", "indicator", {kSlots + 30, 1}, {kParams + 30, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "boolean_convert", "boolean_convert", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "boolean_counting_function", "boolean_counting_function", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "boolean_function", "boolean_function", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "boolean_minimize", "boolean_minimize", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "boolean_table", "boolean_table", {kSlots + 31, 2}, {kParams + 31, 2}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "brownian_bridge_process", "brownian_bridge_process", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "brownian_exit_time", "brownian_exit_time", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "brownian_time_integral", "brownian_time_integral", {kSlots + 33, 3}, {kParams + 33, 3}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_cad_alternation_certificate", "is_cad_alternation_certificate", {kSlots + 36, 1}, {kParams + 36, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "cad_alternation_data", "cad_alternation_data", {kSlots + 37, 1}, {kParams + 37, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "cad_coverage", "cad_coverage", {kSlots + 38, 1}, {kParams + 38, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_cad_decision_certificate", "is_cad_decision_certificate", {kSlots + 39, 1}, {kParams + 39, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "cad_decision_data", "cad_decision_data", {kSlots + 40, 1}, {kParams + 40, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_cad_region_certificate", "is_cad_region_certificate", {kSlots + 41, 1}, {kParams + 41, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "cad_region_data", "cad_region_data", {kSlots + 42, 2}, {kParams + 42, 2}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "cgs_cells", "cgs_cells", {kSlots + 44, 1}, {kParams + 44, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_cgs_certificate", "is_cgs_certificate", {kSlots + 45, 1}, {kParams + 45, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "cgs_data", "cgs_data", {kSlots + 46, 3}, {kParams + 46, 3}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "cgs_real_cells", "cgs_real_cells", {kSlots + 49, 3}, {kParams + 49, 3}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_cgs_real_cells_certificate", "is_cgs_real_cells_certificate", {kSlots + 52, 1}, {kParams + 52, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "cancel", "cancel", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "carmichael_lambda", "carmichael_lambda", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "cases", "cases", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "catalan_number", "catalan_number", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "ceil", "ceil", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "certificate", "certificate", {kSlots + 53, 1}, {kParams + 53, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "certified_series", "certified_series", {kSlots + 54, 3}, {kParams + 54, 3}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "certified_value", "certified_value", {kSlots + 57, 2}, {kParams + 57, 2}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "characteristic_function", "characteristic_function", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "characteristic_polynomial", "characteristic_polynomial", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "charpit_complete_integral", "charpit_complete_integral", {kSlots + 59, 1}, {kParams + 59, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_charpit_complete_integral_certificate", "is_charpit_complete_integral_certificate", {kSlots + 60, 1}, {kParams + 60, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "charpit_complete_integral_data", "charpit_complete_integral_data", {kSlots + 61, 3}, {kParams + 61, 3}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_chazy_certificate", "is_chazy_certificate", {kSlots + 64, 1}, {kParams + 64, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "chazy_class", "chazy_class", {kSlots + 65, 1}, {kParams + 65, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "chazy_data", "chazy_data", {kSlots + 66, 3}, {kParams + 66, 3}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_chazy_equivalence_certificate", "is_chazy_equivalence_certificate", {kSlots + 69, 1}, {kParams + 69, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "chazy_equivalence_class", "chazy_equivalence_class", {kSlots + 70, 1}, {kParams + 70, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "chazy_equivalence_data", "chazy_equivalence_data", {kSlots + 71, 3}, {kParams + 71, 3}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_chazy_equivalence_proven_false", "is_chazy_equivalence_proven_false", {kSlots + 74, 1}, {kParams + 74, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "chazy_equivalence_transform", "chazy_equivalence_transform", {kSlots + 75, 1}, {kParams + 75, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "chebyshev_binomial_data", "chebyshev_binomial_data", {kSlots + 76, 2}, {kParams + 76, 2}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_chebyshev_certificate", "is_chebyshev_certificate", {kSlots + 78, 1}, {kParams + 78, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_chebyshev_elementary", "is_chebyshev_elementary", {kSlots + 79, 1}, {kParams + 79, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "chebyshev_t", "chebyshev_t", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "chebyshev_u", "chebyshev_u", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "chinese_remainder", "chinese_remainder", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "cholesky_decomposition", "cholesky_decomposition", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "chop", "chop", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "clear", "clear", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "clear_all", "clear_all", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "clear_assumptions", "clear_assumptions", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "clip", "clip", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "coefficients", "coefficients", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_cole_hopf_burgers_certificate", "is_cole_hopf_burgers_certificate", {kSlots + 80, 1}, {kParams + 80, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "cole_hopf_burgers_data", "cole_hopf_burgers_data", {kSlots + 81, 4}, {kParams + 81, 4}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "collect", "collect", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "complement", "complement", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "complex_expand", "complex_expand", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "compound", "compound", {}, {}, false, 12},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "condition", "condition", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "conditional", "conditional", {}, {}, false, 7},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "conj", "conj", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "constant_array", "constant_array", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "construct", "construct", {}, {}, false, 14},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_contact_symmetry_certificate", "is_contact_symmetry_certificate", {kSlots + 85, 1}, {kParams + 85, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "contact_symmetry_data", "contact_symmetry_data", {kSlots + 86, 4}, {kParams + 86, 4}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "contact_symmetry_generators", "contact_symmetry_generators", {kSlots + 90, 1}, {kParams + 90, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "continued_fraction", "continued_fraction", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "contour_integral", "contour_integral", {kSlots + 91, 3}, {kParams + 91, 3}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "convergents", "convergents", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "convolve", "convolve", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_coprime", "is_coprime", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "cos", "cos", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "cos_integral", "cos_integral", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "cosh", "cosh", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "cosh_integral", "cosh_integral", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "cot", "cot", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "coth", "coth", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "count", "count", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "covariance_function", "covariance_function", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "cox_ingersoll_ross_process", "cox_ingersoll_ross_process", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "cross", "cross", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "csc", "csc", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "csch", "csch", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "curl", "curl", {}, {}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "cvar", "cvar", {kSlots + 94, 2}, {kParams + 94, 2}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "cycles", "cycles", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "cyclic_group", "cyclic_group", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "cyclotomic", "cyclotomic", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "cylindrical_decomposition", "cylindrical_decomposition", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Variable, {}}, "diff", "diff", {kSlots + 96, 1}, {kParams + 96, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "dae_genuine_degeneracy", "dae_genuine_degeneracy", {kSlots + 97, 1}, {kParams + 97, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_dae_genuine_degeneracy_certificate", "is_dae_genuine_degeneracy_certificate", {kSlots + 98, 1}, {kParams + 98, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "dae_structural_index", "dae_structural_index", {kSlots + 99, 1}, {kParams + 99, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_dae_structural_index_certificate", "is_dae_structural_index_certificate", {kSlots + 100, 1}, {kParams + 100, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "dae_structural_index_data", "dae_structural_index_data", {kSlots + 101, 3}, {kParams + 101, 3}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "d_finite_adjoint", "d_finite_adjoint", {kSlots + 104, 1}, {kParams + 104, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "d_finite_derivative", "d_finite_derivative", {kSlots + 105, 1}, {kParams + 105, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "d_finite_equal", "d_finite_equal", {kSlots + 106, 3}, {kParams + 106, 3}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "d_finite_integral", "d_finite_integral", {kSlots + 109, 1}, {kParams + 109, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_d_finite_minimal_order_certificate", "is_d_finite_minimal_order_certificate", {kSlots + 110, 1}, {kParams + 110, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "d_finite_minimal_order_data", "d_finite_minimal_order_data", {kSlots + 111, 3}, {kParams + 111, 3}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "d_finite_minimal_order_witness", "d_finite_minimal_order_witness", {kSlots + 114, 1}, {kParams + 114, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_d_finite_minimality_certificate", "is_d_finite_minimality_certificate", {kSlots + 115, 1}, {kParams + 115, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_d_finite_parametric_order_one_certificate", "is_d_finite_parametric_order_one_certificate", {kSlots + 116, 1}, {kParams + 116, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "d_finite_plus", "d_finite_plus", {kSlots + 117, 2}, {kParams + 117, 2}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "d_finite_substitute_algebraic", "d_finite_substitute_algebraic", {kSlots + 119, 4}, {kParams + 119, 4}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "d_finite_times", "d_finite_times", {kSlots + 123, 2}, {kParams + 123, 2}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_d_module_certificate", "is_d_module_certificate", {kSlots + 125, 1}, {kParams + 125, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "d_module_data", "d_module_data", {kSlots + 126, 2}, {kParams + 126, 2}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "solve_ode", "solve_ode", {kSlots + 128, 3}, {kParams + 128, 3}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "solve_pde", "solve_ode", {kSlots + 131, 3}, {kParams + 131, 3}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_darboux_certificate", "is_darboux_certificate", {kSlots + 134, 1}, {kParams + 134, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "darboux_data", "darboux_data", {kSlots + 135, 3}, {kParams + 135, 3}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "darboux_first_integral", "darboux_first_integral", {kSlots + 138, 1}, {kParams + 138, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "dawson", "dawson", {kSlots + 139, 1}, {kParams + 139, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "decrement", "decrement", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "delete_cases", "delete_cases", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "denominator", "denominator", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "depth", "depth", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "derivative", "derivative", {}, {}, false, 13},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "det", "det", {}, {}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "diagonal", "diagonal", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "diagonal_matrix", "diagonal_matrix", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "differences", "differences", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "differential_d", "differential_d", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "differential_operator", "differential_operator", {kSlots + 140, 3}, {kParams + 140, 3}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "dihedral_group", "dihedral_group", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "dimensions", "dimensions", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "dirac_delta", "dirac_delta", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "discrete_log", "discrete_log", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "discrete_lyapunov_solve", "discrete_lyapunov_solve", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "discriminant", "discriminant", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "distributed", "distributed", {kSlots + 143, 2}, {kParams + 143, 2}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "div", "div", {}, {}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "divide", "divide", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "divide_by", "divide_by", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "divisor_count", "divisor_count", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "divisor_sigma", "divisor_sigma", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "divisor_sum", "divisor_sum", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "divisors", "divisors", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Iterator, {}}, "repeat", "repeat", {kSlots + 145, 1}, {kParams + 145, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "dominant_balance", "dominant_balance", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "dot", "dot", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "drop", "drop", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Variable, {}}, "total_diff", "total_diff", {kSlots + 146, 1}, {kParams + 146, 2}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_ehrhart_certificate", "is_ehrhart_certificate", {kSlots + 147, 1}, {kParams + 148, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "ehrhart_count", "ehrhart_count", {kSlots + 148, 2}, {kParams + 149, 2}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "ehrhart_data", "ehrhart_data", {kSlots + 150, 2}, {kParams + 151, 2}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "eigensystem", "eigensystem", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "eigenvalues", "eigenvalues", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "eigenvectors", "eigenvectors", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "element", "element", {}, {}, false, 8},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "eliminate", "eliminate", {kSlots + 152, 3}, {kParams + 153, 3}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "elliptic_e", "elliptic_e", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "elliptic_f", "elliptic_f", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "elliptic_k", "elliptic_k", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "elliptic_pi", "elliptic_pi", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "equal", "equal", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "equivalent", "equivalent", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "equivalence", "equivalence", {kSlots + 155, 2}, {kParams + 156, 2}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "erf", "erf", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "erfc", "erfc", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "erfi", "erfi", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "euler_e", "euler_e", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "euler_phi", "euler_phi", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "evaluate", "evaluate", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_even", "is_even", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "exists", "exists", {kSlots + 157, 2}, {kParams + 158, 2}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "exp", "exp", {}, {}, false, 16},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "exp_integral", "exp_integral", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "exp_to_trig", "exp_to_trig", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "expand", "expand", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "expectation", "expectation", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "degree", "degree", {}, {}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "extended_gcd", "extended_gcd", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "factor", "factor", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "factor_integer", "factor_integer", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "factorial", "factorial", {}, {}, false, 5},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "double_factorial", "double_factorial", {}, {}, false, 6},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "fibonacci", "fibonacci", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "field_add", "field_add", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "field_characteristic", "field_characteristic", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "field_divide", "field_divide", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "field_elements", "field_elements", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "field_inverse", "field_inverse", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "field_irreducible", "field_irreducible", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "field_multiply", "field_multiply", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "field_order", "field_order", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "field_power", "field_power", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "field_subtract", "field_subtract", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "find_instance", "find_instance", {kSlots + 159, 4}, {kParams + 160, 4}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "find_linear_recurrence", "find_linear_recurrence", {kSlots + 163, 1}, {kParams + 164, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "find_process_parameters", "find_process_parameters", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "find_process_parameters_data", "find_process_parameters_data", {kSlots + 164, 3}, {kParams + 165, 3}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "find_root", "find_root", {kSlots + 167, 2}, {kParams + 168, 2}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "find_sequence_function", "find_sequence_function", {kSlots + 169, 2}, {kParams + 170, 2}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "finite_field", "finite_field", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "first", "first", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "first_zero_time", "first_zero_time", {kSlots + 171, 2}, {kParams + 172, 2}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "flatten", "flatten", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "floor", "floor", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "fold", "fold", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "fold_list", "fold_list", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "for_loop", "for_loop", {kSlots + 173, 4}, {kParams + 174, 4}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "for_all", "for_all", {kSlots + 177, 2}, {kParams + 178, 2}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "dft", "dft", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "fourier_cos_transform", "fourier_cos_transform", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "fourier_sin_transform", "fourier_sin_transform", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "fourier_transform", "fourier_transform", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "frac", "frac", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "fredholm_degenerate_data", "fredholm_degenerate_data", {kSlots + 179, 6}, {kParams + 180, 6}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "free_algebra_groebner_data", "free_algebra_groebner_data", {kSlots + 185, 4}, {kParams + 186, 4}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "free_algebra_normal_form", "free_algebra_normal_form", {kSlots + 189, 2}, {kParams + 190, 2}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_free", "is_free", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "fresnel_c", "fresnel_c", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "fresnel_s", "fresnel_s", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_frobenius_certificate", "is_frobenius_certificate", {kSlots + 191, 1}, {kParams + 192, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "frobenius_data", "frobenius_data", {kSlots + 192, 3}, {kParams + 193, 3}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "from_continued_fraction", "from_continued_fraction", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "full_form", "full_form", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "full_simplify", "full_simplify", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "function", "function", {}, {}, false, 3},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "function_expand", "function_expand", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "fundamental_matrix", "fundamental_matrix", {kSlots + 195, 1}, {kParams + 196, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "gcd", "gcd", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_galois_certificate", "is_galois_certificate", {kSlots + 196, 1}, {kParams + 197, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "galois_dedekind_order_lower_bound", "galois_dedekind_order_lower_bound", {kSlots + 197, 1}, {kParams + 198, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_galois_dedekind_witness_certificate", "is_galois_dedekind_witness_certificate", {kSlots + 198, 1}, {kParams + 199, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "galois_dedekind_witness_data", "galois_dedekind_witness_data", {kSlots + 199, 2}, {kParams + 200, 2}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "galois_group_result", "galois_group_result", {kSlots + 201, 1}, {kParams + 202, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_gambier_certificate", "is_gambier_certificate", {kSlots + 202, 1}, {kParams + 203, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "gambier_data", "gambier_data", {kSlots + 203, 3}, {kParams + 204, 3}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "gambier_numeral", "gambier_numeral", {kSlots + 206, 1}, {kParams + 207, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "gamma", "gamma", {}, {}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "gegenbauer_c", "gegenbauer_c", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "geometric_brownian_motion_process", "geometric_brownian_motion_process", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "geometric_sde_path", "geometric_sde_path", {kSlots + 207, 5}, {kParams + 208, 5}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "geometric_sde_path_data", "geometric_sde_path_data", {kSlots + 212, 5}, {kParams + 213, 5}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_geometric_sde_path_certificate", "is_geometric_sde_path_certificate", {kSlots + 217, 1}, {kParams + 218, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "gosper", "gosper", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "grad", "grad", {}, {}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "greater", "greater", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "greater_equal", "greater_equal", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "green_apply", "green_apply", {kSlots + 218, 2}, {kParams + 219, 2}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_green_certificate", "is_green_certificate", {kSlots + 220, 1}, {kParams + 221, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "green_function_data", "green_function_data", {kSlots + 221, 4}, {kParams + 222, 4}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "groebner_basis", "groebner_basis", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "group_elements", "group_elements", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "group_generators", "group_generators", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "group_order", "group_order", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "gudermannian", "gudermannian", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "guess_differential_operator", "guess_differential_operator", {kSlots + 225, 2}, {kParams + 226, 2}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "hankel_transform", "hankel_transform", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "harmonic_number", "harmonic_number", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "haversine", "haversine", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "head", "head", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "heaviside_theta", "heaviside_theta", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "hermite_h", "hermite_h", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "hessian", "hessian", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_heun_certificate", "is_heun_certificate", {kSlots + 227, 1}, {kParams + 228, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_heun_connection_certificate", "is_heun_connection_certificate", {kSlots + 228, 1}, {kParams + 229, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "heun_connection_data", "heun_connection_data", {kSlots + 229, 6}, {kParams + 230, 6}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "heun_data", "heun_data", {kSlots + 235, 3}, {kParams + 236, 3}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_heun_enclosure_certificate", "is_heun_enclosure_certificate", {kSlots + 238, 1}, {kParams + 239, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "heun_enclosure_data", "heun_enclosure_data", {kSlots + 239, 6}, {kParams + 240, 6}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "heun_frobenius_basis", "heun_frobenius_basis", {kSlots + 245, 1}, {kParams + 246, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_heun_frobenius_certificate", "is_heun_frobenius_certificate", {kSlots + 246, 1}, {kParams + 247, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "heun_frobenius_data", "heun_frobenius_data", {kSlots + 247, 5}, {kParams + 248, 5}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_heun_reducibility_certificate", "is_heun_reducibility_certificate", {kSlots + 252, 1}, {kParams + 253, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "heun_reducibility_data", "heun_reducibility_data", {kSlots + 253, 3}, {kParams + 254, 3}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "heun_solution_basis", "heun_solution_basis", {kSlots + 256, 1}, {kParams + 257, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "hilbert_matrix", "hilbert_matrix", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "hold", "hold", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "hyper_solutions", "hyper_solutions", {kSlots + 257, 3}, {kParams + 258, 3}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "hypergeometric_0f1", "hypergeometric_0f1", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "hypergeometric_1f1", "hypergeometric_1f1", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "hypergeometric_2f1", "hypergeometric_2f1", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_hypergeometric_certificate", "is_hypergeometric_certificate", {kSlots + 260, 1}, {kParams + 261, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "hypergeometric_pfq", "hypergeometric_pfq", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "hypergeometric_recognize", "hypergeometric_recognize", {kSlots + 261, 2}, {kParams + 262, 2}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "hypergeometric_solution", "hypergeometric_solution", {kSlots + 263, 1}, {kParams + 264, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "hypergeometric_u", "hypergeometric_u", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "identity_matrix", "identity_matrix", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "ifelse", "ifelse", {kSlots + 264, 4}, {kParams + 265, 4}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "im", "im", {}, {}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "implies", "implies", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "increment", "increment", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "inner", "inner", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "input_form", "input_form", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "integer_exponent", "integer_exponent", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "integer_length", "integer_length", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "trunc", "trunc", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "integer_partitions", "integer_partitions", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_integer", "is_integer", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_integral_equation_certificate", "is_integral_equation_certificate", {kSlots + 268, 1}, {kParams + 269, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Iterator, {}}, "integrate", "integrate", {kSlots + 269, 1}, {kParams + 270, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "intersection", "intersection", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "inverse", "inverse", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "inverse_erf", "inverse_erf", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "inverse_dft", "inverse_dft", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "inverse_fourier_transform", "inverse_fourier_transform", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "inverse_gudermannian", "inverse_gudermannian", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "inverse_haversine", "inverse_haversine", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "inverse_jacobi_sn", "inverse_jacobi_sn", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "inverse_laplace_transform", "inverse_laplace_transform", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "inverse_mellin_transform", "inverse_mellin_transform", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "inverse_weierstrass_p", "inverse_weierstrass_p", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "inverse_z_transform", "inverse_z_transform", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "irreducible_polynomial", "irreducible_polynomial", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_irreducible_polynomial", "is_irreducible_polynomial", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_irreducible", "is_irreducible", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_ito_certificate", "is_ito_certificate", {kSlots + 270, 1}, {kParams + 271, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "ito_formula", "ito_formula", {kSlots + 271, 5}, {kParams + 272, 5}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "ito_formula_data", "ito_formula_data", {kSlots + 276, 5}, {kParams + 277, 5}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "ito_integral", "ito_integral", {kSlots + 281, 4}, {kParams + 282, 4}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "ito_process", "ito_process", {kSlots + 285, 4}, {kParams + 286, 4}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "ito_process_data", "ito_process_data", {kSlots + 289, 1}, {kParams + 290, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "jacobi_am", "jacobi_am", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "jacobi_cn", "jacobi_cn", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "jacobi_dn", "jacobi_dn", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "jacobi_sn", "jacobi_sn", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "jacobi_symbol", "jacobi_symbol", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "jacobian", "jacobian", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_janet_basis_certificate", "is_janet_basis_certificate", {kSlots + 290, 1}, {kParams + 291, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "janet_basis_data", "janet_basis_data", {kSlots + 291, 2}, {kParams + 292, 2}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_janet_basis_from_pde_certificate", "is_janet_basis_from_pde_certificate", {kSlots + 293, 1}, {kParams + 294, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "janet_basis_from_pde_data", "janet_basis_from_pde_data", {kSlots + 294, 3}, {kParams + 295, 3}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "janet_solution_jets", "janet_solution_jets", {kSlots + 297, 1}, {kParams + 298, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "join", "join", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "jordan_decomposition", "jordan_decomposition", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "jordan_form", "jordan_form", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_kdv_certificate", "is_kdv_certificate", {kSlots + 298, 1}, {kParams + 299, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "kdv_direct_scattering", "kdv_direct_scattering", {kSlots + 299, 3}, {kParams + 300, 3}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "kdv_glm_faddeev_transmission", "kdv_glm_faddeev_transmission", {kSlots + 302, 2}, {kParams + 303, 2}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_kdv_glm_faddeev_transmission_certificate", "is_kdv_glm_faddeev_transmission_certificate", {kSlots + 304, 1}, {kParams + 305, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "kdv_glm_reflection", "kdv_glm_reflection", {kSlots + 305, 4}, {kParams + 306, 4}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_kdv_glm_reflection_certificate", "is_kdv_glm_reflection_certificate", {kSlots + 309, 1}, {kParams + 310, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "kdv_glm_reflection_coefficient", "kdv_glm_reflection_coefficient", {kSlots + 310, 1}, {kParams + 311, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "kdv_reflectionless", "kdv_reflectionless", {kSlots + 311, 3}, {kParams + 312, 3}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "kdv_scattering_data", "kdv_scattering_data", {kSlots + 314, 1}, {kParams + 315, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "kdv_tau", "kdv_tau", {kSlots + 315, 1}, {kParams + 316, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "kovacic_decision", "kovacic_decision", {kSlots + 316, 3}, {kParams + 317, 3}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "kronecker_delta", "kronecker_delta", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "kronecker_product", "kronecker_product", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "lcm", "lcm", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "lu_decomposition", "lu_decomposition", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "laguerre_l", "laguerre_l", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "lambert_w", "lambert_w", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "laplace_transform", "laplace_transform", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "laplacian", "laplacian", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "last", "last", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "lattice_reduce", "lattice_reduce", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "leaf_count", "leaf_count", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "least_squares", "least_squares", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "legendre_p", "legendre_p", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "length", "length", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "lerch_phi", "lerch_phi", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "less", "less", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "less_equal", "less_equal", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_lie_linearizable", "is_lie_linearizable", {kSlots + 319, 1}, {kParams + 320, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_lie_linearization_certificate", "is_lie_linearization_certificate", {kSlots + 320, 1}, {kParams + 321, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "lie_linearization_data", "lie_linearization_data", {kSlots + 321, 3}, {kParams + 322, 3}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "lie_linearizing_transform", "lie_linearizing_transform", {kSlots + 324, 1}, {kParams + 325, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_lie_linearizing_transform_certificate", "is_lie_linearizing_transform_certificate", {kSlots + 325, 1}, {kParams + 326, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "lie_linearizing_transform_data", "lie_linearizing_transform_data", {kSlots + 326, 3}, {kParams + 327, 3}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_lie_linearizing_transform_proven_false", "is_lie_linearizing_transform_proven_false", {kSlots + 329, 1}, {kParams + 330, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "lie_tresse_invariants", "lie_tresse_invariants", {kSlots + 330, 1}, {kParams + 331, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "limit", "limit", {kSlots + 331, 3}, {kParams + 332, 3}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "linear_solve", "linear_solve", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_linear_system_fundamental_matrix_certificate", "is_linear_system_fundamental_matrix_certificate", {kSlots + 334, 1}, {kParams + 335, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "linear_system_fundamental_matrix_data", "linear_system_fundamental_matrix_data", {kSlots + 335, 2}, {kParams + 336, 2}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "linearized_sde_path", "linearized_sde_path", {kSlots + 337, 2}, {kParams + 338, 2}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_linearized_sde_path_certificate", "is_linearized_sde_path_certificate", {kSlots + 339, 1}, {kParams + 340, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "list", "list", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "log10", "log10", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "log2", "log2", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "log_gamma", "log_gamma", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "log_integral", "log_integral", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "logical_expand", "logical_expand", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "lower_triangularize", "lower_triangularize", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "lucas_l", "lucas_l", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "lyapunov_solve", "lyapunov_solve", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "map", "map", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "map_thread", "map_thread", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_match", "is_match", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "mathieu_c", "mathieu_c", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "mathieu_c_prime", "mathieu_c_prime", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "mathieu_s", "mathieu_s", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "mathieu_s_prime", "mathieu_s_prime", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "matrix_d", "matrix_d", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "matrix_exp", "matrix_exp", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "matrix_form", "matrix_form", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "matrix_function", "matrix_function", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "matrix_log", "matrix_log", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "matrix_power", "matrix_power", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "rank", "rank", {}, {}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "matrix_symbol", "matrix_symbol", {kSlots + 340, 3}, {kParams + 341, 3}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "max", "max", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "max_value", "max_value", {kSlots + 343, 3}, {kParams + 344, 3}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "maximize", "maximize", {kSlots + 346, 3}, {kParams + 347, 3}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "mean", "mean", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "meijer_g", "meijer_g", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "mellin_transform", "mellin_transform", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_member", "is_member", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "min", "min", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "min_value", "min_value", {kSlots + 349, 3}, {kParams + 350, 3}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "minimal_polynomial", "minimal_polynomial", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "minimize", "minimize", {kSlots + 352, 3}, {kParams + 353, 3}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "minors", "minors", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "negate", "negate", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "mod", "mod", {}, {}, false, 10},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "modular_inverse", "modular_inverse", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "module", "module", {kSlots + 355, 2}, {kParams + 356, 2}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "moebius_mu", "moebius_mu", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "most", "most", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "multinomial", "multinomial", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "multiplicative_order", "multiplicative_order", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "numeric", "numeric", {kSlots + 357, 2}, {kParams + 358, 2}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_nc_groebner_certificate", "is_nc_groebner_certificate", {kSlots + 359, 1}, {kParams + 360, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "nc_polynomial", "nc_polynomial", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "numeric_solve_ode", "numeric_solve_ode", {kSlots + 360, 3}, {kParams + 361, 3}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "numeric_solve_pde", "numeric_solve_ode", {kSlots + 363, 3}, {kParams + 364, 3}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "numeric_solve_delay_ode", "numeric_solve_delay_ode", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Iterator, {}}, "numeric_integrate", "numeric_integrate", {kSlots + 366, 1}, {kParams + 367, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "numeric_maximize", "numeric_maximize", {kSlots + 367, 2}, {kParams + 368, 2}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "numeric_minimize", "numeric_minimize", {kSlots + 369, 2}, {kParams + 370, 2}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Iterator, {}}, "numeric_product", "numeric_product", {kSlots + 371, 1}, {kParams + 372, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "numeric_solve", "numeric_solve", {kSlots + 372, 3}, {kParams + 373, 3}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Iterator, {}}, "numeric_sum", "numeric_sum", {kSlots + 375, 1}, {kParams + 376, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "negative", "negative", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "nest", "nest", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "nest_list", "nest_list", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "next_prime", "next_prime", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "next_terms", "next_terms", {kSlots + 376, 2}, {kParams + 377, 2}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "noether_conserved_quantities", "noether_conserved_quantities", {kSlots + 378, 1}, {kParams + 379, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_noether_symmetry_certificate", "is_noether_symmetry_certificate", {kSlots + 379, 1}, {kParams + 380, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "noether_symmetry_data", "noether_symmetry_data", {kSlots + 380, 4}, {kParams + 381, 4}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "noether_symmetry_generators", "noether_symmetry_generators", {kSlots + 384, 1}, {kParams + 385, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "nc_multiply", "nc_multiply", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "non_negative", "non_negative", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "non_positive", "non_positive", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "norm", "norm", {}, {}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "normal", "normal", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "normalize", "normalize", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "logical_not", "logical_not", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "null_space", "null_space", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_number", "is_number", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "numerator", "numerator", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_numeric", "is_numeric", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "O", "O", {}, {}, true, 17},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_odd", "is_odd", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "optional", "optional", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "logical_or", "logical_or", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "ornstein_uhlenbeck_process", "ornstein_uhlenbeck_process", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "orthogonalize", "orthogonalize", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "out", "out", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "outer", "outer", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "pdf", "pdf", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "p_recursive_sequence", "p_recursive_sequence", {kSlots + 385, 5}, {kParams + 386, 5}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_painleve_ars_certificate", "is_painleve_ars_certificate", {kSlots + 390, 1}, {kParams + 391, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "painleve_ars_data", "painleve_ars_data", {kSlots + 391, 3}, {kParams + 392, 3}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_painleve_certificate", "is_painleve_certificate", {kSlots + 394, 1}, {kParams + 395, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "painleve_class", "painleve_class", {kSlots + 395, 1}, {kParams + 396, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "painleve_data", "painleve_data", {kSlots + 396, 3}, {kParams + 397, 3}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_painleve_ii_airy_certificate", "is_painleve_ii_airy_certificate", {kSlots + 399, 1}, {kParams + 400, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "painleve_ii_airy_type_solution", "painleve_ii_airy_type_solution", {kSlots + 400, 2}, {kParams + 401, 2}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_painleve_ii_backlund_certificate", "is_painleve_ii_backlund_certificate", {kSlots + 402, 1}, {kParams + 403, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "painleve_ii_backlund_orbit", "painleve_ii_backlund_orbit", {kSlots + 403, 4}, {kParams + 404, 4}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_painleve_iii_riccati_certificate", "is_painleve_iii_riccati_certificate", {kSlots + 407, 1}, {kParams + 408, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "painleve_iii_riccati_solution", "painleve_iii_riccati_solution", {kSlots + 408, 3}, {kParams + 409, 3}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_painleve_ii_rational_certificate", "is_painleve_ii_rational_certificate", {kSlots + 411, 1}, {kParams + 412, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "painleve_ii_rational_solution", "painleve_ii_rational_solution", {kSlots + 412, 2}, {kParams + 413, 2}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_painleve_iv_backlund_certificate", "is_painleve_iv_backlund_certificate", {kSlots + 414, 1}, {kParams + 415, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "painleve_iv_backlund_orbit", "painleve_iv_backlund_orbit", {kSlots + 415, 6}, {kParams + 416, 6}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_painleve_iv_rational_certificate", "is_painleve_iv_rational_certificate", {kSlots + 421, 1}, {kParams + 422, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "painleve_iv_rational_solution", "painleve_iv_rational_solution", {kSlots + 422, 3}, {kParams + 423, 3}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_painleve_iv_weber_certificate", "is_painleve_iv_weber_certificate", {kSlots + 425, 1}, {kParams + 426, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "painleve_iv_weber_solution", "painleve_iv_weber_solution", {kSlots + 426, 3}, {kParams + 427, 3}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "painleve_parameters", "painleve_parameters", {kSlots + 429, 1}, {kParams + 430, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_painleve_v_backlund_certificate", "is_painleve_v_backlund_certificate", {kSlots + 430, 1}, {kParams + 431, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "painleve_v_backlund_orbit", "painleve_v_backlund_orbit", {kSlots + 431, 4}, {kParams + 432, 4}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_painleve_vi_backlund_certificate", "is_painleve_vi_backlund_certificate", {kSlots + 435, 1}, {kParams + 436, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "painleve_vi_backlund_orbit", "painleve_vi_backlund_orbit", {kSlots + 436, 4}, {kParams + 437, 4}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_painleve_v_riccati_certificate", "is_painleve_v_riccati_certificate", {kSlots + 440, 1}, {kParams + 441, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "painleve_v_riccati_solution", "painleve_v_riccati_solution", {kSlots + 441, 4}, {kParams + 442, 4}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "parabolic_cylinder_d", "parabolic_cylinder_d", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "part", "part", {}, {}, false, 4},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "partition", "partition", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "partitions_p", "partitions_p", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "partitions_q", "partitions_q", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "pattern", "pattern", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "pattern_test", "pattern_test", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "permutation_group", "permutation_group", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "permutation_inverse", "permutation_inverse", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "permutation_order", "permutation_order", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "permutation_power", "permutation_power", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "permutation_product", "permutation_product", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "permutation_sign", "permutation_sign", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "permutations", "permutations", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "piecewise", "piecewise", {}, {}, false, 11},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "plus", "plus", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "pochhammer", "pochhammer", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_point_symmetry_certificate", "is_point_symmetry_certificate", {kSlots + 445, 1}, {kParams + 446, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "point_symmetry_data", "point_symmetry_data", {kSlots + 446, 4}, {kParams + 447, 4}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "point_symmetry_generators", "point_symmetry_generators", {kSlots + 450, 1}, {kParams + 451, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "polygamma", "polygamma", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "polylog", "polylog", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "polynomial_gcd", "polynomial_gcd", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "polynomial_galois_data", "polynomial_galois_data", {kSlots + 451, 2}, {kParams + 452, 2}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "polynomial_lcm", "polynomial_lcm", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "polynomial_mod", "polynomial_mod", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "polynomial_quotient", "polynomial_quotient", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "polynomial_remainder", "polynomial_remainder", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "position", "position", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "positive", "positive", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "power", "power", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "power_expand", "power_expand", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "power_mod", "power_mod", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "powers_representations", "powers_representations", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "pre_decrement", "pre_decrement", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "pre_increment", "pre_increment", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "precision", "precision", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "prepend", "prepend", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "previous_prime", "previous_prime", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "nth_prime", "nth_prime", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "prime_nu", "prime_nu", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "prime_omega", "prime_omega", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "prime_pi", "prime_pi", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_prime_power", "is_prime_power", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_prime", "is_prime", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "primitive_root", "primitive_root", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_process_affine_transform_certificate", "is_process_affine_transform_certificate", {kSlots + 453, 1}, {kParams + 454, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "process_affine_transform_data", "process_affine_transform_data", {kSlots + 454, 2}, {kParams + 455, 2}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_process_characteristic_function_certificate", "is_process_characteristic_function_certificate", {kSlots + 456, 1}, {kParams + 457, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "process_characteristic_function_data", "process_characteristic_function_data", {kSlots + 457, 2}, {kParams + 458, 2}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "process_covariance_function_data", "process_covariance_function_data", {kSlots + 459, 3}, {kParams + 460, 3}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "process_expectation_data", "process_expectation_data", {kSlots + 462, 2}, {kParams + 463, 2}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "process_mean_data", "process_mean_data", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "process_pdf_data", "process_pdf_data", {kSlots + 464, 2}, {kParams + 465, 2}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "process_random_function_data", "process_random_function_data", {kSlots + 466, 4}, {kParams + 467, 4}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "process_stationary_distribution_data", "process_stationary_distribution_data", {kSlots + 470, 1}, {kParams + 471, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "process_variance_data", "process_variance_data", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Iterator, {}}, "product", "product", {kSlots + 471, 1}, {kParams + 472, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "product_log", "product_log", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "pseudo_inverse", "pseudo_inverse", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "qr_decomposition", "qr_decomposition", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "quaternion", "quaternion", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "quaternion_conjugate", "quaternion_conjugate", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "quaternion_exp", "quaternion_exp", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "quaternion_inverse", "quaternion_inverse", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "quaternion_log", "quaternion_log", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "quaternion_multiply", "quaternion_multiply", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "quaternion_norm", "quaternion_norm", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "quaternion_rotation_matrix", "quaternion_rotation_matrix", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "quotient", "quotient", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "solve_recurrence", "solve_recurrence", {kSlots + 472, 3}, {kParams + 473, 3}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "recurrence_growth", "recurrence_growth", {kSlots + 475, 3}, {kParams + 476, 3}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "recurrence_value", "recurrence_value", {kSlots + 478, 4}, {kParams + 479, 4}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "radon_transform", "radon_transform", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "random_function", "random_function", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "range", "range", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_rational_solution_certificate", "is_rational_solution_certificate", {kSlots + 482, 1}, {kParams + 483, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "rational_solution_data", "rational_solution_data", {kSlots + 483, 3}, {kParams + 484, 3}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "rational_solutions", "rational_solutions", {kSlots + 486, 1}, {kParams + 487, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "rationalize", "rationalize", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "re", "re", {}, {}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "solve_all", "solve_all", {kSlots + 487, 3}, {kParams + 488, 3}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_reducible_galois_certificate", "is_reducible_galois_certificate", {kSlots + 490, 1}, {kParams + 491, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "reducible_galois_embedding_data", "reducible_galois_embedding_data", {kSlots + 491, 2}, {kParams + 492, 2}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "reducible_galois_embedding_result", "reducible_galois_embedding_result", {kSlots + 493, 1}, {kParams + 494, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "reducible_sde_path", "reducible_sde_path", {kSlots + 494, 2}, {kParams + 495, 2}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_reducible_sde_path_certificate", "is_reducible_sde_path_certificate", {kSlots + 496, 1}, {kParams + 497, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "refine", "refine", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "release_hold", "release_hold", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "repeated", "repeated", {kSlots + 497, 2}, {kParams + 498, 2}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "repeated_null", "repeated_null", {kSlots + 499, 2}, {kParams + 500, 2}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "replace", "replace", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "subs", "subs", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "replace_list", "replace_list", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "replace_part", "replace_part", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "subs_repeated", "subs_repeated", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "residue", "residue", {kSlots + 501, 2}, {kParams + 502, 2}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "eliminate_quantifiers", "eliminate_quantifiers", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "rest", "rest", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "resultant", "resultant", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "return", "return", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "reverse", "reverse", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "riccati_solve", "riccati_solve", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "riffle", "riffle", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "risch_coverage", "risch_coverage", {kSlots + 503, 2}, {kParams + 504, 2}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "root", "root", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "root_reduce", "root_reduce", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "root_sum", "root_sum", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "roots", "roots", {kSlots + 505, 2}, {kParams + 506, 2}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_rosenfeld_groebner_certificate", "is_rosenfeld_groebner_certificate", {kSlots + 507, 1}, {kParams + 508, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "rosenfeld_groebner_data", "rosenfeld_groebner_data", {kSlots + 508, 3}, {kParams + 509, 3}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "rotate_left", "rotate_left", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "rotate_right", "rotate_right", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "round", "round", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "row_reduce", "row_reduce", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "rule", "rule", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "rule_delayed", "rule_delayed", {kSlots + 511, 2}, {kParams + 512, 2}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_sde_existence_certificate", "is_sde_existence_certificate", {kSlots + 513, 1}, {kParams + 514, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "sde_existence_data", "sde_existence_data", {kSlots + 514, 1}, {kParams + 515, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_identical", "is_identical", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "satisfiability_count", "satisfiability_count", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "satisfiability_instances", "satisfiability_instances", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_satisfiable", "is_satisfiable", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "conflicting_rules", "conflicting_rules", {kSlots + 515, 2}, {kParams + 516, 2}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "schur_decomposition", "schur_decomposition", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "sec", "sec", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "sech", "sech", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "select", "select", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "sequence", "sequence", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "series", "series", {kSlots + 517, 3}, {kParams + 518, 3}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "series_coefficient", "series_coefficient", {kSlots + 520, 2}, {kParams + 521, 2}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "set", "set", {}, {}, false, 1},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "set_delayed", "set_delayed", {}, {}, false, 2},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "sign", "sign", {}, {}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "simplify", "simplify", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "sin", "sin", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "sin_integral", "sin_integral", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "sinc", "sinc", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_sine_gordon_backlund_certificate", "is_sine_gordon_backlund_certificate", {kSlots + 522, 1}, {kParams + 523, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "sine_gordon_backlund_data", "sine_gordon_backlund_data", {kSlots + 523, 4}, {kParams + 524, 4}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "singular_value_decomposition", "singular_value_decomposition", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "singular_value_list", "singular_value_list", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_singularity_transfer_certificate", "is_singularity_transfer_certificate", {kSlots + 527, 1}, {kParams + 528, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "singularity_transfer_data", "singularity_transfer_data", {kSlots + 528, 3}, {kParams + 529, 3}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "sinh", "sinh", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "sinh_integral", "sinh_integral", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "slot", "slot", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "slot_sequence", "slot_sequence", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "smith_decomposition", "smith_decomposition", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "solve", "solve", {kSlots + 531, 3}, {kParams + 532, 3}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "solve_identity", "solve_identity", {kSlots + 534, 2}, {kParams + 535, 2}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "solve_congruence", "solve_congruence", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "sort", "sort", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "span", "span", {}, {}, false, 9},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "spherical_bessel_j", "spherical_bessel_j", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "spherical_bessel_y", "spherical_bessel_y", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "sqrt", "sqrt", {}, {}, false, 15},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_square_free", "is_square_free", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "squares_r", "squares_r", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_stackel_levi_civita_certificate", "is_stackel_levi_civita_certificate", {kSlots + 536, 1}, {kParams + 537, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "stackel_levi_civita_data", "stackel_levi_civita_data", {kSlots + 537, 3}, {kParams + 538, 3}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_stackel_separability_certificate", "is_stackel_separability_certificate", {kSlots + 540, 1}, {kParams + 541, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "stackel_separability_data", "stackel_separability_data", {kSlots + 541, 5}, {kParams + 542, 5}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "stackel_separated_system", "stackel_separated_system", {kSlots + 546, 1}, {kParams + 547, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "stationary_distribution", "stationary_distribution", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "step_constrained", "step_constrained", {kSlots + 547, 2}, {kParams + 548, 2}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "steps", "steps", {kSlots + 549, 1}, {kParams + 550, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "stieltjes_gamma", "stieltjes_gamma", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "stirling_s1", "stirling_s1", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "stirling_s2", "stirling_s2", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "stratonovich_process", "stratonovich_process", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "string_join", "string_join", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "string_length", "string_length", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_string", "is_string", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "struve_h", "struve_h", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "struve_l", "struve_l", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_sturm_liouville_certificate", "is_sturm_liouville_certificate", {kSlots + 550, 1}, {kParams + 551, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "sturm_liouville_data", "sturm_liouville_data", {kSlots + 551, 5}, {kParams + 552, 5}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "sturm_liouville_mode", "sturm_liouville_mode", {kSlots + 556, 2}, {kParams + 557, 2}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "sturm_liouville_robin_bracket_mode", "sturm_liouville_robin_bracket_mode", {kSlots + 558, 2}, {kParams + 559, 2}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_sturm_liouville_robin_certificate", "is_sturm_liouville_robin_certificate", {kSlots + 560, 1}, {kParams + 561, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "sturm_liouville_robin_closed_form_mode", "sturm_liouville_robin_closed_form_mode", {kSlots + 561, 2}, {kParams + 562, 2}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "sturm_liouville_robin_data", "sturm_liouville_robin_data", {kSlots + 563, 7}, {kParams + 564, 7}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "subfactorial", "subfactorial", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "subsets", "subsets", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "subtract", "subtract", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "subtract_from", "subtract_from", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Iterator, {}}, "sum", "sum", {kSlots + 570, 1}, {kParams + 571, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "sum_convergence", "sum_convergence", {kSlots + 571, 2}, {kParams + 572, 2}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_super_irreducible_form_certificate", "is_super_irreducible_form_certificate", {kSlots + 573, 1}, {kParams + 574, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "super_irreducible_form_data", "super_irreducible_form_data", {kSlots + 574, 3}, {kParams + 575, 3}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "super_irreducible_transformation", "super_irreducible_transformation", {kSlots + 577, 1}, {kParams + 578, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "switch", "switch", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "sylvester_solve", "sylvester_solve", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "symmetric_group", "symmetric_group", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_symmetric_square_certificate", "is_symmetric_square_certificate", {kSlots + 578, 1}, {kParams + 579, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "symmetric_square_data", "symmetric_square_data", {kSlots + 579, 1}, {kParams + 580, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "symmetric_square_root", "symmetric_square_root", {kSlots + 580, 1}, {kParams + 581, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_symmetry_order_reduction_certificate", "is_symmetry_order_reduction_certificate", {kSlots + 581, 1}, {kParams + 582, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "symmetry_order_reduction_data", "symmetry_order_reduction_data", {kSlots + 582, 5}, {kParams + 583, 5}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "symmetry_order_reduction_equation", "symmetry_order_reduction_equation", {kSlots + 587, 1}, {kParams + 588, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_system_rational_solution_certificate", "is_system_rational_solution_certificate", {kSlots + 588, 1}, {kParams + 589, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "system_rational_solution_data", "system_rational_solution_data", {kSlots + 589, 4}, {kParams + 590, 4}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "system_rational_solutions", "system_rational_solutions", {kSlots + 593, 1}, {kParams + 594, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Iterator, {}}, "table", "table", {kSlots + 594, 1}, {kParams + 595, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "table_form", "table_form", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "take", "take", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "tally", "tally", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "tan", "tan", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "tanh", "tanh", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_tautology", "is_tautology", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "tex", "tex", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "tensor_product", "tensor_product", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "thread", "thread", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "time_constrained", "time_constrained", {kSlots + 595, 2}, {kParams + 596, 2}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "times", "times", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "times_by", "times_by", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "to_radicals", "to_radicals", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "to_string", "to_string", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "together", "together", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "total", "total", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "totient", "totient", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "trace", "trace", {kSlots + 597, 2}, {kParams + 598, 2}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_trager_factorization_certificate", "is_trager_factorization_certificate", {kSlots + 599, 1}, {kParams + 600, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "trager_factorization_data", "trager_factorization_data", {kSlots + 600, 5}, {kParams + 601, 5}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "trager_factorization_factors", "trager_factorization_factors", {kSlots + 605, 1}, {kParams + 606, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "transpose", "transpose", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "trig_expand", "trig_expand", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "trig_reduce", "trig_reduce", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "trig_to_exp", "trig_to_exp", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_true", "is_true", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "truth_table", "truth_table", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "unequal", "unequal", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "unevaluated", "unevaluated", {kSlots + 606, 1}, {kParams + 607, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "union", "union", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "unit_step", "unit_step", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_not_identical", "is_not_identical", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "upper_triangularize", "upper_triangularize", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_validity_certificate", "is_validity_certificate", {kSlots + 607, 1}, {kParams + 608, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "validity_domain", "validity_domain", {kSlots + 608, 1}, {kParams + 609, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "variance", "variance", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "vector_symbol", "vector_symbol", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "volterra_convolution_data", "volterra_convolution_data", {kSlots + 609, 4}, {kParams + 610, 4}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "weierstrass_p", "weierstrass_p", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "weierstrass_p_prime", "weierstrass_p_prime", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "weierstrass_zeta", "weierstrass_zeta", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "weyl_apply", "weyl_apply", {kSlots + 613, 2}, {kParams + 614, 2}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_weyl_groebner_certificate", "is_weyl_groebner_certificate", {kSlots + 615, 1}, {kParams + 616, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "weyl_groebner_data", "weyl_groebner_data", {kSlots + 616, 3}, {kParams + 617, 3}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "weyl_groebner_normal_form", "weyl_groebner_normal_form", {kSlots + 619, 2}, {kParams + 620, 2}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "weyl_operator", "weyl_operator", {kSlots + 621, 2}, {kParams + 622, 2}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "which", "which", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "while_loop", "while_loop", {kSlots + 623, 2}, {kParams + 624, 2}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "whittaker_m", "whittaker_m", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "whittaker_w", "whittaker_w", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "wiener_integral", "wiener_integral", {kSlots + 625, 3}, {kParams + 626, 3}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "wiener_process", "wiener_process", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "with", "with", {kSlots + 628, 2}, {kParams + 629, 2}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_wu_certificate", "is_wu_certificate", {kSlots + 630, 1}, {kParams + 631, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "is_wu_characteristic_set_certificate", "is_wu_characteristic_set_certificate", {kSlots + 631, 1}, {kParams + 632, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "wu_characteristic_set_prove", "wu_characteristic_set_prove", {kSlots + 632, 3}, {kParams + 633, 3}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "wu_characteristic_set_result", "wu_characteristic_set_result", {kSlots + 635, 1}, {kParams + 636, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "wu_prove", "wu_prove", {kSlots + 636, 4}, {kParams + 637, 4}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "wu_result", "wu_result", {kSlots + 640, 1}, {kParams + 641, 1}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "xor", "xor", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "z_transform", "z_transform", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "zeilberger", "zeilberger", {kSlots + 641, 3}, {kParams + 642, 3}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "zeta", "zeta", {}, {}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "zeta_prime", "zeta_prime", {}, {}, false, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "abs_square", "abs_square", {}, {}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "affine_space", "affine_space", {}, {}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "algebraic_set", "algebraic_set", {}, {}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "at_point", "at_point", {}, {}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "backlund_carries", "backlund_carries", {}, {}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "backlund_listed_shift", "backlund_listed_shift", {}, {}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "backlund_omitted_shift", "backlund_omitted_shift", {}, {}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "beta_distribution", "beta_distribution", {}, {}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "binomial_distribution", "binomial_distribution", {kSlots + 644, 2}, {kParams + 645, 2}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "cancel_together", "cancel_together", {}, {}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "cbrt", "cbrt", {}, {}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "cdf", "cdf", {kSlots + 646, 2}, {kParams + 647, 2}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "coef", "coef", {}, {}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "coefficient", "coefficient", {}, {}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "composition", "composition", {}, {}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "correlation", "correlation", {kSlots + 648, 2}, {kParams + 649, 2}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "cotangent_variable", "cotangent_variable", {}, {}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "covariance", "covariance", {kSlots + 650, 2}, {kParams + 651, 2}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "defer", "defer", {}, {}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "direct_product", "direct_product", {}, {}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "directed_infinity", "directed_infinity", {}, {}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "discrete_limit", "discrete_limit", {}, {}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "exp_integral_e", "exp_integral_e", {}, {}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "exponential_distribution", "exponential_distribution", {kSlots + 652, 1}, {kParams + 653, 1}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "fit", "fit", {kSlots + 653, 4}, {kParams + 654, 4}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "for_each_root", "for_each_root", {}, {}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "fredholm_parameter", "fredholm_parameter", {}, {}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "free_associative_algebra", "free_associative_algebra", {}, {}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "frobenius_coefficient", "frobenius_coefficient", {}, {}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "function_sqrt", "function_sqrt", {}, {}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "gamma_distribution", "gamma_distribution", {}, {}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "heun_b", "heun_b", {}, {}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "heun_b_prime", "heun_b_prime", {}, {}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "heun_c", "heun_c", {}, {}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "heun_c_prime", "heun_c_prime", {}, {}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "heun_d", "heun_d", {}, {}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "heun_d_prime", "heun_d_prime", {}, {}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "heun_d_second", "heun_d_second", {}, {}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "heun_d_second_prime", "heun_d_second_prime", {}, {}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "heun_g", "heun_g", {}, {}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "heun_g_prime", "heun_g_prime", {}, {}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "heun_t", "heun_t", {}, {}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "heun_t_prime", "heun_t_prime", {}, {}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "heun_t_second", "heun_t_second", {}, {}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "heun_t_second_prime", "heun_t_second_prime", {}, {}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "hold_form", "hold_form", {}, {}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "inequality", "inequality", {}, {}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "inverse_gamma_distribution", "inverse_gamma_distribution", {}, {}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "iterate", "iterate", {}, {}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "ito_differential", "ito_differential", {}, {}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "legendre_q", "legendre_q", {}, {}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "median", "median", {kSlots + 657, 1}, {kParams + 658, 1}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "mode", "mode", {kSlots + 658, 1}, {kParams + 659, 1}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "n_limit", "n_limit", {}, {}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "nand", "nand", {}, {}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "nor", "nor", {}, {}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "normal_distribution", "normal_distribution", {kSlots + 659, 2}, {kParams + 660, 2}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "not_element", "not_element", {}, {}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "painleve_template", "painleve_template", {}, {}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "point_mass", "point_mass", {}, {}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "poisson_distribution", "poisson_distribution", {kSlots + 661, 1}, {kParams + 662, 1}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "pole_locus", "pole_locus", {}, {}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "probability", "probability", {kSlots + 662, 2}, {kParams + 663, 2}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "probability_distribution", "probability_distribution", {}, {}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "quantile", "quantile", {kSlots + 664, 2}, {kParams + 665, 2}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "solvable_algebra", "solvable_algebra", {}, {}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "some_root", "some_root", {}, {}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "standard_deviation", "standard_deviation", {}, {}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "subtract_to", "subtract_to", {}, {}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "uniform_distribution", "uniform_distribution", {kSlots + 666, 2}, {kParams + 667, 2}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "weibull_distribution", "weibull_distribution", {kSlots + 668, 2}, {kParams + 669, 2}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "zero_locus", "zero_locus", {}, {}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "zero_of", "zero_of", {}, {}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "zero_section", "zero_section", {}, {}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "canonical", "canonical", {}, {}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "left_ideal", "left_ideal", {}, {}, true, 0},
-    {std::nullopt, SlotKind{SlotKind::Positional, {}}, "right_ideal", "right_ideal", {}, {}, true, 0},
+// has_arity, least, most, rest_slot, name, canonical, slots, param_names, unreserved, family
+constexpr PackedFunction kFunctions[] = {
+    {true, 1, 1, SlotKind::Positional, {0, 2}, {2, 3}, {0, 1}, {0, 1}, false, 0},
+    {true, 2, 2, SlotKind::Positional, {2, 3}, {2, 3}, {1, 2}, {1, 2}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {5, 10}, {5, 10}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {15, 3}, {15, 3}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {18, 10}, {18, 10}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {28, 8}, {28, 8}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {36, 6}, {36, 6}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {42, 8}, {42, 8}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {50, 18}, {50, 18}, {3, 5}, {3, 5}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {68, 23}, {68, 23}, {8, 5}, {8, 5}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {91, 7}, {91, 7}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {98, 13}, {98, 13}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {111, 7}, {111, 7}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {118, 13}, {118, 13}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {131, 17}, {131, 17}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {148, 12}, {148, 12}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {160, 11}, {160, 11}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {171, 11}, {171, 11}, {13, 2}, {13, 2}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {182, 5}, {182, 5}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {187, 6}, {187, 6}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {193, 5}, {193, 5}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {198, 6}, {198, 6}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {204, 7}, {204, 7}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {211, 6}, {211, 6}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {217, 7}, {217, 7}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {224, 6}, {224, 6}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {230, 7}, {230, 7}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {237, 6}, {237, 6}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {243, 7}, {243, 7}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {250, 6}, {250, 6}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {256, 7}, {256, 7}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {263, 6}, {263, 6}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {269, 7}, {269, 7}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {276, 3}, {276, 3}, {0, 0}, {0, 0}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {279, 5}, {279, 5}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {284, 12}, {284, 12}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {296, 6}, {296, 6}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {302, 16}, {302, 16}, {15, 2}, {15, 2}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {318, 11}, {318, 11}, {17, 2}, {17, 2}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {329, 11}, {329, 11}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {340, 10}, {340, 10}, {19, 3}, {19, 3}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {350, 7}, {350, 7}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {357, 8}, {357, 8}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {365, 20}, {365, 20}, {22, 1}, {22, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {385, 10}, {385, 10}, {23, 1}, {23, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {395, 13}, {395, 13}, {24, 1}, {24, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {408, 6}, {408, 6}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {414, 11}, {414, 11}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {425, 18}, {425, 18}, {25, 2}, {25, 2}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {443, 33}, {443, 33}, {27, 1}, {27, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {476, 8}, {476, 8}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {484, 8}, {484, 8}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {492, 8}, {492, 8}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {500, 8}, {500, 8}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {508, 4}, {508, 4}, {0, 0}, {0, 0}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {512, 9}, {512, 9}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {521, 8}, {521, 8}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {529, 5}, {529, 5}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {534, 19}, {534, 19}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {553, 14}, {553, 14}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {567, 5}, {567, 5}, {28, 2}, {28, 2}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {572, 9}, {572, 9}, {30, 1}, {30, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {581, 15}, {581, 15}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {596, 25}, {596, 25}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {621, 16}, {621, 16}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {637, 16}, {637, 16}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {653, 13}, {653, 13}, {31, 2}, {31, 2}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {666, 23}, {666, 23}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {689, 18}, {689, 18}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {707, 22}, {707, 22}, {33, 3}, {33, 3}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {729, 30}, {729, 30}, {36, 1}, {36, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {759, 20}, {759, 20}, {37, 1}, {37, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {779, 12}, {779, 12}, {38, 1}, {38, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {791, 27}, {791, 27}, {39, 1}, {39, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {818, 17}, {818, 17}, {40, 1}, {40, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {835, 25}, {835, 25}, {41, 1}, {41, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {860, 15}, {860, 15}, {42, 2}, {42, 2}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {875, 9}, {875, 9}, {44, 1}, {44, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {884, 18}, {884, 18}, {45, 1}, {45, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {902, 8}, {902, 8}, {46, 3}, {46, 3}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {910, 14}, {910, 14}, {49, 3}, {49, 3}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {924, 29}, {924, 29}, {52, 1}, {52, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {953, 6}, {953, 6}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {959, 17}, {959, 17}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {976, 5}, {976, 5}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {981, 14}, {981, 14}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {995, 4}, {995, 4}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {999, 11}, {999, 11}, {53, 1}, {53, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {1010, 16}, {1010, 16}, {54, 3}, {54, 3}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {1026, 15}, {1026, 15}, {57, 2}, {57, 2}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {1041, 23}, {1041, 23}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {1064, 25}, {1064, 25}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {1089, 25}, {1089, 25}, {59, 1}, {59, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {1114, 40}, {1114, 40}, {60, 1}, {60, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {1154, 30}, {1154, 30}, {61, 3}, {61, 3}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {1184, 20}, {1184, 20}, {64, 1}, {64, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {1204, 11}, {1204, 11}, {65, 1}, {65, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {1215, 10}, {1215, 10}, {66, 3}, {66, 3}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {1225, 32}, {1225, 32}, {69, 1}, {69, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {1257, 23}, {1257, 23}, {70, 1}, {70, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {1280, 22}, {1280, 22}, {71, 3}, {71, 3}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {1302, 33}, {1302, 33}, {74, 1}, {74, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {1335, 27}, {1335, 27}, {75, 1}, {75, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {1362, 23}, {1362, 23}, {76, 2}, {76, 2}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {1385, 24}, {1385, 24}, {78, 1}, {78, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {1409, 23}, {1409, 23}, {79, 1}, {79, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {1432, 11}, {1432, 11}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {1443, 11}, {1443, 11}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {1454, 17}, {1454, 17}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {1471, 22}, {1471, 22}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {1493, 4}, {1493, 4}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {1497, 5}, {1497, 5}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {1502, 9}, {1502, 9}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {1511, 17}, {1511, 17}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {1528, 4}, {1528, 4}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {1532, 12}, {1532, 12}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {1544, 32}, {1544, 32}, {80, 1}, {80, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {1576, 22}, {1576, 22}, {81, 4}, {81, 4}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {1598, 7}, {1598, 7}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {1605, 10}, {1605, 10}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {1615, 14}, {1615, 14}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {1629, 8}, {1629, 8}, {0, 0}, {0, 0}, false, 12},
+    {false, 0, 0, SlotKind::Positional, {1637, 9}, {1637, 9}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {1646, 11}, {1646, 11}, {0, 0}, {0, 0}, false, 7},
+    {false, 0, 0, SlotKind::Positional, {1657, 4}, {1657, 4}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {1661, 14}, {1661, 14}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {1675, 9}, {1675, 9}, {0, 0}, {0, 0}, false, 14},
+    {false, 0, 0, SlotKind::Positional, {1684, 31}, {1684, 31}, {85, 1}, {85, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {1715, 21}, {1715, 21}, {86, 4}, {86, 4}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {1736, 27}, {1736, 27}, {90, 1}, {90, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {1763, 18}, {1763, 18}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {1781, 16}, {1781, 16}, {91, 3}, {91, 3}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {1797, 11}, {1797, 11}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {1808, 8}, {1808, 8}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {1816, 10}, {1816, 10}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {1826, 3}, {1826, 3}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {1829, 12}, {1829, 12}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {1841, 4}, {1841, 4}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {1845, 13}, {1845, 13}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {1858, 3}, {1858, 3}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {1861, 4}, {1861, 4}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {1865, 5}, {1865, 5}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {1870, 19}, {1870, 19}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {1889, 26}, {1889, 26}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {1915, 5}, {1915, 5}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {1920, 3}, {1920, 3}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {1923, 4}, {1923, 4}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {1927, 4}, {1927, 4}, {0, 0}, {0, 0}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {1931, 4}, {1931, 4}, {94, 2}, {94, 2}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {1935, 6}, {1935, 6}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {1941, 12}, {1941, 12}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {1953, 10}, {1953, 10}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {1963, 25}, {1963, 25}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Variable, {1988, 4}, {1988, 4}, {96, 1}, {96, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {1992, 22}, {1992, 22}, {97, 1}, {97, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {2014, 37}, {2014, 37}, {98, 1}, {98, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {2051, 20}, {2051, 20}, {99, 1}, {99, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {2071, 35}, {2071, 35}, {100, 1}, {100, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {2106, 25}, {2106, 25}, {101, 3}, {101, 3}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {2131, 16}, {2131, 16}, {104, 1}, {104, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {2147, 19}, {2147, 19}, {105, 1}, {105, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {2166, 14}, {2166, 14}, {106, 3}, {106, 3}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {2180, 17}, {2180, 17}, {109, 1}, {109, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {2197, 37}, {2197, 37}, {110, 1}, {110, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {2234, 27}, {2234, 27}, {111, 3}, {111, 3}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {2261, 30}, {2261, 30}, {114, 1}, {114, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {2291, 34}, {2291, 34}, {115, 1}, {115, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {2325, 44}, {2325, 44}, {116, 1}, {116, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {2369, 13}, {2369, 13}, {117, 2}, {117, 2}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {2382, 29}, {2382, 29}, {119, 4}, {119, 4}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {2411, 14}, {2411, 14}, {123, 2}, {123, 2}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {2425, 23}, {2425, 23}, {125, 1}, {125, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {2448, 13}, {2448, 13}, {126, 2}, {126, 2}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {2461, 9}, {2461, 9}, {128, 3}, {128, 3}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {2470, 9}, {2461, 9}, {131, 3}, {131, 3}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {2479, 22}, {2479, 22}, {134, 1}, {134, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {2501, 12}, {2501, 12}, {135, 3}, {135, 3}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {2513, 22}, {2513, 22}, {138, 1}, {138, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {2535, 6}, {2535, 6}, {139, 1}, {139, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {2541, 9}, {2541, 9}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {2550, 12}, {2550, 12}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {2562, 11}, {2562, 11}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {2573, 5}, {2573, 5}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {2578, 10}, {2578, 10}, {0, 0}, {0, 0}, false, 13},
+    {false, 0, 0, SlotKind::Positional, {2588, 3}, {2588, 3}, {0, 0}, {0, 0}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {2591, 8}, {2591, 8}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {2599, 15}, {2599, 15}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {2614, 11}, {2614, 11}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {2625, 14}, {2625, 14}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {2639, 21}, {2639, 21}, {140, 3}, {140, 3}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {2660, 14}, {2660, 14}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {2674, 10}, {2674, 10}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {2684, 11}, {2684, 11}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {2695, 12}, {2695, 12}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {2707, 23}, {2707, 23}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {2730, 12}, {2730, 12}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {2742, 11}, {2742, 11}, {143, 2}, {143, 2}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {2753, 3}, {2753, 3}, {0, 0}, {0, 0}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {2756, 6}, {2756, 6}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {2762, 9}, {2762, 9}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {2771, 13}, {2771, 13}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {2784, 13}, {2784, 13}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {2797, 11}, {2797, 11}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {2808, 8}, {2808, 8}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Iterator, {2816, 6}, {2816, 6}, {145, 1}, {145, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {2822, 16}, {2822, 16}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {2838, 3}, {2838, 3}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {2841, 4}, {2841, 4}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Variable, {2845, 10}, {2845, 10}, {146, 1}, {146, 2}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {2855, 22}, {2855, 22}, {147, 1}, {148, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {2877, 13}, {2877, 13}, {148, 2}, {149, 2}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {2890, 12}, {2890, 12}, {150, 2}, {151, 2}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {2902, 11}, {2902, 11}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {2913, 11}, {2913, 11}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {2924, 12}, {2924, 12}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {2936, 7}, {2936, 7}, {0, 0}, {0, 0}, false, 8},
+    {false, 0, 0, SlotKind::Positional, {2943, 9}, {2943, 9}, {152, 3}, {153, 3}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {2952, 10}, {2952, 10}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {2962, 10}, {2962, 10}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {2972, 10}, {2972, 10}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {2982, 11}, {2982, 11}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {2993, 5}, {2993, 5}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {2998, 10}, {2998, 10}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {3008, 11}, {3008, 11}, {155, 2}, {156, 2}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {3019, 3}, {3019, 3}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {3022, 4}, {3022, 4}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {3026, 4}, {3026, 4}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {3030, 7}, {3030, 7}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {3037, 9}, {3037, 9}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {3046, 8}, {3046, 8}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {3054, 7}, {3054, 7}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {3061, 6}, {3061, 6}, {157, 2}, {158, 2}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {3067, 3}, {3067, 3}, {0, 0}, {0, 0}, false, 16},
+    {false, 0, 0, SlotKind::Positional, {3070, 12}, {3070, 12}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {3082, 11}, {3082, 11}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {3093, 6}, {3093, 6}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {3099, 11}, {3099, 11}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {3110, 6}, {3110, 6}, {0, 0}, {0, 0}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {3116, 12}, {3116, 12}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {3128, 6}, {3128, 6}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {3134, 14}, {3134, 14}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {3148, 9}, {3148, 9}, {0, 0}, {0, 0}, false, 5},
+    {false, 0, 0, SlotKind::Positional, {3157, 16}, {3157, 16}, {0, 0}, {0, 0}, false, 6},
+    {false, 0, 0, SlotKind::Positional, {3173, 9}, {3173, 9}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {3182, 9}, {3182, 9}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {3191, 20}, {3191, 20}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {3211, 12}, {3211, 12}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {3223, 14}, {3223, 14}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {3237, 13}, {3237, 13}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {3250, 17}, {3250, 17}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {3267, 14}, {3267, 14}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {3281, 11}, {3281, 11}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {3292, 11}, {3292, 11}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {3303, 14}, {3303, 14}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {3317, 13}, {3317, 13}, {159, 4}, {160, 4}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {3330, 22}, {3330, 22}, {163, 1}, {164, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {3352, 23}, {3352, 23}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {3375, 28}, {3375, 28}, {164, 3}, {165, 3}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {3403, 9}, {3403, 9}, {167, 2}, {168, 2}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {3412, 22}, {3412, 22}, {169, 2}, {170, 2}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {3434, 12}, {3434, 12}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {3446, 5}, {3446, 5}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {3451, 15}, {3451, 15}, {171, 2}, {172, 2}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {3466, 7}, {3466, 7}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {3473, 5}, {3473, 5}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {3478, 4}, {3478, 4}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {3482, 9}, {3482, 9}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {3491, 8}, {3491, 8}, {173, 4}, {174, 4}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {3499, 7}, {3499, 7}, {177, 2}, {178, 2}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {3506, 3}, {3506, 3}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {3509, 21}, {3509, 21}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {3530, 21}, {3530, 21}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {3551, 17}, {3551, 17}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {3568, 4}, {3568, 4}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {3572, 24}, {3572, 24}, {179, 6}, {180, 6}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {3596, 26}, {3596, 26}, {185, 4}, {186, 4}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {3622, 24}, {3622, 24}, {189, 2}, {190, 2}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {3646, 7}, {3646, 7}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {3653, 9}, {3653, 9}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {3662, 9}, {3662, 9}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {3671, 24}, {3671, 24}, {191, 1}, {192, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {3695, 14}, {3695, 14}, {192, 3}, {193, 3}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {3709, 23}, {3709, 23}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {3732, 9}, {3732, 9}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {3741, 13}, {3741, 13}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {3754, 8}, {3754, 8}, {0, 0}, {0, 0}, false, 3},
+    {false, 0, 0, SlotKind::Positional, {3762, 15}, {3762, 15}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {3777, 18}, {3777, 18}, {195, 1}, {196, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {3795, 3}, {3795, 3}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {3798, 21}, {3798, 21}, {196, 1}, {197, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {3819, 33}, {3819, 33}, {197, 1}, {198, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {3852, 38}, {3852, 38}, {198, 1}, {199, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {3890, 28}, {3890, 28}, {199, 2}, {200, 2}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {3918, 19}, {3918, 19}, {201, 1}, {202, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {3937, 22}, {3937, 22}, {202, 1}, {203, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {3959, 12}, {3959, 12}, {203, 3}, {204, 3}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {3971, 15}, {3971, 15}, {206, 1}, {207, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {3986, 5}, {3986, 5}, {0, 0}, {0, 0}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {3991, 12}, {3991, 12}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {4003, 33}, {4003, 33}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {4036, 18}, {4036, 18}, {207, 5}, {208, 5}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {4054, 23}, {4054, 23}, {212, 5}, {213, 5}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {4077, 33}, {4077, 33}, {217, 1}, {218, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {4110, 6}, {4110, 6}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {4116, 4}, {4116, 4}, {0, 0}, {0, 0}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {4120, 7}, {4120, 7}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {4127, 13}, {4127, 13}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {4140, 11}, {4140, 11}, {218, 2}, {219, 2}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {4151, 20}, {4151, 20}, {220, 1}, {221, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {4171, 19}, {4171, 19}, {221, 4}, {222, 4}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {4190, 14}, {4190, 14}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {4204, 14}, {4204, 14}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {4218, 16}, {4218, 16}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {4234, 11}, {4234, 11}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {4245, 12}, {4245, 12}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {4257, 27}, {4257, 27}, {225, 2}, {226, 2}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {4284, 16}, {4284, 16}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {4300, 15}, {4300, 15}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {4315, 9}, {4315, 9}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {4324, 4}, {4324, 4}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {4328, 15}, {4328, 15}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {4343, 9}, {4343, 9}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {4352, 7}, {4352, 7}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {4359, 19}, {4359, 19}, {227, 1}, {228, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {4378, 30}, {4378, 30}, {228, 1}, {229, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {4408, 20}, {4408, 20}, {229, 6}, {230, 6}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {4428, 9}, {4428, 9}, {235, 3}, {236, 3}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {4437, 29}, {4437, 29}, {238, 1}, {239, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {4466, 19}, {4466, 19}, {239, 6}, {240, 6}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {4485, 20}, {4485, 20}, {245, 1}, {246, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {4505, 29}, {4505, 29}, {246, 1}, {247, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {4534, 19}, {4534, 19}, {247, 5}, {248, 5}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {4553, 32}, {4553, 32}, {252, 1}, {253, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {4585, 22}, {4585, 22}, {253, 3}, {254, 3}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {4607, 19}, {4607, 19}, {256, 1}, {257, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {4626, 14}, {4626, 14}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {4640, 4}, {4640, 4}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {4644, 15}, {4644, 15}, {257, 3}, {258, 3}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {4659, 18}, {4659, 18}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {4677, 18}, {4677, 18}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {4695, 18}, {4695, 18}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {4713, 29}, {4713, 29}, {260, 1}, {261, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {4742, 18}, {4742, 18}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {4760, 24}, {4760, 24}, {261, 2}, {262, 2}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {4784, 23}, {4784, 23}, {263, 1}, {264, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {4807, 16}, {4807, 16}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {4823, 15}, {4823, 15}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {4838, 6}, {4838, 6}, {264, 4}, {265, 4}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {4844, 2}, {4844, 2}, {0, 0}, {0, 0}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {4846, 7}, {4846, 7}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {4853, 9}, {4853, 9}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {4862, 5}, {4862, 5}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {4867, 10}, {4867, 10}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {4877, 16}, {4877, 16}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {4893, 14}, {4893, 14}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {4907, 5}, {4907, 5}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {4912, 18}, {4912, 18}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {4930, 10}, {4930, 10}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {4940, 32}, {4940, 32}, {268, 1}, {269, 1}, false, 0},
+    {false, 0, 0, SlotKind::Iterator, {4972, 9}, {4972, 9}, {269, 1}, {270, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {4981, 12}, {4981, 12}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {4993, 7}, {4993, 7}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {5000, 11}, {5000, 11}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {5011, 11}, {5011, 11}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {5022, 25}, {5022, 25}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {5047, 20}, {5047, 20}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {5067, 17}, {5067, 17}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {5084, 17}, {5084, 17}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {5101, 25}, {5101, 25}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {5126, 24}, {5126, 24}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {5150, 21}, {5150, 21}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {5171, 19}, {5171, 19}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {5190, 22}, {5190, 22}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {5212, 25}, {5212, 25}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {5237, 14}, {5237, 14}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {5251, 18}, {5251, 18}, {270, 1}, {271, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {5269, 11}, {5269, 11}, {271, 5}, {272, 5}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {5280, 16}, {5280, 16}, {276, 5}, {277, 5}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {5296, 12}, {5296, 12}, {281, 4}, {282, 4}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {5308, 11}, {5308, 11}, {285, 4}, {286, 4}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {5319, 16}, {5319, 16}, {289, 1}, {290, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {5335, 9}, {5335, 9}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {5344, 9}, {5344, 9}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {5353, 9}, {5353, 9}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {5362, 9}, {5362, 9}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {5371, 13}, {5371, 13}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {5384, 8}, {5384, 8}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {5392, 26}, {5392, 26}, {290, 1}, {291, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {5418, 16}, {5418, 16}, {291, 2}, {292, 2}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {5434, 35}, {5434, 35}, {293, 1}, {294, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {5469, 25}, {5469, 25}, {294, 3}, {295, 3}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {5494, 19}, {5494, 19}, {297, 1}, {298, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {5513, 4}, {5513, 4}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {5517, 20}, {5517, 20}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {5537, 11}, {5537, 11}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {5548, 18}, {5548, 18}, {298, 1}, {299, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {5566, 21}, {5566, 21}, {299, 3}, {300, 3}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {5587, 28}, {5587, 28}, {302, 2}, {303, 2}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {5615, 43}, {5615, 43}, {304, 1}, {305, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {5658, 18}, {5658, 18}, {305, 4}, {306, 4}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {5676, 33}, {5676, 33}, {309, 1}, {310, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {5709, 30}, {5709, 30}, {310, 1}, {311, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {5739, 18}, {5739, 18}, {311, 3}, {312, 3}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {5757, 19}, {5757, 19}, {314, 1}, {315, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {5776, 7}, {5776, 7}, {315, 1}, {316, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {5783, 16}, {5783, 16}, {316, 3}, {317, 3}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {5799, 15}, {5799, 15}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {5814, 17}, {5814, 17}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {5831, 3}, {5831, 3}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {5834, 16}, {5834, 16}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {5850, 10}, {5850, 10}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {5860, 9}, {5860, 9}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {5869, 17}, {5869, 17}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {5886, 9}, {5886, 9}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {5895, 4}, {5895, 4}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {5899, 14}, {5899, 14}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {5913, 10}, {5913, 10}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {5923, 13}, {5923, 13}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {5936, 10}, {5936, 10}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {5946, 6}, {5946, 6}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {5952, 9}, {5952, 9}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {5961, 4}, {5961, 4}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {5965, 10}, {5965, 10}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {5975, 19}, {5975, 19}, {319, 1}, {320, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {5994, 32}, {5994, 32}, {320, 1}, {321, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {6026, 22}, {6026, 22}, {321, 3}, {322, 3}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {6048, 25}, {6048, 25}, {324, 1}, {325, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {6073, 40}, {6073, 40}, {325, 1}, {326, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {6113, 30}, {6113, 30}, {326, 3}, {327, 3}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {6143, 41}, {6143, 41}, {329, 1}, {330, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {6184, 21}, {6184, 21}, {330, 1}, {331, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {6205, 5}, {6205, 5}, {331, 3}, {332, 3}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {6210, 12}, {6210, 12}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {6222, 47}, {6222, 47}, {334, 1}, {335, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {6269, 37}, {6269, 37}, {335, 2}, {336, 2}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {6306, 19}, {6306, 19}, {337, 2}, {338, 2}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {6325, 34}, {6325, 34}, {339, 1}, {340, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {6359, 4}, {6359, 4}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {6363, 5}, {6363, 5}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {6368, 4}, {6368, 4}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {6372, 9}, {6372, 9}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {6381, 12}, {6381, 12}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {6393, 14}, {6393, 14}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {6407, 19}, {6407, 19}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {6426, 7}, {6426, 7}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {6433, 14}, {6433, 14}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {6447, 3}, {6447, 3}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {6450, 10}, {6450, 10}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {6460, 8}, {6460, 8}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {6468, 9}, {6468, 9}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {6477, 15}, {6477, 15}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {6492, 9}, {6492, 9}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {6501, 15}, {6501, 15}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {6516, 8}, {6516, 8}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {6524, 10}, {6524, 10}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {6534, 11}, {6534, 11}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {6545, 15}, {6545, 15}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {6560, 10}, {6560, 10}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {6570, 12}, {6570, 12}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {6582, 4}, {6582, 4}, {0, 0}, {0, 0}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {6586, 13}, {6586, 13}, {340, 3}, {341, 3}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {6599, 3}, {6599, 3}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {6602, 9}, {6602, 9}, {343, 3}, {344, 3}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {6611, 8}, {6611, 8}, {346, 3}, {347, 3}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {6619, 4}, {6619, 4}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {6623, 8}, {6623, 8}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {6631, 16}, {6631, 16}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {6647, 9}, {6647, 9}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {6656, 3}, {6656, 3}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {6659, 9}, {6659, 9}, {349, 3}, {350, 3}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {6668, 18}, {6668, 18}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {6686, 8}, {6686, 8}, {352, 3}, {353, 3}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {6694, 6}, {6694, 6}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {6700, 6}, {6700, 6}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {6706, 3}, {6706, 3}, {0, 0}, {0, 0}, false, 10},
+    {false, 0, 0, SlotKind::Positional, {6709, 15}, {6709, 15}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {6724, 6}, {6724, 6}, {355, 2}, {356, 2}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {6730, 10}, {6730, 10}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {6740, 4}, {6740, 4}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {6744, 11}, {6744, 11}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {6755, 20}, {6755, 20}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {6775, 7}, {6775, 7}, {357, 2}, {358, 2}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {6782, 26}, {6782, 26}, {359, 1}, {360, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {6808, 13}, {6808, 13}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {6821, 17}, {6821, 17}, {360, 3}, {361, 3}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {6838, 17}, {6821, 17}, {363, 3}, {364, 3}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {6855, 23}, {6855, 23}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Iterator, {6878, 17}, {6878, 17}, {366, 1}, {367, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {6895, 16}, {6895, 16}, {367, 2}, {368, 2}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {6911, 16}, {6911, 16}, {369, 2}, {370, 2}, false, 0},
+    {false, 0, 0, SlotKind::Iterator, {6927, 15}, {6927, 15}, {371, 1}, {372, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {6942, 13}, {6942, 13}, {372, 3}, {373, 3}, false, 0},
+    {false, 0, 0, SlotKind::Iterator, {6955, 11}, {6955, 11}, {375, 1}, {376, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {6966, 8}, {6966, 8}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {6974, 4}, {6974, 4}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {6978, 9}, {6978, 9}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {6987, 10}, {6987, 10}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {6997, 10}, {6997, 10}, {376, 2}, {377, 2}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {7007, 28}, {7007, 28}, {378, 1}, {379, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {7035, 31}, {7035, 31}, {379, 1}, {380, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {7066, 21}, {7066, 21}, {380, 4}, {381, 4}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {7087, 27}, {7087, 27}, {384, 1}, {385, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {7114, 11}, {7114, 11}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {7125, 12}, {7125, 12}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {7137, 12}, {7137, 12}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {7149, 4}, {7149, 4}, {0, 0}, {0, 0}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {7153, 6}, {7153, 6}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {7159, 9}, {7159, 9}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {7168, 11}, {7168, 11}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {7179, 10}, {7179, 10}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {7189, 9}, {7189, 9}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {7198, 9}, {7198, 9}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {7207, 10}, {7207, 10}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {7217, 1}, {7217, 1}, {0, 0}, {0, 0}, true, 17},
+    {false, 0, 0, SlotKind::Positional, {7218, 6}, {7218, 6}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {7224, 8}, {7224, 8}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {7232, 10}, {7232, 10}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {7242, 26}, {7242, 26}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {7268, 13}, {7268, 13}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {7281, 3}, {7281, 3}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {7284, 5}, {7284, 5}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {7289, 3}, {7289, 3}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {7292, 20}, {7292, 20}, {385, 5}, {386, 5}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {7312, 27}, {7312, 27}, {390, 1}, {391, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {7339, 17}, {7339, 17}, {391, 3}, {392, 3}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {7356, 23}, {7356, 23}, {394, 1}, {395, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {7379, 14}, {7379, 14}, {395, 1}, {396, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {7393, 13}, {7393, 13}, {396, 3}, {397, 3}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {7406, 31}, {7406, 31}, {399, 1}, {400, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {7437, 30}, {7437, 30}, {400, 2}, {401, 2}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {7467, 35}, {7467, 35}, {402, 1}, {403, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {7502, 26}, {7502, 26}, {403, 4}, {404, 4}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {7528, 35}, {7528, 35}, {407, 1}, {408, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {7563, 29}, {7563, 29}, {408, 3}, {409, 3}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {7592, 35}, {7592, 35}, {411, 1}, {412, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {7627, 29}, {7627, 29}, {412, 2}, {413, 2}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {7656, 35}, {7656, 35}, {414, 1}, {415, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {7691, 26}, {7691, 26}, {415, 6}, {416, 6}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {7717, 35}, {7717, 35}, {421, 1}, {422, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {7752, 29}, {7752, 29}, {422, 3}, {423, 3}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {7781, 32}, {7781, 32}, {425, 1}, {426, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {7813, 26}, {7813, 26}, {426, 3}, {427, 3}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {7839, 19}, {7839, 19}, {429, 1}, {430, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {7858, 34}, {7858, 34}, {430, 1}, {431, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {7892, 25}, {7892, 25}, {431, 4}, {432, 4}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {7917, 35}, {7917, 35}, {435, 1}, {436, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {7952, 26}, {7952, 26}, {436, 4}, {437, 4}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {7978, 33}, {7978, 33}, {440, 1}, {441, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {8011, 27}, {8011, 27}, {441, 4}, {442, 4}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {8038, 20}, {8038, 20}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {8058, 4}, {8058, 4}, {0, 0}, {0, 0}, false, 4},
+    {false, 0, 0, SlotKind::Positional, {8062, 9}, {8062, 9}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {8071, 12}, {8071, 12}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {8083, 12}, {8083, 12}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {8095, 7}, {8095, 7}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {8102, 12}, {8102, 12}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {8114, 17}, {8114, 17}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {8131, 19}, {8131, 19}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {8150, 17}, {8150, 17}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {8167, 17}, {8167, 17}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {8184, 19}, {8184, 19}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {8203, 16}, {8203, 16}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {8219, 12}, {8219, 12}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {8231, 9}, {8231, 9}, {0, 0}, {0, 0}, false, 11},
+    {false, 0, 0, SlotKind::Positional, {8240, 4}, {8240, 4}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {8244, 10}, {8244, 10}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {8254, 29}, {8254, 29}, {445, 1}, {446, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {8283, 19}, {8283, 19}, {446, 4}, {447, 4}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {8302, 25}, {8302, 25}, {450, 1}, {451, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {8327, 9}, {8327, 9}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {8336, 7}, {8336, 7}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {8343, 14}, {8343, 14}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {8357, 22}, {8357, 22}, {451, 2}, {452, 2}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {8379, 14}, {8379, 14}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {8393, 14}, {8393, 14}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {8407, 19}, {8407, 19}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {8426, 20}, {8426, 20}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {8446, 8}, {8446, 8}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {8454, 8}, {8454, 8}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {8462, 5}, {8462, 5}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {8467, 12}, {8467, 12}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {8479, 9}, {8479, 9}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {8488, 22}, {8488, 22}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {8510, 13}, {8510, 13}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {8523, 13}, {8523, 13}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {8536, 9}, {8536, 9}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {8545, 7}, {8545, 7}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {8552, 14}, {8552, 14}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {8566, 9}, {8566, 9}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {8575, 8}, {8575, 8}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {8583, 11}, {8583, 11}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {8594, 8}, {8594, 8}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {8602, 14}, {8602, 14}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {8616, 8}, {8616, 8}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {8624, 14}, {8624, 14}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {8638, 39}, {8638, 39}, {453, 1}, {454, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {8677, 29}, {8677, 29}, {454, 2}, {455, 2}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {8706, 46}, {8706, 46}, {456, 1}, {457, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {8752, 36}, {8752, 36}, {457, 2}, {458, 2}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {8788, 32}, {8788, 32}, {459, 3}, {460, 3}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {8820, 24}, {8820, 24}, {462, 2}, {463, 2}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {8844, 17}, {8844, 17}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {8861, 16}, {8861, 16}, {464, 2}, {465, 2}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {8877, 28}, {8877, 28}, {466, 4}, {467, 4}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {8905, 36}, {8905, 36}, {470, 1}, {471, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {8941, 21}, {8941, 21}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Iterator, {8962, 7}, {8962, 7}, {471, 1}, {472, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {8969, 11}, {8969, 11}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {8980, 14}, {8980, 14}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {8994, 16}, {8994, 16}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {9010, 10}, {9010, 10}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {9020, 20}, {9020, 20}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {9040, 14}, {9040, 14}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {9054, 18}, {9054, 18}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {9072, 14}, {9072, 14}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {9086, 19}, {9086, 19}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {9105, 15}, {9105, 15}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {9120, 26}, {9120, 26}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {9146, 8}, {9146, 8}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {9154, 16}, {9154, 16}, {472, 3}, {473, 3}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {9170, 17}, {9170, 17}, {475, 3}, {476, 3}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {9187, 16}, {9187, 16}, {478, 4}, {479, 4}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {9203, 15}, {9203, 15}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {9218, 15}, {9218, 15}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {9233, 5}, {9233, 5}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {9238, 32}, {9238, 32}, {482, 1}, {483, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {9270, 22}, {9270, 22}, {483, 3}, {484, 3}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {9292, 18}, {9292, 18}, {486, 1}, {487, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {9310, 11}, {9310, 11}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {9321, 2}, {9321, 2}, {0, 0}, {0, 0}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {9323, 9}, {9323, 9}, {487, 3}, {488, 3}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {9332, 31}, {9332, 31}, {490, 1}, {491, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {9363, 31}, {9363, 31}, {491, 2}, {492, 2}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {9394, 33}, {9394, 33}, {493, 1}, {494, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {9427, 18}, {9427, 18}, {494, 2}, {495, 2}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {9445, 33}, {9445, 33}, {496, 1}, {497, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {9478, 6}, {9478, 6}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {9484, 12}, {9484, 12}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {9496, 8}, {9496, 8}, {497, 2}, {498, 2}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {9504, 13}, {9504, 13}, {499, 2}, {500, 2}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {9517, 7}, {9517, 7}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {9524, 4}, {9524, 4}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {9528, 12}, {9528, 12}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {9540, 12}, {9540, 12}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {9552, 13}, {9552, 13}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {9565, 7}, {9565, 7}, {501, 2}, {502, 2}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {9572, 21}, {9572, 21}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {9593, 4}, {9593, 4}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {9597, 9}, {9597, 9}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {9606, 6}, {9606, 6}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {9612, 7}, {9612, 7}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {9619, 13}, {9619, 13}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {9632, 6}, {9632, 6}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {9638, 14}, {9638, 14}, {503, 2}, {504, 2}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {9652, 4}, {9652, 4}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {9656, 11}, {9656, 11}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {9667, 8}, {9667, 8}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {9675, 5}, {9675, 5}, {505, 2}, {506, 2}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {9680, 33}, {9680, 33}, {507, 1}, {508, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {9713, 23}, {9713, 23}, {508, 3}, {509, 3}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {9736, 11}, {9736, 11}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {9747, 12}, {9747, 12}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {9759, 5}, {9759, 5}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {9764, 10}, {9764, 10}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {9774, 4}, {9774, 4}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {9778, 12}, {9778, 12}, {511, 2}, {512, 2}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {9790, 28}, {9790, 28}, {513, 1}, {514, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {9818, 18}, {9818, 18}, {514, 1}, {515, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {9836, 12}, {9836, 12}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {9848, 20}, {9848, 20}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {9868, 24}, {9868, 24}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {9892, 14}, {9892, 14}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {9906, 17}, {9906, 17}, {515, 2}, {516, 2}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {9923, 19}, {9923, 19}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {9942, 3}, {9942, 3}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {9945, 4}, {9945, 4}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {9949, 6}, {9949, 6}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {9955, 8}, {9955, 8}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {9963, 6}, {9963, 6}, {517, 3}, {518, 3}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {9969, 18}, {9969, 18}, {520, 2}, {521, 2}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {9987, 3}, {9987, 3}, {0, 0}, {0, 0}, false, 1},
+    {false, 0, 0, SlotKind::Positional, {9990, 11}, {9990, 11}, {0, 0}, {0, 0}, false, 2},
+    {false, 0, 0, SlotKind::Positional, {10001, 4}, {10001, 4}, {0, 0}, {0, 0}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {10005, 8}, {10005, 8}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {10013, 3}, {10013, 3}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {10016, 12}, {10016, 12}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {10028, 4}, {10028, 4}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {10032, 35}, {10032, 35}, {522, 1}, {523, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {10067, 25}, {10067, 25}, {523, 4}, {524, 4}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {10092, 28}, {10092, 28}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {10120, 19}, {10120, 19}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {10139, 35}, {10139, 35}, {527, 1}, {528, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {10174, 25}, {10174, 25}, {528, 3}, {529, 3}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {10199, 4}, {10199, 4}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {10203, 13}, {10203, 13}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {10216, 4}, {10216, 4}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {10220, 13}, {10220, 13}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {10233, 19}, {10233, 19}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {10252, 5}, {10252, 5}, {531, 3}, {532, 3}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {10257, 14}, {10257, 14}, {534, 2}, {535, 2}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {10271, 16}, {10271, 16}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {10287, 4}, {10287, 4}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {10291, 4}, {10291, 4}, {0, 0}, {0, 0}, false, 9},
+    {false, 0, 0, SlotKind::Positional, {10295, 18}, {10295, 18}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {10313, 18}, {10313, 18}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {10331, 4}, {10331, 4}, {0, 0}, {0, 0}, false, 15},
+    {false, 0, 0, SlotKind::Positional, {10335, 14}, {10335, 14}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {10349, 9}, {10349, 9}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {10358, 34}, {10358, 34}, {536, 1}, {537, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {10392, 24}, {10392, 24}, {537, 3}, {538, 3}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {10416, 35}, {10416, 35}, {540, 1}, {541, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {10451, 25}, {10451, 25}, {541, 5}, {542, 5}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {10476, 24}, {10476, 24}, {546, 1}, {547, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {10500, 23}, {10500, 23}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {10523, 16}, {10523, 16}, {547, 2}, {548, 2}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {10539, 5}, {10539, 5}, {549, 1}, {550, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {10544, 15}, {10544, 15}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {10559, 11}, {10559, 11}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {10570, 11}, {10570, 11}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {10581, 20}, {10581, 20}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {10601, 11}, {10601, 11}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {10612, 13}, {10612, 13}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {10625, 9}, {10625, 9}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {10634, 8}, {10634, 8}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {10642, 8}, {10642, 8}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {10650, 30}, {10650, 30}, {550, 1}, {551, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {10680, 20}, {10680, 20}, {551, 5}, {552, 5}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {10700, 20}, {10700, 20}, {556, 2}, {557, 2}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {10720, 34}, {10720, 34}, {558, 2}, {559, 2}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {10754, 36}, {10754, 36}, {560, 1}, {561, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {10790, 38}, {10790, 38}, {561, 2}, {562, 2}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {10828, 26}, {10828, 26}, {563, 7}, {564, 7}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {10854, 12}, {10854, 12}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {10866, 7}, {10866, 7}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {10873, 8}, {10873, 8}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {10881, 13}, {10881, 13}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Iterator, {10894, 3}, {10894, 3}, {570, 1}, {571, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {10897, 15}, {10897, 15}, {571, 2}, {572, 2}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {10912, 37}, {10912, 37}, {573, 1}, {574, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {10949, 27}, {10949, 27}, {574, 3}, {575, 3}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {10976, 32}, {10976, 32}, {577, 1}, {578, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {11008, 6}, {11008, 6}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {11014, 15}, {11014, 15}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {11029, 15}, {11029, 15}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {11044, 31}, {11044, 31}, {578, 1}, {579, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {11075, 21}, {11075, 21}, {579, 1}, {580, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {11096, 21}, {11096, 21}, {580, 1}, {581, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {11117, 39}, {11117, 39}, {581, 1}, {582, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {11156, 29}, {11156, 29}, {582, 5}, {583, 5}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {11185, 33}, {11185, 33}, {587, 1}, {588, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {11218, 39}, {11218, 39}, {588, 1}, {589, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {11257, 29}, {11257, 29}, {589, 4}, {590, 4}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {11286, 25}, {11286, 25}, {593, 1}, {594, 1}, false, 0},
+    {false, 0, 0, SlotKind::Iterator, {11311, 5}, {11311, 5}, {594, 1}, {595, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {11316, 10}, {11316, 10}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {11326, 4}, {11326, 4}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {11330, 5}, {11330, 5}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {11335, 3}, {11335, 3}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {11338, 4}, {11338, 4}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {11342, 12}, {11342, 12}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {11354, 3}, {11354, 3}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {11357, 14}, {11357, 14}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {11371, 6}, {11371, 6}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {11377, 16}, {11377, 16}, {595, 2}, {596, 2}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {11393, 5}, {11393, 5}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {11398, 8}, {11398, 8}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {11406, 11}, {11406, 11}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {11417, 9}, {11417, 9}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {11426, 8}, {11426, 8}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {11434, 5}, {11434, 5}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {11439, 7}, {11439, 7}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {11446, 5}, {11446, 5}, {597, 2}, {598, 2}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {11451, 35}, {11451, 35}, {599, 1}, {600, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {11486, 25}, {11486, 25}, {600, 5}, {601, 5}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {11511, 28}, {11511, 28}, {605, 1}, {606, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {11539, 9}, {11539, 9}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {11548, 11}, {11548, 11}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {11559, 11}, {11559, 11}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {11570, 11}, {11570, 11}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {11581, 7}, {11581, 7}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {11588, 11}, {11588, 11}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {11599, 7}, {11599, 7}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {11606, 11}, {11606, 11}, {606, 1}, {607, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {11617, 5}, {11617, 5}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {11622, 9}, {11622, 9}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {11631, 16}, {11631, 16}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {11647, 19}, {11647, 19}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {11666, 23}, {11666, 23}, {607, 1}, {608, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {11689, 15}, {11689, 15}, {608, 1}, {609, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {11704, 8}, {11704, 8}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {11712, 13}, {11712, 13}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {11725, 25}, {11725, 25}, {609, 4}, {610, 4}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {11750, 13}, {11750, 13}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {11763, 19}, {11763, 19}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {11782, 16}, {11782, 16}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {11798, 10}, {11798, 10}, {613, 2}, {614, 2}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {11808, 28}, {11808, 28}, {615, 1}, {616, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {11836, 18}, {11836, 18}, {616, 3}, {617, 3}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {11854, 25}, {11854, 25}, {619, 2}, {620, 2}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {11879, 13}, {11879, 13}, {621, 2}, {622, 2}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {11892, 5}, {11892, 5}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {11897, 10}, {11897, 10}, {623, 2}, {624, 2}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {11907, 11}, {11907, 11}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {11918, 11}, {11918, 11}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {11929, 15}, {11929, 15}, {625, 3}, {626, 3}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {11944, 14}, {11944, 14}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {11958, 4}, {11958, 4}, {628, 2}, {629, 2}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {11962, 17}, {11962, 17}, {630, 1}, {631, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {11979, 36}, {11979, 36}, {631, 1}, {632, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {12015, 27}, {12015, 27}, {632, 3}, {633, 3}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {12042, 28}, {12042, 28}, {635, 1}, {636, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {12070, 8}, {12070, 8}, {636, 4}, {637, 4}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {12078, 9}, {12078, 9}, {640, 1}, {641, 1}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {12087, 3}, {12087, 3}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {12090, 11}, {12090, 11}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {12101, 10}, {12101, 10}, {641, 3}, {642, 3}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {12111, 4}, {12111, 4}, {0, 0}, {0, 0}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {12115, 10}, {12115, 10}, {0, 0}, {0, 0}, false, 0},
+    {false, 0, 0, SlotKind::Positional, {12125, 10}, {12125, 10}, {0, 0}, {0, 0}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {12135, 12}, {12135, 12}, {0, 0}, {0, 0}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {12147, 13}, {12147, 13}, {0, 0}, {0, 0}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {12160, 8}, {12160, 8}, {0, 0}, {0, 0}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {12168, 16}, {12168, 16}, {0, 0}, {0, 0}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {12184, 21}, {12184, 21}, {0, 0}, {0, 0}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {12205, 22}, {12205, 22}, {0, 0}, {0, 0}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {12227, 17}, {12227, 17}, {0, 0}, {0, 0}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {12244, 21}, {12244, 21}, {644, 2}, {645, 2}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {12265, 15}, {12265, 15}, {0, 0}, {0, 0}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {12280, 4}, {12280, 4}, {0, 0}, {0, 0}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {12284, 3}, {12284, 3}, {646, 2}, {647, 2}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {12287, 4}, {12287, 4}, {0, 0}, {0, 0}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {12291, 11}, {12291, 11}, {0, 0}, {0, 0}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {12302, 11}, {12302, 11}, {0, 0}, {0, 0}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {12313, 11}, {12313, 11}, {648, 2}, {649, 2}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {12324, 18}, {12324, 18}, {0, 0}, {0, 0}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {12342, 10}, {12342, 10}, {650, 2}, {651, 2}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {12352, 5}, {12352, 5}, {0, 0}, {0, 0}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {12357, 14}, {12357, 14}, {0, 0}, {0, 0}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {12371, 17}, {12371, 17}, {0, 0}, {0, 0}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {12388, 14}, {12388, 14}, {0, 0}, {0, 0}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {12402, 14}, {12402, 14}, {0, 0}, {0, 0}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {12416, 24}, {12416, 24}, {652, 1}, {653, 1}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {12440, 3}, {12440, 3}, {653, 4}, {654, 4}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {12443, 13}, {12443, 13}, {0, 0}, {0, 0}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {12456, 18}, {12456, 18}, {0, 0}, {0, 0}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {12474, 24}, {12474, 24}, {0, 0}, {0, 0}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {12498, 21}, {12498, 21}, {0, 0}, {0, 0}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {12519, 13}, {12519, 13}, {0, 0}, {0, 0}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {12532, 18}, {12532, 18}, {0, 0}, {0, 0}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {12550, 6}, {12550, 6}, {0, 0}, {0, 0}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {12556, 12}, {12556, 12}, {0, 0}, {0, 0}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {12568, 6}, {12568, 6}, {0, 0}, {0, 0}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {12574, 12}, {12574, 12}, {0, 0}, {0, 0}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {12586, 6}, {12586, 6}, {0, 0}, {0, 0}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {12592, 12}, {12592, 12}, {0, 0}, {0, 0}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {12604, 13}, {12604, 13}, {0, 0}, {0, 0}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {12617, 19}, {12617, 19}, {0, 0}, {0, 0}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {12636, 6}, {12636, 6}, {0, 0}, {0, 0}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {12642, 12}, {12642, 12}, {0, 0}, {0, 0}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {12654, 6}, {12654, 6}, {0, 0}, {0, 0}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {12660, 12}, {12660, 12}, {0, 0}, {0, 0}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {12672, 13}, {12672, 13}, {0, 0}, {0, 0}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {12685, 19}, {12685, 19}, {0, 0}, {0, 0}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {12704, 9}, {12704, 9}, {0, 0}, {0, 0}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {12713, 10}, {12713, 10}, {0, 0}, {0, 0}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {12723, 26}, {12723, 26}, {0, 0}, {0, 0}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {12749, 7}, {12749, 7}, {0, 0}, {0, 0}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {12756, 16}, {12756, 16}, {0, 0}, {0, 0}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {12772, 10}, {12772, 10}, {0, 0}, {0, 0}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {12782, 6}, {12782, 6}, {657, 1}, {658, 1}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {12788, 4}, {12788, 4}, {658, 1}, {659, 1}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {12792, 7}, {12792, 7}, {0, 0}, {0, 0}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {12799, 4}, {12799, 4}, {0, 0}, {0, 0}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {12803, 3}, {12803, 3}, {0, 0}, {0, 0}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {12806, 19}, {12806, 19}, {659, 2}, {660, 2}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {12825, 11}, {12825, 11}, {0, 0}, {0, 0}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {12836, 17}, {12836, 17}, {0, 0}, {0, 0}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {12853, 10}, {12853, 10}, {0, 0}, {0, 0}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {12863, 20}, {12863, 20}, {661, 1}, {662, 1}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {12883, 10}, {12883, 10}, {0, 0}, {0, 0}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {12893, 11}, {12893, 11}, {662, 2}, {663, 2}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {12904, 24}, {12904, 24}, {0, 0}, {0, 0}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {12928, 8}, {12928, 8}, {664, 2}, {665, 2}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {12936, 16}, {12936, 16}, {0, 0}, {0, 0}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {12952, 9}, {12952, 9}, {0, 0}, {0, 0}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {12961, 18}, {12961, 18}, {0, 0}, {0, 0}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {12979, 11}, {12979, 11}, {0, 0}, {0, 0}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {12990, 20}, {12990, 20}, {666, 2}, {667, 2}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {13010, 20}, {13010, 20}, {668, 2}, {669, 2}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {13030, 10}, {13030, 10}, {0, 0}, {0, 0}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {13040, 7}, {13040, 7}, {0, 0}, {0, 0}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {13047, 12}, {13047, 12}, {0, 0}, {0, 0}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {13059, 9}, {13059, 9}, {0, 0}, {0, 0}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {13068, 10}, {13068, 10}, {0, 0}, {0, 0}, true, 0},
+    {false, 0, 0, SlotKind::Positional, {13078, 11}, {13078, 11}, {0, 0}, {0, 0}, true, 0},
 };
 
 // Sorted by name in byte order, for search by halving.
-constexpr ArityRow kArityRows[] = {
-    {"affine_sde_moments", 5, 5},
-    {"affine_sde_moments_data", 5, 5},
-    {"annihilator", 2, 2},
-    {"asymptotic", 2, 3},
-    {"beke4_data", 1, 1},
-    {"beke4_factors", 1, 1},
-    {"bernoulli_sde_path", 2, 2},
-    {"big_theta", 1, 1},
-    {"block", 2, 2},
-    {"boolean_table", 1, 2},
-    {"brownian_exit_time", 1, 1},
-    {"brownian_time_integral", 3, 3},
-    {"cad_alternation_data", 1, 1},
-    {"cad_coverage", 1, 1},
-    {"cad_decision_data", 1, 1},
-    {"cad_region_data", 2, 2},
-    {"cdf", 2, 2},
-    {"certified_series", 2, 3},
-    {"certified_value", 1, 2},
-    {"cgs_cells", 1, 1},
-    {"cgs_data", 3, 3},
-    {"cgs_real_cells", 3, 3},
-    {"charpit_complete_integral", 1, 1},
-    {"charpit_complete_integral_data", 3, 3},
-    {"chazy_class", 1, 1},
-    {"chazy_data", 3, 3},
-    {"chazy_equivalence_class", 1, 1},
-    {"chazy_equivalence_data", 3, 3},
-    {"chazy_equivalence_transform", 1, 1},
-    {"chebyshev_binomial_data", 2, 2},
-    {"cole_hopf_burgers_data", 4, 4},
-    {"conflicting_rules", 1, 2},
-    {"contact_symmetry_data", 3, 4},
-    {"contact_symmetry_generators", 1, 1},
-    {"contour_integral", 2, 3},
-    {"correlation", 2, 2},
-    {"covariance", 2, 2},
-    {"cvar", 2, 2},
-    {"d_finite_adjoint", 1, 1},
-    {"d_finite_derivative", 1, 1},
-    {"d_finite_equal", 3, 3},
-    {"d_finite_integral", 1, 1},
-    {"d_finite_minimal_order_data", 3, 3},
-    {"d_finite_minimal_order_witness", 1, 1},
-    {"d_finite_plus", 2, 2},
-    {"d_finite_substitute_algebraic", 4, 4},
-    {"d_finite_times", 2, 2},
-    {"d_module_data", 2, 2},
-    {"dae_genuine_degeneracy", 1, 1},
-    {"dae_structural_index", 1, 1},
-    {"dae_structural_index_data", 3, 3},
-    {"darboux_data", 3, 3},
-    {"darboux_first_integral", 1, 1},
-    {"dawson", 1, 1},
-    {"diff", 2, kUnbounded},
-    {"differential_operator", 2, 3},
-    {"distributed", 2, 2},
-    {"ehrhart_count", 2, 2},
-    {"ehrhart_data", 2, 2},
-    {"eliminate", 2, 3},
-    {"equivalence", 2, 2},
-    {"exists", 2, 2},
-    {"find_instance", 2, 4},
-    {"find_linear_recurrence", 1, 1},
-    {"find_process_parameters_data", 2, 3},
-    {"find_root", 2, 2},
-    {"find_sequence_function", 2, 2},
-    {"first_zero_time", 2, 2},
-    {"fit", 3, 4},
-    {"for_all", 2, 2},
-    {"for_loop", 3, 4},
-    {"fredholm_degenerate_data", 6, 6},
-    {"free_algebra_groebner_data", 2, 4},
-    {"free_algebra_normal_form", 2, 2},
-    {"frobenius_data", 3, 3},
-    {"fundamental_matrix", 1, 1},
-    {"galois_dedekind_order_lower_bound", 1, 1},
-    {"galois_dedekind_witness_data", 2, 2},
-    {"galois_group_result", 1, 1},
-    {"gambier_data", 3, 3},
-    {"gambier_numeral", 1, 1},
-    {"geometric_sde_path", 5, 5},
-    {"geometric_sde_path_data", 5, 5},
-    {"green_apply", 2, 2},
-    {"green_function_data", 4, 4},
-    {"guess_differential_operator", 2, 2},
-    {"heun_connection_data", 4, 6},
-    {"heun_data", 3, 3},
-    {"heun_enclosure_data", 5, 6},
-    {"heun_frobenius_basis", 1, 1},
-    {"heun_frobenius_data", 4, 5},
-    {"heun_reducibility_data", 3, 3},
-    {"heun_solution_basis", 1, 1},
-    {"hyper_solutions", 3, 3},
-    {"hypergeometric_recognize", 1, 2},
-    {"hypergeometric_solution", 1, 1},
-    {"ifelse", 2, 4},
-    {"indicator", 1, 1},
-    {"integrate", 2, kUnbounded},
-    {"is_beke4_certificate", 1, 1},
-    {"is_bernoulli_sde_path_certificate", 1, 1},
-    {"is_cad_alternation_certificate", 1, 1},
-    {"is_cad_decision_certificate", 1, 1},
-    {"is_cad_region_certificate", 1, 1},
-    {"is_cgs_certificate", 1, 1},
-    {"is_cgs_real_cells_certificate", 1, 1},
-    {"is_charpit_complete_integral_certificate", 1, 1},
-    {"is_chazy_certificate", 1, 1},
-    {"is_chazy_equivalence_certificate", 1, 1},
-    {"is_chazy_equivalence_proven_false", 1, 1},
-    {"is_chebyshev_certificate", 1, 1},
-    {"is_chebyshev_elementary", 1, 1},
-    {"is_cole_hopf_burgers_certificate", 1, 1},
-    {"is_contact_symmetry_certificate", 1, 1},
-    {"is_d_finite_minimal_order_certificate", 1, 1},
-    {"is_d_finite_minimality_certificate", 1, 1},
-    {"is_d_finite_parametric_order_one_certificate", 1, 1},
-    {"is_d_module_certificate", 1, 1},
-    {"is_dae_genuine_degeneracy_certificate", 1, 1},
-    {"is_dae_structural_index_certificate", 1, 1},
-    {"is_darboux_certificate", 1, 1},
-    {"is_ehrhart_certificate", 1, 1},
-    {"is_frobenius_certificate", 1, 1},
-    {"is_galois_certificate", 1, 1},
-    {"is_galois_dedekind_witness_certificate", 1, 1},
-    {"is_gambier_certificate", 1, 1},
-    {"is_geometric_sde_path_certificate", 1, 1},
-    {"is_green_certificate", 1, 1},
-    {"is_heun_certificate", 1, 1},
-    {"is_heun_connection_certificate", 1, 1},
-    {"is_heun_enclosure_certificate", 1, 1},
-    {"is_heun_frobenius_certificate", 1, 1},
-    {"is_heun_reducibility_certificate", 1, 1},
-    {"is_hypergeometric_certificate", 1, 1},
-    {"is_integral_equation_certificate", 1, 1},
-    {"is_ito_certificate", 1, 1},
-    {"is_janet_basis_certificate", 1, 1},
-    {"is_janet_basis_from_pde_certificate", 1, 1},
-    {"is_kdv_certificate", 1, 1},
-    {"is_kdv_glm_faddeev_transmission_certificate", 1, 1},
-    {"is_kdv_glm_reflection_certificate", 1, 1},
-    {"is_lie_linearizable", 1, 1},
-    {"is_lie_linearization_certificate", 1, 1},
-    {"is_lie_linearizing_transform_certificate", 1, 1},
-    {"is_lie_linearizing_transform_proven_false", 1, 1},
-    {"is_linear_system_fundamental_matrix_certificate", 1, 1},
-    {"is_linearized_sde_path_certificate", 1, 1},
-    {"is_nc_groebner_certificate", 1, 1},
-    {"is_noether_symmetry_certificate", 1, 1},
-    {"is_painleve_ars_certificate", 1, 1},
-    {"is_painleve_certificate", 1, 1},
-    {"is_painleve_ii_airy_certificate", 1, 1},
-    {"is_painleve_ii_backlund_certificate", 1, 1},
-    {"is_painleve_ii_rational_certificate", 1, 1},
-    {"is_painleve_iii_riccati_certificate", 1, 1},
-    {"is_painleve_iv_backlund_certificate", 1, 1},
-    {"is_painleve_iv_rational_certificate", 1, 1},
-    {"is_painleve_iv_weber_certificate", 1, 1},
-    {"is_painleve_v_backlund_certificate", 1, 1},
-    {"is_painleve_v_riccati_certificate", 1, 1},
-    {"is_painleve_vi_backlund_certificate", 1, 1},
-    {"is_point_symmetry_certificate", 1, 1},
-    {"is_process_affine_transform_certificate", 1, 1},
-    {"is_process_characteristic_function_certificate", 1, 1},
-    {"is_rational_solution_certificate", 1, 1},
-    {"is_reducible_galois_certificate", 1, 1},
-    {"is_reducible_sde_path_certificate", 1, 1},
-    {"is_rosenfeld_groebner_certificate", 1, 1},
-    {"is_sde_existence_certificate", 1, 1},
-    {"is_sine_gordon_backlund_certificate", 1, 1},
-    {"is_singularity_transfer_certificate", 1, 1},
-    {"is_stackel_levi_civita_certificate", 1, 1},
-    {"is_stackel_separability_certificate", 1, 1},
-    {"is_sturm_liouville_certificate", 1, 1},
-    {"is_sturm_liouville_robin_certificate", 1, 1},
-    {"is_super_irreducible_form_certificate", 1, 1},
-    {"is_symmetric_square_certificate", 1, 1},
-    {"is_symmetry_order_reduction_certificate", 1, 1},
-    {"is_system_rational_solution_certificate", 1, 1},
-    {"is_trager_factorization_certificate", 1, 1},
-    {"is_validity_certificate", 1, 1},
-    {"is_weyl_groebner_certificate", 1, 1},
-    {"is_wu_certificate", 1, 1},
-    {"is_wu_characteristic_set_certificate", 1, 1},
-    {"ito_formula", 5, 5},
-    {"ito_formula_data", 5, 5},
-    {"ito_integral", 4, 4},
-    {"ito_process", 1, 5},
-    {"ito_process_data", 1, 1},
-    {"janet_basis_data", 2, 2},
-    {"janet_basis_from_pde_data", 3, 3},
-    {"janet_solution_jets", 1, 1},
-    {"kdv_direct_scattering", 3, 3},
-    {"kdv_glm_faddeev_transmission", 2, 2},
-    {"kdv_glm_reflection", 4, 4},
-    {"kdv_glm_reflection_coefficient", 1, 1},
-    {"kdv_reflectionless", 3, 3},
-    {"kdv_scattering_data", 1, 1},
-    {"kdv_tau", 1, 1},
-    {"kovacic_decision", 3, 3},
-    {"lie_linearization_data", 3, 3},
-    {"lie_linearizing_transform", 1, 1},
-    {"lie_linearizing_transform_data", 3, 3},
-    {"lie_tresse_invariants", 1, 1},
-    {"limit", 2, 3},
-    {"linear_system_fundamental_matrix_data", 2, 2},
-    {"linearized_sde_path", 2, 2},
-    {"matrix_symbol", 3, 3},
-    {"max_value", 2, 3},
-    {"maximize", 2, 3},
-    {"median", 1, 1},
-    {"min_value", 2, 3},
-    {"minimize", 2, 3},
-    {"mode", 1, 1},
-    {"module", 2, 2},
-    {"next_terms", 1, 2},
-    {"noether_conserved_quantities", 1, 1},
-    {"noether_symmetry_data", 3, 4},
-    {"noether_symmetry_generators", 1, 1},
-    {"numeric_integrate", 2, 2},
-    {"numeric_maximize", 2, 2},
-    {"numeric_minimize", 2, 2},
-    {"numeric_product", 2, kUnbounded},
-    {"numeric_solve", 2, 3},
-    {"numeric_solve_ode", 3, 3},
-    {"numeric_sum", 2, kUnbounded},
-    {"p_recursive_sequence", 5, 5},
-    {"painleve_ars_data", 3, 3},
-    {"painleve_class", 1, 1},
-    {"painleve_data", 3, 3},
-    {"painleve_ii_airy_type_solution", 2, 2},
-    {"painleve_ii_backlund_orbit", 4, 4},
-    {"painleve_ii_rational_solution", 2, 2},
-    {"painleve_iii_riccati_solution", 3, 3},
-    {"painleve_iv_backlund_orbit", 6, 6},
-    {"painleve_iv_rational_solution", 3, 3},
-    {"painleve_iv_weber_solution", 3, 3},
-    {"painleve_parameters", 1, 1},
-    {"painleve_v_backlund_orbit", 4, 4},
-    {"painleve_v_riccati_solution", 4, 4},
-    {"painleve_vi_backlund_orbit", 4, 4},
-    {"point_symmetry_data", 3, 4},
-    {"point_symmetry_generators", 1, 1},
-    {"polynomial_galois_data", 2, 2},
-    {"probability", 2, 2},
-    {"process_affine_transform_data", 2, 2},
-    {"process_characteristic_function_data", 2, 2},
-    {"process_covariance_function_data", 3, 3},
-    {"process_expectation_data", 2, 2},
-    {"process_mean_data", 1, 1},
-    {"process_pdf_data", 2, 2},
-    {"process_random_function_data", 2, 4},
-    {"process_stationary_distribution_data", 1, 1},
-    {"process_variance_data", 1, 1},
-    {"product", 2, kUnbounded},
-    {"quantile", 2, 2},
-    {"rational_solution_data", 3, 3},
-    {"rational_solutions", 1, 1},
-    {"recurrence_growth", 3, 3},
-    {"recurrence_value", 4, 4},
-    {"reducible_galois_embedding_data", 2, 2},
-    {"reducible_galois_embedding_result", 1, 1},
-    {"reducible_sde_path", 2, 2},
-    {"repeat", 2, kUnbounded},
-    {"repeated", 1, 2},
-    {"repeated_null", 1, 2},
-    {"residue", 2, 2},
-    {"risch_coverage", 1, 2},
-    {"roots", 2, 2},
-    {"rosenfeld_groebner_data", 3, 3},
-    {"rule_delayed", 2, 2},
-    {"sde_existence_data", 1, 1},
-    {"series", 2, 3},
-    {"series_coefficient", 2, 2},
-    {"sine_gordon_backlund_data", 3, 4},
-    {"singularity_transfer_data", 3, 3},
-    {"solve", 2, 3},
-    {"solve_all", 2, 3},
-    {"solve_identity", 2, 2},
-    {"solve_ode", 3, 3},
-    {"solve_recurrence", 3, 3},
-    {"stackel_levi_civita_data", 3, 3},
-    {"stackel_separability_data", 3, 5},
-    {"stackel_separated_system", 1, 1},
-    {"standard_deviation", 1, 1},
-    {"step_constrained", 2, 2},
-    {"sturm_liouville_data", 5, 5},
-    {"sturm_liouville_mode", 2, 2},
-    {"sturm_liouville_robin_bracket_mode", 2, 2},
-    {"sturm_liouville_robin_closed_form_mode", 2, 2},
-    {"sturm_liouville_robin_data", 7, 7},
-    {"sum", 2, kUnbounded},
-    {"sum_convergence", 2, 2},
-    {"super_irreducible_form_data", 3, 3},
-    {"super_irreducible_transformation", 1, 1},
-    {"symmetric_square_data", 1, 1},
-    {"symmetric_square_root", 1, 1},
-    {"symmetry_order_reduction_data", 4, 5},
-    {"symmetry_order_reduction_equation", 1, 1},
-    {"system_rational_solution_data", 3, 4},
-    {"system_rational_solutions", 1, 1},
-    {"table", 2, kUnbounded},
-    {"time_constrained", 2, 2},
-    {"total_diff", 1, 2},
-    {"trace", 1, 2},
-    {"trager_factorization_data", 4, 5},
-    {"trager_factorization_factors", 1, 1},
-    {"unevaluated", 1, 1},
-    {"validity_domain", 1, 1},
-    {"volterra_convolution_data", 4, 4},
-    {"weyl_apply", 2, 2},
-    {"weyl_groebner_data", 3, 3},
-    {"weyl_groebner_normal_form", 2, 2},
-    {"weyl_operator", 2, 2},
-    {"while_loop", 1, 2},
-    {"wiener_integral", 3, 3},
-    {"with", 2, 2},
-    {"with_assumptions", 2, 2},
-    {"with_effort", 2, 2},
-    {"wu_characteristic_set_prove", 3, 3},
-    {"wu_characteristic_set_result", 1, 1},
-    {"wu_prove", 4, 4},
-    {"wu_result", 1, 1},
-    {"zeilberger", 3, 3},
+constexpr PackedArityRow kArityRows[] = {
+    {{50, 18}, 5, 5},
+    {{68, 23}, 5, 5},
+    {{171, 11}, 2, 2},
+    {{340, 10}, 2, 3},
+    {{385, 10}, 1, 1},
+    {{395, 13}, 1, 1},
+    {{425, 18}, 2, 2},
+    {{512, 9}, 1, 1},
+    {{567, 5}, 2, 2},
+    {{653, 13}, 1, 2},
+    {{689, 18}, 1, 1},
+    {{707, 22}, 3, 3},
+    {{759, 20}, 1, 1},
+    {{779, 12}, 1, 1},
+    {{818, 17}, 1, 1},
+    {{860, 15}, 2, 2},
+    {{12284, 3}, 2, 2},
+    {{1010, 16}, 2, 3},
+    {{1026, 15}, 1, 2},
+    {{875, 9}, 1, 1},
+    {{902, 8}, 3, 3},
+    {{910, 14}, 3, 3},
+    {{1089, 25}, 1, 1},
+    {{1154, 30}, 3, 3},
+    {{1204, 11}, 1, 1},
+    {{1215, 10}, 3, 3},
+    {{1257, 23}, 1, 1},
+    {{1280, 22}, 3, 3},
+    {{1335, 27}, 1, 1},
+    {{1362, 23}, 2, 2},
+    {{1576, 22}, 4, 4},
+    {{9906, 17}, 1, 2},
+    {{1715, 21}, 3, 4},
+    {{1736, 27}, 1, 1},
+    {{1781, 16}, 2, 3},
+    {{12313, 11}, 2, 2},
+    {{12342, 10}, 2, 2},
+    {{1931, 4}, 2, 2},
+    {{2131, 16}, 1, 1},
+    {{2147, 19}, 1, 1},
+    {{2166, 14}, 3, 3},
+    {{2180, 17}, 1, 1},
+    {{2234, 27}, 3, 3},
+    {{2261, 30}, 1, 1},
+    {{2369, 13}, 2, 2},
+    {{2382, 29}, 4, 4},
+    {{2411, 14}, 2, 2},
+    {{2448, 13}, 2, 2},
+    {{1992, 22}, 1, 1},
+    {{2051, 20}, 1, 1},
+    {{2106, 25}, 3, 3},
+    {{2501, 12}, 3, 3},
+    {{2513, 22}, 1, 1},
+    {{2535, 6}, 1, 1},
+    {{1988, 4}, 2, kUnbounded},
+    {{2639, 21}, 2, 3},
+    {{2742, 11}, 2, 2},
+    {{2877, 13}, 2, 2},
+    {{2890, 12}, 2, 2},
+    {{2943, 9}, 2, 3},
+    {{3008, 11}, 2, 2},
+    {{3061, 6}, 2, 2},
+    {{3317, 13}, 2, 4},
+    {{3330, 22}, 1, 1},
+    {{3375, 28}, 2, 3},
+    {{3403, 9}, 2, 2},
+    {{3412, 22}, 2, 2},
+    {{3451, 15}, 2, 2},
+    {{12440, 3}, 3, 4},
+    {{3499, 7}, 2, 2},
+    {{3491, 8}, 3, 4},
+    {{3572, 24}, 6, 6},
+    {{3596, 26}, 2, 4},
+    {{3622, 24}, 2, 2},
+    {{3695, 14}, 3, 3},
+    {{3777, 18}, 1, 1},
+    {{3819, 33}, 1, 1},
+    {{3890, 28}, 2, 2},
+    {{3918, 19}, 1, 1},
+    {{3959, 12}, 3, 3},
+    {{3971, 15}, 1, 1},
+    {{4036, 18}, 5, 5},
+    {{4054, 23}, 5, 5},
+    {{4140, 11}, 2, 2},
+    {{4171, 19}, 4, 4},
+    {{4257, 27}, 2, 2},
+    {{4408, 20}, 4, 6},
+    {{4428, 9}, 3, 3},
+    {{4466, 19}, 5, 6},
+    {{4485, 20}, 1, 1},
+    {{4534, 19}, 4, 5},
+    {{4585, 22}, 3, 3},
+    {{4607, 19}, 1, 1},
+    {{4644, 15}, 3, 3},
+    {{4760, 24}, 1, 2},
+    {{4784, 23}, 1, 1},
+    {{4838, 6}, 2, 4},
+    {{572, 9}, 1, 1},
+    {{4972, 9}, 2, kUnbounded},
+    {{365, 20}, 1, 1},
+    {{443, 33}, 1, 1},
+    {{729, 30}, 1, 1},
+    {{791, 27}, 1, 1},
+    {{835, 25}, 1, 1},
+    {{884, 18}, 1, 1},
+    {{924, 29}, 1, 1},
+    {{1114, 40}, 1, 1},
+    {{1184, 20}, 1, 1},
+    {{1225, 32}, 1, 1},
+    {{1302, 33}, 1, 1},
+    {{1385, 24}, 1, 1},
+    {{1409, 23}, 1, 1},
+    {{1544, 32}, 1, 1},
+    {{1684, 31}, 1, 1},
+    {{2197, 37}, 1, 1},
+    {{2291, 34}, 1, 1},
+    {{2325, 44}, 1, 1},
+    {{2425, 23}, 1, 1},
+    {{2014, 37}, 1, 1},
+    {{2071, 35}, 1, 1},
+    {{2479, 22}, 1, 1},
+    {{2855, 22}, 1, 1},
+    {{3671, 24}, 1, 1},
+    {{3798, 21}, 1, 1},
+    {{3852, 38}, 1, 1},
+    {{3937, 22}, 1, 1},
+    {{4077, 33}, 1, 1},
+    {{4151, 20}, 1, 1},
+    {{4359, 19}, 1, 1},
+    {{4378, 30}, 1, 1},
+    {{4437, 29}, 1, 1},
+    {{4505, 29}, 1, 1},
+    {{4553, 32}, 1, 1},
+    {{4713, 29}, 1, 1},
+    {{4940, 32}, 1, 1},
+    {{5251, 18}, 1, 1},
+    {{5392, 26}, 1, 1},
+    {{5434, 35}, 1, 1},
+    {{5548, 18}, 1, 1},
+    {{5615, 43}, 1, 1},
+    {{5676, 33}, 1, 1},
+    {{5975, 19}, 1, 1},
+    {{5994, 32}, 1, 1},
+    {{6073, 40}, 1, 1},
+    {{6143, 41}, 1, 1},
+    {{6222, 47}, 1, 1},
+    {{6325, 34}, 1, 1},
+    {{6782, 26}, 1, 1},
+    {{7035, 31}, 1, 1},
+    {{7312, 27}, 1, 1},
+    {{7356, 23}, 1, 1},
+    {{7406, 31}, 1, 1},
+    {{7467, 35}, 1, 1},
+    {{7592, 35}, 1, 1},
+    {{7528, 35}, 1, 1},
+    {{7656, 35}, 1, 1},
+    {{7717, 35}, 1, 1},
+    {{7781, 32}, 1, 1},
+    {{7858, 34}, 1, 1},
+    {{7978, 33}, 1, 1},
+    {{7917, 35}, 1, 1},
+    {{8254, 29}, 1, 1},
+    {{8638, 39}, 1, 1},
+    {{8706, 46}, 1, 1},
+    {{9238, 32}, 1, 1},
+    {{9332, 31}, 1, 1},
+    {{9445, 33}, 1, 1},
+    {{9680, 33}, 1, 1},
+    {{9790, 28}, 1, 1},
+    {{10032, 35}, 1, 1},
+    {{10139, 35}, 1, 1},
+    {{10358, 34}, 1, 1},
+    {{10416, 35}, 1, 1},
+    {{10650, 30}, 1, 1},
+    {{10754, 36}, 1, 1},
+    {{10912, 37}, 1, 1},
+    {{11044, 31}, 1, 1},
+    {{11117, 39}, 1, 1},
+    {{11218, 39}, 1, 1},
+    {{11451, 35}, 1, 1},
+    {{11666, 23}, 1, 1},
+    {{11808, 28}, 1, 1},
+    {{11962, 17}, 1, 1},
+    {{11979, 36}, 1, 1},
+    {{5269, 11}, 5, 5},
+    {{5280, 16}, 5, 5},
+    {{5296, 12}, 4, 4},
+    {{5308, 11}, 1, 5},
+    {{5319, 16}, 1, 1},
+    {{5418, 16}, 2, 2},
+    {{5469, 25}, 3, 3},
+    {{5494, 19}, 1, 1},
+    {{5566, 21}, 3, 3},
+    {{5587, 28}, 2, 2},
+    {{5658, 18}, 4, 4},
+    {{5709, 30}, 1, 1},
+    {{5739, 18}, 3, 3},
+    {{5757, 19}, 1, 1},
+    {{5776, 7}, 1, 1},
+    {{5783, 16}, 3, 3},
+    {{6026, 22}, 3, 3},
+    {{6048, 25}, 1, 1},
+    {{6113, 30}, 3, 3},
+    {{6184, 21}, 1, 1},
+    {{6205, 5}, 2, 3},
+    {{6269, 37}, 2, 2},
+    {{6306, 19}, 2, 2},
+    {{6586, 13}, 3, 3},
+    {{6602, 9}, 2, 3},
+    {{6611, 8}, 2, 3},
+    {{12782, 6}, 1, 1},
+    {{6659, 9}, 2, 3},
+    {{6686, 8}, 2, 3},
+    {{12788, 4}, 1, 1},
+    {{6724, 6}, 2, 2},
+    {{6997, 10}, 1, 2},
+    {{7007, 28}, 1, 1},
+    {{7066, 21}, 3, 4},
+    {{7087, 27}, 1, 1},
+    {{6878, 17}, 2, 2},
+    {{6895, 16}, 2, 2},
+    {{6911, 16}, 2, 2},
+    {{6927, 15}, 2, kUnbounded},
+    {{6942, 13}, 2, 3},
+    {{6821, 17}, 3, 3},
+    {{6955, 11}, 2, kUnbounded},
+    {{7292, 20}, 5, 5},
+    {{7339, 17}, 3, 3},
+    {{7379, 14}, 1, 1},
+    {{7393, 13}, 3, 3},
+    {{7437, 30}, 2, 2},
+    {{7502, 26}, 4, 4},
+    {{7627, 29}, 2, 2},
+    {{7563, 29}, 3, 3},
+    {{7691, 26}, 6, 6},
+    {{7752, 29}, 3, 3},
+    {{7813, 26}, 3, 3},
+    {{7839, 19}, 1, 1},
+    {{7892, 25}, 4, 4},
+    {{8011, 27}, 4, 4},
+    {{7952, 26}, 4, 4},
+    {{8283, 19}, 3, 4},
+    {{8302, 25}, 1, 1},
+    {{8357, 22}, 2, 2},
+    {{12893, 11}, 2, 2},
+    {{8677, 29}, 2, 2},
+    {{8752, 36}, 2, 2},
+    {{8788, 32}, 3, 3},
+    {{8820, 24}, 2, 2},
+    {{8844, 17}, 1, 1},
+    {{8861, 16}, 2, 2},
+    {{8877, 28}, 2, 4},
+    {{8905, 36}, 1, 1},
+    {{8941, 21}, 1, 1},
+    {{8962, 7}, 2, kUnbounded},
+    {{12928, 8}, 2, 2},
+    {{9270, 22}, 3, 3},
+    {{9292, 18}, 1, 1},
+    {{9170, 17}, 3, 3},
+    {{9187, 16}, 4, 4},
+    {{9363, 31}, 2, 2},
+    {{9394, 33}, 1, 1},
+    {{9427, 18}, 2, 2},
+    {{2816, 6}, 2, kUnbounded},
+    {{9496, 8}, 1, 2},
+    {{9504, 13}, 1, 2},
+    {{9565, 7}, 2, 2},
+    {{9638, 14}, 1, 2},
+    {{9675, 5}, 2, 2},
+    {{9713, 23}, 3, 3},
+    {{9778, 12}, 2, 2},
+    {{9818, 18}, 1, 1},
+    {{9963, 6}, 2, 3},
+    {{9969, 18}, 2, 2},
+    {{10067, 25}, 3, 4},
+    {{10174, 25}, 3, 3},
+    {{10252, 5}, 2, 3},
+    {{9323, 9}, 2, 3},
+    {{10257, 14}, 2, 2},
+    {{2461, 9}, 3, 3},
+    {{9154, 16}, 3, 3},
+    {{10392, 24}, 3, 3},
+    {{10451, 25}, 3, 5},
+    {{10476, 24}, 1, 1},
+    {{12961, 18}, 1, 1},
+    {{10523, 16}, 2, 2},
+    {{10680, 20}, 5, 5},
+    {{10700, 20}, 2, 2},
+    {{10720, 34}, 2, 2},
+    {{10790, 38}, 2, 2},
+    {{10828, 26}, 7, 7},
+    {{10894, 3}, 2, kUnbounded},
+    {{10897, 15}, 2, 2},
+    {{10949, 27}, 3, 3},
+    {{10976, 32}, 1, 1},
+    {{11075, 21}, 1, 1},
+    {{11096, 21}, 1, 1},
+    {{11156, 29}, 4, 5},
+    {{11185, 33}, 1, 1},
+    {{11257, 29}, 3, 4},
+    {{11286, 25}, 1, 1},
+    {{11311, 5}, 2, kUnbounded},
+    {{11377, 16}, 2, 2},
+    {{2845, 10}, 1, 2},
+    {{11446, 5}, 1, 2},
+    {{11486, 25}, 4, 5},
+    {{11511, 28}, 1, 1},
+    {{11606, 11}, 1, 1},
+    {{11689, 15}, 1, 1},
+    {{11725, 25}, 4, 4},
+    {{11798, 10}, 2, 2},
+    {{11836, 18}, 3, 3},
+    {{11854, 25}, 2, 2},
+    {{11879, 13}, 2, 2},
+    {{11897, 10}, 1, 2},
+    {{11929, 15}, 3, 3},
+    {{11958, 4}, 2, 2},
+    {{302, 16}, 2, 2},
+    {{318, 11}, 2, 2},
+    {{12015, 27}, 3, 3},
+    {{12042, 28}, 1, 1},
+    {{12070, 8}, 4, 4},
+    {{12078, 9}, 1, 1},
+    {{12101, 10}, 3, 3},
 };
 
 }  // namespace
 
-std::span<const BuiltinFunction> builtin_function_rows() { return kFunctions; }
-std::span<const ArityRow> arity_rows() { return kArityRows; }
+PackedBuiltins packed_builtins() {
+    return {std::string_view{kText, sizeof kText - 1}, kSlots, kParams, kFunctions, kArityRows};
+}
 
 }  // namespace tessarin::syntax::detail

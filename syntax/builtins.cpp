@@ -151,6 +151,44 @@ std::uint64_t hash_name(std::string_view s) {
     return mix(k1 ^ s.size(), mix(a ^ k1, b ^ seed));
 }
 
+/// The generated rows as views into their text, made once.
+struct BuiltinRows {
+    std::vector<SlotKind> slots;
+    std::vector<std::string_view> params;
+    std::vector<BuiltinFunction> functions;
+    std::vector<ArityRow> arity_rows;
+
+    BuiltinRows() {
+        const detail::PackedBuiltins packed = detail::packed_builtins();
+        const auto text = [&](detail::PackedText t) { return t.in(packed.text); };
+        slots.reserve(packed.slots.size());
+        for (const auto& s : packed.slots) slots.push_back(SlotKind{s.tag, text(s.keyword)});
+        params.reserve(packed.params.size());
+        for (const auto& p : packed.params) params.push_back(text(p));
+        functions.reserve(packed.functions.size());
+        for (const auto& f : packed.functions) {
+            BuiltinFunction& row = functions.emplace_back();
+            if (f.has_arity) row.arity = ArityRange{f.least, f.most};
+            row.rest_slot = SlotKind{f.rest_slot, {}};
+            row.name = text(f.name);
+            row.canonical = text(f.canonical);
+            row.slots = std::span<const SlotKind>(slots).subspan(f.slots.first, f.slots.count);
+            row.param_names =
+                std::span<const std::string_view>(params).subspan(f.param_names.first, f.param_names.count);
+            row.unreserved = f.unreserved;
+            row.family = f.family;
+        }
+        arity_rows.reserve(packed.arity_rows.size());
+        for (const auto& r : packed.arity_rows) arity_rows.push_back(ArityRow{text(r.name), r.least, r.most});
+    }
+};
+
+const BuiltinRows& builtin_rows() {
+    // Never destroyed: the name index and callers keep pointers into it.
+    static const BuiltinRows& rows = *new BuiltinRows;
+    return rows;
+}
+
 std::atomic<int> g_index_builds{0};
 
 // Open addressing with linear probing over a power-of-two table kept below a
@@ -248,6 +286,14 @@ const NameIndex& name_index() {
 }
 
 }  // namespace
+
+namespace detail {
+
+std::span<const BuiltinFunction> builtin_function_rows() { return builtin_rows().functions; }
+
+std::span<const ArityRow> arity_rows() { return builtin_rows().arity_rows; }
+
+}  // namespace detail
 
 std::span<const BuiltinFunction> builtin_functions() { return detail::builtin_function_rows(); }
 

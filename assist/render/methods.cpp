@@ -1,5 +1,9 @@
 #include "assist/render/methods.hpp"
 
+#include <cstdint>
+
+#include "platform/packed_text.hpp"
+
 namespace tessarin::assist {
 namespace {
 
@@ -83,9 +87,8 @@ constexpr MethodInfo engine{
                                 "This step is computed by the engine; it has no textbook derivation."},
 };
 
-}  // namespace
-
-constinit const std::array<MethodInfo, METHOD_COUNT> METHODS{{
+// Read at compile time only: the program holds the packed form below.
+constexpr std::array<MethodInfo, METHOD_COUNT> kTable{{
     // integrate
     linearity,
     routine("integrate.constant", "Integral of a constant"),
@@ -350,8 +353,136 @@ constinit const std::array<MethodInfo, METHOD_COUNT> METHODS{{
     engine,
 }};
 
+// The table as plain numbers into one text, so that the program's image holds
+// no pointer to relocate at start-up; `methods()` makes the views on first use.
+using platform::PackedRange;
+using platform::PackedText;
+
+struct PackedBind {
+    PackedText name;
+    BindKind kind = BindKind::unknown;
+};
+
+struct PackedMethod {
+    PackedText id;
+    PackedText name;
+    MethodKind kind = MethodKind::rule;
+    bool routine = false;
+    PackedRange binds;
+    PackedRange kinds;
+    bool has_template = false;
+    PackedText template_words;
+    PackedText template_tex;
+    bool has_why = false;
+    PackedText why_words;
+    PackedText why_tex;
+    bool has_formula = false;
+    PackedText formula;
+};
+
+struct TableSizes {
+    std::size_t text = 0;
+    std::size_t binds = 0;
+    std::size_t kinds = 0;
+};
+
+constexpr TableSizes table_sizes() {
+    TableSizes n;
+    for (const MethodInfo& m : kTable) {
+        n.text += m.id.size() + m.name.size();
+        for (std::string_view b : m.binds) n.text += b.size();
+        for (const BindSpec& k : m.kinds) n.text += k.name.size();
+        if (m.template_text) n.text += m.template_text->words.size() + m.template_text->tex.size();
+        if (m.why) n.text += m.why->words.size() + m.why->tex.size();
+        if (m.formula) n.text += m.formula->size();
+        n.binds += m.binds.size();
+        n.kinds += m.kinds.size();
+    }
+    return n;
+}
+
+constexpr TableSizes kSizes = table_sizes();
+
+struct PackedTable {
+    std::array<char, kSizes.text> text{};
+    std::array<PackedText, kSizes.binds> binds{};
+    std::array<PackedBind, kSizes.kinds> kinds{};
+    std::array<PackedMethod, METHOD_COUNT> methods{};
+};
+
+constexpr PackedTable pack_table() {
+    PackedTable out;
+    std::size_t at = 0;
+    std::size_t bind = 0;
+    std::size_t kind = 0;
+    const auto put = [&](std::string_view s) {
+        const PackedText t{static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(s.size())};
+        for (const char c : s) out.text[at++] = c;
+        return t;
+    };
+    for (std::size_t i = 0; i < METHOD_COUNT; ++i) {
+        const MethodInfo& m = kTable[i];
+        PackedMethod& p = out.methods[i];
+        p.id = put(m.id);
+        p.name = put(m.name);
+        p.kind = m.kind;
+        p.routine = m.routine;
+        p.binds = PackedRange{static_cast<std::uint32_t>(bind), static_cast<std::uint32_t>(m.binds.size())};
+        for (std::string_view b : m.binds) out.binds[bind++] = put(b);
+        p.kinds = PackedRange{static_cast<std::uint32_t>(kind), static_cast<std::uint32_t>(m.kinds.size())};
+        for (const BindSpec& k : m.kinds) out.kinds[kind++] = PackedBind{put(k.name), k.kind};
+        if ((p.has_template = m.template_text.has_value())) {
+            p.template_words = put(m.template_text->words);
+            p.template_tex = put(m.template_text->tex);
+        }
+        if ((p.has_why = m.why.has_value())) {
+            p.why_words = put(m.why->words);
+            p.why_tex = put(m.why->tex);
+        }
+        if ((p.has_formula = m.formula.has_value())) p.formula = put(*m.formula);
+    }
+    return out;
+}
+
+constexpr PackedTable kPacked = pack_table();
+
+struct Methods {
+    std::array<std::string_view, kSizes.binds> binds;
+    std::array<BindSpec, kSizes.kinds> kinds;
+    std::array<MethodInfo, METHOD_COUNT> table;
+
+    Methods() {
+        const std::string_view text(kPacked.text.data(), kPacked.text.size());
+        const auto view = [&](PackedText t) { return t.in(text); };
+        for (std::size_t i = 0; i < binds.size(); ++i) binds[i] = view(kPacked.binds[i]);
+        for (std::size_t i = 0; i < kinds.size(); ++i)
+            kinds[i] = BindSpec{view(kPacked.kinds[i].name), kPacked.kinds[i].kind};
+        for (std::size_t i = 0; i < METHOD_COUNT; ++i) {
+            const PackedMethod& p = kPacked.methods[i];
+            MethodInfo& m = table[i];
+            m.id = view(p.id);
+            m.name = view(p.name);
+            m.kind = p.kind;
+            m.routine = p.routine;
+            m.binds = std::span<const std::string_view>(binds).subspan(p.binds.first, p.binds.count);
+            m.kinds = std::span<const BindSpec>(kinds).subspan(p.kinds.first, p.kinds.count);
+            if (p.has_template) m.template_text = MethodText{view(p.template_words), view(p.template_tex)};
+            if (p.has_why) m.why = MethodText{view(p.why_words), view(p.why_tex)};
+            if (p.has_formula) m.formula = view(p.formula);
+        }
+    }
+};
+
+}  // namespace
+
+const std::array<MethodInfo, METHOD_COUNT>& methods() {
+    // Never destroyed: callers keep pointers into it.
+    static const Methods& made = *new Methods;
+    return made.table;
+}
+
 const MethodInfo* find_method(std::string_view id) {
-    for (const auto& entry : METHODS) {
+    for (const auto& entry : methods()) {
         if (entry.id == id) return &entry;
     }
     return nullptr;

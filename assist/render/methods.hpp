@@ -47,8 +47,8 @@ struct MethodInfo {
 
 inline constexpr std::size_t METHOD_COUNT = 251;
 
-/// Every id in its fixed order; the last one is `engine`.
-extern const std::array<MethodInfo, METHOD_COUNT> METHODS;
+/// Every id in its fixed order; the last one is `engine`. Made on first use.
+const std::array<MethodInfo, METHOD_COUNT>& methods();
 
 /// The entry whose id equals `id` byte for byte, or none.
 const MethodInfo* find_method(std::string_view id);

@@ -45,10 +45,10 @@ void pad_to(std::string& out, std::string_view text, std::size_t width) {
 
 std::string list_text() {
     std::size_t id_width = 0;
-    for (const assist::MethodInfo& info : assist::METHODS)
+    for (const assist::MethodInfo& info : assist::methods())
         id_width = std::max(id_width, platform::count_chars(info.id));
     std::string out;
-    for (const assist::MethodInfo& info : assist::METHODS) {
+    for (const assist::MethodInfo& info : assist::methods()) {
         if (!out.empty()) out += '\n';
         pad_to(out, info.id, id_width);
         out += "  ";
@@ -62,7 +62,7 @@ std::string list_text() {
 std::string list_json(bool pretty) {
     std::string out = "[";
     bool first = true;
-    for (const assist::MethodInfo& info : assist::METHODS) {
+    for (const assist::MethodInfo& info : assist::methods()) {
         if (!first) out += ',';
         first = false;
         if (pretty) {
@@ -98,8 +98,8 @@ std::string detail_text(const assist::MethodInfo& info) {
 std::expected<const assist::MethodInfo*, CliError> method_detail(std::string_view id) {
     if (const assist::MethodInfo* found = assist::find_method(id)) return found;
     std::vector<std::string_view> ids;
-    ids.reserve(assist::METHODS.size());
-    for (const assist::MethodInfo& info : assist::METHODS) ids.push_back(info.id);
+    ids.reserve(assist::methods().size());
+    for (const assist::MethodInfo& info : assist::methods()) ids.push_back(info.id);
     const std::vector<std::string> near = suggest::did_you_mean(id, std::span<const std::string_view>(ids));
     auto error = CliError::usage(Text::message("errors-method-unknown").arg("id", id));
     if (near.empty()) return std::unexpected(std::move(error).with_hint(Text::message("errors-method-hint")));

@@ -11,7 +11,7 @@ namespace {
 TEST(Methods, FixedShapeOfTheCatalogue) {
     std::set<std::string_view> ids;
     std::size_t rules = 0, algorithms = 0, fallbacks = 0, routines = 0;
-    for (const auto& entry : METHODS) {
+    for (const auto& entry : methods()) {
         EXPECT_TRUE(ids.insert(entry.id).second) << entry.id;
         EXPECT_FALSE(entry.name.empty()) << entry.id;
         EXPECT_EQ(entry.binds.size(), entry.kinds.size()) << entry.id;
@@ -25,12 +25,12 @@ TEST(Methods, FixedShapeOfTheCatalogue) {
     EXPECT_EQ(algorithms, 12u);
     EXPECT_EQ(fallbacks, 1u);
     EXPECT_EQ(routines, 32u);
-    EXPECT_EQ(METHODS.front().id, "integrate.linearity");
-    EXPECT_EQ(METHODS[26].id, "diff.constant");
-    EXPECT_EQ(METHODS[243].id, "integrate.numeric");
-    EXPECT_EQ(METHODS.back().id, "engine");
-    EXPECT_EQ(METHODS.back().kind, MethodKind::fallback);
-    EXPECT_FALSE(METHODS.back().routine);
+    EXPECT_EQ(methods().front().id, "integrate.linearity");
+    EXPECT_EQ(methods()[26].id, "diff.constant");
+    EXPECT_EQ(methods()[243].id, "integrate.numeric");
+    EXPECT_EQ(methods().back().id, "engine");
+    EXPECT_EQ(methods().back().kind, MethodKind::fallback);
+    EXPECT_FALSE(methods().back().routine);
 }
 
 TEST(Methods, TellingEntries) {
