@@ -4,10 +4,12 @@
 #include <utility>
 
 #include "assist/names.hpp"
-#include "assist/text.hpp"
 #include "platform/lowercase.hpp"
+#include "platform/utf8_text.hpp"
 
 namespace tessarin::assist {
+
+using platform::contains_text;
 
 namespace {
 

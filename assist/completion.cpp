@@ -11,12 +11,15 @@
 #include "assist/editor.hpp"
 #include "assist/lint_diagnostic.hpp"
 #include "assist/names.hpp"
-#include "assist/text.hpp"
 #include "platform/lowercase.hpp"
+#include "platform/text_template.hpp"
 #include "platform/utf8_text.hpp"
 #include "syntax/builtins.hpp"
 
 namespace tessarin::assist {
+
+using platform::fill_template;
+using platform::TemplateArg;
 
 using syntax::Token;
 using syntax::TokenKind;

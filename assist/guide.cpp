@@ -5,9 +5,12 @@
 #include <fmt/format.h>
 
 #include "assist/catalog.hpp"
-#include "assist/docs_variables.hpp"
+#include "protocol/docs_variables.hpp"
 
 namespace tessarin::assist {
+
+using protocol::exit_code_texts;
+using protocol::fill_guide_variables;
 
 namespace {
 

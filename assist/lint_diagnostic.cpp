@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <limits>
 
-#include "assist/text.hpp"
+#include "platform/text_template.hpp"
 #include "platform/utf8_text.hpp"
 
 namespace tessarin::assist {
+
+using platform::fill_template;
+using platform::TemplateArg;
 
 namespace {
 

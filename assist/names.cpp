@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "assist/text.hpp"
+#include "platform/edit_distance.hpp"
 #include "platform/lowercase.hpp"
 #include "platform/utf8_text.hpp"
 
@@ -12,21 +12,6 @@ namespace tessarin::assist {
 namespace {
 
 constexpr std::size_t kMaxSuggestions = 3;
-
-/// The scalar values of `text`; a byte that is not UTF-8 stands for itself
-/// (as a value no real character has) so that it still counts once.
-std::u32string decode(std::string_view text) {
-    std::u32string out;
-    out.reserve(text.size());
-    for (std::size_t pos = 0; pos < text.size();) {
-        if (const auto c = platform::decode_utf8(text, pos)) {
-            out.push_back(*c);
-        } else {
-            out.push_back(0x110000 + static_cast<unsigned char>(text[pos++]));
-        }
-    }
-    return out;
-}
 
 /// Two texts of one length that differ only in one pair of neighbouring bytes,
 /// swapped.
@@ -65,7 +50,7 @@ const std::vector<IndexedName>& completion_chars() {
         out.reserve(completion_names().size());
         for (const CompletionName& c : completion_names()) {
             IndexedName& n = out.emplace_back();
-            n.chars = decode(c.lower);
+            n.chars = platform::scalar_values(c.lower);
             n.classes = char_classes(n.chars);
         }
         return out;
@@ -100,9 +85,9 @@ std::size_t distance_within(std::u32string_view a, std::u32string_view b, std::s
 
 std::vector<std::string> rank(std::string_view name) {
     const std::string q = platform::lowercase(name);
-    const std::u32string q_chars = decode(q);
+    const std::u32string q_chars = platform::scalar_values(q);
     // Each byte that is no character counts as one, as `count_chars` counts it.
-    const std::size_t chars = decode(name).size();
+    const std::size_t chars = platform::scalar_values(name).size();
     const std::size_t bound = chars == 0 ? 0 : std::min<std::size_t>(chars - 1, 2);
 
     struct Candidate {
@@ -141,30 +126,13 @@ std::vector<std::string> rank(std::string_view name) {
 
 }  // namespace
 
-std::size_t edit_distance(std::string_view a, std::string_view b) {
-    const std::u32string ca = decode(a);
-    const std::u32string cb = decode(b);
-    std::vector<std::size_t> row(cb.size() + 1);
-    for (std::size_t j = 0; j <= cb.size(); ++j) row[j] = j;
-    for (std::size_t i = 1; i <= ca.size(); ++i) {
-        std::size_t diagonal = row[0];
-        row[0] = i;
-        for (std::size_t j = 1; j <= cb.size(); ++j) {
-            const std::size_t above = row[j];
-            row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + (ca[i - 1] == cb[j - 1] ? 0 : 1)});
-            diagonal = above;
-        }
-    }
-    return row[cb.size()];
-}
-
 std::optional<unsigned> fuzzy_match(std::string_view candidate, std::string_view query) {
     if (candidate.starts_with(query)) return 0;
-    if (contains_text(candidate, query)) return 1;
+    if (platform::contains_text(candidate, query)) return 1;
     const std::size_t a = platform::count_chars(candidate);
     const std::size_t b = platform::count_chars(query);
     if ((a > b ? a - b : b - a) > 2) return std::nullopt;
-    const std::size_t d = edit_distance(candidate, query);
+    const std::size_t d = platform::edit_distance(candidate, query);
     if (d > 2) return std::nullopt;
     return static_cast<unsigned>(2 + d);
 }

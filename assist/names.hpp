@@ -1,7 +1,7 @@
 #pragma once
 
 // Near names for a function the query calls but the language does not know:
-// the index of catalogue names, the edit distance, the ranked fuzzy match of
+// the index of catalogue names, the ranked fuzzy match of
 // completion and catalogue search, and the suggestions of the checker.
 
 #include <cstddef>
@@ -16,10 +16,6 @@
 #include "syntax/token.hpp"
 
 namespace tessarin::assist {
-
-/// The Levenshtein distance over Unicode scalar values: insertion, deletion and
-/// substitution cost 1 each; a transposition costs 2.
-std::size_t edit_distance(std::string_view a, std::string_view b);
 
 /// How well `candidate` matches `query`, lower is better: 0 when it begins
 /// with it, 1 when it holds it elsewhere, 2 plus the edit distance for a miss

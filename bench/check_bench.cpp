@@ -11,7 +11,7 @@
 #include "assist/catalog.hpp"
 #include "assist/check.hpp"
 #include "assist/names.hpp"
-#include "src/api/check_bridge.hpp"
+#include "src/checker/check_bridge.hpp"
 
 // Every heap allocation of the process is counted, so each case can report
 // how many one check makes.

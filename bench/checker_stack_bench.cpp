@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "assist/check.hpp"
-#include "src/api/check_bridge.hpp"
+#include "src/checker/check_bridge.hpp"
 
 namespace {
 

@@ -9,11 +9,11 @@
 
 #include "assist/render/indexed_lists.hpp"
 #include "assist/render/query_text.hpp"
-#include "assist/render/safe_copy.hpp"
 #include "protocol/json_copy.hpp"
 #include "protocol/json_writer.hpp"
 #include "protocol/response_codec.hpp"
 #include "protocol/answer_index.hpp"
+#include "protocol/safe_copy.hpp"
 
 namespace {
 
@@ -51,7 +51,7 @@ void BM_LargeAnswerText(benchmark::State& state) {
     for (auto _ : state) {
         std::string text = body;
         auto indexed = protocol::read_indexed_answer(text, true);
-        assist::make_terminal_safe(indexed->record, "tsk_secret");
+        protocol::make_terminal_safe(indexed->record, "tsk_secret");
         const assist::IndexedLists lists(indexed->index, "tsk_secret");
         std::size_t bytes = 0;
         assist::write_query_text(indexed->record, options, &lists.lists(),
@@ -65,7 +65,7 @@ BENCHMARK(BM_LargeAnswerText)->Arg(250)->Arg(1000)->Arg(4000)->Unit(benchmark::k
 void BM_LargeAnswerJson(benchmark::State& state) {
     const std::string body = wordy_body(static_cast<int>(state.range(0)));
     const protocol::JsonStringMap mask = [](std::string_view text) {
-        return assist::mask_secret_text(text, "tsk_secret");
+        return protocol::mask_secret_text(text, "tsk_secret");
     };
     for (auto _ : state) {
         std::string text = body;

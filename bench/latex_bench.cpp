@@ -7,7 +7,7 @@
 #include <chrono>
 #include <string>
 
-#include "assist/text.hpp"
+#include "platform/terminal_safe.hpp"
 #include "src/ui/latex/convert.hpp"
 
 namespace {
@@ -38,7 +38,7 @@ void BM_ToUnicodeOverTerminalSafe(benchmark::State& state) {
         const auto start = Clock::now();
         benchmark::DoNotOptimize(ui::latex::to_unicode(text));
         const auto converted = Clock::now();
-        benchmark::DoNotOptimize(assist::terminal_safe(text));
+        benchmark::DoNotOptimize(platform::terminal_safe(text));
         const auto copied = Clock::now();
         const double seconds = std::chrono::duration<double>(converted - start).count();
         converting += seconds;

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "assist/render/safe_copy.hpp"
+#include "protocol/safe_copy.hpp"
 #include "src/tui/app.hpp"
 #include "src/tui/frame.hpp"
 #include "src/ui/appearance.hpp"
@@ -85,7 +85,7 @@ void BM_QueryCommandBigAnswer(benchmark::State& state) {
     // The answer width the frame gives its body at this size.
     const ui::appearance::CanvasOptions canvas{.width = 97, .colour = true};
     for (auto _ : state) {
-        const protocol::QueryResponse clean = assist::terminal_safe_response(response);
+        const protocol::QueryResponse clean = protocol::terminal_safe_response(response);
         const auto card = ui::rich_answer(clean, options, true, canvas.width);
         const std::string text = ui::canvas::print_canvas(ui::rich_page(card), canvas);
         benchmark::DoNotOptimize(text.data());

@@ -7,22 +7,6 @@
 namespace tessarin::platform {
 namespace {
 
-/// A byte that is not UTF-8 stands for itself, as a value no character has.
-constexpr char32_t kRawByte = 0x110000;
-
-std::u32string scalars(std::string_view text) {
-    std::u32string out;
-    out.reserve(text.size());
-    for (std::size_t pos = 0; pos < text.size();) {
-        if (const auto c = decode_utf8(text, pos)) {
-            out.push_back(*c);
-        } else {
-            out.push_back(kRawByte + static_cast<unsigned char>(text[pos++]));
-        }
-    }
-    return out;
-}
-
 bool cased_letter(char32_t c) {
     if (c >= kRawByte) return false;
     switch (utf8proc_category(static_cast<utf8proc_int32_t>(c))) {
@@ -38,7 +22,7 @@ bool cased_letter(char32_t c) {
 }  // namespace
 
 std::string lowercase(std::string_view text) {
-    const std::u32string cs = scalars(text);
+    const std::u32string cs = scalar_values(text);
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < cs.size(); ++i) {

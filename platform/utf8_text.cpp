@@ -1,5 +1,7 @@
 #include "platform/utf8_text.hpp"
 
+#include <string.h>
+
 #include <cstdint>
 #include <cstring>
 
@@ -180,6 +182,26 @@ std::string quoted_literal(std::string_view text) {
     }
     out += '"';
     return out;
+}
+
+std::u32string scalar_values(std::string_view text) {
+    std::u32string out;
+    out.reserve(text.size());
+    for (std::size_t pos = 0; pos < text.size();) {
+        if (const auto c = decode_utf8(text, pos)) {
+            out.push_back(*c);
+        } else {
+            out.push_back(kRawByte + static_cast<unsigned char>(text[pos++]));
+        }
+    }
+    return out;
+}
+
+bool contains_text(std::string_view haystack, std::string_view needle) {
+    if (needle.empty()) return true;
+    if (needle.size() > haystack.size()) return false;
+    // glibc's memmem is linear in the worst case (two-way search).
+    return memmem(haystack.data(), haystack.size(), needle.data(), needle.size()) != nullptr;
 }
 
 }  // namespace tessarin::platform

@@ -83,6 +83,14 @@ enum class Replacement {
     maximal_subpart,  ///< one U+FFFD per maximal ill-formed subpart, as the web's decoders do
 };
 
+/// What `scalar_values` gives for a byte that is not UTF-8: this plus the
+/// byte, a value no character has.
+inline constexpr char32_t kRawByte = 0x110000;
+
+/// The scalar values of `text`; a byte that is not UTF-8 stands for itself
+/// (`kRawByte` plus its value) so that it still counts once.
+std::u32string scalar_values(std::string_view text);
+
 /// `bytes` as well-formed UTF-8, with U+FFFD where they are not.
 std::string to_valid_utf8(std::string_view bytes, Replacement replacement = Replacement::each_byte);
 
@@ -106,6 +114,10 @@ bool is_white_space(char32_t c) noexcept;
 std::string_view trim_white_space(std::string_view text) noexcept;
 std::string_view trim_white_space_start(std::string_view text) noexcept;
 std::string_view trim_white_space_end(std::string_view text) noexcept;
+
+/// True when `needle` occurs in `haystack` as a run of bytes (case-sensitive;
+/// an empty needle always does).
+bool contains_text(std::string_view haystack, std::string_view needle);
 
 /// `text` as a quoted string literal, so that what it holds is visible:
 /// between double quotes, `"` and `\` escaped by a backslash, tab, carriage

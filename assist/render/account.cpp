@@ -3,12 +3,14 @@
 #include <fmt/format.h>
 
 #include "assist/render/amounts.hpp"
-#include "assist/text.hpp"
+#include "platform/terminal_safe.hpp"
 #include "protocol/effort.hpp"
 #include "protocol/plan.hpp"
 #include "protocol/usage.hpp"
 
 namespace tessarin::assist {
+
+using platform::terminal_safe;
 
 namespace {
 

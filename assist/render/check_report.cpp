@@ -10,10 +10,12 @@
 
 #include "assist/render/amounts.hpp"
 #include "assist/render/methods.hpp"
-#include "assist/text.hpp"
+#include "platform/terminal_safe.hpp"
 #include "term/width.hpp"
 
 namespace tessarin::assist {
+using platform::terminal_safe;
+
 namespace {
 
 using protocol::Enum;

@@ -6,12 +6,13 @@
 
 #include "assist/catalog_search.hpp"
 #include "assist/names.hpp"
-#include "assist/text.hpp"
 #include "platform/lowercase.hpp"
 #include "platform/utf8_text.hpp"
 #include "syntax/builtins.hpp"
 
 namespace tessarin::assist {
+
+using platform::contains_text;
 
 namespace {
 

@@ -1,8 +1,11 @@
 #include "assist/render/indexed_lists.hpp"
 
-#include "assist/render/safe_copy.hpp"
+#include "protocol/safe_copy.hpp"
 
 namespace tessarin::assist {
+
+using protocol::make_terminal_safe;
+using protocol::terminal_safe_text;
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "assist/render/amounts.hpp"
+#include "protocol/docs_variables.hpp"
 #include "protocol/text_utils.hpp"
 
 namespace tessarin::assist {
@@ -14,10 +15,6 @@ namespace {
 using protocol::LimitSource;
 using protocol::QueryResponse;
 using protocol::Status;
-
-constexpr std::array<std::string_view, 18> stepped_names{
-    "diff",  "integrate", "expand", "factor",  "simplify",     "cancel",      "together",     "apart",  "limit",
-    "solve", "solve_all", "det",    "inverse", "linear_solve", "eigenvalues", "eigenvectors", "series", "solve_ode"};
 
 constexpr std::string_view plan_sentence = "that is all the plan allows a question: simplify the query";
 
@@ -126,7 +123,7 @@ void write_query_notes(const QueryResponse& response, const RenderOptions& optio
     });
     if (response.status != Status::solved) return;
     if (options.steps_requested && !response.steps) {
-        line("note: this query has no steps; only " + stepped_operations() +
+        line("note: this query has no steps; only " + protocol::stepped_operations() +
              " have them. The answer is the same and is charged as a plain query");
     }
     const bool no_alternatives =
@@ -147,15 +144,6 @@ std::vector<Note> render_query_notes(const QueryResponse& response, const Render
     write_query_notes(
         response, options, lists, [&notes](std::string&& line) { push_note(notes, std::move(line)); }, markup);
     return notes;
-}
-
-std::string stepped_operations() {
-    std::string text;
-    for (const auto name : stepped_names) {
-        if (!text.empty()) text += ", ";
-        text += fmt::format("`{}`", name);
-    }
-    return text;
 }
 
 std::string render_query_text(const QueryResponse& response, const RenderOptions& options) {

@@ -105,7 +105,4 @@ void write_query_notes(const protocol::QueryResponse& response, const RenderOpti
 
 void push_note(std::vector<Note>& notes, std::string line);
 
-/// The operations that have derivations, each in backticks, joined with ", ".
-std::string stepped_operations();
-
 }  // namespace tessarin::assist

@@ -13,11 +13,13 @@
 #include <string_view>
 #include <vector>
 
-#include "assist/render/detail.hpp"
 #include "protocol/response.hpp"
+#include "protocol/step_detail.hpp"
 #include "protocol/steps.hpp"
 
 namespace tessarin::assist {
+
+using protocol::Detail;
 
 /// How the service's texts enter a renderer's lines: as they stand (no
 /// functions), or in the escaped form of the markup the lines are written in.

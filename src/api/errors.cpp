@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cctype>
 
-#include "assist/render/safe_copy.hpp"
-#include "assist/text.hpp"
 #include "platform/env.hpp"
+#include "platform/secret_mask.hpp"
 #include "platform/utf8_text.hpp"
 #include "protocol/effort.hpp"
 #include "protocol/error_codec.hpp"
 #include "protocol/json_value.hpp"
+#include "protocol/safe_copy.hpp"
 #include "src/config/dirs.hpp"
 #include "src/l10n/render.hpp"
 
@@ -260,7 +260,7 @@ std::string page_without_markup(std::string_view body) {
 std::string page_text(std::string_view body, std::string_view secret) {
     constexpr std::size_t kMaxChars = 120;
     std::string stripped = page_without_markup(body);
-    assist::mask_secret_in_place(stripped, secret);
+    platform::mask_secret_in_place(stripped, secret);
     std::string joined;
     std::size_t chars = 0;
     bool pending_space = false;
@@ -288,7 +288,7 @@ std::string page_text(std::string_view body, std::string_view secret) {
         platform::append_utf8(joined, c);
         ++chars;
     }
-    if (more && !secret.empty()) joined = assist::mask_secret_at_cut(joined, secret);
+    if (more && !secret.empty()) joined = platform::mask_secret_at_cut(joined, secret);
     return joined;
 }
 
@@ -356,8 +356,8 @@ CliError describe_http_error(const ResponseHeaders& headers, std::string_view bo
         error = std::move(*service);
         // The token is masked before the cleaning, which would leave the
         // visible rest of an escape sequence that splits it.
-        error.message = assist::terminal_safe_text(error.message, sent.token);
-        if (error.hint) error.hint = assist::terminal_safe_text(*error.hint, sent.token);
+        error.message = protocol::terminal_safe_text(error.message, sent.token);
+        if (error.hint) error.hint = protocol::terminal_safe_text(*error.hint, sent.token);
         const bool credential_code = error.code == ErrorCode::unauthenticated || error.code == ErrorCode::forbidden ||
                                      error.code == ErrorCode::key_expired;
         if (!credential_code && status == 401) error.code = ErrorCode::unauthenticated;
@@ -403,9 +403,9 @@ CliError describe_http_error(const ResponseHeaders& headers, std::string_view bo
 
 CliError mask_credential(CliError error, std::string_view token) {
     ApiError& api = *error.body;
-    api.message = assist::terminal_safe_text(api.message, token);
-    if (api.hint) api.hint = assist::terminal_safe_text(*api.hint, token);
-    if (api.details) assist::terminal_safe_value(*api.details, token);
+    api.message = protocol::terminal_safe_text(api.message, token);
+    if (api.hint) api.hint = protocol::terminal_safe_text(*api.hint, token);
+    if (api.details) protocol::terminal_safe_value(*api.details, token);
     return error;
 }
 

@@ -56,7 +56,7 @@ CliError describe_http_error(const ResponseHeaders& headers, std::string_view bo
 
 /// Every text of the error (message, hint, the strings and member names of
 /// its details) made terminal-safe, and then `token`, when not empty, masked
-/// in each (`assist::mask_secret`). For every error of an exchange that
+/// in each (`platform::mask_secret`). For every error of an exchange that
 /// carried a token, whatever the answer was.
 CliError mask_credential(CliError error, std::string_view token);
 

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "assist/render/amounts.hpp"
-#include "assist/render/safe_copy.hpp"
-#include "assist/text.hpp"
+#include "platform/secret_mask.hpp"
+#include "protocol/safe_copy.hpp"
 #include "src/l10n/render.hpp"
 
 namespace tessarin::ask {
@@ -69,16 +69,16 @@ const protocol::QueryResponse* result_response(const AskOutcome& outcome) {
 
 void mask_secret_in(AskOutcome& outcome, std::string_view secret) {
     if (secret.empty()) return;
-    assist::mask_secret_in_place(outcome.text, secret);
+    platform::mask_secret_in_place(outcome.text, secret);
     for (AskQuery& query : outcome.queries) {
-        assist::mask_secret_in_place(query.query, secret);
+        platform::mask_secret_in_place(query.query, secret);
         if (auto* answered = std::get_if<AskQueryResult::Answered>(&query.result.value))
-            assist::mask_secret_texts(answered->response, secret);
+            protocol::mask_secret_texts(answered->response, secret);
         else if (auto* failed = std::get_if<AskQueryResult::Failed>(&query.result.value))
-            assist::mask_secret_texts(failed->error, secret);
+            protocol::mask_secret_texts(failed->error, secret);
     }
-    if (outcome.error) assist::mask_secret_texts(*outcome.error, secret);
-    if (outcome.usage && outcome.usage->notice) assist::mask_secret_texts(*outcome.usage->notice, secret);
+    if (outcome.error) protocol::mask_secret_texts(*outcome.error, secret);
+    if (outcome.usage && outcome.usage->notice) protocol::mask_secret_texts(*outcome.usage->notice, secret);
 }
 
 std::optional<std::string> ask_limited_note(const protocol::AskUsage& usage) {

@@ -1,6 +1,6 @@
 #include "src/ask/progress.hpp"
 
-#include "assist/text.hpp"
+#include "platform/terminal_safe.hpp"
 #include "src/base/output.hpp"
 #include "src/l10n/render.hpp"
 
@@ -38,7 +38,7 @@ void show_ask_progress(AskProgress& progress, std::vector<protocol::AskEvent> ev
             }
         } else if (const auto* text = std::get_if<AskEvent::Text>(&event.value)) {
             if (progress.stream_text && !progress.output_error) {
-                const std::string shown = assist::terminal_safe(progress.text_mask.push(text->delta));
+                const std::string shown = platform::terminal_safe(progress.text_mask.push(text->delta));
                 if (!shown.empty()) {
                     if (auto written = print_text(shown); !written) progress.output_error = std::move(written.error());
                 }
@@ -50,7 +50,7 @@ void show_ask_progress(AskProgress& progress, std::vector<protocol::AskEvent> ev
 
 void end_streamed_text(AskProgress& progress) {
     if (!progress.stream_text || progress.output_error) return;
-    const std::string shown = assist::terminal_safe(progress.text_mask.finish());
+    const std::string shown = platform::terminal_safe(progress.text_mask.finish());
     if (shown.empty()) return;
     if (auto written = print_text(shown); !written) progress.output_error = std::move(written.error());
 }

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "assist/text.hpp"
+#include "platform/secret_mask.hpp"
 #include "protocol/ask_event.hpp"
 #include "src/ask/outcome.hpp"
 #include "src/base/error.hpp"
@@ -22,7 +22,7 @@ struct AskProgress {
     bool stream_text = false;
     /// The credential masked in the streamed text, over the deltas joined:
     /// it holds back what may be the start of the credential.
-    assist::StreamMask text_mask{};
+    platform::StreamMask text_mask{};
     /// The first failed write of the answer text; no text is written after it.
     std::optional<CliError> output_error{};
     AskOutcome outcome{};

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "assist/docs_variables.hpp"
+#include "protocol/docs_variables.hpp"
 #include "protocol/error.hpp"
 #include "protocol/json_error.hpp"
 #include "src/l10n/render.hpp"
@@ -14,7 +14,7 @@ namespace {
 
 using protocol::ErrorCode;
 
-// The help's message ids; the English texts are the guide's, kept once in assist.
+// The help's message ids; the English texts are the guide's, kept once in protocol/docs_variables.
 constexpr std::array<std::pair<std::uint8_t, std::string_view>, 12> kExitCodeIds{{
     {exit_code::success, "help-exit-code-0"},
     {exit_code::failure, "help-exit-code-1"},
@@ -31,7 +31,7 @@ constexpr std::array<std::pair<std::uint8_t, std::string_view>, 12> kExitCodeIds
 }};
 
 std::array<ExitCodeEntry, 12> make_exit_codes() {
-    const auto texts = assist::exit_code_texts();
+    const auto texts = protocol::exit_code_texts();
     std::array<ExitCodeEntry, 12> out{};
     for (std::size_t i = 0; i < out.size(); ++i) {
         const auto [code, id] = kExitCodeIds[i];

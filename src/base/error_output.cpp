@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <optional>
 
-#include "assist/text.hpp"
 #include "platform/env.hpp"
+#include "platform/terminal_safe.hpp"
 #include "protocol/codec_writer.hpp"
 #include "protocol/error.hpp"
 #include "protocol/error_codec.hpp"
@@ -36,7 +36,7 @@ std::size_t label_columns(std::string_view label) { return text_columns(label) +
 // The message or hint of an error as a line shows it: terminal-safe, its
 // continuation lines indented under its first.
 std::string shown_text(std::string_view text, std::size_t indent) {
-    return indent_continuation_lines(assist::terminal_safe(text), indent);
+    return indent_continuation_lines(platform::terminal_safe(text), indent);
 }
 
 std::size_t error_indent() { return label_columns(render_text_to_string(Text::message("errors-label-error"))); }

@@ -1,6 +1,6 @@
 #include "src/base/suggest.hpp"
 
-#include "assist/names.hpp"
+#include "platform/edit_distance.hpp"
 #include "platform/lowercase.hpp"
 
 #include <algorithm>
@@ -25,7 +25,7 @@ std::vector<std::string> did_you_mean_impl(std::string_view word, std::span<cons
     for (const auto& candidate : known) {
         const std::string_view name{candidate};
         const std::string lc = to_lower(name);
-        const std::size_t d = edit_distance(lower, lc);
+        const std::size_t d = platform::edit_distance(lower, lc);
         const bool prefix =
             lower.size() >= 2 && (std::string_view{lc}.starts_with(lower) || std::string_view{lower}.starts_with(lc));
         if (d <= allowed || prefix) kept.push_back({d, name});
@@ -47,8 +47,6 @@ std::vector<std::string> did_you_mean_impl(std::string_view word, std::span<cons
 }  // namespace
 
 std::string to_lower(std::string_view text) { return platform::lowercase(text); }
-
-std::size_t edit_distance(std::string_view a, std::string_view b) { return assist::edit_distance(a, b); }
 
 std::vector<std::string> did_you_mean(std::string_view word, std::span<const std::string> known) {
     return did_you_mean_impl(word, known);

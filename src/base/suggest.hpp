@@ -8,8 +8,7 @@
 #include <vector>
 
 /// Near names for a word the program does not know: the "did you mean" list,
-/// the edit distance and the similarity measure behind it, and the joining of
-/// names as alternatives.
+/// the similarity measure behind it, and the joining of names as alternatives.
 namespace tessarin::suggest {
 
 /// At most three of `known`, nearest to `word` first, spelled as in `known`.
@@ -19,9 +18,6 @@ namespace tessarin::suggest {
 /// more. Ties keep the order of `known`.
 std::vector<std::string> did_you_mean(std::string_view word, std::span<const std::string> known);
 std::vector<std::string> did_you_mean(std::string_view word, std::span<const std::string_view> known);
-
-/// Levenshtein distance counted in Unicode scalar values (no transpositions).
-std::size_t edit_distance(std::string_view a, std::string_view b);
 
 /// The full Unicode lower-case mapping of `text`.
 std::string to_lower(std::string_view text);

@@ -10,9 +10,9 @@
 #include <variant>
 #include <vector>
 
-#include "assist/render/detail.hpp"
 #include "protocol/effort.hpp"
 #include "protocol/query.hpp"
+#include "protocol/step_detail.hpp"
 #include "src/config/look.hpp"
 #include "src/cli/matches.hpp"
 #include "src/cli/parse_error.hpp"
@@ -30,7 +30,7 @@ namespace tessarin::cli {
 // ---- closed word lists --------------------------------------------------------
 
 enum class OutputFormat : std::uint8_t { automatic, text, rich, markdown, json };
-using assist::Detail;
+using protocol::Detail;
 enum class ShowPart : std::uint8_t { all, result, tex, cost, status, methods, check, notes, steps };
 using config::MathStyle;
 enum class AskPart : std::uint8_t { all, summary, queries, result, tex, cost };

@@ -4,7 +4,7 @@
 
 #include "assist/render/account.hpp"
 #include "assist/render/amounts.hpp"
-#include "assist/text.hpp"
+#include "platform/terminal_safe.hpp"
 #include "platform/utf8_text.hpp"
 #include "protocol/account_codec.hpp"
 #include "protocol/effort.hpp"
@@ -79,7 +79,7 @@ asio::awaitable<std::expected<void, CliError>> whoami(const Settings& settings) 
         text += "\n" + render_text_to_string(Text::message("account-pack")
                                                  .arg("left", assist::format_amount(pack.remaining))
                                                  .arg("amount", assist::format_amount(pack.amount))
-                                                 .arg("ends", assist::terminal_safe(pack.expires_at)));
+                                                 .arg("ends", platform::terminal_safe(pack.expires_at)));
     }
     co_return print_page(settings, text);
 }
@@ -153,7 +153,7 @@ std::string render_usage_lines(const std::vector<api::UsageTotal>& rows, bool mo
     for (const auto& [date, totals] : by_date) {
         // A month is written YYYY-MM: a longer key is cut there when that is a character boundary.
         const bool cut = months && date.size() > 7 && platform::is_char_boundary(date, 7);
-        table.push_back(render_usage_totals(assist::terminal_safe(cut ? date.substr(0, 7) : date), totals));
+        table.push_back(render_usage_totals(platform::terminal_safe(cut ? date.substr(0, 7) : date), totals));
     }
     table.push_back(render_usage_totals(render_text_to_string(Text::message("account-usage-all")), all));
     std::array<std::size_t, 4> widths{};

@@ -6,7 +6,8 @@
 #include <fmt/format.h>
 
 #include "assist/render/amounts.hpp"
-#include "assist/text.hpp"
+#include "platform/secret_mask.hpp"
+#include "platform/terminal_safe.hpp"
 #include "platform/utf8_text.hpp"
 #include "protocol/response.hpp"
 #include "protocol/usage_codec.hpp"
@@ -151,12 +152,12 @@ protocol::JsonValue ask_json(const AskOutcome& outcome) {
 
 std::vector<std::string> ask_text_lines(const AskOutcome& outcome, const Sections& sections, bool rich,
                                         std::string_view secret) {
-    using assist::terminal_safe;
+    using platform::terminal_safe;
     std::vector<std::string> lines;
     if (sections.summary && rich) {
         std::string text(platform::trim_white_space(outcome.text));
         // The conversion may join what TeX kept apart ("tsk\_live"): masked again after it.
-        if (ui::appearance::appearance().unicode) text = assist::mask_secret(ui::latex::to_unicode(text), secret);
+        if (ui::appearance::appearance().unicode) text = platform::mask_secret(ui::latex::to_unicode(text), secret);
         text = terminal_safe(text);
         if (!platform::trim_white_space(text).empty())
             lines.push_back(::tessarin::ask::layout_answer_text(text, ui::appearance::answer_width(false).width));
@@ -304,7 +305,7 @@ asio::awaitable<std::expected<std::uint8_t, CliError>> run(cli::AskArgs args, co
     // as it streams and in everything of the outcome printed after it.
     const std::string_view secret = client->token ? client->token->view() : std::string_view();
     ::tessarin::ask::AskProgress progress;
-    progress.text_mask = assist::StreamMask(secret);
+    progress.text_mask = platform::StreamMask(secret);
     progress.colour = style.color_stderr;
     progress.stream_text = sections.summary && !style.json && style.answers != Presentation::rich;
     progress.show_phases = !style.json && !style.quiet &&

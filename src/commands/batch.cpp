@@ -3,17 +3,17 @@
 #include <utility>
 #include <variant>
 
-#include "assist/render/safe_copy.hpp"
 #include "platform/read_file.hpp"
 #include "platform/utf8_text.hpp"
 #include "protocol/codec.hpp"
 #include "protocol/error_codec.hpp"
 #include "protocol/json_writer.hpp"
 #include "protocol/query_codec.hpp"
+#include "protocol/safe_copy.hpp"
 #include "src/api/endpoints.hpp"
 #include "src/api/errors.hpp"
 #include "src/base/output.hpp"
-#include "src/api/check_bridge.hpp"
+#include "src/checker/check_bridge.hpp"
 #include "src/commands/connect.hpp"
 #include "src/commands/query.hpp"
 #include "src/commands/query_input.hpp"
@@ -40,7 +40,7 @@ asio::awaitable<EntryResult> send_entry(const api::ApiClient& client, const Batc
     if (!flags.no_check) {
         if (auto fits = api::check_query_length(text); !fits) co_return std::move(fits.error());
         // The command line's flag decides: a JSON line's own does not reach the check.
-        if (auto findings = assist::diagnostics(text, flags.allow_unknown); !findings) {
+        if (auto findings = checker::diagnostics(text, flags.allow_unknown); !findings) {
             co_return std::move(findings.error());
         }
     }
@@ -59,7 +59,7 @@ std::string output_line(const BatchEntry& entry, EntryResult& result, bool annot
         line["query"] = entry.request.query;
     }
     if (auto* answer = std::get_if<api::Decoded<protocol::QueryResponse>>(&result)) {
-        assist::mask_secret_value(answer->json, secret);
+        protocol::mask_secret_value(answer->json, secret);
         if (!annotate) return protocol::to_json_text(answer->json);
         line["result"] = std::move(answer->json);
     } else {

@@ -3,7 +3,7 @@
 #include "assist/render/check_report.hpp"
 #include "protocol/codec.hpp"
 #include "src/base/output.hpp"
-#include "src/api/check_bridge.hpp"
+#include "src/checker/check_bridge.hpp"
 #include "src/commands/query_input.hpp"
 #include "src/ui/print_lines.hpp"
 
@@ -31,7 +31,7 @@ std::string report_json(const assist::CheckReport& report, bool pretty) {
 std::expected<std::uint8_t, CliError> run(const Settings& settings, const cli::CheckArgs& args) {
     auto text = query_text(args.query);
     if (!text) return std::unexpected(std::move(text.error()));
-    auto report = assist::run_checker(*text);
+    auto report = checker::run_checker(*text);
     if (!report) return std::unexpected(std::move(report.error()));
 
     const auto& style = settings.style;

@@ -4,13 +4,13 @@
 #include <string_view>
 
 #include "assist/render/check_report.hpp"
-#include "assist/render/safe_copy.hpp"
 #include "platform/utf8_text.hpp"
+#include "protocol/safe_copy.hpp"
 #include "src/api/endpoints.hpp"
-#include "src/api/syntax_report.hpp"
 #include "src/base/error_output.hpp"
 #include "src/base/output.hpp"
-#include "src/api/check_bridge.hpp"
+#include "src/checker/check_bridge.hpp"
+#include "src/checker/syntax_report.hpp"
 #include "src/commands/connect.hpp"
 #include "src/commands/methods.hpp"
 #include "src/commands/query_input.hpp"
@@ -77,7 +77,7 @@ asio::awaitable<std::expected<std::uint8_t, CliError>> run(const Settings& setti
         for (const std::string* text : {&request->candidate, &request->state, &request->query}) {
             // Without --state the state is the query, checked once.
             if (text == &request->state && !args.state) continue;
-            auto findings = assist::diagnostics(*text, false);
+            auto findings = checker::diagnostics(*text, false);
             if (!findings) co_return std::unexpected(std::move(findings.error()));
         }
     }
@@ -86,18 +86,18 @@ asio::awaitable<std::expected<std::uint8_t, CliError>> run(const Settings& setti
     if (!client) co_return std::unexpected(std::move(client.error()));
     auto answer = co_await api::check_step(*client, *request);
     // What the service finds wrong is shown against the line that was written.
-    if (!answer) co_return std::unexpected(assist::attach_check_report(request->candidate, std::move(answer.error())));
+    if (!answer) co_return std::unexpected(checker::attach_check_report(request->candidate, std::move(answer.error())));
 
     const std::string_view secret = client->token ? client->token->view() : std::string_view();
     protocol::StepCheckResponse& response = answer->record;
     if (style.json) {
-        assist::mask_secret_value(answer->json, secret);
+        protocol::mask_secret_value(answer->json, secret);
         if (auto printed = print_json(style.stdout_terminal, answer->json); !printed) {
             co_return std::unexpected(std::move(printed.error()));
         }
     } else {
-        if (response.method) response.method = assist::mask_secret_text(*response.method, secret);
-        if (response.matched) assist::make_terminal_safe(*response.matched, secret);
+        if (response.method) response.method = protocol::mask_secret_text(*response.method, secret);
+        if (response.matched) protocol::make_terminal_safe(*response.matched, secret);
         if (auto printed = print_line(assist::render_step_check(response, args.depth, style.quiet)); !printed) {
             co_return std::unexpected(std::move(printed.error()));
         }

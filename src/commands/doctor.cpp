@@ -16,9 +16,9 @@
 #include <asio/use_awaitable.hpp>
 #include <fmt/format.h>
 
-#include "assist/text.hpp"
 #include "corvu/harness_status.hpp"
 #include "pavek/install.hpp"
+#include "platform/terminal_safe.hpp"
 #include "protocol/error.hpp"
 #include "protocol/plan.hpp"
 #include "src/api/base_url.hpp"
@@ -344,9 +344,9 @@ std::string render_text(std::span<const DoctorCheck> list, bool rich, bool color
         out += ' ';
         // Details may quote the service (an error's message, the account's
         // email) or the environment (paths).
-        out += assist::terminal_safe(render_text_to_string(check.name));
+        out += platform::terminal_safe(render_text_to_string(check.name));
         out += ": ";
-        out += assist::terminal_safe(render_text_to_string(check.detail));
+        out += platform::terminal_safe(render_text_to_string(check.detail));
     }
     return out;
 }

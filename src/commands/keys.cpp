@@ -1,7 +1,7 @@
 #include "src/commands/keys.hpp"
 
 #include "assist/render/amounts.hpp"
-#include "assist/text.hpp"
+#include "platform/terminal_safe.hpp"
 #include "protocol/account_codec.hpp"
 #include "src/api/errors.hpp"
 #include "src/api/send.hpp"
@@ -19,7 +19,7 @@ namespace {
 constexpr std::string_view kKeysPath = "/v1/keys";
 
 std::string when_or_never(const std::optional<std::string>& when) {
-    return when ? assist::terminal_safe(*when) : render_text_to_string(Text::message("account-never"));
+    return when ? platform::terminal_safe(*when) : render_text_to_string(Text::message("account-never"));
 }
 
 std::string spent_text(const api::ApiKey& key) {
@@ -75,11 +75,11 @@ std::string render_key_lines(const std::vector<api::ApiKey>& keys) {
     for (const api::ApiKey& key : keys) {
         if (!text.empty()) text += '\n';
         text += render_text_to_string(Text::message("account-key-line")
-                                          .arg("id", assist::terminal_safe(key.id))
+                                          .arg("id", platform::terminal_safe(key.id))
                                           .arg("kind", std::string(protocol::Enum<protocol::KeyKind>::name(key.kind)))
-                                          .arg("prefix", assist::terminal_safe(key.prefix))
-                                          .arg("name", assist::terminal_safe(key.name))
-                                          .arg("created", assist::terminal_safe(key.created_at))
+                                          .arg("prefix", platform::terminal_safe(key.prefix))
+                                          .arg("name", platform::terminal_safe(key.name))
+                                          .arg("created", platform::terminal_safe(key.created_at))
                                           .arg("used", when_or_never(key.last_used_at))
                                           .arg("expires", when_or_never(key.expires_at))
                                           .arg("spent", spent_text(key)));
@@ -95,7 +95,7 @@ std::expected<void, CliError> check_key_id(std::string_view id) {
         fine = fine && (letter || digit || c == '-' || c == '_');
     }
     if (fine) return {};
-    return std::unexpected(CliError::usage(Text::message("errors-key-id").arg("id", assist::terminal_safe(id))));
+    return std::unexpected(CliError::usage(Text::message("errors-key-id").arg("id", platform::terminal_safe(id))));
 }
 
 asio::awaitable<std::expected<void, CliError>> run(const cli::KeysCommand& command, const Settings& settings) {

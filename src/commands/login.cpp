@@ -4,11 +4,11 @@
 #include <chrono>
 #include <string.h>
 
-#include "assist/text.hpp"
 #include "platform/browser.hpp"
 #include "platform/echo.hpp"
 #include "platform/env.hpp"
 #include "platform/host_name.hpp"
+#include "platform/terminal_safe.hpp"
 #include "platform/url.hpp"
 #include "platform/utf8_text.hpp"
 #include "protocol/error.hpp"
@@ -144,14 +144,14 @@ asio::awaitable<std::expected<api::Secret, CliError>> device_flow(const cli::Log
         print_err_line(device_summary(*device));
     } else {
         note(Text::message("account-device-open")
-                 .arg("code", assist::terminal_safe(device->user_code))
-                 .arg("url", assist::terminal_safe(device->verification_uri)));
+                 .arg("code", platform::terminal_safe(device->user_code))
+                 .arg("url", platform::terminal_safe(device->verification_uri)));
     }
     if (open_browser) {
         note(Text::message("account-device-enter"));
         if (auto line = read_stdin_line(); line && *line) api::wipe_text(**line);
         if (auto opened = seams.open_browser(device->verification_uri); !opened)
-            note(Text::message("account-browser-failed").arg("error", assist::terminal_safe(opened.error())));
+            note(Text::message("account-browser-failed").arg("error", platform::terminal_safe(opened.error())));
     }
     if (!settings.quiet) note(Text::message("account-waiting"));
 
@@ -212,7 +212,7 @@ asio::awaitable<std::expected<api::Secret, CliError>> device_flow(const cli::Log
 /// The line that says who is now signed in.
 void report(const Settings& settings, std::string_view token, const protocol::Me& me) {
     const std::optional<std::string> email =
-        me.email ? std::optional<std::string>(assist::terminal_safe(*me.email)) : std::nullopt;
+        me.email ? std::optional<std::string>(platform::terminal_safe(*me.email)) : std::nullopt;
     if (api::is_api_key(token)) {
         (void)print_line(render_text_to_string(email ? Text::message("account-logged-in-key").arg("email", *email)
                                                      : Text::message("account-logged-in-key-anonymous")));
@@ -267,7 +267,7 @@ std::expected<void, CliError> check_verification_uri(std::string_view uri) {
     if (safe) safe = parsed->scheme == "https" || (parsed->scheme == "http" && api::is_loopback_host(*parsed));
     if (safe) return {};
     return std::unexpected(
-        CliError::internal(Text::message("errors-login-bad-uri").arg("uri", assist::terminal_safe(uri))));
+        CliError::internal(Text::message("errors-login-bad-uri").arg("uri", platform::terminal_safe(uri))));
 }
 
 std::expected<void, CliError> store_credential(std::string_view base_url, std::string_view token,

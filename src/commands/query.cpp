@@ -8,12 +8,12 @@
 #include "assist/render/amounts.hpp"
 #include "assist/render/check_report.hpp"
 #include "assist/render/indexed_lists.hpp"
-#include "assist/render/safe_copy.hpp"
 #include "platform/utf8_text.hpp"
 #include "protocol/json_copy.hpp"
+#include "protocol/safe_copy.hpp"
 #include "src/api/client.hpp"
 #include "src/api/endpoints.hpp"
-#include "src/api/check_bridge.hpp"
+#include "src/checker/check_bridge.hpp"
 #include "src/commands/connect.hpp"
 #include "src/commands/query_input.hpp"
 #include "src/base/error_output.hpp"
@@ -60,7 +60,7 @@ asio::awaitable<std::optional<protocol::Me>> account(const api::ApiClient& clien
 // merged as the masking of its value merges them.
 std::expected<void, CliError> print_answer_json(api::QueryAnswer& answer, bool pretty, std::string_view secret) {
     protocol::JsonStringMap mask;
-    if (!secret.empty()) mask = [secret](std::string_view text) { return assist::mask_secret_text(text, secret); };
+    if (!secret.empty()) mask = [secret](std::string_view text) { return protocol::mask_secret_text(text, secret); };
     if (answer.index) {
         std::string merged;
         const std::string_view named = protocol::json_names_mapped(answer.index->text, mask, merged);
@@ -69,7 +69,7 @@ std::expected<void, CliError> print_answer_json(api::QueryAnswer& answer, bool p
                                  [&out](std::string&) { return out.flush(); });
         return out.finish();
     }
-    assist::mask_secret_value(answer.json, secret);
+    protocol::mask_secret_value(answer.json, secret);
     return print_json(pretty, answer.json);
 }
 
@@ -219,7 +219,7 @@ asio::awaitable<std::expected<std::uint8_t, CliError>> run(const Settings& setti
     api::start_loading_transport();
     // The free check comes before anything is spent, and before a credential is needed.
     if (!flags.no_check) {
-        auto findings = assist::diagnostics(*text, flags.allow_unknown);
+        auto findings = checker::diagnostics(*text, flags.allow_unknown);
         if (!findings) co_return std::unexpected(std::move(findings.error()));
         if (!findings->empty() && !style.quiet) {
             print_err_line(assist::render_check_report(*text, *findings, false));
@@ -230,7 +230,7 @@ asio::awaitable<std::expected<std::uint8_t, CliError>> run(const Settings& setti
     if (!client) co_return std::unexpected(std::move(client.error()));
     // Text output needs only the record; JSON output prints the value as it came.
     auto answer = co_await api::query_answer(*client, request, style.json ? api::KeepJson::yes : api::KeepJson::no);
-    if (!answer) co_return std::unexpected(assist::attach_check_report(*text, std::move(answer.error())));
+    if (!answer) co_return std::unexpected(checker::attach_check_report(*text, std::move(answer.error())));
     protocol::QueryResponse& response = answer->record;
     const bool api_key = token_is_api_key(*client);
 
@@ -255,7 +255,7 @@ asio::awaitable<std::expected<std::uint8_t, CliError>> run(const Settings& setti
         // Cleaned in place, not copied: an answer may hold hundreds of
         // thousands of steps. What follows reads only numbers, enumerations
         // and the notice, which is shown through terminal_safe again.
-        assist::make_terminal_safe(response, secret);
+        protocol::make_terminal_safe(response, secret);
         // Lists left in the answer's text are read (and cleaned) one element
         // at a time as they are shown.
         std::optional<assist::IndexedLists> indexed;

@@ -4,8 +4,8 @@
 #include <charconv>
 #include <limits>
 
-#include "assist/text.hpp"
 #include "corvu/install_apply.hpp"
+#include "platform/terminal_safe.hpp"
 #include "platform/utf8_text.hpp"
 #include "src/api/base_url.hpp"
 #include "src/base/error_output.hpp"
@@ -147,8 +147,8 @@ std::string listing_text(std::span<const corvu::HarnessRow> rows) {
         for (const auto& place : row.mcp) mcp += (mcp.empty() ? "" : ", ") + place;
         text += "\n";
         // Paths come from the environment and the home folder's names.
-        text += line(std::string(row.id), row.detected ? yes : no, assist::terminal_safe(row.skill.value_or("-")),
-                     mcp.empty() ? "-" : assist::terminal_safe(mcp));
+        text += line(std::string(row.id), row.detected ? yes : no, platform::terminal_safe(row.skill.value_or("-")),
+                     mcp.empty() ? "-" : platform::terminal_safe(mcp));
     }
     return text;
 }

@@ -4,7 +4,7 @@
 #include <array>
 #include <utility>
 
-#include "assist/text.hpp"
+#include "platform/terminal_safe.hpp"
 #include "platform/utf8_text.hpp"
 #include "src/l10n/render.hpp"
 
@@ -55,7 +55,7 @@ void append_indented(std::vector<std::string>& lines, const Text& text, std::siz
         const std::size_t end = rest.find('\n');
         std::string_view line = rest.substr(0, end);
         if (end != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
-        lines.push_back(std::string(indent, ' ') + assist::terminal_safe(line));
+        lines.push_back(std::string(indent, ' ') + platform::terminal_safe(line));
         if (end == std::string_view::npos) break;
         rest.remove_prefix(end + 1);
     }
@@ -181,7 +181,7 @@ std::vector<std::string> row_lines(const OutcomeRow& row, bool dry_run, std::siz
                                    std::size_t harness_width) {
     std::vector<std::string> lines;
     lines.push_back(padded(status_text(row.status, dry_run), status_width) + "  " + padded(row.harness, harness_width) +
-                    "  " + padded(row.kind, 12) + "  " + assist::terminal_safe(target_cell(row)));
+                    "  " + padded(row.kind, 12) + "  " + platform::terminal_safe(target_cell(row)));
     if (row.detail) append_indented(lines, *row.detail, status_width + 2);
     if (row.sign_in) append_indented(lines, *row.sign_in, status_width + 2);
     return lines;

@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "assist/docs_variables.hpp"
 #include "assist/guide.hpp"
 #include "platform/known_folders.hpp"
+#include "protocol/docs_variables.hpp"
 #include "src/config/dirs.hpp"
 #include "src/l10n/text.hpp"
 
@@ -129,7 +129,7 @@ std::string_view skill_md_template() { return kSkillMd; }
 std::string_view instructions_template() { return kInstructions; }
 
 std::string fill_builtin_values(std::string_view text, std::span<const l10n::NamedText> values) {
-    return assist::fill_variables(text, values);
+    return protocol::fill_variables(text, values);
 }
 
 std::expected<corvu::HarnessContext, CliError> harness_context(const platform::Environment& env) {

@@ -11,8 +11,8 @@
 #include "src/api/base_url.hpp"
 #include "src/base/output.hpp"
 #include "src/base/runtime.hpp"
+#include "src/checker/check_bridge.hpp"
 #include "src/commands/ask.hpp"
-#include "src/commands/check_bridge.hpp"
 #include "src/commands/connect.hpp"
 #include "src/commands/query_input.hpp"
 #include "src/commands/tui_tasks.hpp"
@@ -76,7 +76,7 @@ wb::LoopServices loop_services(const Settings& settings, const cli::QueryFlags& 
     services.flags = flags;
     services.no_color = settings.global.no_color;
     services.check_query = [](std::string_view text, bool allow_unknown) -> std::expected<void, CliError> {
-        auto found = assist::diagnostics(text, allow_unknown);
+        auto found = checker::diagnostics(text, allow_unknown);
         if (!found) return std::unexpected(std::move(found.error()));
         return {};
     };

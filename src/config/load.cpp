@@ -2,7 +2,7 @@
 
 #include <variant>
 
-#include "assist/text.hpp"
+#include "platform/terminal_safe.hpp"
 #include "src/config/dirs.hpp"
 #include "src/config/setting_table.hpp"
 #include "src/base/error_output.hpp"
@@ -176,7 +176,7 @@ void print_warnings(const std::vector<std::string>& warnings, bool quiet) {
     // under the warning's text so that it cannot pass for a line of its own.
     const std::size_t indent = text_columns(render_text_to_string(Text::message("errors-warning").arg("warning", "")));
     for (const auto& warning : warnings) {
-        const auto shown = indent_continuation_lines(assist::terminal_safe(warning), indent);
+        const auto shown = indent_continuation_lines(platform::terminal_safe(warning), indent);
         print_err_line(render_text_to_string(Text::message("errors-warning").arg("warning", shown)));
     }
 }

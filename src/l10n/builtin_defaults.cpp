@@ -6,13 +6,13 @@
 
 #include <fmt/format.h>
 
-#include "assist/docs_variables.hpp"
+#include "protocol/docs_variables.hpp"
 
 namespace tessarin::l10n {
 namespace {
 
 std::vector<NamedText> make_builtin_defaults() {
-    const auto docs = assist::docs_variables();
+    const auto docs = protocol::docs_variables();
     std::vector<NamedText> list(docs.begin(), docs.end());
     list.insert(list.end(), {
                                 {"usage_default_days", "30"},

@@ -3,10 +3,11 @@
 // wait, saving a setting, quitting.
 #include <algorithm>
 
-#include "assist/render/safe_copy.hpp"
-#include "assist/text.hpp"
+#include "platform/secret_mask.hpp"
+#include "platform/terminal_safe.hpp"
 #include "platform/utf8_text.hpp"
 #include "protocol/error.hpp"
+#include "protocol/safe_copy.hpp"
 #include "src/config/dirs.hpp"
 #include "src/config/edit.hpp"
 #include "src/config/setting_table.hpp"
@@ -42,17 +43,17 @@ std::string ask_query_result(const ask::AskQuery& query) {
 }
 
 std::string copy_all_of_ask(const ask::AskOutcome& outcome) {
-    std::string text = assist::terminal_safe(platform::trim_white_space(outcome.text));
+    std::string text = platform::terminal_safe(platform::trim_white_space(outcome.text));
     for (const ask::AskQuery& query : outcome.queries) {
-        text += "\n\n- `" + assist::terminal_safe(query.query) + "` \u2192 `" +
-                assist::terminal_safe(ask_query_result(query)) + "`";
+        text += "\n\n- `" + platform::terminal_safe(query.query) + "` \u2192 `" +
+                platform::terminal_safe(ask_query_result(query)) + "`";
     }
     return text;
 }
 
 std::string copy_all_of_answer(const HistoryEntry& entry, const protocol::QueryResponse& response) {
     protocol::QueryResponse safe = response;
-    assist::make_terminal_safe(safe);
+    protocol::make_terminal_safe(safe);
     assist::RenderOptions options;
     options.query = entry.query;
     options.result = options.tex = options.cost = options.status = true;
@@ -188,7 +189,7 @@ void RunLoop::copy(bool all) {
     }
     if (!text || text->empty()) return notify(rendered("tui-copy-nothing"), false);
     // A running ask's text may end in the first part of the credential.
-    if (!app_.secret.empty()) text = assist::mask_secret_at_cut(*text, app_.secret);
+    if (!app_.secret.empty()) text = platform::mask_secret_at_cut(*text, app_.secret);
 
     const auto failed = [&](const std::string& error) {
         notify(render_text_to_string(Text::message("tui-copy-failed").arg("error", error)), false);

@@ -5,10 +5,11 @@
 #include <utility>
 
 #include "assist/render/amounts.hpp"
-#include "assist/render/safe_copy.hpp"
 #include "assist/render/steps.hpp"
-#include "assist/text.hpp"
+#include "platform/secret_mask.hpp"
+#include "platform/terminal_safe.hpp"
 #include "platform/utf8_text.hpp"
+#include "protocol/safe_copy.hpp"
 #include "protocol/text_utils.hpp"
 #include "src/l10n/render.hpp"
 #include "src/ui/canvas.hpp"
@@ -53,7 +54,7 @@ TextRun status_run(Status status, const Appearance& look) {
 
 // A text of one line: trimmed, cleaned, its line feeds turned into spaces.
 std::string one_line(std::string_view text) {
-    std::string out = assist::terminal_safe(platform::trim_white_space(text));
+    std::string out = platform::terminal_safe(platform::trim_white_space(text));
     std::replace(out.begin(), out.end(), '\n', ' ');
     return out;
 }
@@ -116,13 +117,13 @@ assist::RenderOptions rich_options(const HistoryEntry& entry, std::string query,
 
 std::vector<TextLine> rich_of(const HistoryEntry& entry, const QueryResponse& response, std::string query,
                               bool steps_tab, std::uint16_t width, const Appearance& look) {
-    const QueryResponse clean = assist::terminal_safe_response(response);
+    const QueryResponse clean = protocol::terminal_safe_response(response);
     return view::rich_lines(
         ui::rich_answer(clean, rich_options(entry, std::move(query), steps_tab), typeset_on(look), width));
 }
 
 std::vector<TextLine> tex_lines(const std::string& tex, const Appearance& look) {
-    return {tab_line({TextRun{assist::terminal_safe(tex), {}}}), tab_line({}), muted_message("tui-tex-hint", look)};
+    return {tab_line({TextRun{platform::terminal_safe(tex), {}}}), tab_line({}), muted_message("tui-tex-hint", look)};
 }
 
 std::vector<TextLine> answer_body(const HistoryEntry& entry, const QueryResponse& response, AnswerTab tab,
@@ -277,7 +278,7 @@ std::optional<std::string> ask_copy(const HistoryEntry& entry, const ask::AskOut
     const Appearance& look = ui::appearance::appearance();
     switch (tab) {
         case AnswerTab::Result:
-            return unless_empty(assist::terminal_safe(platform::trim_white_space(outcome.text)));
+            return unless_empty(platform::terminal_safe(platform::trim_white_space(outcome.text)));
         case AnswerTab::Steps:
             return unless_empty(lines_to_plain_text(answer::draw_queries_tab(outcome, look)));
         case AnswerTab::TeX:
@@ -351,8 +352,9 @@ std::vector<TextLine> ask_head_lines(const HistoryEntry& entry, bool show_query,
 std::vector<TextLine> ask_text_lines(std::string_view piece, bool cut, std::string_view secret, const Appearance& look,
                                      bool* settled) {
     const bool typeset = typeset_on(look);
-    std::string shown = assist::terminal_safe(piece);
-    if (!secret.empty()) shown = cut ? assist::mask_secret_at_cut(shown, secret) : assist::mask_secret(shown, secret);
+    std::string shown = platform::terminal_safe(piece);
+    if (!secret.empty())
+        shown = cut ? platform::mask_secret_at_cut(shown, secret) : platform::mask_secret(shown, secret);
     if (typeset) {
         std::string converted = ui::latex::to_unicode(shown);
         // Display mathematics left open here would close in a later piece
@@ -382,9 +384,9 @@ void ask_tail_lines(const HistoryEntry& entry, const ask::AskOutcome& outcome, s
     }
     if (outcome.error) {
         lines.push_back(tab_line({}));
-        lines.push_back(styled_line(assist::terminal_safe(outcome.error->message), rule_style(Rule::error, look)));
+        lines.push_back(styled_line(platform::terminal_safe(outcome.error->message), rule_style(Rule::error, look)));
         if (outcome.error->hint)
-            lines.push_back(styled_line(assist::terminal_safe(*outcome.error->hint), rule_style(Rule::hint, look)));
+            lines.push_back(styled_line(platform::terminal_safe(*outcome.error->hint), rule_style(Rule::hint, look)));
     } else if (has_text && !outcome.finished) {
         lines.push_back(tab_line({}));
         lines.push_back(progress_line(outcome));
@@ -422,7 +424,7 @@ std::vector<TextLine> details_lines(const HistoryEntry& entry, const QueryRespon
     if (!methods.empty()) {
         std::string ids;
         methods.each([&ids](const protocol::MethodRef& method) {
-            ids += (ids.empty() ? "" : ", ") + assist::terminal_safe(method.id);
+            ids += (ids.empty() ? "" : ", ") + platform::terminal_safe(method.id);
         });
         rows.push_back(
             {render_message_id("output-label-methods"), {TextRun{ids, view::rule_style(Rule::function, look)}}});
@@ -491,7 +493,7 @@ std::vector<TextLine> draw_queries_tab(const ask::AskOutcome& outcome, const App
         std::string id = std::to_string(query.id);
         if (id.size() < 2) id.insert(0, 2 - id.size(), ' ');
         std::vector<TextRun> head{TextRun{id + "  ", muted}};
-        for (TextRun& run : ui::highlight::highlight(assist::terminal_safe(query.query)))
+        for (TextRun& run : ui::highlight::highlight(platform::terminal_safe(query.query)))
             head.push_back(std::move(run));
         lines.push_back(tab_line(std::move(head)));
 
@@ -502,7 +504,7 @@ std::vector<TextLine> draw_queries_tab(const ask::AskOutcome& outcome, const App
                 if constexpr (std::is_same_v<T, ask::AskQueryResult::Pending>) {
                     detail.push_back(TextRun{"\u2026", muted});
                 } else if constexpr (std::is_same_v<T, ask::AskQueryResult::Failed>) {
-                    detail.push_back(TextRun{"\u2718 " + assist::terminal_safe(state.error.message),
+                    detail.push_back(TextRun{"\u2718 " + platform::terminal_safe(state.error.message),
                                              view::rule_style(Rule::error, look)});
                 } else {
                     const QueryResponse& response = state.response;
@@ -513,7 +515,7 @@ std::vector<TextLine> draw_queries_tab(const ask::AskOutcome& outcome, const App
                     } else {
                         detail.push_back(TextRun{"= ", muted});
                         for (TextRun& run :
-                             ui::lines::result_line_linear(assist::terminal_safe(text), typeset_on(look)))
+                             ui::lines::result_line_linear(platform::terminal_safe(text), typeset_on(look)))
                             detail.push_back(std::move(run));
                     }
                     if (response.status != Status::solved) {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "assist/text.hpp"
 #include "platform/clock.hpp"
+#include "platform/terminal_safe.hpp"
 #include "platform/utf8_text.hpp"
 #include "protocol/error.hpp"
 #include "src/base/error.hpp"
@@ -123,10 +123,10 @@ std::string HistoryEntry::preview() const {
     while (!rest.empty()) {
         const std::size_t end = rest.find('\n');
         const std::string_view line = platform::trim_white_space(rest.substr(0, end));
-        if (!line.empty()) return assist::terminal_safe(line);
+        if (!line.empty()) return platform::terminal_safe(line);
         rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
     }
-    if (outcome.error) return assist::terminal_safe(outcome.error->message);
+    if (outcome.error) return platform::terminal_safe(outcome.error->message);
     return {};
 }
 

@@ -5,7 +5,7 @@
 #include "assist/completion.hpp"
 #include "assist/signature_help.hpp"
 #include "platform/utf8_text.hpp"
-#include "src/api/check_bridge.hpp"
+#include "src/checker/check_bridge.hpp"
 #include "src/l10n/render.hpp"
 #include "src/tui/app.hpp"
 #include "src/ui/alphabetic.hpp"
@@ -68,7 +68,7 @@ void check_and_help(App& app) {
     app.diagnostics.clear();
     app.signature.reset();
     if (!checks(app)) return;
-    if (auto report = assist::run_checker(app.line)) app.diagnostics = std::move(report->diagnostics);
+    if (auto report = checker::run_checker(app.line)) app.diagnostics = std::move(report->diagnostics);
     if (auto help = assist::signature_help(app.line, app.cursor, assist::Language::English))
         app.signature = std::make_shared<const assist::SignatureHelp>(std::move(*help));
 }

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "assist/render/safe_copy.hpp"
-#include "assist/text.hpp"
+#include "platform/secret_mask.hpp"
 #include "platform/utf8_text.hpp"
-#include "src/api/syntax_report.hpp"
+#include "protocol/safe_copy.hpp"
+#include "src/checker/syntax_report.hpp"
 #include "src/l10n/render.hpp"
 #include "src/tui/producers.hpp"
 #include "src/ui/canvas.hpp"
@@ -84,10 +84,10 @@ ask::AskOutcome* newest_ask(std::vector<HistoryEntry>& entries, std::string_view
 // it is shown, and whole once the ask ends.
 void mask_ask_event(protocol::AskEvent& event, std::string_view secret) {
     using E = protocol::AskEvent;
-    if (auto* query = std::get_if<E::Query>(&event.value)) query->query = assist::mask_secret(query->query, secret);
-    if (auto* answer = std::get_if<E::Answer>(&event.value)) assist::make_terminal_safe(answer->response, secret);
-    if (auto* failed = std::get_if<E::QueryFailed>(&event.value)) assist::mask_secret_texts(failed->error, secret);
-    if (auto* error = std::get_if<E::Error>(&event.value)) assist::mask_secret_texts(error->error, secret);
+    if (auto* query = std::get_if<E::Query>(&event.value)) query->query = platform::mask_secret(query->query, secret);
+    if (auto* answer = std::get_if<E::Answer>(&event.value)) protocol::make_terminal_safe(answer->response, secret);
+    if (auto* failed = std::get_if<E::QueryFailed>(&event.value)) protocol::mask_secret_texts(failed->error, secret);
+    if (auto* error = std::get_if<E::Error>(&event.value)) protocol::mask_secret_texts(error->error, secret);
 }
 
 }  // namespace
@@ -208,7 +208,7 @@ void RunLoop::usage(event::Usage& usage) {
 void RunLoop::mask_ask_text(std::string_view question) {
     if (app_.secret.empty()) return;
     if (ask::AskOutcome* outcome = newest_ask(app_.entries, question))
-        outcome->text = assist::mask_secret(outcome->text, app_.secret);
+        outcome->text = platform::mask_secret(outcome->text, app_.secret);
 }
 
 bool RunLoop::from_running(std::uint64_t task, bool ask) const {
@@ -253,13 +253,13 @@ void RunLoop::query_done(event::QueryDone& done) {
     if (!done.result) return;
     if (!*done.result) {
         // A syntax error of the service lists its findings under the message.
-        const CliError error = assist::attach_check_report(done.query, std::move(done.result->error()));
+        const CliError error = checker::attach_check_report(done.query, std::move(done.result->error()));
         app_.record_entry(HistoryEntry::failed(std::move(done.query), error, done.options, unix_now()));
         return;
     }
     protocol::QueryResponse& response = **done.result;
     // Shown, listed and saved as the query command prints it.
-    assist::make_terminal_safe(response, app_.secret);
+    protocol::make_terminal_safe(response, app_.secret);
     HistoryEntry entry;
     entry.query = std::move(done.query);
     if (done.request) entry.key = store::save_answer(app_.store, *done.request, response, unix_now());

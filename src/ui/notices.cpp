@@ -3,7 +3,8 @@
 #include <variant>
 
 #include "assist/render/amounts.hpp"
-#include "assist/text.hpp"
+#include "platform/secret_mask.hpp"
+#include "platform/terminal_safe.hpp"
 #include "platform/utf8_text.hpp"
 #include "src/l10n/render.hpp"
 #include "src/ui/appearance.hpp"
@@ -24,7 +25,9 @@ struct NoticeWords {
 
     // A text of the notice as it may be shown: the credential masked, then
     // cleaned (the other way round a key split by an escape sequence is missed).
-    std::string safe(std::string_view text) const { return assist::terminal_safe(assist::mask_secret(text, secret)); }
+    std::string safe(std::string_view text) const {
+        return platform::terminal_safe(platform::mask_secret(text, secret));
+    }
 
     std::optional<std::string> operator()(const protocol::UsageNotice::CreditsLow& n) const {
         return render_text_to_string(Text::message("output-notice-credits-low")

@@ -13,7 +13,7 @@
 #include <fmt/format.h>
 
 #include "assist/render/amounts.hpp"
-#include "assist/text.hpp"
+#include "platform/terminal_safe.hpp"
 #include "platform/utf8_text.hpp"
 #include "protocol/account_codec.hpp"
 #include "src/l10n/render.hpp"
@@ -207,9 +207,9 @@ std::string activity_text(const UsageReportInput& input, const Sums& sums, const
         return text(input.months ? Text::message("account-rich-active-months").arg("count", active.size())
                                  : Text::message("account-rich-active-days").arg("count", active.size()));
     }
-    if (input.months) return text(Text::message("account-rich-all-in").arg("date", assist::terminal_safe(active[0])));
+    if (input.months) return text(Text::message("account-rich-all-in").arg("date", platform::terminal_safe(active[0])));
     if (active[0] == labels.back()) return text(Text::message("account-rich-today-only"));
-    return text(Text::message("account-rich-all-on").arg("date", assist::terminal_safe(cut(active[0], 5, 10))));
+    return text(Text::message("account-rich-all-on").arg("date", platform::terminal_safe(cut(active[0], 5, 10))));
 }
 
 /// The rows of the window: what was used, the chart, the split between channels.
@@ -281,7 +281,7 @@ std::vector<std::string> source_lines(const protocol::Balances& b, const Look& l
     std::optional<std::string> renewal;
     if (b.next_reset)
         renewal =
-            text(Text::message("account-rich-resets").arg("date", assist::terminal_safe(date_part(*b.next_reset))));
+            text(Text::message("account-rich-resets").arg("date", platform::terminal_safe(date_part(*b.next_reset))));
     if (!joined.empty() && renewal) {
         std::string both = joined + look.separator + *renewal;
         const std::size_t most = look.width > 14 ? look.width - 14u : 0u;
@@ -296,7 +296,7 @@ std::vector<std::string> source_lines(const protocol::Balances& b, const Look& l
 /// The prepaid packs: each of a few, else the next to expire and how many there are.
 std::vector<std::string> pack_lines(const protocol::Balances& b) {
     const auto pack_date = [](const protocol::PrepaidPack& pack) {
-        return assist::terminal_safe(date_part(pack.expires_at));
+        return platform::terminal_safe(date_part(pack.expires_at));
     };
     std::vector<std::string> lines;
     if (b.packs.size() <= 3) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "assist/names.hpp"
+#include "platform/edit_distance.hpp"
 #include "platform/lowercase.hpp"
 
 namespace tessarin::assist {
@@ -21,18 +22,6 @@ syntax::Token name_token(std::string_view name, std::uint64_t start = 0) {
 std::vector<std::string> suggestions(std::string_view name) {
     SuggestionMemo memo;
     return suggested_names(memo, name);
-}
-
-TEST(EditDistance, CountsCharactersNotBytes) {
-    struct Case {
-        std::string_view a, b;
-        std::size_t distance;
-    };
-    const Case cases[] = {
-        {"flaw", "lawn", 2}, {"", "abc", 3},      {"abc", "", 3},           {"ab", "ba", 2},
-        {"\u03c0", "pi", 2}, {"same", "same", 0}, {"kitten", "sitting", 3}, {"\u00e9t\u00e9", "ete", 2},
-    };
-    for (const auto& c : cases) EXPECT_EQ(edit_distance(c.a, c.b), c.distance) << c.a << " / " << c.b;
 }
 
 TEST(FuzzyMatch, RanksPrefixSubstringAndNearMiss) {
@@ -96,7 +85,7 @@ TEST(SuggestNames, OneCharacterNameOnlyMatchesItself) {
 
 TEST(SuggestNames, TwoCharacterNameHasBoundOne) {
     for (const auto& n : suggestions("sx")) {
-        EXPECT_LE(edit_distance("sx", platform::lowercase(n)), 1u) << n;
+        EXPECT_LE(platform::edit_distance("sx", platform::lowercase(n)), 1u) << n;
     }
 }
 

@@ -5,9 +5,9 @@
 
 #include "assist/render/indexed_lists.hpp"
 #include "assist/render/query_text.hpp"
-#include "assist/render/safe_copy.hpp"
 #include "protocol/json_writer.hpp"
 #include "protocol/response_codec.hpp"
+#include "protocol/safe_copy.hpp"
 
 namespace tessarin::assist {
 namespace {

@@ -11,10 +11,10 @@
 #include <string_view>
 
 #include "assist/render/query_text.hpp"
-#include "assist/render/safe_copy.hpp"
-#include "assist/text.hpp"
+#include "platform/terminal_safe.hpp"
 #include "protocol/json_value.hpp"
 #include "protocol/response_codec.hpp"
+#include "protocol/safe_copy.hpp"
 #include "tests/fuzz/fuzz_checks.hpp"
 
 using namespace tessarin;
@@ -51,14 +51,14 @@ assist::RenderOptions options_for(int variant) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
-    require(!has_unsafe_character(assist::terminal_safe(input)));
+    require(!has_unsafe_character(platform::terminal_safe(input)));
 
     auto value = protocol::parse_json_text(input);
     if (!value) return 0;
     auto response = protocol::QueryResponse::read_from_value(std::move(*value));
     if (!response) return 0;
-    const protocol::QueryResponse safe = assist::terminal_safe_response(*response);
-    require(assist::terminal_safe_response(safe) == safe);
+    const protocol::QueryResponse safe = protocol::terminal_safe_response(*response);
+    require(protocol::terminal_safe_response(safe) == safe);
     for (int variant = 0; variant < 3; ++variant) {
         const std::string text = assist::render_query_text(safe, options_for(variant));
         require(!has_unsafe_character(fuzz::without_sgr(text)));

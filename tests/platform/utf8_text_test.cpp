@@ -157,5 +157,15 @@ TEST(QuotedLiteral, EscapesWhatWouldHideTheText) {
     for (const auto& [text, quoted] : cases) EXPECT_EQ(quoted_literal(text), quoted) << text;
 }
 
+TEST(ContainsText, ByteExact) {
+    EXPECT_TRUE(contains_text("", ""));
+    EXPECT_TRUE(contains_text("abc", ""));
+    EXPECT_FALSE(contains_text("ab", "abc"));
+    EXPECT_TRUE(contains_text("abc", "abc"));
+    EXPECT_FALSE(contains_text("abd", "abc"));
+    EXPECT_TRUE(contains_text("integrate", "grat"));
+    EXPECT_FALSE(contains_text("Integrate", "integ"));
+}
+
 }  // namespace
 }  // namespace tessarin::platform

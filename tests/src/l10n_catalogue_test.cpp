@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "assist/docs_variables.hpp"
+#include "protocol/docs_variables.hpp"
 #include "src/l10n/builtin_defaults.hpp"
 #include "src/l10n/bundle.hpp"
 #include "src/l10n/render.hpp"
@@ -272,7 +272,7 @@ TEST(Catalogue, GlobalArguments) {
                                                  "install_command",
                                                  "install_command_windows"};
     for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(defaults[i].first, names[i]);
-    EXPECT_EQ(tessarin::assist::docs_variables().size(), 13u);
+    EXPECT_EQ(tessarin::protocol::docs_variables().size(), 13u);
     EXPECT_EQ(*builtin_default("effort_credits"), "`quick` 30, `standard` 300, `deep` 1000, `exhaustive` 5000");
     EXPECT_EQ(*builtin_default("efforts_or"), "quick, standard, deep or exhaustive");
     EXPECT_EQ(*builtin_default("efforts_table"), "quick\\|standard\\|deep\\|exhaustive");

@@ -11,13 +11,19 @@
 
 #include "assist/render/check_report.hpp"
 #include "protocol/error.hpp"
-#include "src/api/check_bridge.hpp"
+#include "src/checker/check_bridge.hpp"
 #include "syntax/big_stack.hpp"
 
-namespace tessarin::assist {
+namespace tessarin::checker {
 namespace {
 
+using assist::check_query;
+using assist::CheckReport;
+using assist::render_check_report;
 using protocol::AnyValue;
+using protocol::Diagnostic;
+using protocol::Fix;
+using protocol::Severity;
 
 CliError service_error(protocol::ErrorCode code, std::optional<AnyValue> details) {
     protocol::ApiError body;
@@ -220,4 +226,4 @@ TEST(DiagnosticsDetails, MembersAtTheirDefaultsAreLeftOutAndTheRestKeepTheirOrde
 }
 
 }  // namespace
-}  // namespace tessarin::assist
+}  // namespace tessarin::checker

@@ -54,13 +54,6 @@ TEST(DidYouMean, AllowedDistanceGrowsWithLength) {
     EXPECT_THAT(did_you_mean("abcdexyz", eight), IsEmpty());
 }
 
-TEST(EditDistance, CountsUnicodeCharacters) {
-    EXPECT_EQ(edit_distance("é", "e"), 1u);
-    EXPECT_EQ(edit_distance("", "äöü"), 3u);
-    EXPECT_EQ(edit_distance("kitten", "sitting"), 3u);
-    EXPECT_EQ(edit_distance("ab", "ba"), 2u);  // no transposition
-}
-
 TEST(ToLower, UsesFullMapping) {
     EXPECT_EQ(to_lower("ÄÖÜ ABC"), "äöü abc");
     EXPECT_EQ(to_lower("\u0130"), "i\u0307");

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "assist/text.hpp"
+#include "platform/secret_mask.hpp"
 #include "src/l10n/render.hpp"
 #include "src/ui/canvas.hpp"
 #include "src/tui/app.hpp"
@@ -327,7 +327,7 @@ TEST_F(AnswerView, AStreamedAskShowsWhatItsWholeTextShowsWithTheKeyMasked) {
                 outcome.text += text[i];
             } else {
                 outcome.finished = true;
-                outcome.text = assist::mask_secret(outcome.text, key);
+                outcome.text = platform::mask_secret(outcome.text, key);
             }
             std::vector<term::TextLine> whole;
             for (const term::TextLine& line : answer_lines(app_, 77, look_))

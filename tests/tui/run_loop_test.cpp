@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "assist/text.hpp"
+#include "platform/secret_mask.hpp"
 #include "protocol/error.hpp"
 #include "src/tui/answer_tabs.hpp"
 #include "src/tui/frame.hpp"
@@ -666,7 +666,7 @@ TEST(RunLoopSecret, AnAnswerThatRepeatsTheKeyIsShownListedAndSavedMasked) {
         const std::string shown = tab_text(entry, tab, {});
         EXPECT_FALSE(shows_key(shown)) << static_cast<int>(tab) << "\n" << shown;
     }
-    EXPECT_NE(tab_text(entry, AnswerTab::Result, {}).find(assist::secret_mask(LOOP_KEY)), std::string::npos);
+    EXPECT_NE(tab_text(entry, AnswerTab::Result, {}).find(platform::secret_mask(LOOP_KEY)), std::string::npos);
     EXPECT_FALSE(shows_key(entry.preview()));
     ASSERT_TRUE(entry.notice.has_value());
     EXPECT_FALSE(shows_key(*entry.notice));
@@ -705,7 +705,7 @@ TEST(RunLoopSecret, AnAskThatRepeatsTheKeyShowsAndKeepsItMaskedEvenSplitAcrossPi
     const HistoryEntry& entry = app.entries.back();
     const auto& outcome = *std::get<EntryOutcome::Ask>(entry.outcome.value).outcome;
     EXPECT_FALSE(shows_key(outcome.text)) << outcome.text;
-    EXPECT_EQ(outcome.text.find(assist::secret_mask(LOOP_KEY)), 6u) << outcome.text;
+    EXPECT_EQ(outcome.text.find(platform::secret_mask(LOOP_KEY)), 6u) << outcome.text;
     ASSERT_TRUE(entry.notice.has_value());
     EXPECT_FALSE(shows_key(*entry.notice));
     const std::string stored = stored_text(bench.folder.path());

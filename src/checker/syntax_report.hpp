@@ -6,10 +6,10 @@
 
 #include "src/base/error.hpp"
 
-namespace tessarin::assist {
+namespace tessarin::checker {
 
 /// A service syntax error with readable, non-empty `details.diagnostics`
 /// gains the check report of `text`; every other error comes back unchanged.
 CliError attach_check_report(std::string_view text, CliError error);
 
-}  // namespace tessarin::assist
+}  // namespace tessarin::checker

@@ -1,4 +1,4 @@
-#include "src/api/syntax_report.hpp"
+#include "src/checker/syntax_report.hpp"
 
 #include "assist/render/check_report.hpp"
 #include "protocol/codec.hpp"
@@ -6,7 +6,7 @@
 #include "protocol/wire_diagnostic.hpp"
 #include "src/api/errors.hpp"
 
-namespace tessarin::assist {
+namespace tessarin::checker {
 
 CliError attach_check_report(std::string_view text, CliError error) {
     if (error.code() != protocol::ErrorCode::syntax_error) return error;
@@ -14,10 +14,10 @@ CliError attach_check_report(std::string_view text, CliError error) {
     if (!details) return error;
     auto member = details->member("diagnostics");
     if (!member) return error;
-    auto findings = protocol::codec::read_from_value<std::vector<Diagnostic>>(std::move(*member));
+    auto findings = protocol::codec::read_from_value<std::vector<protocol::Diagnostic>>(std::move(*member));
     if (!findings || findings->empty()) return error;
-    error.report = render_check_report(text, *findings, true);
+    error.report = assist::render_check_report(text, *findings, true);
     return error;
 }
 
-}  // namespace tessarin::assist
+}  // namespace tessarin::checker

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-namespace tessarin::assist {
+namespace tessarin::protocol {
 
 /// How much of a derivation is shown (`--detail`).
 enum class Detail : std::uint8_t { brief, standard, full };
 
-}  // namespace tessarin::assist
+}  // namespace tessarin::protocol

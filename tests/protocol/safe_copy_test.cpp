@@ -5,16 +5,11 @@
 #include <limits>
 #include <string>
 
-#include "assist/render/safe_copy.hpp"
 #include "protocol/json_writer.hpp"
+#include "protocol/safe_copy.hpp"
 
-namespace tessarin::assist {
+namespace tessarin::protocol {
 namespace {
-
-using protocol::JsonValue;
-using protocol::QueryResponse;
-using protocol::Rendered;
-using protocol::UsageNotice;
 
 // Everything a terminal could act on, with the tab and line feed that stay.
 constexpr std::string_view kNoise =
@@ -29,8 +24,8 @@ std::string clean(std::string_view word) { return std::string(word) + std::strin
 
 Rendered rendered(const Text& t, std::string_view word) { return Rendered{t(word), t(std::string(word) + "_tex")}; }
 
-protocol::Step step(const Text& t, std::uint32_t id) {
-    protocol::Step s;
+Step step(const Text& t, std::uint32_t id) {
+    Step s;
     s.id = id;
     s.parent = 0;
     s.rule = t("integrate.parts");
@@ -40,7 +35,7 @@ protocol::Step step(const Text& t, std::uint32_t id) {
     s.state = Rendered{};
     s.bind[t("u")] = rendered(t, "x");
     s.bind[t("dv")] = rendered(t, "exp(x)");
-    s.explanation = protocol::Explanation{t("expl"), t("expl_tex"), protocol::Why{t("why"), t("why_tex")}};
+    s.explanation = Explanation{t("expl"), t("expl_tex"), Why{t("why"), t("why_tex")}};
     return s;
 }
 
@@ -48,14 +43,14 @@ protocol::Step step(const Text& t, std::uint32_t id) {
 QueryResponse response(const Text& t, UsageNotice notice) {
     QueryResponse r;
     r.id = t("id");
-    r.status = protocol::Status::partial;
+    r.status = Status::partial;
     r.result = rendered(t, "x*exp(x)");
     r.methods = {{t("integrate.parts")}, {t("m2")}};
-    r.check = protocol::Check{protocol::CheckKind::numeric, 12};
-    r.effort = protocol::EffortReport{protocol::Effort::deep, true, protocol::Effort::exhaustive};
-    protocol::Steps steps;
+    r.check = Check{CheckKind::numeric, 12};
+    r.effort = EffortReport{Effort::deep, true, Effort::exhaustive};
+    Steps steps;
     steps.verified = true;
-    steps.check = protocol::Check{protocol::CheckKind::by_construction, std::nullopt};
+    steps.check = Check{CheckKind::by_construction, std::nullopt};
     steps.truncated = true;
     steps.items = {step(t, 1), step(t, 2)};
     steps.task = t("integrate");
@@ -63,21 +58,21 @@ QueryResponse response(const Text& t, UsageNotice notice) {
     steps.assumptions = {rendered(t, "x>0")};
     steps.cut = true;
     steps.explanation_version = 0;
-    protocol::Alternative alt;
+    Alternative alt;
     alt.method = t("integrate.substitution");
     alt.items = {step(t, 7)};
     alt.answer = rendered(t, "alt");
-    alt.check = protocol::Check{protocol::CheckKind::unknown, 3};
+    alt.check = Check{CheckKind::unknown, 3};
     alt.assumptions = {rendered(t, "a!=0")};
     steps.alternatives = {alt};
     steps.method = t("integrate.parts");
     r.steps = steps;
     r.steps_available = true;
     r.messages = {{t("head"), t("text")}};
-    r.error = protocol::QueryError{t("kind"), t("message")};
+    r.error = QueryError{t("kind"), t("message")};
     r.usage.credits = 12.5;
     r.usage.balance = -3;
-    r.usage.limited_by = protocol::LimitSource::day;
+    r.usage.limited_by = LimitSource::day;
     r.usage.limit = 100;
     r.usage.notice = std::move(notice);
     return r;
@@ -113,7 +108,7 @@ TEST(TerminalSafeResponse, CleansEveryTextAndKeepsEverythingElse) {
 TEST(TerminalSafeResponse, AbsentPartsStayAbsent) {
     QueryResponse r;
     r.id = "a";
-    r.status = protocol::Status::unknown;
+    r.status = Status::unknown;
     r.usage.credits = 0;
     EXPECT_EQ(terminal_safe_response(r), r);
 }
@@ -146,8 +141,8 @@ TEST(TerminalSafeResponse, BindingNamesThatBecomeEqualKeepOneOnEitherPath) {
         QueryResponse r;
         r.id = "a";
         r.usage.credits = credits;
-        protocol::Steps steps;
-        protocol::Step s;
+        Steps steps;
+        Step s;
         s.bind["u"] = Rendered{"first", std::nullopt};
         s.bind["u\x07"] = Rendered{"second\x1b", std::nullopt};
         s.bind["\xe2\x80\xaev"] = Rendered{std::nullopt, "\x1bv"};
@@ -162,12 +157,12 @@ TEST(TerminalSafeResponse, BindingNamesThatBecomeEqualKeepOneOnEitherPath) {
 }
 
 TEST(TerminalSafeValue, CleansStringsAndNamesAtEveryDepth) {
-    auto value = protocol::parse_json_str(
-        R"({"a\u001b":[1,"x\u0085y",{"\u202ek":null,"k":true,"n":2.5}],"b":"\u2066q\r","a":"later"})");
+    auto value =
+        parse_json_str(R"({"a\u001b":[1,"x\u0085y",{"\u202ek":null,"k":true,"n":2.5}],"b":"\u2066q\r","a":"later"})");
     ASSERT_TRUE(value);
     terminal_safe_value(*value);
     // "a\u001b" becomes "a" and keeps its place; the later "a" is dropped.
-    EXPECT_EQ(protocol::to_json_text(*value), R"({"a":[1,"xy",{"k":null,"n":2.5}],"b":"q"})");
+    EXPECT_EQ(to_json_text(*value), R"({"a":[1,"xy",{"k":null,"n":2.5}],"b":"q"})");
 
     JsonValue scalar = "\x1b]0;title\x07";
     terminal_safe_value(scalar);
@@ -190,12 +185,12 @@ TEST(TerminalSafeValue, ATextValueIsCleanedAsItsTree) {
     for (std::string_view secret :
          {std::string_view(), std::string_view("tsk_live_0123456789abcdefghijklmnopqrstuv")}) {
         for (const char* text : cases) {
-            auto tree = protocol::parse_json_str(text);
+            auto tree = parse_json_str(text);
             ASSERT_TRUE(tree) << text;
-            protocol::JsonText held(*tree);
+            JsonText held(*tree);
             terminal_safe_value(*tree, secret);
             terminal_safe_value(held, secret);
-            EXPECT_EQ(held.text(), protocol::to_json_text(*tree)) << text << " secret " << secret.size();
+            EXPECT_EQ(held.text(), to_json_text(*tree)) << text << " secret " << secret.size();
         }
     }
 }
@@ -232,12 +227,12 @@ TEST(TerminalSafeResponse, MasksTheSecretInEveryTextAfterCleaning) {
 
 TEST(MaskSecretValue, MasksStringsAndNamesAndChangesNothingElse) {
     const std::string key(kKey);
-    auto value = protocol::parse_json_str(R"({"a":[1,"x )" + key + R"( y\u009b",{")" + key + R"(":null,"k":"\u001b)" +
-                                          key + key + R"("}],"n":2.5})");
+    auto value = parse_json_str(R"({"a":[1,"x )" + key + R"( y\u009b",{")" + key + R"(":null,"k":"\u001b)" + key + key +
+                                R"("}],"n":2.5})");
     ASSERT_TRUE(value);
     mask_secret_value(*value, key);
     EXPECT_EQ(*value,
-              *protocol::parse_json_str(
+              *parse_json_str(
                   R"({"a":[1,"x tsk_live… y\u009b",{"tsk_live…":null,"k":"\u001btsk_live…tsk_live…"}],"n":2.5})"));
     // An empty secret leaves the value alone.
     JsonValue same = "x";
@@ -246,4 +241,4 @@ TEST(MaskSecretValue, MasksStringsAndNamesAndChangesNothingElse) {
 }
 
 }  // namespace
-}  // namespace tessarin::assist
+}  // namespace tessarin::protocol

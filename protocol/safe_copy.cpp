@@ -1,4 +1,4 @@
-#include "assist/render/safe_copy.hpp"
+#include "protocol/safe_copy.hpp"
 
 #include <map>
 #include <optional>
@@ -9,14 +9,18 @@
 #include <variant>
 #include <vector>
 
-#include "assist/text.hpp"
+#include "platform/secret_mask.hpp"
+#include "platform/terminal_safe.hpp"
 #include "protocol/json_copy.hpp"
 #include "protocol/response_codec.hpp"
 
-namespace tessarin::assist {
+namespace tessarin::protocol {
 namespace {
 
-using protocol::JsonValue;
+using platform::mask_secret;
+using platform::mask_secret_in_place;
+using platform::terminal_safe;
+using platform::terminal_safe_in_place;
 
 template <class T>
 struct is_optional : std::false_type {};
@@ -78,11 +82,11 @@ void clean_texts(T& value, const Cleaner& clean) {
         T cleaned;
         for (auto& [name, item] : value) cleaned.emplace(clean(name), std::move(item));
         value = std::move(cleaned);
-    } else if constexpr (std::is_same_v<T, protocol::UsageNotice>) {
+    } else if constexpr (std::is_same_v<T, UsageNotice>) {
         std::visit([&clean](auto& variant) { clean_texts(variant, clean); }, value.value);
-    } else if constexpr (protocol::codec::Record<T>) {
-        using protocol::codec::detail::field_count;
-        using protocol::codec::detail::fields_of;
+    } else if constexpr (codec::Record<T>) {
+        using codec::detail::field_count;
+        using codec::detail::fields_of;
         [&]<std::size_t... I>(std::index_sequence<I...>) {
             (clean_texts(value.*(std::get<I>(fields_of<T>).member), clean), ...);
         }
@@ -135,13 +139,13 @@ void clean_value(JsonValue& value, const Cleaner& clean) {
 
 void terminal_safe_value(JsonValue& value, std::string_view secret) { clean_value(value, Cleaner{secret}); }
 
-void terminal_safe_value(protocol::JsonText& value, std::string_view secret) {
+void terminal_safe_value(JsonText& value, std::string_view secret) {
     const Cleaner clean{secret};
-    const protocol::JsonStringMap map = [&clean](std::string_view text) { return clean(text); };
+    const JsonStringMap map = [&clean](std::string_view text) { return clean(text); };
     // Names are cleaned (and merged) first, as the tree's cleaning does.
     std::string merged;
-    const std::string_view named = protocol::json_names_mapped(value.text(), map, merged);
-    value = protocol::JsonText::from_written(protocol::compact_json_copy(named, map));
+    const std::string_view named = json_names_mapped(value.text(), map, merged);
+    value = JsonText::from_written(compact_json_copy(named, map));
 }
 
 void mask_secret_value(JsonValue& value, std::string_view secret) {
@@ -149,57 +153,51 @@ void mask_secret_value(JsonValue& value, std::string_view secret) {
     clean_value(value, Cleaner{secret, false});
 }
 
-void mask_secret_value(protocol::JsonText& value, std::string_view secret) {
+void mask_secret_value(JsonText& value, std::string_view secret) {
     if (secret.empty()) return;
-    const protocol::JsonStringMap map = [secret](std::string_view text) { return mask_secret(text, secret); };
+    const JsonStringMap map = [secret](std::string_view text) { return mask_secret(text, secret); };
     std::string merged;
-    const std::string_view named = protocol::json_names_mapped(value.text(), map, merged);
-    value = protocol::JsonText::from_written(protocol::compact_json_copy(named, map));
+    const std::string_view named = json_names_mapped(value.text(), map, merged);
+    value = JsonText::from_written(compact_json_copy(named, map));
 }
 
-void mask_secret_texts(protocol::QueryResponse& response, std::string_view secret) {
+void mask_secret_texts(QueryResponse& response, std::string_view secret) {
     if (!secret.empty()) clean_texts(response, Cleaner{secret, false});
 }
 
-void mask_secret_texts(protocol::UsageNotice& notice, std::string_view secret) {
+void mask_secret_texts(UsageNotice& notice, std::string_view secret) {
     if (!secret.empty()) clean_texts(notice, Cleaner{secret, false});
 }
 
-void mask_secret_texts(protocol::ApiError& error, std::string_view secret) {
+void mask_secret_texts(ApiError& error, std::string_view secret) {
     if (secret.empty()) return;
     mask_secret_in_place(error.message, secret);
     if (error.hint) mask_secret_in_place(*error.hint, secret);
     if (error.details) mask_secret_value(*error.details, secret);
 }
 
-void make_terminal_safe(protocol::QueryResponse& response, std::string_view secret) {
-    clean_texts(response, Cleaner{secret});
-}
+void make_terminal_safe(QueryResponse& response, std::string_view secret) { clean_texts(response, Cleaner{secret}); }
 
-void make_terminal_safe(protocol::Step& step, std::string_view secret) { clean_texts(step, Cleaner{secret}); }
+void make_terminal_safe(Step& step, std::string_view secret) { clean_texts(step, Cleaner{secret}); }
 
-void make_terminal_safe(protocol::Rendered& rendered, std::string_view secret) {
-    clean_texts(rendered, Cleaner{secret});
-}
+void make_terminal_safe(Rendered& rendered, std::string_view secret) { clean_texts(rendered, Cleaner{secret}); }
 
-void make_terminal_safe(protocol::Alternative& alternative, std::string_view secret) {
+void make_terminal_safe(Alternative& alternative, std::string_view secret) {
     clean_texts(alternative, Cleaner{secret});
 }
 
-void make_terminal_safe(protocol::MethodRef& method, std::string_view secret) { clean_texts(method, Cleaner{secret}); }
+void make_terminal_safe(MethodRef& method, std::string_view secret) { clean_texts(method, Cleaner{secret}); }
 
-void make_terminal_safe(protocol::EngineMessage& message, std::string_view secret) {
-    clean_texts(message, Cleaner{secret});
-}
+void make_terminal_safe(EngineMessage& message, std::string_view secret) { clean_texts(message, Cleaner{secret}); }
 
 std::string terminal_safe_text(std::string_view text, std::string_view secret) { return Cleaner{secret}(text); }
 
 std::string mask_secret_text(std::string_view text, std::string_view secret) { return Cleaner{secret, false}(text); }
 
-protocol::QueryResponse terminal_safe_response(const protocol::QueryResponse& response, std::string_view secret) {
-    protocol::QueryResponse copy = response;
+QueryResponse terminal_safe_response(const QueryResponse& response, std::string_view secret) {
+    QueryResponse copy = response;
     make_terminal_safe(copy, secret);
     return copy;
 }
 
-}  // namespace tessarin::assist
+}  // namespace tessarin::protocol

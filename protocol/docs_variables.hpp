@@ -11,7 +11,7 @@
 #include <string_view>
 #include <utility>
 
-namespace tessarin::assist {
+namespace tessarin::protocol {
 
 using DocsVariable = std::pair<std::string, std::string>;
 
@@ -37,4 +37,7 @@ std::string fill_variables(std::string_view text, std::span<const DocsVariable> 
 /// `fill_variables` with the docs variables.
 std::string fill_guide_variables(std::string_view text, std::optional<std::string_view> excepted = std::nullopt);
 
-}  // namespace tessarin::assist
+/// The operations that have derivations, each in backticks, joined with ", ".
+std::string stepped_operations();
+
+}  // namespace tessarin::protocol

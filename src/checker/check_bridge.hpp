@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "assist/check.hpp"
-#include "assist/lint_diagnostic.hpp"
-#include "src/api/syntax_report.hpp"
+#include "protocol/wire_diagnostic.hpp"
 #include "src/base/error.hpp"
+#include "src/checker/syntax_report.hpp"
 
-namespace tessarin::assist {
+namespace tessarin::checker {
 
 /// The checker thread's name.
 inline constexpr char CHECKER_THREAD_NAME[] = "tessarin-check";
@@ -26,16 +26,16 @@ bool may_nest_deep(std::string_view text);
 /// "errors-checker-start" when that thread cannot be made,
 /// "errors-checker-failed" when the checker itself fails (its crash report
 /// written to stderr); both exit 1.
-std::expected<CheckReport, CliError> run_checker(std::string_view text);
+std::expected<assist::CheckReport, CliError> run_checker(std::string_view text);
 
 /// The findings of `text` when none is an error (a misspelt built-in with a
 /// fix is one, unless `allow_unknown`); otherwise the syntax error the
 /// service would give, with every finding in `details.diagnostics` and the
 /// check report.
-std::expected<std::vector<Diagnostic>, CliError> diagnostics(std::string_view text, bool allow_unknown);
+std::expected<std::vector<protocol::Diagnostic>, CliError> diagnostics(std::string_view text, bool allow_unknown);
 
 /// `{"diagnostics": [...]}`, each finding written with its members at their
 /// defaults left out.
-protocol::AnyValue diagnostics_details(const std::vector<Diagnostic>& findings);
+protocol::AnyValue diagnostics_details(const std::vector<protocol::Diagnostic>& findings);
 
-}  // namespace tessarin::assist
+}  // namespace tessarin::checker

@@ -1,4 +1,4 @@
-#include "src/api/check_bridge.hpp"
+#include "src/checker/check_bridge.hpp"
 
 #include <algorithm>
 #include <exception>
@@ -14,7 +14,7 @@
 #include "src/l10n/render.hpp"
 #include "syntax/big_stack.hpp"
 
-namespace tessarin::assist {
+namespace tessarin::checker {
 
 // Parsing and the walks over the trees take about 11 KiB of stack for each
 // level of brackets and under 1 KiB for each byte of any other nesting (a
@@ -34,20 +34,20 @@ bool may_nest_deep(std::string_view text) {
     return static_cast<std::size_t>(brackets) > kShallowBrackets;
 }
 
-std::expected<CheckReport, CliError> run_checker(std::string_view text) {
-    std::optional<CheckReport> report;
+std::expected<assist::CheckReport, CliError> run_checker(std::string_view text) {
+    std::optional<assist::CheckReport> report;
     try {
         if (!may_nest_deep(text)) {
-            report = check_query(text);
+            report = assist::check_query(text);
         } else {
             // This thread maps in the pages of the check's tokens and nodes
             // while the check runs.
-            CheckStorage storage(text);
+            assist::CheckStorage storage(text);
             auto ran = syntax::run_with_stack(
                 syntax::kParserStackBytes,
                 [&] {
                     ::pthread_setname_np(::pthread_self(), CHECKER_THREAD_NAME);
-                    report = check_query(storage);
+                    report = assist::check_query(storage);
                 },
                 [&] { storage.map_in(); });
             if (!ran) {
@@ -69,22 +69,23 @@ std::expected<CheckReport, CliError> run_checker(std::string_view text) {
     return std::move(*report);
 }
 
-protocol::AnyValue diagnostics_details(const std::vector<Diagnostic>& findings) {
+protocol::AnyValue diagnostics_details(const std::vector<protocol::Diagnostic>& findings) {
     protocol::AnyValue list = protocol::AnyValue::array();
-    for (const Diagnostic& finding : findings) list.push_back(protocol::codec::write_to_value(finding));
+    for (const protocol::Diagnostic& finding : findings) list.push_back(protocol::codec::write_to_value(finding));
     protocol::AnyValue details = protocol::AnyValue::object();
     details["diagnostics"] = std::move(list);
     return details;
 }
 
-std::expected<std::vector<Diagnostic>, CliError> diagnostics(std::string_view text, bool allow_unknown) {
+std::expected<std::vector<protocol::Diagnostic>, CliError> diagnostics(std::string_view text, bool allow_unknown) {
     auto report = run_checker(text);
     if (!report) return std::unexpected(std::move(report.error()));
-    std::vector<Diagnostic> findings = std::move(report->diagnostics);
-    if (!allow_unknown) render_unknown_function_hint(findings);
+    std::vector<protocol::Diagnostic> findings = std::move(report->diagnostics);
+    if (!allow_unknown) assist::render_unknown_function_hint(findings);
 
-    const auto first = std::find_if(findings.begin(), findings.end(),
-                                    [](const Diagnostic& d) { return d.severity == Severity::error; });
+    const auto first = std::find_if(findings.begin(), findings.end(), [](const protocol::Diagnostic& d) {
+        return d.severity == protocol::Severity::error;
+    });
     if (first == findings.end()) return findings;
 
     protocol::ApiError body;
@@ -93,8 +94,8 @@ std::expected<std::vector<Diagnostic>, CliError> diagnostics(std::string_view te
     body.hint = first->hint;
     body.details = diagnostics_details(findings);
     CliError error = api::error_from_api(std::move(body), std::nullopt, std::nullopt);
-    error.report = render_check_report(text, findings, true);
+    error.report = assist::render_check_report(text, findings, true);
     return std::unexpected(std::move(error));
 }
 
-}  // namespace tessarin::assist
+}  // namespace tessarin::checker

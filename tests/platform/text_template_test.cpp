@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "assist/text.hpp"
+#include "platform/text_template.hpp"
 
-namespace tessarin::assist {
+namespace tessarin::platform {
 namespace {
 
 TEST(FillTemplate, Placeholders) {
@@ -37,15 +37,5 @@ TEST(FillTemplate, Placeholders) {
     }
 }
 
-TEST(ContainsText, ByteExact) {
-    EXPECT_TRUE(contains_text("", ""));
-    EXPECT_TRUE(contains_text("abc", ""));
-    EXPECT_FALSE(contains_text("ab", "abc"));
-    EXPECT_TRUE(contains_text("abc", "abc"));
-    EXPECT_FALSE(contains_text("abd", "abc"));
-    EXPECT_TRUE(contains_text("integrate", "grat"));
-    EXPECT_FALSE(contains_text("Integrate", "integ"));
-}
-
 }  // namespace
-}  // namespace tessarin::assist
+}  // namespace tessarin::platform

@@ -1,22 +1,13 @@
 #pragma once
 
+// A credential where a text repeats it, replaced by its mask: whole, cut
+// short, split by what does not show, or arriving in pieces.
+
 #include <cstddef>
-#include <span>
 #include <string>
 #include <string_view>
 
-namespace tessarin::assist {
-
-/// A copy of `text` without the characters that could change how a terminal
-/// shows it: C0 controls except tab and line feed, DEL and the C1 controls,
-/// and the bidirectional marks, embeddings, overrides and isolates (U+061C,
-/// U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069). Everything else stays
-/// in order. Applied to every text from the service or from stored history
-/// before it is printed. Bytes that are not UTF-8 are kept as they are.
-std::string terminal_safe(std::string_view text);
-
-/// `text = terminal_safe(text)`, without a second copy when nothing changes.
-void terminal_safe_in_place(std::string& text);
+namespace tessarin::platform {
 
 /// The characters of a secret that its mask shows: the first 8 of a secret
 /// of 8 characters or more, none of a shorter one (whose 8 would be all).
@@ -72,20 +63,4 @@ private:
     std::string held_{};
 };
 
-/// One named argument of a template: borrowed name and value.
-struct TemplateArg {
-    std::string_view name;
-    std::string_view value;
-};
-
-/// Fills the `{{name}}` placeholders of `templ` (names of ASCII letters,
-/// digits and "_") with the first argument of that name. A placeholder no
-/// argument names, and anything that is not a placeholder, stays as written;
-/// inserted values are not scanned again.
-std::string fill_template(std::string_view templ, std::span<const TemplateArg> args);
-
-/// True when `needle` occurs in `haystack` as a run of bytes (case-sensitive;
-/// an empty needle always does).
-bool contains_text(std::string_view haystack, std::string_view needle);
-
-}  // namespace tessarin::assist
+}  // namespace tessarin::platform

@@ -1,16 +1,19 @@
-#include "assist/docs_variables.hpp"
+#include "protocol/docs_variables.hpp"
 
 #include <array>
 #include <vector>
 
 #include <fmt/format.h>
 
-#include "assist/render/query_text.hpp"
 #include "protocol/effort.hpp"
 
-namespace tessarin::assist {
+namespace tessarin::protocol {
 
 namespace {
+
+constexpr std::array<std::string_view, 18> stepped_names{
+    "diff",  "integrate", "expand", "factor",  "simplify",     "cancel",      "together",     "apart",  "limit",
+    "solve", "solve_all", "det",    "inverse", "linear_solve", "eigenvalues", "eigenvectors", "series", "solve_ode"};
 
 constexpr std::array<ExitCodeText, 12> kExitCodes{{
     {0, "success (query solved)"},
@@ -46,11 +49,10 @@ constexpr std::string_view kStepsCost =
     "work is bounded: when the budget runs out, the rest is shown as engine steps (`cut`) and the query still "
     "answers.";
 
-constexpr std::array<protocol::Effort, 4> kLevels{protocol::Effort::quick, protocol::Effort::standard,
-                                                  protocol::Effort::deep, protocol::Effort::exhaustive};
+constexpr std::array<Effort, 4> kLevels{Effort::quick, Effort::standard, Effort::deep, Effort::exhaustive};
 
 std::vector<DocsVariable> make_docs_variables() {
-    using Levels = protocol::Enum<protocol::Effort>;
+    using Levels = Enum<Effort>;
     std::vector<std::string> names, credits;
     for (const auto level : kLevels) {
         const std::string name(Levels::name(level));
@@ -62,7 +64,7 @@ std::vector<DocsVariable> make_docs_variables() {
     return {
         {"min_max_credits", "2"},
         {"max_alternatives", "2"},
-        {"default_effort", std::string(Levels::name(protocol::Effort::standard))},
+        {"default_effort", std::string(Levels::name(Effort::standard))},
         {"effort_credits", fmt::format("{}", fmt::join(credits, ", "))},
         {"efforts", fmt::format("{}", fmt::join(names, ", "))},
         {"efforts_or", fmt::format("{}, {}, {} or {}", names[0], names[1], names[2], names[3])},
@@ -103,8 +105,17 @@ std::string fill_variables(std::string_view text, std::span<const DocsVariable> 
     return out;
 }
 
+std::string stepped_operations() {
+    std::string text;
+    for (const auto name : stepped_names) {
+        if (!text.empty()) text += ", ";
+        text += fmt::format("`{}`", name);
+    }
+    return text;
+}
+
 std::string fill_guide_variables(std::string_view text, std::optional<std::string_view> excepted) {
     return fill_variables(text, docs_variables(), excepted);
 }
 
-}  // namespace tessarin::assist
+}  // namespace tessarin::protocol
