@@ -11,7 +11,7 @@
 #include "protocol/error_codec.hpp"
 #include "protocol/json_value.hpp"
 #include "src/config/dirs.hpp"
-#include "src/l10n/render.hpp"
+#include "l10n/render.hpp"
 
 namespace tessarin::api {
 

@@ -6,7 +6,7 @@
 #include "assist/render/amounts.hpp"
 #include "assist/render/safe_copy.hpp"
 #include "assist/text.hpp"
-#include "src/l10n/render.hpp"
+#include "l10n/render.hpp"
 
 namespace tessarin::ask {
 

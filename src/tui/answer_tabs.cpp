@@ -10,7 +10,7 @@
 #include "assist/text.hpp"
 #include "platform/utf8_text.hpp"
 #include "protocol/text_utils.hpp"
-#include "src/l10n/render.hpp"
+#include "l10n/render.hpp"
 #include "src/ui/canvas.hpp"
 #include "src/ui/highlight.hpp"
 #include "src/ui/latex/convert.hpp"

@@ -6,7 +6,7 @@
 #include "assist/signature_help.hpp"
 #include "platform/utf8_text.hpp"
 #include "src/api/check_bridge.hpp"
-#include "src/l10n/render.hpp"
+#include "l10n/render.hpp"
 #include "src/tui/app.hpp"
 #include "src/ui/alphabetic.hpp"
 

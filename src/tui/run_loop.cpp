@@ -6,7 +6,7 @@
 #include "assist/text.hpp"
 #include "platform/utf8_text.hpp"
 #include "src/api/syntax_report.hpp"
-#include "src/l10n/render.hpp"
+#include "l10n/render.hpp"
 #include "src/tui/producers.hpp"
 #include "src/ui/canvas.hpp"
 #include "src/ui/notices.hpp"

@@ -5,7 +5,7 @@
 #include "assist/render/amounts.hpp"
 #include "assist/text.hpp"
 #include "platform/utf8_text.hpp"
-#include "src/l10n/render.hpp"
+#include "l10n/render.hpp"
 #include "src/ui/appearance.hpp"
 #include "src/ui/canvas.hpp"
 #include "src/base/output.hpp"

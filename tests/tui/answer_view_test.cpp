@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "assist/text.hpp"
-#include "src/l10n/render.hpp"
+#include "l10n/render.hpp"
 #include "src/ui/canvas.hpp"
 #include "src/tui/app.hpp"
 #include "tests/tui/process_look.hpp"
