@@ -2,8 +2,8 @@
 // the whole catalogue into a bundle, then rendering one message from it.
 #include <benchmark/benchmark.h>
 
-#include "src/l10n/bundle.hpp"
-#include "src/l10n/render.hpp"
+#include "l10n/bundle.hpp"
+#include "l10n/render.hpp"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "src/cli/parser.hpp"
 #include "src/base/crash.hpp"
 #include "src/base/error_output.hpp"
-#include "src/l10n/render.hpp"
+#include "l10n/render.hpp"
 #include "src/logging.hpp"
 #include "src/run.hpp"
 #include "src/base/runtime.hpp"

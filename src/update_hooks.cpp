@@ -15,7 +15,7 @@
 #include "protocol/error.hpp"
 #include "src/base/output.hpp"
 #include "src/base/runtime.hpp"
-#include "src/l10n/render.hpp"
+#include "l10n/render.hpp"
 #include "src/updates/auto_update.hpp"
 #include "src/updates/background.hpp"
 #include "src/updates/updater.hpp"

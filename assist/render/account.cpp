@@ -1,8 +1,9 @@
 #include "assist/render/account.hpp"
 
-#include <fmt/format.h>
+#include <vector>
 
 #include "assist/render/amounts.hpp"
+#include "l10n/render.hpp"
 #include "platform/terminal_safe.hpp"
 #include "protocol/effort.hpp"
 #include "protocol/plan.hpp"
@@ -19,45 +20,72 @@ std::string_view word(E value) {
     return protocol::Enum<E>::name(value);
 }
 
-std::string_view yes_no(bool flag) { return flag ? "yes" : "no"; }
+std::string yes_no(bool flag) {
+    return l10n::render(flag ? Text::message("account-summary-yes") : Text::message("account-summary-no"));
+}
 
 }  // namespace
 
 std::string format_limits_line(const protocol::Limits& limits) {
-    return fmt::format("effort {}, {} req/s, {} slots, at most {} a question", word(limits.max_effort),
-                       protocol::Limits::per_second(limits), limits.concurrency, format_credits(limits.max_credits));
+    return l10n::render(Text::message("account-summary-limits")
+                            .arg("effort", word(limits.max_effort))
+                            .arg("rate", protocol::Limits::per_second(limits))
+                            .arg("slots", limits.concurrency)
+                            .arg("most", format_credits(limits.max_credits)));
 }
 
 std::string render_account_summary(const protocol::Me& me) {
-    std::string out = fmt::format("email: {} ({})", me.email ? terminal_safe(*me.email) : std::string("-"),
-                                  me.email_verified ? "verified" : "not verified");
-    out += fmt::format("\nplan: {}", word(me.plan));
+    std::vector<Text> lines;
+    auto email =
+        me.email_verified ? Text::message("account-summary-email-verified") : Text::message("account-summary-email");
+    lines.push_back(std::move(email).arg("email", me.email ? terminal_safe(*me.email) : std::string("-")));
+    lines.push_back(Text::message("account-summary-plan").arg("plan", word(me.plan)));
     if (const auto& sub = me.subscription) {
-        out += fmt::format("\nsubscription: {} ({}, {} {})", word(sub->plan), word(sub->status),
-                           sub->cancel_at_period_end ? "ends" : "renews", terminal_safe(sub->current_period_end));
+        auto line = sub->cancel_at_period_end ? Text::message("account-summary-subscription-ends")
+                                              : Text::message("account-summary-subscription-renews");
+        lines.push_back(std::move(line)
+                            .arg("plan", word(sub->plan))
+                            .arg("status", word(sub->status))
+                            .arg("date", terminal_safe(sub->current_period_end)));
     }
     const protocol::Balances& b = me.balances;
-    out += fmt::format("\nbalance: interactive {}, api {}", format_amount(b.interactive), format_amount(b.api));
-    out += fmt::format("\nsources: subscription {}, free {}, prepaid {}", format_amount(b.subscription),
-                       format_amount(b.free), format_amount(b.prepaid));
-    if (b.next_reset) out += "\nreset: " + terminal_safe(*b.next_reset);
+    lines.push_back(Text::message("account-summary-balance")
+                        .arg("interactive", format_amount(b.interactive))
+                        .arg("api", format_amount(b.api)));
+    lines.push_back(Text::message("account-summary-sources")
+                        .arg("subscription", format_amount(b.subscription))
+                        .arg("free", format_amount(b.free))
+                        .arg("prepaid", format_amount(b.prepaid)));
+    if (b.next_reset) lines.push_back(Text::message("account-summary-reset").arg("date", terminal_safe(*b.next_reset)));
     if (const auto& a = me.allowed) {
-        out += fmt::format("\nallowed: ask {}, mcp {}, cli queries {}, api keys {}", yes_no(a->ask), yes_no(a->mcp),
-                           yes_no(a->cli_queries), yes_no(a->api_keys));
+        lines.push_back(Text::message("account-summary-allowed")
+                            .arg("ask", yes_no(a->ask))
+                            .arg("mcp", yes_no(a->mcp))
+                            .arg("cli_queries", yes_no(a->cli_queries))
+                            .arg("api_keys", yes_no(a->api_keys)));
     }
     if (const auto& caller = me.caller) {
-        out += fmt::format("\ncredential: {}, effort {}, at most {} a question", word(caller->surface),
-                           word(caller->effort), format_credits(caller->max_credits));
+        auto line = Text::message("account-summary-credential")
+                        .arg("surface", word(caller->surface))
+                        .arg("effort", word(caller->effort))
+                        .arg("most", format_credits(caller->max_credits));
         if (const auto& today = caller->today) {
-            if (today->limit)
-                out += fmt::format(", {} of {} today", format_amount(today->spent), format_credits(*today->limit));
-            else
-                out += fmt::format(", {} today", format_credits(today->spent));
+            line = today->limit ? Text::message("account-summary-credential-limit")
+                                      .arg("credential", std::move(line))
+                                      .arg("spent", format_amount(today->spent))
+                                      .arg("limit", format_credits(*today->limit))
+                                : Text::message("account-summary-credential-today")
+                                      .arg("credential", std::move(line))
+                                      .arg("spent", format_credits(today->spent));
         }
+        lines.push_back(std::move(line));
     }
-    out += "\nlimits interactive: " + format_limits_line(me.limits.interactive);
-    out += fmt::format("\nlimits api: {} (tier {})", format_limits_line(me.limits.api), me.api_tier);
-    return out;
+    lines.push_back(
+        Text::message("account-summary-limits-interactive").arg("limits", format_limits_line(me.limits.interactive)));
+    lines.push_back(Text::message("account-summary-limits-api")
+                        .arg("limits", format_limits_line(me.limits.api))
+                        .arg("tier", me.api_tier));
+    return l10n::render(Text::lines(std::move(lines)));
 }
 
 }  // namespace tessarin::assist

@@ -7,6 +7,8 @@
 
 #include <fmt/format.h>
 
+#include "l10n/render.hpp"
+
 namespace tessarin::assist {
 
 std::string sgr_wrap(int code, std::string_view text) { return fmt::format("\x1b[{}m{}\x1b[0m", code, text); }
@@ -36,16 +38,19 @@ std::string format_credits(double amount) {
     double parsed = 0;
     const auto read = std::from_chars(first, last, parsed);
     if (read.ec == std::errc{} && read.ptr == last) shown = parsed;
-    text += std::fabs(shown) == 1 ? " credit" : " credits";
-    return text;
+    // The amount as shown decides the word: 0.96 shows as "1" and reads "1 credit".
+    return l10n::render(Text::message("output-credits").arg("amount", std::move(text)).arg("count", std::fabs(shown)));
 }
 
-std::string format_charged(double amount) { return "(charged " + format_credits(amount) + ")"; }
+std::string format_charged(double amount) {
+    return l10n::render(Text::message("output-charged").arg("credits", format_credits(amount)));
+}
 
 std::string format_cost(double cost, std::optional<double> balance) {
-    std::string text = "cost: " + format_credits(cost);
-    if (balance) text += " (balance " + format_amount(*balance) + ")";
-    return text;
+    if (!balance) return l10n::render(Text::message("output-cost").arg("credits", format_credits(cost)));
+    return l10n::render(Text::message("output-cost-balance")
+                            .arg("credits", format_credits(cost))
+                            .arg("balance", format_amount(*balance)));
 }
 
 std::string paint(bool color, std::string_view text) { return color ? sgr_wrap(33, text) : std::string(text); }
@@ -75,9 +80,8 @@ std::string paint_status(protocol::Status status, bool color) {
 std::string format_check(const protocol::Check& check) {
     std::string text(protocol::Enum<protocol::CheckKind>::name(check.kind));
     if (text.empty()) text = "unknown";
-    if (check.points)
-        fmt::format_to(std::back_inserter(text), " ({} {})", *check.points, *check.points == 1 ? "point" : "points");
-    return text;
+    if (!check.points) return text;
+    return l10n::render(Text::message("output-check-points").arg("check", std::move(text)).arg("count", *check.points));
 }
 
 }  // namespace tessarin::assist

@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <initializer_list>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "assist/render/amounts.hpp"
 #include "assist/render/methods.hpp"
+#include "l10n/render.hpp"
 #include "platform/terminal_safe.hpp"
 #include "term/width.hpp"
 
@@ -34,18 +37,18 @@ std::string join_lines(const std::vector<std::string>& lines) {
     return out;
 }
 
-std::string_view severity_label(Severity severity) {
+Text severity_label(Severity severity) {
     switch (severity) {
         case Severity::error:
-            return "error";
+            return Text::message("output-report-error");
         case Severity::warning:
-            return "warning";
+            return Text::message("output-report-warning");
         case Severity::hint:
-            return "hint";
+            return Text::message("output-report-hint");
         case Severity::unknown:
             break;
     }
-    return "note";
+    return Text::message("output-report-note");
 }
 
 // The byte offset `count` characters after `pos`, at most the end of `text`.
@@ -117,8 +120,15 @@ std::string fixed_text(std::string_view text, const Fix& fix) {
     return out;
 }
 
-std::string plural(std::size_t n, std::string_view one, std::string_view many) {
-    return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+/// Sentences joined as a paragraph: one blank between each.
+std::string sentences(std::initializer_list<std::optional<Text>> texts) {
+    std::string out;
+    for (const auto& text : texts) {
+        if (!text) continue;
+        if (!out.empty()) out += ' ';
+        out += l10n::render(*text);
+    }
+    return out;
 }
 
 }  // namespace
@@ -131,16 +141,21 @@ std::string render_check_report(std::string_view query, std::span<const Diagnost
         if (skip && d.severity == Severity::error) {
             skip = false;
         } else {
-            lines.push_back(std::string(severity_label(d.severity)) + ": " + terminal_safe(d.message) + " [" +
-                            terminal_safe(d.code) + "]");
+            lines.push_back(l10n::render(Text::message("output-report-line")
+                                             .arg("severity", severity_label(d.severity))
+                                             .arg("message", terminal_safe(d.message))
+                                             .arg("code", terminal_safe(d.code))));
         }
         if (auto shown = excerpt(query, d.span)) {
             lines.push_back(std::move(shown->first));
             lines.push_back(std::move(shown->second));
         }
-        if (d.hint) lines.push_back("hint: " + terminal_safe(*d.hint));
+        if (d.hint)
+            lines.push_back(l10n::render(Text::message("output-report-hint-line").arg("hint", terminal_safe(*d.hint))));
         for (const Fix& fix : d.fixes) {
-            lines.push_back("fix: " + terminal_safe(fix.title) + ": " + fixed_text(query, fix));
+            lines.push_back(l10n::render(Text::message("output-report-fix")
+                                             .arg("title", terminal_safe(fix.title))
+                                             .arg("text", fixed_text(query, fix))));
         }
     }
     return join_lines(lines);
@@ -155,11 +170,11 @@ std::string render_check_summary(std::string_view query, const CheckReport& repo
     }
     std::string out;
     if (!report.ok()) {
-        out = "invalid (" + plural(errors, "error", "errors") + ")";
+        out = l10n::render(Text::message("output-report-invalid").arg("count", errors));
     } else if (warnings == 0) {
-        out = "ok";
+        out = l10n::render(Text::message("output-report-ok"));
     } else {
-        out = "ok (" + plural(warnings, "warning", "warnings") + ")";
+        out = l10n::render(Text::message("output-report-ok-warnings").arg("count", warnings));
     }
     if (report.diagnostics.empty()) return out;
     return out + "\n" + render_check_report(query, report.diagnostics, false);
@@ -172,78 +187,75 @@ void render_unknown_function_hint(std::span<Diagnostic> diagnostics) {
         std::string opening;
         const auto names = d.args.find("names");
         if (d.id == "unknown_function.suggest" && names != d.args.end()) {
-            opening = "Did you mean " + names->second + "?";
+            opening = l10n::render(Text::message("output-report-did-you-mean").arg("names", names->second));
         } else {
             opening = d.hint.value_or("");
         }
-        d.hint = opening + " If it is your own function, send it anyway with --allow-unknown.";
+        d.hint = l10n::render(Text::message("output-report-own-function").arg("opening", std::move(opening)));
     }
 }
 
 std::string step_check_verdict(const protocol::StepCheckResponse& r) {
-    std::string notes;
-    if (r.cut) notes += " The derivation is cut, so few lines could be compared.";
-    if (r.truncated) notes += " Only the first steps of the derivation were compared.";
-    const std::string skips = " It skips " + plural(r.skipped, "line", "lines") + ".";
+    std::optional<Text> cut;
+    std::optional<Text> truncated;
+    if (r.cut) cut = Text::message("output-step-check-cut");
+    if (r.truncated) truncated = Text::message("output-step-check-truncated");
     switch (r.result) {
         case StepVerdict::current:
-            return "That is the line you are on. Write the step after it.";
+            return l10n::render(Text::message("output-step-check-current"));
         case StepVerdict::later: {
-            std::string out = "Yes, that is a line of the derivation";
-            if (r.step) out += ": step " + std::to_string(*r.step);
-            out += ".";
-            if (r.skipped > 0) out += skips;
-            return out;
+            auto line = r.step ? Text::message("output-step-check-later-step").arg("step", *r.step)
+                               : Text::message("output-step-check-later");
+            std::optional<Text> skips;
+            if (r.skipped > 0) skips = Text::message("output-step-check-skips").arg("count", r.skipped);
+            return sentences({std::move(line), std::move(skips)});
         }
         case StepVerdict::equivalent:
-            return "Correct, though the derivation does not write it that way. It equals " +
-                   (r.step ? "the line after step " + std::to_string(*r.step) : std::string("the problem")) + ".";
+            return l10n::render(r.step ? Text::message("output-step-check-equivalent-step").arg("step", *r.step)
+                                       : Text::message("output-step-check-equivalent"));
         case StepVerdict::different:
-            return "That is not equal to the line you are on, so it is not a step of this derivation." + notes;
+            return sentences({Text::message("output-step-check-different"), std::move(cut), std::move(truncated)});
         case StepVerdict::undecided: {
             if (r.capped) {
-                return "The check ran out of credits before it could tell whether that equals a line of the "
-                       "derivation." +
-                       notes;
+                return sentences({Text::message("output-step-check-capped"), std::move(cut), std::move(truncated)});
             }
-            std::string sample;
+            std::optional<Text> sample;
             if (r.evidence == protocol::Evidence::sampled && r.points) {
-                sample = " It agrees with a line at " + std::to_string(*r.points) +
-                         " sample points, which does not prove it.";
+                sample = Text::message("output-step-check-sampled").arg("points", *r.points);
             }
-            return "The engine could not tell whether that equals a line of the derivation." + sample + notes;
+            return sentences({Text::message("output-step-check-undecided"), std::move(sample), std::move(cut),
+                              std::move(truncated)});
         }
         case StepVerdict::unmatched:
         case StepVerdict::unknown:
             break;
     }
-    return "That is not one of the lines of this derivation. It may still be right: a derivation is one route "
-           "among others." +
-           notes;
+    return sentences({Text::message("output-step-check-unmatched"), std::move(cut), std::move(truncated)});
 }
 
 std::string render_step_check(const protocol::StepCheckResponse& r, std::optional<protocol::StepCheckDepth> depth,
                               bool quiet) {
     std::vector<std::string> lines{step_check_verdict(r)};
-    if (r.method) lines.push_back("method: " + rule_title(terminal_safe(*r.method)));
-    if (r.matched && r.matched->input) lines.push_back("line: " + terminal_safe(*r.matched->input));
-    if (r.matched && r.matched->tex) lines.push_back("tex: line: " + terminal_safe(*r.matched->tex));
+    const auto add = [&lines](Text text) { lines.push_back(l10n::render(text)); };
+    if (r.method) add(Text::message("output-step-check-method").arg("method", rule_title(terminal_safe(*r.method))));
+    if (r.matched && r.matched->input) {
+        add(Text::message("output-step-check-line").arg("line", terminal_safe(*r.matched->input)));
+    }
+    if (r.matched && r.matched->tex) {
+        add(Text::message("output-step-check-tex-line").arg("line", terminal_safe(*r.matched->tex)));
+    }
     if (quiet) return join_lines(lines);
-    lines.push_back("result: " + std::string(Enum<StepVerdict>::name(r.result)));
+    add(Text::message("output-step-check-result").arg("result", Enum<StepVerdict>::name(r.result)));
     if (r.evidence) {
-        std::string line = "evidence: " + std::string(Enum<protocol::Evidence>::name(*r.evidence));
-        if (r.points) line += " (" + plural(*r.points, "point", "points") + ")";
-        lines.push_back(std::move(line));
+        const auto evidence = Enum<protocol::Evidence>::name(*r.evidence);
+        add(r.points
+                ? Text::message("output-step-check-evidence-points").arg("evidence", evidence).arg("count", *r.points)
+                : Text::message("output-step-check-evidence").arg("evidence", evidence));
     }
     lines.push_back(format_cost(r.usage.credits, r.usage.balance));
-    if (r.capped) {
-        lines.push_back(
-            "note: try again with a higher --effort; the derivation is kept, so a retry pays for the comparison only");
-    }
+    if (r.capped) add(Text::message("output-step-check-retry"));
     if (depth != protocol::StepCheckDepth::value && r.result == StepVerdict::unmatched) {
-        lines.push_back(
-            "note: --depth value asks whether it equals a line; it proves or refutes, and can cost several times as "
-            "much");
+        add(Text::message("output-step-check-depth"));
     }
     return join_lines(lines);
 }

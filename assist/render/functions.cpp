@@ -6,6 +6,7 @@
 
 #include "assist/catalog_search.hpp"
 #include "assist/names.hpp"
+#include "l10n/render.hpp"
 #include "platform/lowercase.hpp"
 #include "platform/utf8_text.hpp"
 #include "syntax/builtins.hpp"
@@ -71,13 +72,15 @@ std::string padded(std::string_view text, std::size_t width) {
 std::string one_entry(const FunctionInfo& f) {
     std::vector<std::string> lines;
     lines.push_back(f.name);
-    lines.push_back(f.summary.empty() ? "(no description yet); the signature is generic" : f.summary);
-    lines.push_back("category: " + f.category);
-    if (f.visibility == Visibility::Internal)
-        lines.emplace_back("internal: the parser reads it; it is never suggested or listed");
-    if (f.steps) lines.emplace_back("steps: yes");
-    if (!f.aliases.empty()) lines.push_back("aliases: " + join(f.aliases, ", "));
-    lines.emplace_back("signatures:");
+    lines.push_back(f.summary.empty() ? l10n::render(Text::message("output-functions-no-description-generic"))
+                                      : f.summary);
+    lines.push_back(l10n::render(Text::message("output-functions-category").arg("category", f.category)));
+    if (f.visibility == Visibility::Internal) lines.push_back(l10n::render(Text::message("output-functions-internal")));
+    if (f.steps) lines.push_back(l10n::render(Text::message("output-functions-steps")));
+    if (!f.aliases.empty()) {
+        lines.push_back(l10n::render(Text::message("output-functions-aliases").arg("aliases", join(f.aliases, ", "))));
+    }
+    lines.push_back(l10n::render(Text::message("output-functions-signatures")));
     for (const VariantInfo& v : f.variants) lines.push_back("  " + v.label + (v.about.empty() ? "" : ": " + v.about));
     if (f.described) {
         std::vector<const ParamInfo*> params;
@@ -90,20 +93,24 @@ std::string one_entry(const FunctionInfo& f) {
             }
         }
         if (!params.empty()) {
-            lines.emplace_back("parameters:");
+            lines.push_back(l10n::render(Text::message("output-functions-parameters")));
             for (const ParamInfo* p : params) {
                 std::string line = "  " + p->label;
                 if (!p->about.empty()) line += ": " + p->about;
                 if (!p->accepts.empty()) {
-                    std::vector<std::string> kinds;
-                    for (const AcceptedValue& a : p->accepts) kinds.push_back(a.text);
-                    line += " Takes " + join(kinds, ", or ") + ".";
+                    std::string kinds = p->accepts.front().text;
+                    for (std::size_t i = 1; i < p->accepts.size(); ++i) {
+                        kinds = l10n::render(Text::message("output-functions-or")
+                                                 .arg("first", std::move(kinds))
+                                                 .arg("next", p->accepts[i].text));
+                    }
+                    line += ' ' + l10n::render(Text::message("output-functions-takes").arg("kinds", std::move(kinds)));
                 }
                 lines.push_back(std::move(line));
             }
         }
         if (!f.examples.empty()) {
-            lines.emplace_back("examples:");
+            lines.push_back(l10n::render(Text::message("output-functions-examples")));
             for (const std::string& e : f.examples) lines.push_back("  " + e);
         }
     }
@@ -216,15 +223,14 @@ FunctionsSelection render_functions_search(std::optional<std::string_view> word,
 
 std::string render_functions_list(const CatalogSummary& summary) {
     std::vector<std::string> lines;
-    lines.push_back(fmt::format(
-        "{} functions in {} categories; `tessarin functions --category NAME` lists one, `--all` lists everything",
-        summary.total, summary.categories.size()));
+    lines.push_back(l10n::render(Text::message("output-functions-summary")
+                                     .arg("total", summary.total)
+                                     .arg("categories", summary.categories.size())));
     std::size_t width = 0;
     for (const auto& [name, count] : summary.categories) width = std::max(width, platform::count_chars(name));
     for (const auto& [name, count] : summary.categories)
         lines.push_back(fmt::format("  {}  {}", padded(name, width), count));
-    lines.push_back(fmt::format("core functions ({}); `tessarin functions NAME` shows forms, parameters and examples:",
-                                summary.core.size()));
+    lines.push_back(l10n::render(Text::message("output-functions-core").arg("count", summary.core.size())));
     std::map<std::string, std::vector<std::string>> by_category;
     for (const std::string& name : summary.core) {
         if (const FunctionInfo* f = entry_named(resolved_name(name))) by_category[f->category].push_back(name);
@@ -239,9 +245,11 @@ std::string render_function_detail(std::span<const FunctionInfo* const> entries,
     std::size_t width = 0;
     for (const FunctionInfo* f : entries) width = std::max(width, platform::count_chars(f->name));
     for (const FunctionInfo* f : entries) {
-        lines.push_back(padded(f->name, width) + "  " + (f->summary.empty() ? "(no description yet)" : f->summary));
+        lines.push_back(
+            padded(f->name, width) + "  " +
+            (f->summary.empty() ? l10n::render(Text::message("output-functions-no-description")) : f->summary));
     }
-    if (more > 0) lines.push_back(fmt::format("(and {} more: narrow with --category or raise --limit)", more));
+    if (more > 0) lines.push_back(l10n::render(Text::message("output-functions-more").arg("count", more)));
     return join(lines, "\n");
 }
 

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "assist/render/amounts.hpp"
+#include "l10n/render.hpp"
 #include "protocol/docs_variables.hpp"
 #include "protocol/text_utils.hpp"
 
@@ -16,45 +17,39 @@ using protocol::LimitSource;
 using protocol::QueryResponse;
 using protocol::Status;
 
-constexpr std::string_view plan_sentence = "that is all the plan allows a question: simplify the query";
 
 std::string partial_note(const QueryResponse& response, bool has_ceiling, std::uint32_t ceiling) {
     const auto& usage = response.usage;
     const double amount = usage.limit.value_or(usage.credits);
-    std::string first = "the limit of " + format_credits(amount) +
-                        (response.result ? " ran out and was charged; this is the last level's result"
-                                         : " ran out and was charged, with no result");
-    std::string second;
+    auto first = response.result ? Text::message("output-partial-result") : Text::message("output-partial-no-result");
+    first = std::move(first).arg("credits", format_credits(amount));
+    Text second = Text::message("output-partial-plan");
     switch (usage.limited_by.value_or(LimitSource::unknown)) {
         case LimitSource::plan:
-            second = plan_sentence;
             break;
         case LimitSource::surface:
-            second = "that is the limit set in Settings: raise it there or simplify the query";
+            second = Text::message("output-partial-surface");
             break;
         case LimitSource::day:
-            second = "that is what today's limit left: `tessarin whoami` shows it";
+            second = Text::message("output-partial-day");
             break;
         case LimitSource::key:
-            second = "that is what the key's credit limit left";
+            second = Text::message("output-partial-key");
             break;
         case LimitSource::balance:
-            second = "that is what the balance could hold";
+            second = Text::message("output-partial-balance");
             break;
         case LimitSource::effort:
         case LimitSource::unknown:
             if (!has_ceiling) {
-                second =
-                    "raise --effort, up to what `tessarin whoami` shows, or simplify the query; every retry is charged";
-            } else if (amount >= ceiling) {
-                second = plan_sentence;
-            } else {
-                second = fmt::format(
-                    "raise --effort (at most {} credits) or simplify the query; every retry is charged", ceiling);
+                second = Text::message("output-partial-effort");
+            } else if (amount < ceiling) {
+                second = Text::message("output-partial-effort-ceiling").arg("ceiling", ceiling);
             }
             break;
     }
-    return "(" + first + "; " + second + ")";
+    return l10n::render(
+        Text::message("output-partial-note").arg("first", std::move(first)).arg("second", std::move(second)));
 }
 
 }  // namespace
@@ -73,12 +68,12 @@ Sections sections_from_show(std::span<const ShowPart> parts) {
 
 std::optional<std::string> render_query_error(const QueryResponse& response, const TextMarkup* markup) {
     if (!response.error) return std::nullopt;
-    std::string line = "error: ";
-    append_text(line, markup, response.error->kind);
-    line += ": ";
-    append_text(line, markup, response.error->message);
-    if (response.usage.credits > 0) line += " " + format_charged(response.usage.credits);
-    return line;
+    auto line = response.usage.credits > 0
+                    ? Text::message("output-query-error-charged").arg("charged", format_charged(response.usage.credits))
+                    : Text::message("output-query-error");
+    return l10n::render(std::move(line)
+                            .arg("kind", marked_text(markup, response.error->kind))
+                            .arg("message", marked_text(markup, response.error->message)));
 }
 
 std::optional<std::string> render_limit_note(const QueryResponse& response, bool has_ceiling, std::uint32_t ceiling) {
@@ -86,14 +81,13 @@ std::optional<std::string> render_limit_note(const QueryResponse& response, bool
         case Status::cut: {
             const auto lifts = response.effort.lifts_at;
             if (lifts && *lifts != protocol::Effort::unknown) {
-                return fmt::format(
-                    "(retry with --effort {} if your plan allows it; `tessarin whoami` shows your ceiling)",
-                    protocol::Enum<protocol::Effort>::name(*lifts));
+                return l10n::render(
+                    Text::message("output-limit-retry").arg("effort", protocol::Enum<protocol::Effort>::name(*lifts)));
             }
-            return "(a bound refused some search)";
+            return l10n::render(Text::message("output-limit-bound"));
         }
         case Status::unevaluated:
-            return "(no closed form was found)";
+            return l10n::render(Text::message("output-limit-no-closed-form"));
         case Status::partial:
             return partial_note(response, has_ceiling, ceiling);
         case Status::solved:
@@ -115,26 +109,23 @@ void write_query_notes(const QueryResponse& response, const RenderOptions& optio
     const ItemList<protocol::EngineMessage> messages =
         lists != nullptr ? lists->messages : ItemList<protocol::EngineMessage>(response.messages);
     messages.each([&line, markup](const protocol::EngineMessage& message) {
-        std::string note = "note: ";
-        append_text(note, markup, message.head);
-        note += ": ";
-        append_text(note, markup, message.text);
-        line(std::move(note));
+        line(l10n::render(Text::message("output-query-note-engine")
+                              .arg("head", marked_text(markup, message.head))
+                              .arg("text", marked_text(markup, message.text))));
     });
     if (response.status != Status::solved) return;
     if (options.steps_requested && !response.steps) {
-        line("note: this query has no steps; only " + protocol::stepped_operations() +
-             " have them. The answer is the same and is charged as a plain query");
+        line(l10n::render(Text::message("output-query-note-no-steps").arg("operations", protocol::stepped_operations())));
     }
     const bool no_alternatives =
         response.steps && (lists != nullptr ? lists->alternatives.empty() : response.steps->alternatives.empty());
     if (options.alternatives_requested && no_alternatives) {
-        line(response.steps->verified && !response.steps->cut
-                 ? "note: no other method applies to this problem"
-                 : "note: other methods are derived only for a verified derivation that was not cut");
+        line(l10n::render(response.steps->verified && !response.steps->cut
+                              ? Text::message("output-query-note-no-other-method")
+                              : Text::message("output-query-note-alternatives-verified")));
     }
     if (response.result && protocol::equal_but_whitespace(rendered_text(*response.result), options.query)) {
-        line("note: the result equals the input; the function may be unknown");
+        line(l10n::render(Text::message("output-query-note-same")));
     }
 }
 
@@ -162,30 +153,34 @@ void write_query_text(const QueryResponse& response, const RenderOptions& option
     const auto& result = response.result;
     if (options.result && result) {
         emit(rendered_text(*result));
-        if (result->input && result->tex && options.tex) emit("tex: " + *result->tex);
+        if (result->input && result->tex && options.tex)
+            emit(l10n::render(Text::message("output-query-tex").arg("tex", *result->tex)));
     }
     if (!options.result && options.tex && result && result->tex) emit(*result->tex);
     if (options.cost) emit(format_cost(response.usage.credits, response.usage.balance));
     if (options.status && !(response.status == Status::solved && options.status_if_unsolved)) {
-        std::string line = "status: " + paint_status(response.status, options.color);
-        if (auto note = render_limit_note(response, options.has_ceiling, options.ceiling)) line += " " + *note;
-        emit(line);
+        const auto note = render_limit_note(response, options.has_ceiling, options.ceiling);
+        auto line =
+            note ? Text::message("output-query-status-note").arg("note", *note) : Text::message("output-query-status");
+        emit(l10n::render(std::move(line).arg("status", paint_status(response.status, options.color))));
     }
     if (options.status || options.errors) {
         if (auto error = render_query_error(response)) emit(*error);
     }
     const ItemList<protocol::MethodRef> methods = answer_methods(response, lists);
     if (options.methods && !methods.empty()) {
-        std::string line = "methods: ";
+        std::string ids;
         bool first = true;
         methods.each([&](const protocol::MethodRef& method) {
-            if (!first) line += ", ";
+            if (!first) ids += ", ";
             first = false;
-            line += method.id;
+            ids += method.id;
         });
-        emit(line);
+        emit(l10n::render(Text::message("output-query-methods").arg("methods", std::move(ids))));
     }
-    if (options.check && response.check) emit("check: " + format_check(*response.check));
+    if (options.check && response.check) {
+        emit(l10n::render(Text::message("output-query-check").arg("check", format_check(*response.check))));
+    }
     if (options.notes) {
         write_query_notes(response, options, lists, [&emit](std::string&& line) { emit(line); });
     }

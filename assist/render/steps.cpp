@@ -9,6 +9,7 @@
 
 #include "assist/render/amounts.hpp"
 #include "assist/render/methods.hpp"
+#include "l10n/render.hpp"
 
 namespace tessarin::assist {
 namespace {
@@ -22,7 +23,22 @@ constexpr std::size_t none = static_cast<std::size_t>(-1);
 // steps would otherwise need gigabytes of leading blanks.
 constexpr std::size_t max_indent_depth = 100;
 
-constexpr std::string_view engine_sentence = "This step is computed by the engine; it has no textbook derivation.";
+/// The words that the lines of every step repeat, rendered once.
+struct StepWords {
+    std::string why;  // each with the blank that follows it
+    std::string tex;
+    std::string tex_why;
+    std::string engine;
+};
+
+const StepWords& step_words() {
+    static const StepWords words = [] {
+        const std::string why = l10n::render(Text::message("output-steps-why")) + ' ';
+        const std::string tex = l10n::render(Text::message("output-steps-tex")) + ' ';
+        return StepWords{why, tex, tex + why, l10n::render(Text::message("output-steps-engine"))};
+    }();
+    return words;
+}
 
 bool has_both(const Rendered& r) { return r.input.has_value() && r.tex.has_value(); }
 
@@ -305,8 +321,6 @@ private:
     std::vector<Task> tasks_;
 };
 
-std::string_view word_steps(std::size_t count) { return count == 1 ? "step" : "steps"; }
-
 /// The lines of one step that is shown as a numbered paragraph, or none when
 /// it is shown in the technical form.
 bool paragraph_lines(const Step& step, std::size_t number, const std::string& indent, bool why,
@@ -316,19 +330,21 @@ bool paragraph_lines(const Step& step, std::size_t number, const std::string& in
     if (!explained && !engine) return false;
 
     const std::string pad(indent.size() + digits(number) + 2 + 2, ' ');
+    const StepWords& words = step_words();
     if (explained) {
         const auto& explanation = *step.explanation;
         out.push_back(fmt::format("  {}{}. {}", indent, number, marked_text(markup, explanation.text)));
         const bool has_why = why && explanation.why.has_value() && !explanation.why->text.empty();
-        if (has_why) out.push_back(pad + "why: " + marked_text(markup, explanation.why->text));
-        if (explanation.tex) out.push_back(pad + "tex: " + marked_text(markup, *explanation.tex));
+        if (has_why) out.push_back(pad + words.why + marked_text(markup, explanation.why->text));
+        if (explanation.tex) out.push_back(pad + words.tex + marked_text(markup, *explanation.tex));
         if (has_why && explanation.why->tex)
-            out.push_back(pad + "tex: why: " + marked_text(markup, *explanation.why->tex));
+            out.push_back(pad + words.tex_why + marked_text(markup, *explanation.why->tex));
     } else if (step.method) {
-        out.push_back(
-            fmt::format("  {}{}. {} Method: {}.", indent, number, engine_sentence, marked_text(markup, *step.method)));
+        const auto sentence =
+            l10n::render(Text::message("output-steps-engine-method").arg("method", marked_text(markup, *step.method)));
+        out.push_back(fmt::format("  {}{}. {}", indent, number, sentence));
     } else {
-        out.push_back(fmt::format("  {}{}. {}", indent, number, engine_sentence));
+        out.push_back(fmt::format("  {}{}. {}", indent, number, words.engine));
     }
 
     const Rendered* outcome = step.state ? &*step.state : step.to ? &*step.to : nullptr;
@@ -339,18 +355,23 @@ bool paragraph_lines(const Step& step, std::size_t number, const std::string& in
         // Markdown form makes it a code span).
         out.push_back(fmt::format("{}{} {}", pad, equation ? "=>" : "=", equation ? marked_text(markup, text) : text));
         if (has_both(*outcome)) {
-            out.push_back(fmt::format("{}tex: {} {}", pad, equation ? "=>" : "=", marked_text(markup, *outcome->tex)));
+            out.push_back(
+                fmt::format("{}{}{} {}", pad, words.tex, equation ? "=>" : "=", marked_text(markup, *outcome->tex)));
         }
     }
     return true;
 }
 
 std::string header_line(const DerivationView& derivation, bool color) {
-    std::string header = derivation.verified ? "steps: verified" : "steps: no textbook derivation";
+    std::string header = l10n::render(derivation.verified ? Text::message("output-steps-verified")
+                                                          : Text::message("output-steps-unverified"));
     if (derivation.check != nullptr && derivation.check->has_value()) {
-        header += " (" + format_check(**derivation.check) + ")";
+        header = l10n::render(Text::message("output-steps-checked")
+                                  .arg("header", std::move(header))
+                                  .arg("check", format_check(**derivation.check)));
     }
-    if (derivation.truncated) header += ", truncated";
+    if (derivation.truncated)
+        header = l10n::render(Text::message("output-steps-truncated").arg("header", std::move(header)));
     if (!derivation.verified && color) return sgr_wrap(33, header);
     return header;
 }
@@ -394,28 +415,28 @@ bool is_equation(std::string_view text) {
     return false;
 }
 
-std::string_view checked_sentence(const std::optional<std::string>& task) {
-    constexpr std::string_view fallback = "Checked: the derivation reproduces the engine's answer.";
-    if (!task) return fallback;
-    const std::string_view full = *task;
-    const std::string_view head = full.substr(0, full.find('.'));
-    if (head == "ode") {
-        return "Checked: the solution satisfies the equation and the initial conditions, with one constant per order.";
+std::string checked_sentence(const std::optional<std::string>& task) {
+    struct Family {
+        std::string_view head;  // the task up to its first dot
+        l10n::StaticStr sentence;
+    };
+    static const Family families[] = {
+        {"ode", "output-steps-checked-ode"},         {"diff", "output-steps-checked-diff"},
+        {"limit", "output-steps-checked-limit"},     {"solve", "output-steps-checked-solve"},
+        {"linalg", "output-steps-checked-linalg"},   {"series", "output-steps-checked-series"},
+        {"algebra", "output-steps-checked-algebra"}, {"integrate", "output-steps-checked-integrate"},
+    };
+    if (task) {
+        const std::string_view full = *task;
+        if (full == "integrate.definite" || full == "integrate.improper") {
+            return l10n::render(Text::message("output-steps-checked-definite"));
+        }
+        const std::string_view head = full.substr(0, full.find('.'));
+        for (const Family& family : families) {
+            if (head == family.head) return l10n::render(Text::message(family.sentence));
+        }
     }
-    if (head == "diff") return "Checked: the result agrees with the engine's derivative.";
-    if (head == "limit")
-        return "Checked: the limit agrees with the engine's, and each step's identity and preconditions hold.";
-    if (head == "solve")
-        return "Checked: every solution satisfies the equation, and the set of solutions equals the engine's.";
-    if (head == "linalg") return "Checked: every step was replayed exactly and the result satisfies its definition.";
-    if (head == "series") return "Checked: every coefficient agrees with the engine's series.";
-    if (head == "algebra") return "Checked: every step is an exact identity.";
-    if (full == "integrate.definite" || full == "integrate.improper") {
-        return "Checked: the derivative of the antiderivative equals the integrand, and the value agrees with the "
-               "engine's.";
-    }
-    if (head == "integrate") return "Checked: the derivative of the result equals the integrand.";
-    return fallback;
+    return l10n::render(Text::message("output-steps-checked-other"));
 }
 
 std::vector<std::string> format_step_lines(const Step& step, std::string_view indent, bool why, const BindSource* binds,
@@ -467,7 +488,7 @@ std::vector<std::string> format_step_lines(const Step& step, std::string_view in
 
     const std::string pad(digits(step.id), ' ');
     if (has_both(step.on)) {
-        std::string tex = fmt::format("  {} {}tex: ", pad, indent);
+        std::string tex = fmt::format("  {} {}{}", pad, indent, step_words().tex);
         append_text(tex, markup, *step.on.tex);
         if (target != nullptr && has_both(*target)) {
             tex += " => ";
@@ -476,7 +497,8 @@ std::vector<std::string> format_step_lines(const Step& step, std::string_view in
         lines.push_back(std::move(tex));
     }
     if (why && step.explanation && step.explanation->why) {
-        lines.push_back(fmt::format("  {} {}why: {}", pad, indent, marked_text(markup, step.explanation->why->text)));
+        lines.push_back(fmt::format("  {} {}{}{}", pad, indent, step_words().why,
+                                    marked_text(markup, step.explanation->why->text)));
     }
     return lines;
 }
@@ -503,12 +525,14 @@ void write_steps(const DerivationView& derivation, const DerivationOptions& opti
                 const std::string range = item.first == item.last ? fmt::format("{}", item.first)
                                                                   : fmt::format("{}-{}", item.first, item.last);
                 out(DerivationPart::line,
-                    fmt::format("  {}... {} routine {} ({})", indent, item.count, word_steps(item.count), range));
+                    "  " + indent +
+                        l10n::render(
+                            Text::message("output-steps-folded").arg("count", item.count).arg("range", range)));
                 return;
             }
             case StepItem::Kind::inside:
                 out(DerivationPart::line,
-                    fmt::format("  {}... {} {} inside", indent, item.count, word_steps(item.count)));
+                    "  " + indent + l10n::render(Text::message("output-steps-inside").arg("count", item.count)));
                 return;
             case StepItem::Kind::step: {
                 const Step& step = steps.step(item.index);
@@ -526,7 +550,7 @@ void write_steps(const DerivationView& derivation, const DerivationOptions& opti
 
     if (!derivation.assumptions.empty()) {
         // Measured first: the line of a million assumptions is made at its size.
-        constexpr std::string_view head = "Assumes: ";
+        const std::string head = l10n::render(Text::message("output-steps-assumes")) + ' ';
         std::size_t size = head.size() + 1;
         derivation.assumptions.each([&size](const Rendered& r) { size += rendered_text(r).size() + 4; });
         std::string line;
@@ -550,15 +574,13 @@ void write_steps(const DerivationView& derivation, const DerivationOptions& opti
     }
     if (derivation.verified) {
         static const std::optional<std::string> no_task;
-        out(DerivationPart::footer,
-            std::string(checked_sentence(derivation.task != nullptr ? *derivation.task : no_task)));
+        out(DerivationPart::footer, checked_sentence(derivation.task != nullptr ? *derivation.task : no_task));
     }
     if (derivation.cut) {
-        out(DerivationPart::footer,
-            "Some sub-problems are computed by the engine: the derivation ran out of its work budget.");
+        out(DerivationPart::footer, l10n::render(Text::message("output-steps-cut")));
     }
     if (derivation.truncated) {
-        out(DerivationPart::footer, "Only the first steps are shown, a preview. Sign in to see every step.");
+        out(DerivationPart::footer, l10n::render(Text::message("output-steps-preview")));
     }
 }
 
@@ -567,10 +589,12 @@ void write_alternative(const protocol::Steps& steps, const AlternativeView& alte
                        const DerivationOptions& options, bool color, const PartSink& out) {
     const protocol::Alternative& record = *alternative.record;
     const TextMarkup* markup = options.markup;
-    std::vector<std::string> title{"other method: " + marked_text(markup, rule_title(record.method))};
+    std::vector<std::string> title{l10n::render(
+        Text::message("output-steps-other-method").arg("method", marked_text(markup, rule_title(record.method))))};
     if (record.answer) {
-        title.push_back("answer: " + marked_text(markup, rendered_text(*record.answer)));
-        if (has_both(*record.answer)) title.push_back("tex: " + marked_text(markup, *record.answer->tex));
+        title.push_back(l10n::render(
+            Text::message("output-steps-answer").arg("answer", marked_text(markup, rendered_text(*record.answer)))));
+        if (has_both(*record.answer)) title.push_back(step_words().tex + marked_text(markup, *record.answer->tex));
     }
     const DerivationView view{.task = &steps.task,
                               .items = record.items,
@@ -587,7 +611,8 @@ void write_derivation(const protocol::Steps& steps, const DerivationOptions& opt
     const bool alternatives = lists != nullptr ? !lists->alternatives.empty() : !steps.alternatives.empty();
     std::vector<std::string> main_title;
     if (alternatives && steps.method) {
-        main_title.push_back("main method: " + marked_text(options.markup, rule_title(*steps.method)));
+        main_title.push_back(l10n::render(Text::message("output-steps-main-method")
+                                              .arg("method", marked_text(options.markup, rule_title(*steps.method)))));
     }
     const DerivationView main{.task = &steps.task,
                               .items = steps.items,

@@ -203,6 +203,6 @@ std::string_view rendered_text(const protocol::Rendered& rendered);
 bool is_equation(std::string_view text);
 
 /// The sentence that says what a verified derivation of `task` checked.
-std::string_view checked_sentence(const std::optional<std::string>& task);
+std::string checked_sentence(const std::optional<std::string>& task);
 
 }  // namespace tessarin::assist

@@ -11,7 +11,7 @@
 #include "protocol/json_value.hpp"
 #include "protocol/safe_copy.hpp"
 #include "src/config/dirs.hpp"
-#include "src/l10n/render.hpp"
+#include "l10n/render.hpp"
 
 namespace tessarin::api {
 

@@ -7,7 +7,7 @@
 #include "src/api/log.hpp"
 #include "src/api/request.hpp"
 #include "src/api/response.hpp"
-#include "src/l10n/render.hpp"
+#include "l10n/render.hpp"
 
 namespace tessarin::api {
 

@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "assist/render/amounts.hpp"
+#include "l10n/render.hpp"
 #include "platform/secret_mask.hpp"
 #include "protocol/safe_copy.hpp"
-#include "src/l10n/render.hpp"
 
 namespace tessarin::ask {
 

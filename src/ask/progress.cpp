@@ -2,7 +2,7 @@
 
 #include "platform/terminal_safe.hpp"
 #include "src/base/output.hpp"
-#include "src/l10n/render.hpp"
+#include "l10n/render.hpp"
 
 namespace tessarin::ask {
 

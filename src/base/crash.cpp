@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "src/base/error.hpp"
-#include "src/l10n/render.hpp"
+#include "l10n/render.hpp"
 #include "src/base/output.hpp"
 #include "term/terminal.hpp"
 

@@ -7,7 +7,7 @@
 #include "protocol/docs_variables.hpp"
 #include "protocol/error.hpp"
 #include "protocol/json_error.hpp"
-#include "src/l10n/render.hpp"
+#include "l10n/render.hpp"
 
 namespace tessarin {
 namespace {

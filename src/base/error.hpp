@@ -11,7 +11,7 @@
 #include <fmt/format.h>
 
 #include "protocol/error_fwd.hpp"
-#include "src/l10n/text.hpp"
+#include "l10n/text.hpp"
 
 namespace tessarin {
 

@@ -8,7 +8,7 @@
 #include "protocol/codec_writer.hpp"
 #include "protocol/error.hpp"
 #include "protocol/error_codec.hpp"
-#include "src/l10n/render.hpp"
+#include "l10n/render.hpp"
 #include "src/base/output.hpp"
 #include "term/width.hpp"
 

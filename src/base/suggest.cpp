@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "platform/utf8_text.hpp"
-#include "src/l10n/render.hpp"
+#include "l10n/render.hpp"
 
 namespace tessarin::suggest {
 namespace {

@@ -11,7 +11,7 @@
 #include "protocol/error.hpp"
 #include "src/api/errors.hpp"
 #include "src/base/crash.hpp"
-#include "src/l10n/render.hpp"
+#include "l10n/render.hpp"
 #include "syntax/big_stack.hpp"
 
 namespace tessarin::checker {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "src/l10n/render.hpp"
+#include "l10n/render.hpp"
 
 namespace tessarin::cli {
 namespace {

@@ -10,7 +10,7 @@
 #include "src/cli/localize.hpp"
 #include "src/cli/option_values.hpp"
 #include "src/base/error_output.hpp"
-#include "src/l10n/render.hpp"
+#include "l10n/render.hpp"
 #include "src/base/output.hpp"
 
 namespace tessarin::cli {

@@ -10,7 +10,7 @@
 #include "protocol/error.hpp"
 #include "src/cli/parse_error.hpp"
 #include "src/cli/styled.hpp"
-#include "src/l10n/text.hpp"
+#include "l10n/text.hpp"
 
 /// The one exit path of a command line that cannot be used.
 namespace tessarin::cli {

@@ -4,7 +4,7 @@
 
 #include "src/cli/record.hpp"
 #include "src/base/error.hpp"
-#include "src/l10n/render.hpp"
+#include "l10n/render.hpp"
 
 namespace tessarin::cli {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "src/l10n/render.hpp"
+#include "l10n/render.hpp"
 
 namespace tessarin::cli {
 

@@ -9,7 +9,7 @@
 #include "protocol/effort.hpp"
 #include "protocol/query.hpp"
 #include "src/cli/value_parser.hpp"
-#include "src/l10n/text.hpp"
+#include "l10n/text.hpp"
 
 /// The typed value checks of the command line, each refusing with a localised
 /// reason (`ParseText`).

@@ -14,7 +14,7 @@
 #include "src/base/error_output.hpp"
 #include "src/base/output.hpp"
 #include "src/commands/connect.hpp"
-#include "src/l10n/render.hpp"
+#include "l10n/render.hpp"
 #include "src/session/settings.hpp"
 #include "src/ui/appearance.hpp"
 #include "src/ui/canvas.hpp"

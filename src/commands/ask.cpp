@@ -25,7 +25,7 @@
 #include "src/commands/query_input.hpp"
 #include "src/config/detect.hpp"
 #include "src/config/values.hpp"
-#include "src/l10n/render.hpp"
+#include "l10n/render.hpp"
 #include "src/ui/appearance.hpp"
 #include "src/ui/latex/convert.hpp"
 #include "src/ui/notices.hpp"

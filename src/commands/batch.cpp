@@ -17,7 +17,7 @@
 #include "src/commands/connect.hpp"
 #include "src/commands/query.hpp"
 #include "src/commands/query_input.hpp"
-#include "src/l10n/render.hpp"
+#include "l10n/render.hpp"
 
 namespace tessarin::commands::batch {
 namespace {

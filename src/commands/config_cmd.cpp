@@ -10,7 +10,7 @@
 #include "src/config/edit.hpp"
 #include "src/config/setting_table.hpp"
 #include "src/base/error_output.hpp"
-#include "src/l10n/render.hpp"
+#include "l10n/render.hpp"
 #include "src/base/output.hpp"
 
 namespace tessarin::commands::config_cmd {

@@ -31,7 +31,7 @@
 #include "src/cli/definition.hpp"
 #include "src/commands/setup_payload.hpp"
 #include "src/config/dirs.hpp"
-#include "src/l10n/render.hpp"
+#include "l10n/render.hpp"
 #include "src/updates/updater.hpp"
 
 namespace tessarin::commands::doctor {

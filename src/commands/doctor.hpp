@@ -16,7 +16,7 @@
 #include "protocol/error_fwd.hpp"
 #include "protocol/json_value.hpp"
 #include "src/base/error.hpp"
-#include "src/l10n/text.hpp"
+#include "l10n/text.hpp"
 #include "src/session/settings.hpp"
 
 namespace tessarin::commands::doctor {

@@ -8,7 +8,7 @@
 #include "src/base/error_output.hpp"
 #include "src/base/output.hpp"
 #include "src/commands/connect.hpp"
-#include "src/l10n/render.hpp"
+#include "l10n/render.hpp"
 #include "src/session/settings.hpp"
 #include "src/ui/print_lines.hpp"
 

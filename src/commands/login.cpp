@@ -27,7 +27,7 @@
 #include "src/commands/connect.hpp"
 #include "src/commands/query_input.hpp"
 #include "src/config/dirs.hpp"
-#include "src/l10n/render.hpp"
+#include "l10n/render.hpp"
 #include "src/session/settings.hpp"
 #include "src/ui/appearance.hpp"
 

@@ -8,7 +8,7 @@
 #include "protocol/documents.hpp"
 #include "src/base/output.hpp"
 #include "src/base/suggest.hpp"
-#include "src/l10n/render.hpp"
+#include "l10n/render.hpp"
 #include "src/ui/print_lines.hpp"
 
 namespace tessarin::commands::methods {

@@ -17,7 +17,7 @@
 #include "src/commands/connect.hpp"
 #include "src/commands/query_input.hpp"
 #include "src/base/error_output.hpp"
-#include "src/l10n/render.hpp"
+#include "l10n/render.hpp"
 #include "src/ui/appearance.hpp"
 #include "src/ui/canvas.hpp"
 #include "src/ui/markdown_answer.hpp"

@@ -9,7 +9,7 @@
 #include "platform/utf8_text.hpp"
 #include "src/cli/definition.hpp"
 #include "src/config/values.hpp"
-#include "src/l10n/render.hpp"
+#include "l10n/render.hpp"
 #include "src/base/suggest.hpp"
 #include "src/base/output.hpp"
 

@@ -13,7 +13,7 @@
 #include "src/commands/query_input.hpp"
 #include "src/commands/setup_outcome.hpp"
 #include "src/commands/setup_payload.hpp"
-#include "src/l10n/render.hpp"
+#include "l10n/render.hpp"
 #include "src/ui/appearance.hpp"
 
 namespace tessarin::commands::setup {

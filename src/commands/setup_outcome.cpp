@@ -6,7 +6,7 @@
 
 #include "platform/terminal_safe.hpp"
 #include "platform/utf8_text.hpp"
-#include "src/l10n/render.hpp"
+#include "l10n/render.hpp"
 
 namespace tessarin::commands::setup {
 

@@ -10,7 +10,7 @@
 
 #include "corvu/install_result.hpp"
 #include "protocol/json_value.hpp"
-#include "src/l10n/text.hpp"
+#include "l10n/text.hpp"
 
 namespace tessarin::commands::setup {
 

@@ -7,7 +7,7 @@
 #include "platform/known_folders.hpp"
 #include "protocol/docs_variables.hpp"
 #include "src/config/dirs.hpp"
-#include "src/l10n/text.hpp"
+#include "l10n/text.hpp"
 
 #ifndef TESSARIN_VERSION
 #error "TESSARIN_VERSION must name the program's version"

@@ -12,7 +12,7 @@
 #include "src/base/error_output.hpp"
 #include "src/base/output.hpp"
 #include "src/commands/query_input.hpp"
-#include "src/l10n/render.hpp"
+#include "l10n/render.hpp"
 #include "src/session/settings.hpp"
 #include "src/ui/appearance.hpp"
 #include "src/updates/auto_update.hpp"

@@ -10,7 +10,7 @@
 #include "platform/env.hpp"
 #include "platform/toml_document.hpp"
 #include "src/base/error.hpp"
-#include "src/l10n/text.hpp"
+#include "l10n/text.hpp"
 
 namespace tessarin::config {
 

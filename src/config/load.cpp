@@ -7,7 +7,7 @@
 #include "src/config/setting_table.hpp"
 #include "src/base/error_output.hpp"
 #include "src/config/toml_file.hpp"
-#include "src/l10n/render.hpp"
+#include "l10n/render.hpp"
 #include "src/base/suggest.hpp"
 #include "src/base/output.hpp"
 

@@ -9,7 +9,7 @@
 
 #include "src/base/error.hpp"
 #include "src/l10n/builtin_defaults.hpp"
-#include "src/l10n/text.hpp"
+#include "l10n/text.hpp"
 
 namespace tessarin::config {
 

@@ -2,7 +2,7 @@
 
 #include "platform/read_file.hpp"
 #include "platform/utf8_text.hpp"
-#include "src/l10n/render.hpp"
+#include "l10n/render.hpp"
 
 namespace tessarin {
 

@@ -13,7 +13,7 @@
 #include "protocol/effort.hpp"
 #include "src/config/setting_table.hpp"
 #include "src/base/error.hpp"
-#include "src/l10n/text.hpp"
+#include "l10n/text.hpp"
 #include "src/config/color.hpp"
 
 namespace tessarin::config {

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "l10n/render.hpp"
 #include "protocol/docs_variables.hpp"
 
 namespace tessarin::l10n {
@@ -45,6 +46,9 @@ const Defaults& defaults() {
     static const Defaults instance;
     return instance;
 }
+
+// Set as the process starts, before anything is rendered; the values are made on first use.
+[[maybe_unused]] const bool given_to_the_catalogue = (set_global_arguments(&builtin_default), true);
 
 }  // namespace
 

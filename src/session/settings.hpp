@@ -8,7 +8,7 @@
 #include "platform/env.hpp"
 #include "src/cli/args.hpp"
 #include "src/config/values.hpp"
-#include "src/l10n/text.hpp"
+#include "l10n/text.hpp"
 
 namespace tessarin {
 

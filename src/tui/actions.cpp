@@ -11,7 +11,7 @@
 #include "src/config/dirs.hpp"
 #include "src/config/edit.hpp"
 #include "src/config/setting_table.hpp"
-#include "src/l10n/render.hpp"
+#include "l10n/render.hpp"
 #include "src/tui/run_loop.hpp"
 #include "src/ui/markdown_answer.hpp"
 

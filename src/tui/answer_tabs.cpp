@@ -11,7 +11,7 @@
 #include "platform/utf8_text.hpp"
 #include "protocol/safe_copy.hpp"
 #include "protocol/text_utils.hpp"
-#include "src/l10n/render.hpp"
+#include "l10n/render.hpp"
 #include "src/ui/canvas.hpp"
 #include "src/ui/highlight.hpp"
 #include "src/ui/latex/convert.hpp"

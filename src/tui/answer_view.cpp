@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "platform/utf8_text.hpp"
-#include "src/l10n/render.hpp"
+#include "l10n/render.hpp"
 #include "src/tui/answer_tabs.hpp"
 #include "src/ui/canvas.hpp"
 #include "src/ui/highlight.hpp"

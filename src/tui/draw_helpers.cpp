@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "src/l10n/render.hpp"
+#include "l10n/render.hpp"
 #include "src/tui/app.hpp"
 #include "src/ui/lines.hpp"
 #include "term/width.hpp"

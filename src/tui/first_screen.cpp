@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "src/l10n/render.hpp"
+#include "l10n/render.hpp"
 #include "src/ui/canvas.hpp"
 #include "src/ui/highlight.hpp"
 #include "src/ui/math/styled.hpp"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "src/l10n/render.hpp"
+#include "l10n/render.hpp"
 #include "src/tui/app.hpp"
 #include "term/width.hpp"
 

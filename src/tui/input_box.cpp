@@ -7,7 +7,7 @@
 #include "assist/signature_help.hpp"
 #include "platform/utf8_text.hpp"
 #include "protocol/text_utils.hpp"
-#include "src/l10n/render.hpp"
+#include "l10n/render.hpp"
 #include "src/tui/app.hpp"
 #include "src/ui/highlight.hpp"
 #include "src/ui/lines.hpp"

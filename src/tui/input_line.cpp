@@ -5,8 +5,8 @@
 #include "assist/completion.hpp"
 #include "assist/signature_help.hpp"
 #include "platform/utf8_text.hpp"
+#include "l10n/render.hpp"
 #include "src/checker/check_bridge.hpp"
-#include "src/l10n/render.hpp"
 #include "src/tui/app.hpp"
 #include "src/ui/alphabetic.hpp"
 

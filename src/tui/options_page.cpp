@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "src/config/setting_table.hpp"
-#include "src/l10n/render.hpp"
+#include "l10n/render.hpp"
 #include "src/ui/appearance.hpp"
 #include "src/ui/canvas.hpp"
 #include "term/paragraph.hpp"

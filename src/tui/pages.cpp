@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "src/l10n/render.hpp"
+#include "l10n/render.hpp"
 #include "src/tui/answer_view.hpp"
 #include "src/tui/list_view.hpp"
 #include "src/tui/options_page.hpp"

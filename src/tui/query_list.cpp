@@ -9,7 +9,7 @@
 #include "platform/clock.hpp"
 #include "platform/utf8_text.hpp"
 #include "src/base/error.hpp"
-#include "src/l10n/render.hpp"
+#include "l10n/render.hpp"
 #include "src/tui/app.hpp"
 
 namespace tessarin::tui {

@@ -4,9 +4,9 @@
 
 #include "platform/secret_mask.hpp"
 #include "platform/utf8_text.hpp"
+#include "l10n/render.hpp"
 #include "protocol/safe_copy.hpp"
 #include "src/checker/syntax_report.hpp"
-#include "src/l10n/render.hpp"
 #include "src/tui/producers.hpp"
 #include "src/ui/canvas.hpp"
 #include "src/ui/notices.hpp"

@@ -4,7 +4,7 @@
 
 #include "platform/base64.hpp"
 #include "platform/process.hpp"
-#include "src/l10n/render.hpp"
+#include "l10n/render.hpp"
 #include "term/output.hpp"
 
 namespace tessarin::ui::clipboard {

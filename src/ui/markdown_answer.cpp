@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "assist/render/amounts.hpp"
-#include "src/l10n/render.hpp"
+#include "l10n/render.hpp"
 #include "src/ui/rich_answer.hpp"
 
 namespace tessarin::ui {

@@ -6,7 +6,7 @@
 #include "platform/secret_mask.hpp"
 #include "platform/terminal_safe.hpp"
 #include "platform/utf8_text.hpp"
-#include "src/l10n/render.hpp"
+#include "l10n/render.hpp"
 #include "src/ui/appearance.hpp"
 #include "src/ui/canvas.hpp"
 #include "src/base/output.hpp"

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "assist/render/amounts.hpp"
-#include "src/l10n/render.hpp"
+#include "l10n/render.hpp"
 #include "src/ui/appearance.hpp"
 #include "src/ui/canvas.hpp"
 #include "src/ui/highlight.hpp"

@@ -16,7 +16,7 @@
 #include "platform/terminal_safe.hpp"
 #include "platform/utf8_text.hpp"
 #include "protocol/account_codec.hpp"
-#include "src/l10n/render.hpp"
+#include "l10n/render.hpp"
 #include "src/ui/appearance.hpp"
 #include "term/width.hpp"
 

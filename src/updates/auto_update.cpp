@@ -3,7 +3,7 @@
 #include "platform/executable.hpp"
 #include "src/api/log.hpp"
 #include "src/base/output.hpp"
-#include "src/l10n/render.hpp"
+#include "l10n/render.hpp"
 #include "src/updates/updater.hpp"
 
 namespace tessarin::updates {

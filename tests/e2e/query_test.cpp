@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "src/l10n/render.hpp"
+#include "l10n/render.hpp"
 #include "tests/e2e/e2e_util.hpp"
 #include "tests/e2e/service_run.hpp"
 #include "tests/fake_service/service.hpp"

@@ -26,7 +26,7 @@
 #include "src/ask/exif_orientation.hpp"
 #include "src/ask/image.hpp"
 #include "src/ask/lanczos_resize.hpp"
-#include "src/l10n/render.hpp"
+#include "l10n/render.hpp"
 #include "tests/support/needs.hpp"
 #include "tests/support/shell.hpp"
 

@@ -8,7 +8,7 @@
 #include "platform/known_folders.hpp"
 #include "platform/toml_document.hpp"
 #include "protocol/error.hpp"
-#include "src/l10n/render.hpp"
+#include "l10n/render.hpp"
 
 namespace {
 

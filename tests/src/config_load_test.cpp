@@ -10,7 +10,7 @@
 #include "src/config/commented.hpp"
 #include "src/config/edit.hpp"
 #include "src/config/load.hpp"
-#include "src/l10n/render.hpp"
+#include "l10n/render.hpp"
 
 namespace tessarin::config {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "protocol/error.hpp"
-#include "src/l10n/render.hpp"
+#include "l10n/render.hpp"
 
 #include <string>
 #include <vector>

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/env.hpp"
-#include "src/l10n/render.hpp"
+#include "l10n/render.hpp"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "src/base/runtime.hpp"
 #include "src/cli/definition.hpp"
 #include "src/commands/doctor.hpp"
-#include "src/l10n/render.hpp"
+#include "l10n/render.hpp"
 #include "src/session/settings.hpp"
 #include "tests/fake_service/service.hpp"
 #include "tests/src/service_for_tests.hpp"

@@ -11,7 +11,7 @@
 #include "protocol/error.hpp"
 #include "protocol/json_error.hpp"
 #include "src/config/toml_file.hpp"
-#include "src/l10n/render.hpp"
+#include "l10n/render.hpp"
 
 namespace tessarin {
 namespace {

@@ -14,8 +14,8 @@
 
 #include "protocol/docs_variables.hpp"
 #include "src/l10n/builtin_defaults.hpp"
-#include "src/l10n/bundle.hpp"
-#include "src/l10n/render.hpp"
+#include "l10n/bundle.hpp"
+#include "l10n/render.hpp"
 
 namespace tessarin::l10n {
 namespace {
@@ -61,23 +61,27 @@ bool looks_like_id(std::string_view text) {
     return true;
 }
 
-/// The string literals of the program's sources that have the shape of an id,
-/// each with the first file naming it.
+/// The string literals of the sources that render messages (the program and
+/// the renderers below it) that have the shape of an id, each with the first
+/// file naming it.
 std::map<std::string, std::string> ids_named_in_sources() {
     std::map<std::string, std::string> found;
-    const std::filesystem::path root = std::filesystem::path(TESSARIN_SOURCE_DIR) / "src";
-    for (const auto& item : std::filesystem::recursive_directory_iterator(root)) {
-        const auto extension = item.path().extension();
-        if (!item.is_regular_file() || (extension != ".cpp" && extension != ".hpp" && extension != ".inc")) continue;
-        std::ifstream in(item.path(), std::ios::binary);
-        std::stringstream buffer;
-        buffer << in.rdbuf();
-        const std::string text = buffer.str();
-        for (std::size_t open = text.find('"'); open != std::string::npos; open = text.find('"', open + 1)) {
-            const std::size_t close = text.find('"', open + 1);
-            if (close == std::string::npos) break;
-            const std::string_view literal = std::string_view(text).substr(open + 1, close - open - 1);
-            if (looks_like_id(literal)) found.emplace(literal, item.path().lexically_relative(root).string());
+    const std::filesystem::path root(TESSARIN_SOURCE_DIR);
+    for (const char* folder : {"src", "assist"}) {
+        for (const auto& item : std::filesystem::recursive_directory_iterator(root / folder)) {
+            const auto extension = item.path().extension();
+            if (!item.is_regular_file() || (extension != ".cpp" && extension != ".hpp" && extension != ".inc"))
+                continue;
+            std::ifstream in(item.path(), std::ios::binary);
+            std::stringstream buffer;
+            buffer << in.rdbuf();
+            const std::string text = buffer.str();
+            for (std::size_t open = text.find('"'); open != std::string::npos; open = text.find('"', open + 1)) {
+                const std::size_t close = text.find('"', open + 1);
+                if (close == std::string::npos) break;
+                const std::string_view literal = std::string_view(text).substr(open + 1, close - open - 1);
+                if (looks_like_id(literal)) found.emplace(literal, item.path().lexically_relative(root).string());
+            }
         }
     }
     return found;
@@ -129,7 +133,8 @@ TEST(Catalogue, EveryIdTheSourcesNameIsInTheCatalogue) {
     for (const auto& e : shipped_entries()) ids.insert(std::string(e.message.id));
     const auto named = ids_named_in_sources();
     ASSERT_TRUE(named.contains("errors-missing-query")) << "the sources were not read from " << TESSARIN_SOURCE_DIR;
-    for (const auto& [id, file] : named) EXPECT_TRUE(ids.contains(id)) << id << " (named in src/" << file << ")";
+    ASSERT_TRUE(named.contains("output-steps-verified")) << "the renderers below the program were not read";
+    for (const auto& [id, file] : named) EXPECT_TRUE(ids.contains(id)) << id << " (named in " << file << ")";
 }
 
 TEST(Catalogue, EveryIdRendersWithItsArguments) {

@@ -8,8 +8,8 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "src/l10n/bundle.hpp"
-#include "src/l10n/render.hpp"
+#include "l10n/bundle.hpp"
+#include "l10n/render.hpp"
 
 namespace tessarin::l10n {
 namespace {

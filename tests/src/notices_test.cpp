@@ -7,7 +7,7 @@
 
 #include <unistd.h>
 
-#include "src/l10n/render.hpp"
+#include "l10n/render.hpp"
 #include "src/ui/appearance.hpp"
 #include "src/ui/notices.hpp"
 #include "src/base/output.hpp"

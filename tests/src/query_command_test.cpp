@@ -11,7 +11,7 @@
 #include "platform/utf8_text.hpp"
 #include "src/api/client.hpp"
 #include "src/commands/query.hpp"
-#include "src/l10n/render.hpp"
+#include "l10n/render.hpp"
 #include "src/ui/appearance.hpp"
 #include "src/ui/lines.hpp"
 

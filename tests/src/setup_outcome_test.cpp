@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "src/l10n/render.hpp"
+#include "l10n/render.hpp"
 
 namespace tessarin::commands::setup {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "protocol/text_utils.hpp"
-#include "src/l10n/render.hpp"
+#include "l10n/render.hpp"
 #include "src/ui/notices.hpp"
 #include "tests/tui/process_look.hpp"
 #include "src/tui/app.hpp"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "l10n/render.hpp"
 #include "platform/secret_mask.hpp"
-#include "src/l10n/render.hpp"
 #include "src/ui/canvas.hpp"
 #include "src/tui/app.hpp"
 #include "tests/tui/process_look.hpp"

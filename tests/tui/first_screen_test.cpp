@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "src/l10n/render.hpp"
+#include "l10n/render.hpp"
 #include "tests/tui/process_look.hpp"
 
 namespace tessarin::tui::pages {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "src/l10n/render.hpp"
+#include "l10n/render.hpp"
 #include "src/tui/app.hpp"
 #include "term/width.hpp"
 

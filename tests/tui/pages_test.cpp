@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "src/l10n/render.hpp"
+#include "l10n/render.hpp"
 #include "src/tui/app.hpp"
 #include "src/tui/frame.hpp"
 #include "tests/tui/process_look.hpp"

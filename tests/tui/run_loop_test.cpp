@@ -10,7 +10,7 @@
 #include "protocol/error.hpp"
 #include "src/tui/answer_tabs.hpp"
 #include "src/tui/frame.hpp"
-#include "src/l10n/render.hpp"
+#include "l10n/render.hpp"
 #include "src/ui/usage.hpp"
 #include "term/width.hpp"
 #include "tests/tui/tui_folder.hpp"

@@ -1,7 +1,7 @@
 # Script mode: writes L10N_OUT, a C++ source with the resources of L10N_DIR
 # in catalogue order (the order of the table below is the bundle's order).
 set(names account common doctor errors help output setup tui update)
-set(body "// Generated from src/l10n/*.ftl; do not edit.\n#include \"src/l10n/bundle.hpp\"\n\n#include <array>\n\nnamespace tessarin::l10n {\nnamespace {\n")
+set(body "// Generated from l10n/*.ftl; do not edit.\n#include \"l10n/bundle.hpp\"\n\n#include <array>\n\nnamespace tessarin::l10n {\nnamespace {\n")
 set(table "")
 foreach(name ${names})
   file(READ ${L10N_DIR}/${name}.ftl hex HEX)

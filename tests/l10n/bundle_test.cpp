@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "src/l10n/bundle.hpp"
-#include "src/l10n/fluent.hpp"
+#include "l10n/bundle.hpp"
+#include "l10n/fluent.hpp"
 
 namespace tessarin::l10n {
 namespace {

@@ -1,4 +1,4 @@
-#include "src/l10n/text.hpp"
+#include "l10n/text.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/utf8_text.hpp"
-#include "src/l10n/render.hpp"
+#include "l10n/render.hpp"
 
 namespace tessarin::l10n {
 

@@ -107,3 +107,23 @@ account-rich-source-prepaid = prepaid { $amount }
 account-rich-resets = renews { $date }
 account-rich-pack = pack: { $left } left until { $date }
 account-rich-pack-next = next pack: { $left } left until { $date } ({ $count } packs)
+
+## The account summary of whoami
+
+account-summary-email = email: { $email } (not verified)
+account-summary-email-verified = email: { $email } (verified)
+account-summary-plan = plan: { $plan }
+account-summary-subscription-renews = subscription: { $plan } ({ $status }, renews { $date })
+account-summary-subscription-ends = subscription: { $plan } ({ $status }, ends { $date })
+account-summary-balance = balance: interactive { $interactive }, api { $api }
+account-summary-sources = sources: subscription { $subscription }, free { $free }, prepaid { $prepaid }
+account-summary-reset = reset: { $date }
+account-summary-allowed = allowed: ask { $ask }, mcp { $mcp }, cli queries { $cli_queries }, api keys { $api_keys }
+account-summary-yes = yes
+account-summary-no = no
+account-summary-credential = credential: { $surface }, effort { $effort }, at most { $most } a question
+account-summary-credential-limit = { $credential }, { $spent } of { $limit } today
+account-summary-credential-today = { $credential }, { $spent } today
+account-summary-limits = effort { $effort }, { $rate } req/s, { $slots } slots, at most { $most } a question
+account-summary-limits-interactive = limits interactive: { $limits }
+account-summary-limits-api = limits api: { $limits } (tier { $tier })

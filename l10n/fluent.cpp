@@ -1,10 +1,10 @@
-#include "src/l10n/fluent.hpp"
+#include "l10n/fluent.hpp"
 
 #include <algorithm>
 #include <charconv>
 #include <limits>
 
-#include "src/l10n/render.hpp"
+#include "l10n/render.hpp"
 
 namespace tessarin::l10n::fluent {
 namespace {

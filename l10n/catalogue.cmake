@@ -13,4 +13,4 @@ add_custom_command(
   DEPENDS ${l10n_files} ${l10n_dir}/embed_resources.cmake
   COMMENT "Embedding the message catalogue"
   VERBATIM)
-target_sources(tessarin_app PRIVATE ${l10n_out})
+target_sources(tessarin_l10n PRIVATE ${l10n_out})

@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "src/l10n/fluent.hpp"
+#include "l10n/fluent.hpp"
 
 namespace tessarin::l10n {
 

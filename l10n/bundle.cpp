@@ -1,4 +1,4 @@
-#include "src/l10n/bundle.hpp"
+#include "l10n/bundle.hpp"
 
 namespace tessarin::l10n {
 
