@@ -29,7 +29,7 @@ std::string fill(const LintMessage& entry, std::string_view field, const LintArg
 LintArgMap sorted_args(LintArgs args) {
     // Later values win for a repeated name, so assign in the order given.
     LintArgMap out;
-    for (auto& [name, value] : args) out[std::string(name)] = std::move(value);
+    for (auto& arg : args) out[std::string(arg.first)] = std::move(arg.second);
     return out;
 }
 

@@ -117,12 +117,12 @@ void append_finite(std::string& out, double value) {
         if (exp >= 0) {
             if (exp + 1 >= n) {
                 out.append(digits);
-                out.append(static_cast<std::size_t>(exp + 1 - n), '0');
+                out.append(static_cast<std::size_t>(exp) + 1 - digits.size(), '0');
                 out.append(".0");
             } else {
-                out.append(digits, 0, static_cast<std::size_t>(exp + 1));
+                out.append(digits, 0, static_cast<std::size_t>(exp) + 1);
                 out.push_back('.');
-                out.append(digits, static_cast<std::size_t>(exp + 1));
+                out.append(digits, static_cast<std::size_t>(exp) + 1);
             }
         } else {
             out.append("0.");

@@ -139,6 +139,7 @@ private:
 
     static std::vector<std::string> possible_names(const Arg& a) {
         std::vector<std::string> names;
+        names.reserve(a.parser.possible.size());
         for (const auto& v : a.parser.possible) names.push_back(v.name);
         return names;
     }
@@ -508,6 +509,7 @@ private:
                 return std::unexpected(conflict(L.cmd, *present[1], {present[0]->display()}));
             if (g.required && present.empty()) {
                 std::vector<std::string> names;
+                names.reserve(g.members.size());
                 for (const auto& id : g.members) names.push_back(L.cmd.find_arg(id)->display());
                 ParseError e;
                 e.kind = ErrorKind::missing_required_argument;

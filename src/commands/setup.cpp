@@ -136,7 +136,7 @@ std::string listing_text(std::span<const corvu::HarnessRow> rows) {
         std::max({platform::count_chars(detected_head), platform::count_chars(yes), platform::count_chars(no)});
     constexpr std::size_t skill_width = 34;
 
-    const auto line = [&](std::string id, std::string detected, std::string skill, std::string mcp) {
+    const auto line = [&](std::string id, std::string detected, std::string skill, const std::string& mcp) {
         return padded(std::move(id), id_width) + "  " + padded(std::move(detected), detected_width) + "  " +
                padded(std::move(skill), skill_width) + "  " + mcp;
     };

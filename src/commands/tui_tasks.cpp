@@ -23,7 +23,7 @@ asio::awaitable<void> usage_task(Client client, wb::EventSender sender) {
         co_return;
     }
     message.result = std::make_shared<std::expected<std::vector<api::UsageTotal>, CliError>>(std::move(totals->record));
-    if (auto me = co_await api::me(*client)) message.caller = std::move(me->record.caller);
+    if (auto me = co_await api::me(*client)) message.caller = me->record.caller;
     sender.send(std::move(message));
 }
 

@@ -74,7 +74,7 @@ std::optional<std::string_view> scroll_mark(std::uint16_t most, std::uint16_t sc
 }
 
 RowItem padded(std::string text, TextStyle style, std::optional<ClickTarget> target = std::nullopt) {
-    return RowItem{TextRun{" " + std::move(text) + " ", style}, std::move(target)};
+    return RowItem{TextRun{" " + std::move(text) + " ", style}, target};
 }
 
 // The status the chip shows; none for a failure, an ask that has nothing back
