@@ -31,8 +31,31 @@ std::size_t depth(const MathBox& b) {
     return b.lines.empty() ? 0 : b.lines.size() - 1 - std::min(b.baseline, b.lines.size() - 1);
 }
 
+/// Puts `span` before the row, as `push_span` would have appended the row to it.
+void push_span_front(StyledLine& row, StyledSpan&& span) {
+    if (!row.empty() && !row.front().break_before && row.front().token_class == kNoClass &&
+        span.token_class == kNoClass) {
+        row.front().text.insert(0, span.text);
+        row.front().break_before = span.break_before;
+        return;
+    }
+    row.push_front(std::move(span));
+}
+
+/// `from` appended to `to`, the first span of `from` joined as `push_span`
+/// joins. The shorter row goes into the longer one, so a row nested many
+/// levels deep is not moved at every level.
 void append_row(StyledLine& to, StyledLine&& from) {
     if (to.empty()) {
+        to = std::move(from);
+        return;
+    }
+    if (to.size() < from.size()) {
+        // What `to` holds goes in front of `from`, its last span first.
+        StyledSpan last = std::move(to.back());
+        to.pop_back();
+        push_span_front(from, std::move(last));
+        for (auto it = to.end(); it != to.begin();) from.push_front(std::move(*--it));
         to = std::move(from);
         return;
     }
@@ -95,12 +118,8 @@ void centre_row(StyledLine& row, std::size_t width, std::size_t room) {
     if (width >= room) return;
     const std::size_t extra = room - width;
     const std::size_t left = extra / 2;
-    StyledLine padded;
-    padded.reserve(row.size() + 2);
-    if (left > 0) push_fill(padded, left);
-    append_row(padded, std::move(row));
-    push_fill(padded, extra - left);
-    row = std::move(padded);
+    if (left > 0) push_span_front(row, StyledSpan{std::string(left, ' '), false, kNoClass});
+    push_fill(row, extra - left);
 }
 
 /// Appends the rows of `box` centred in `room` columns.
@@ -110,6 +129,20 @@ void append_centred(std::vector<StyledLine>& to, MathBox&& box, std::size_t room
 }
 
 }  // namespace
+
+void StyledLine::push_front(StyledSpan span) {
+    if (head_ == 0) {
+        // Room before the row as large as the row: amortized constant time.
+        const std::size_t room = std::max<std::size_t>(size(), 4);
+        std::vector<StyledSpan> grown;
+        grown.reserve(room + size());
+        grown.resize(room);
+        std::move(spans_.begin(), spans_.end(), std::back_inserter(grown));
+        spans_ = std::move(grown);
+        head_ = room;
+    }
+    spans_[--head_] = std::move(span);
+}
 
 SpanClass StyledSpan::span_class() const noexcept {
     if (token_class == kNoClass) return std::nullopt;

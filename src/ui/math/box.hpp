@@ -7,8 +7,10 @@
 // it is given. A box carries that width, so combining boxes costs what the
 // combination adds, not a new measure of the text of every level inside.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,8 +42,57 @@ struct StyledSpan {
 /// A span of `text` in `cls`, with no break before it.
 StyledSpan make_span(std::string text, SpanClass cls);
 
-/// A row of spans, left to right.
-using StyledLine = std::vector<StyledSpan>;
+/// A row of spans, left to right: a vector that also grows at its front in
+/// amortized constant time. Every level of nesting puts a few spans before
+/// and after the rows of the boxes inside it; the inner rows, which hold most
+/// of the spans, take them in place instead of being moved into new rows.
+class StyledLine {
+public:
+    using value_type = StyledSpan;
+    using size_type = std::size_t;
+    using difference_type = std::ptrdiff_t;
+    using reference = StyledSpan&;
+    using const_reference = const StyledSpan&;
+    using iterator = StyledSpan*;
+    using const_iterator = const StyledSpan*;
+
+    StyledLine() = default;
+    StyledLine(std::initializer_list<StyledSpan> spans) : spans_(spans) {}
+
+    iterator begin() noexcept { return spans_.data() + head_; }
+    iterator end() noexcept { return spans_.data() + spans_.size(); }
+    const_iterator begin() const noexcept { return spans_.data() + head_; }
+    const_iterator end() const noexcept { return spans_.data() + spans_.size(); }
+    StyledSpan* data() noexcept { return begin(); }
+    const StyledSpan* data() const noexcept { return begin(); }
+    std::size_t size() const noexcept { return spans_.size() - head_; }
+    bool empty() const noexcept { return size() == 0; }
+    StyledSpan& operator[](std::size_t i) noexcept { return begin()[i]; }
+    const StyledSpan& operator[](std::size_t i) const noexcept { return begin()[i]; }
+    StyledSpan& front() noexcept { return *begin(); }
+    const StyledSpan& front() const noexcept { return *begin(); }
+    StyledSpan& back() noexcept { return spans_.back(); }
+    const StyledSpan& back() const noexcept { return spans_.back(); }
+
+    void reserve(std::size_t n) { spans_.reserve(head_ + n); }
+    void clear() noexcept {
+        spans_.clear();
+        head_ = 0;
+    }
+    void push_back(StyledSpan span) { spans_.push_back(std::move(span)); }
+    void pop_back() { spans_.pop_back(); }
+    void push_front(StyledSpan span);
+    template <class It>
+    void insert(const_iterator at, It first, It last) {
+        spans_.insert(spans_.begin() + (at - spans_.data()), first, last);
+    }
+
+    bool operator==(const StyledLine& other) const { return std::equal(begin(), end(), other.begin(), other.end()); }
+
+private:
+    std::vector<StyledSpan> spans_;  // the row is [head_, end); before it, room
+    std::size_t head_ = 0;
+};
 
 /// A laid-out expression: rows from top to bottom, and the row that lines up
 /// with the text beside it (a fraction's bar, an operator sign).
