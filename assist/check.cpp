@@ -157,9 +157,9 @@ void note_unknown_names(const Expr& e, std::vector<std::string>& out) {
         args = &m->args;
     }
     if (name == nullptr || name->raw) return;
-    const syntax::BuiltinFunction* b = syntax::lookup_builtin(name->text);
-    if (b == nullptr) return;
-    if (const Expr* arg = unknown_argument(*b, receiver, *args)) declared_names(*arg, out);
+    const syntax::NameEntry* entry = syntax::entry_of(*name);
+    if (entry == nullptr || entry->builtin == nullptr) return;
+    if (const Expr* arg = unknown_argument(*entry->builtin, receiver, *args)) declared_names(*arg, out);
 }
 
 /// The names that `e` itself uses; `prose_factor`: a plain name standing as a
@@ -207,18 +207,22 @@ struct TreeFacts {
 };
 
 /// One walk over every statement gathers the unknowns the calls declare, the
-/// habit findings, the names in use and the juxtapositions to read as prose.
+/// habit findings and the juxtapositions to read as prose; only a text that
+/// has some pays for a second walk, for the names in use that they are read
+/// against.
 TreeFacts gather(std::string_view text, std::span<const Expr> statements, std::vector<std::string>& unknowns) {
     TreeFacts facts;
     for (std::size_t k = 0; k < statements.size(); ++k) {
-        walk_tree(statements[k], [&](const Expr& e, bool prose_factor) {
+        visit_preorder(statements[k], [&](const Expr& e) {
             if (k == 0 && facts.plain) facts.plain = plain_node(e);
             note_unknown_names(e, unknowns);
             lint_habits_at(text, e, facts.habits);
-            note_used_names(e, prose_factor, facts.in_use);
             if (const auto* j = e.as<node::Juxtaposition>()) facts.juxtapositions.push_back(j);
+            return true;
         });
     }
+    if (!facts.juxtapositions.empty())
+        for (const Expr& statement : statements) collect_used_names(statement, facts.in_use);
     return facts;
 }
 
@@ -294,8 +298,10 @@ void token_pass(std::span<const Token> tokens, const std::vector<std::string>& u
             ++made;
             continue;
         }
-        if (syntax::is_reserved_name(s) || syntax::lookup_builtin(s) != nullptr || syntax::foreign_alias(s) ||
-            platform::count_chars(s) <= 1 || assigned.contains(s) || declared.contains(s) ||
+        if (const syntax::NameEntry* entry = syntax::entry_of(name);
+            entry != nullptr && (entry->reserved || entry->builtin != nullptr || !entry->foreign_canonical.empty()))
+            continue;
+        if (platform::count_chars(s) <= 1 || assigned.contains(s) || declared.contains(s) ||
             definition_heads.contains(i + 1))
             continue;
         if (auto capitalized = lint_capitalized_name(s, name)) {

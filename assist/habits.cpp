@@ -49,7 +49,9 @@ bool is_bound_form(const Expr& e) {
 /// A plain symbol that a user may take as a variable.
 const Identifier* free_symbol(const Expr& e) {
     const Identifier* id = plain_symbol(e);
-    return id != nullptr && !syntax::is_reserved_name(id->text) ? id : nullptr;
+    if (id == nullptr) return nullptr;
+    const syntax::NameEntry* entry = syntax::entry_of(*id);
+    return entry == nullptr || !entry->reserved ? id : nullptr;
 }
 
 void push_habit(std::vector<Diagnostic>& out, Severity severity, const LintMessage& key, LintArgs args,
@@ -157,16 +159,19 @@ void derivative_notation(std::string_view text, const node::Product& product, st
     }
 }
 
-bool unrecognised(std::string_view name, const NameSet& names_in_use) {
-    return !syntax::is_reserved_name(name) && syntax::lookup_builtin(name) == nullptr && !syntax::foreign_alias(name) &&
-           !syntax::option_keyword(name) && !is_greek_letter_name(name) && !names_in_use.contains(name);
+bool unrecognised(const Identifier& id, const NameSet& names_in_use) {
+    if (const syntax::NameEntry* entry = syntax::entry_of(id);
+        entry != nullptr &&
+        (entry->reserved || entry->builtin != nullptr || !entry->foreign_canonical.empty() || entry->option_keyword))
+        return false;
+    return !is_greek_letter_name(id.text) && !names_in_use.contains(id.text.view());
 }
 
 enum class WordClass { Word, Letter, Other };
 
 WordClass classify(const Expr& e, const NameSet& names_in_use) {
     const Identifier* id = plain_symbol(e);
-    if (id == nullptr || !unrecognised(id->text, names_in_use)) return WordClass::Other;
+    if (id == nullptr || !unrecognised(*id, names_in_use)) return WordClass::Other;
     const std::string_view name = id->text;
     if (platform::count_chars(name) == 1) return WordClass::Letter;
     const bool letters =
@@ -223,7 +228,7 @@ void lint_reads_as_words_at(std::string_view text, const node::Juxtaposition& j,
 
     for (std::size_t i = 0; i + 1 < elements.size(); ++i) {
         const Identifier* id = plain_symbol(elements[i]);
-        if (covered[i] || id == nullptr || !unrecognised(id->text, names_in_use)) continue;
+        if (covered[i] || id == nullptr || !unrecognised(*id, names_in_use)) continue;
         auto call = call_text(id->text);
         if (!call) continue;
         const Span span = saturating_span(elements[i].start, elements.back().end);

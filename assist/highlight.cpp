@@ -113,7 +113,8 @@ std::vector<HighlightSpan> highlight_classes(std::string_view text) {
             case TokenKind::EndOfInput:
                 continue;
             case TokenKind::Name: {
-                if (syntax::is_grammar_keyword(t.text)) {
+                const syntax::NameEntry* entry = syntax::entry_of(t);
+                if (entry != nullptr && entry->grammar_keyword) {
                     cls = TokenClass::Keyword;
                     break;
                 }
@@ -121,7 +122,7 @@ std::vector<HighlightSpan> highlight_classes(std::string_view text) {
                     cls = TokenClass::Parameter;
                     break;
                 }
-                if (syntax::constant_from_name(t.text)) {
+                if (entry != nullptr && entry->constant) {
                     cls = TokenClass::Constant;
                     if (called && (t.text == "pi" || t.text == "e" || t.text == "i")) {
                         if (!called_constants) called_constants = constants_called(text, tokens.size());
@@ -131,7 +132,7 @@ std::vector<HighlightSpan> highlight_classes(std::string_view text) {
                     }
                     break;
                 }
-                if (const auto* f = syntax::lookup_builtin(t.text)) {
+                if (const auto* f = entry != nullptr ? entry->builtin : nullptr) {
                     cls = (!called && f->unreserved) ? TokenClass::Name : TokenClass::Function;
                     break;
                 }

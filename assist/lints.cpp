@@ -95,11 +95,6 @@ bool in_scope(const LintContext& cx, std::string_view name) {
     return std::find(cx.scope.begin(), cx.scope.end(), name) != cx.scope.end();
 }
 
-bool is_structural(std::string_view s) {
-    return s == "add" || s == "mul" || s == "bigfloat" || s == "nan_float" || s == "inf_float" || s == "conjunction" ||
-           s == "disjunction" || s == "neg_inf_float";
-}
-
 /// Walks each node with the same permission; the first stop ends it.
 LintOutcome walk_all(LintContext& cx, Args args, bool allow) {
     for (const Expr* a : args) {
@@ -119,11 +114,13 @@ LintOutcome walk_list(LintContext& cx, const ExprList& items, bool allow) {
 
 LintOutcome symbol_rule(const LintContext& cx, const syntax::Identifier& id, bool allow) {
     if (id.raw || in_scope(cx, id.text)) return kScalar;
-    if (const BuiltinFunction* b = syntax::lookup_builtin(id.text)) {
+    const syntax::NameEntry* entry = syntax::entry_of(id);
+    if (entry == nullptr) return kScalar;
+    if (const BuiltinFunction* b = entry->builtin) {
         if (allow || b->unreserved) return kScalar;
         return stop_name(msg::function_as_variable, id);
     }
-    if (is_structural(id.text)) return stop_name(msg::function_as_variable_structural, id);
+    if (entry->structural) return stop_name(msg::function_as_variable_structural, id);
     return kScalar;
 }
 
@@ -349,9 +346,10 @@ LintOutcome lint_node(LintContext& cx, const syntax::Identifier& callee, Args ar
     const std::string_view s = callee.text;
     if (callee.raw || in_scope(cx, s)) return walk_all(cx, args, true);
 
-    const syntax::NameFacts facts = syntax::name_facts(s);
-    const auto constant = facts.constant;
-    if (s == "true" || s == "false" || constant || facts.value_word) {
+    const syntax::NameEntry* entry = syntax::entry_of(callee);
+    if (entry == nullptr) return walk_all(cx, args, true);
+    const auto constant = entry->constant;
+    if (s == "true" || s == "false" || constant || entry->value_word) {
         using syntax::BuiltinConstant;
         if (constant == BuiltinConstant::Pi || constant == BuiltinConstant::E || constant == BuiltinConstant::I) {
             if (!cx.own_constant_functions) {
@@ -365,11 +363,11 @@ LintOutcome lint_node(LintContext& cx, const syntax::Identifier& callee, Args ar
         }
         return stop_name(msg::not_callable, callee);
     }
-    if (is_structural(s)) {
+    if (entry->structural) {
         if (auto r = walk_all(cx, args, true); stopped(r)) return r;
         return lint_literal_call(s, args, start, end);
     }
-    const BuiltinFunction* b = facts.builtin;
+    const BuiltinFunction* b = entry->builtin;
     if (b == nullptr) return walk_all(cx, args, true);
     if (b->family == syntax::family::kSqrt || b->family == syntax::family::kExp) {
         if (args.size() == 1) return walk_all(cx, args, true);
@@ -382,10 +380,12 @@ LintOutcome lint_node(LintContext& cx, const syntax::Identifier& callee, Args ar
             return kScalar;
         }
     }
-    return lint_call(cx, *b, args, start, end);
+    return lint_call(cx, *entry, args, start, end);
 }
 
-LintOutcome lint_call(LintContext& cx, const BuiltinFunction& b, Args args, std::uint64_t start, std::uint64_t end) {
+LintOutcome lint_call(LintContext& cx, const syntax::NameEntry& callee, Args args, std::uint64_t start,
+                      std::uint64_t end) {
+    const BuiltinFunction& b = *callee.builtin;
     ShortList<const Expr*, 8> positional;
     ShortList<const KeywordArgument*, 4> keywords;
     for (const Expr* a : args) {
@@ -485,7 +485,8 @@ LintOutcome lint_call(LintContext& cx, const BuiltinFunction& b, Args args, std:
                 if (stopped(r)) return r;
                 shapes.push_back(std::get<ArgShape>(r));
             }
-        } else if (syntax::option_keyword(name)) {
+        } else if (const syntax::NameEntry* entry = syntax::entry_of(k->name);
+                   entry != nullptr && entry->option_keyword) {
             if (auto r = lint_expression(cx, *k->value, true); stopped(r)) return r;
             ++options;
             if (name == "assuming") skip_count = true;
@@ -495,7 +496,7 @@ LintOutcome lint_call(LintContext& cx, const BuiltinFunction& b, Args args, std:
     }
 
     if (!skip_count) {
-        if (const auto bounds = syntax::arity_bounds(b.canonical)) {
+        if (const syntax::ArityRow* bounds = callee.builtin_arity) {
             const std::uint64_t n = shapes.size() + options;
             if (n < bounds->least || n > bounds->most) {
                 const BuiltinFunction* overload = syntax::lookup_builtin_overload(b.canonical, n);

@@ -67,9 +67,9 @@ LintOutcome lint_children(LintContext& cx, const syntax::Expr& e);
 LintOutcome lint_node(LintContext& cx, const syntax::Identifier& callee, std::span<const syntax::Expr* const> args,
                       std::uint64_t start, std::uint64_t end);
 
-/// The argument checks of a call of an ordinary built-in.
-LintOutcome lint_call(LintContext& cx, const syntax::BuiltinFunction& builtin,
-                      std::span<const syntax::Expr* const> args, std::uint64_t start, std::uint64_t end);
+/// The argument checks of a call of an ordinary built-in, `callee.builtin`.
+LintOutcome lint_call(LintContext& cx, const syntax::NameEntry& callee, std::span<const syntax::Expr* const> args,
+                      std::uint64_t start, std::uint64_t end);
 
 /// The literal and structural constructors (add, mul, bigfloat, ...); the
 /// arguments are already walked.

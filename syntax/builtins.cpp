@@ -87,18 +87,10 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 18> kForeign
 // Everything the vocabulary knows about one name, so that every look-up is a
 // single hash probe.
 struct NameRecord {
-    std::string_view name;
-    const BuiltinFunction* builtin = nullptr;  // the entry whose `name` this is
-    std::uint32_t canonical_first = 0;         // entries whose `canonical` this is
+    NameEntry entry;
+    std::uint32_t canonical_first = 0;  // entries whose `canonical` this is
     std::uint32_t canonical_count = 0;
-    const ArityRow* arity = nullptr;  // its row of the argument-count table
-    std::string_view hint;            // empty when the default hint applies
-    std::int8_t constant = -1;
-    bool option_keyword = false;
-    bool value_word = false;
-    bool grammar_keyword = false;
-    bool structural = false;
-    bool reserved = false;
+    std::string_view hint;  // empty when the default hint applies
 };
 
 std::uint64_t read64(const char* p) {
@@ -197,7 +189,7 @@ class NameIndex {
 public:
     NameIndex() {
         const auto rows = detail::builtin_function_rows();
-        const std::size_t expected = rows.size() + 100;  // the entries and the other vocabulary words
+        const std::size_t expected = rows.size() + 120;  // the entries and the other vocabulary words
         records_.reserve(expected);
         std::size_t size = 64;
         while (size < 4 * expected) size *= 2;
@@ -210,7 +202,7 @@ public:
         for (std::size_t k = 0; k < rows.size(); ++k) {
             const BuiltinFunction& f = rows[k];
             const std::uint16_t named = record_slot(f.name);
-            records_[named].builtin = &f;  // a repeated name keeps the later entry
+            records_[named].entry.builtin = &f;  // a repeated name keeps the later entry
             canonical_of[k] = f.canonical == f.name ? named : record_slot(f.canonical);
             ++records_[canonical_of[k]].canonical_count;
         }
@@ -226,17 +218,22 @@ public:
             canonical_entries_[r.canonical_first + r.canonical_count++] = &rows[k];
         }
 
-        for (const ArityRow& row : detail::arity_rows()) record(row.name).arity = &row;
-        for (const auto& [name, constant] : kConstantNames) record(name).constant = static_cast<std::int8_t>(constant);
-        for (std::string_view w : kOptionKeywords) record(w).option_keyword = true;
-        for (std::string_view w : kValueWords) record(w).value_word = true;
-        for (std::string_view w : kGrammarKeywords) record(w).grammar_keyword = true;
-        for (std::string_view w : kStructuralNames) record(w).structural = true;
+        for (const ArityRow& row : detail::arity_rows()) record(row.name).entry.arity = &row;
+        for (const auto& [name, constant] : kConstantNames) record(name).entry.constant = constant;
+        for (std::string_view w : kOptionKeywords) record(w).entry.option_keyword = true;
+        for (std::string_view w : kValueWords) record(w).entry.value_word = true;
+        for (std::string_view w : kGrammarKeywords) record(w).entry.grammar_keyword = true;
+        for (std::string_view w : kStructuralNames) record(w).entry.structural = true;
         for (const auto& [w, hint] : kKeywordHints) record(w).hint = hint;
+        for (const auto& [foreign, canonical] : kForeignNames) record(foreign).entry.foreign_canonical = canonical;
 
         for (NameRecord& r : records_) {
-            r.reserved = r.grammar_keyword || r.constant >= 0 || r.value_word || r.structural ||
-                         (r.builtin != nullptr && !r.builtin->unreserved);
+            NameEntry& e = r.entry;
+            e.reserved = e.grammar_keyword || e.constant || e.value_word || e.structural ||
+                         (e.builtin != nullptr && !e.builtin->unreserved);
+            if (e.builtin != nullptr) {
+                if (const NameRecord* canonical = find(e.builtin->canonical)) e.builtin_arity = canonical->entry.arity;
+            }
         }
         g_index_builds.fetch_add(1, std::memory_order_relaxed);
     }
@@ -246,9 +243,13 @@ public:
             const std::uint16_t slot = slots_[i];
             if (slot == kEmpty) return nullptr;
             const NameRecord& r = records_[slot];
-            if (r.name == name) return &r;
+            if (r.entry.name == name) return &r;
         }
     }
+
+    /// The record at `slot`, as `slot_of` gave it.
+    const NameRecord& at(std::uint16_t slot) const { return records_[slot]; }
+    std::uint16_t slot_of(const NameRecord& r) const { return static_cast<std::uint16_t>(&r - records_.data()); }
 
     std::span<const BuiltinFunction* const> canonical_entries(const NameRecord& r) const {
         return std::span<const BuiltinFunction* const>(canonical_entries_)
@@ -265,10 +266,10 @@ private:
             std::uint16_t& slot = slots_[i];
             if (slot == kEmpty) {
                 slot = static_cast<std::uint16_t>(records_.size());
-                records_.emplace_back().name = name;
+                records_.emplace_back().entry.name = name;
                 return slot;
             }
-            if (records_[slot].name == name) return slot;
+            if (records_[slot].entry.name == name) return slot;
         }
     }
 
@@ -299,9 +300,26 @@ std::span<const BuiltinFunction> builtin_functions() { return detail::builtin_fu
 
 std::span<const ArityRow> arity_table() { return detail::arity_rows(); }
 
+const NameEntry* find_name(std::string_view name) {
+    const NameRecord* r = name_index().find(name);
+    return r ? &r->entry : nullptr;
+}
+
+NameRef NameRef::resolve(std::string_view name) {
+    const NameIndex& index = name_index();
+    const NameRecord* r = index.find(name);
+    return r ? NameRef(index.slot_of(*r)) : unknown();
+}
+
+const NameEntry* NameRef::entry(std::string_view text) const {
+    if (bits_ == kUnknown) return nullptr;
+    if (bits_ == kUnresolved) return find_name(text);
+    return &name_index().at(bits_).entry;
+}
+
 const BuiltinFunction* lookup_builtin(std::string_view name) {
     const NameRecord* r = name_index().find(name);
-    return r ? r->builtin : nullptr;
+    return r ? r->entry.builtin : nullptr;
 }
 
 std::span<const BuiltinFunction* const> builtins_with_canonical(std::string_view canonical) {
@@ -324,14 +342,13 @@ const BuiltinFunction* lookup_builtin_overload(std::string_view canonical, std::
 // exactly, in one probe.
 std::optional<ArityRange> arity_bounds(std::string_view canonical) {
     const NameRecord* r = name_index().find(canonical);
-    if (!r || !r->arity) return std::nullopt;
-    return ArityRange{r->arity->least, r->arity->most};
+    if (!r || !r->entry.arity) return std::nullopt;
+    return ArityRange{r->entry.arity->least, r->entry.arity->most};
 }
 
 std::optional<BuiltinConstant> constant_from_name(std::string_view name) {
     const NameRecord* r = name_index().find(name);
-    if (!r || r->constant < 0) return std::nullopt;
-    return static_cast<BuiltinConstant>(r->constant);
+    return r ? r->entry.constant : std::nullopt;
 }
 
 std::string_view constant_name(BuiltinConstant constant) {
@@ -341,25 +358,23 @@ std::string_view constant_name(BuiltinConstant constant) {
 
 bool option_keyword(std::string_view name) {
     const NameRecord* r = name_index().find(name);
-    return r && r->option_keyword;
+    return r && r->entry.option_keyword;
 }
 
 bool is_value_word(std::string_view name) {
     const NameRecord* r = name_index().find(name);
-    return r && r->value_word;
+    return r && r->entry.value_word;
 }
 
 NameFacts name_facts(std::string_view name) {
     const NameRecord* r = name_index().find(name);
     if (!r) return {};
-    NameFacts facts{r->builtin, std::nullopt, r->value_word};
-    if (r->constant >= 0) facts.constant = static_cast<BuiltinConstant>(r->constant);
-    return facts;
+    return NameFacts{r->entry.builtin, r->entry.constant, r->entry.value_word};
 }
 
 bool is_grammar_keyword(std::string_view name) {
     const NameRecord* r = name_index().find(name);
-    return r && r->grammar_keyword;
+    return r && r->entry.grammar_keyword;
 }
 
 // A scan of the short table rather than the name index: the parser asks about
@@ -391,7 +406,7 @@ std::string keyword_value_hint(std::string_view keyword) {
 
 bool is_reserved_name(std::string_view name) {
     const NameRecord* r = name_index().find(name);
-    return r && r->reserved;
+    return r && r->entry.reserved;
 }
 
 namespace detail {

@@ -165,6 +165,49 @@ bool option_keyword(std::string_view name);
 /// True for the twelve value words (`all`, `real`, `left`, `automatic`, ...).
 bool is_value_word(std::string_view name);
 
+/// Everything the vocabulary says of one name, found in one look-up. The
+/// lexer resolves each name it reads to its entry once (`NameRef`), and every
+/// pass over the tokens or the tree reads the entry from there.
+struct NameEntry {
+    std::string_view name;
+    const BuiltinFunction* builtin = nullptr;  ///< the function-table entry of this name
+    const ArityRow* arity = nullptr;           ///< this name's row of the argument-count table
+    const ArityRow* builtin_arity = nullptr;   ///< the row of `builtin`'s canonical name
+    std::string_view foreign_canonical;        ///< for a foreign spelling, the name it stands for
+    std::optional<BuiltinConstant> constant;
+    bool option_keyword = false;
+    bool value_word = false;
+    bool grammar_keyword = false;
+    bool structural = false;  ///< a literal or structural name (`add`, `bigfloat`, ...)
+    bool reserved = false;    ///< as `is_reserved_name` says
+};
+
+/// A name resolved against the vocabulary: its entry, no entry, or not yet
+/// resolved (a tree built by hand). Two bytes, so tokens and identifiers
+/// carry it in their padding.
+class NameRef {
+public:
+    constexpr NameRef() = default;
+    /// The resolution of `name`.
+    static NameRef resolve(std::string_view name);
+    /// For a name the vocabulary lacks.
+    static constexpr NameRef unknown() { return NameRef(kUnknown); }
+
+    bool resolved() const { return bits_ != kUnresolved; }
+    /// The entry of a resolved name, null when there is none; for a name not
+    /// yet resolved, `text`'s entry, looked up now.
+    const NameEntry* entry(std::string_view text) const;
+
+private:
+    static constexpr std::uint16_t kUnresolved = 0xFFFF;
+    static constexpr std::uint16_t kUnknown = 0xFFFE;
+    explicit constexpr NameRef(std::uint16_t bits) : bits_(bits) {}
+    std::uint16_t bits_ = kUnresolved;
+};
+
+/// The entry of `name`, or null when the vocabulary does not know it.
+const NameEntry* find_name(std::string_view name);
+
 /// What `lookup_builtin`, `constant_from_name` and `is_value_word` say of one
 /// name, in one look-up.
 struct NameFacts {

@@ -32,7 +32,8 @@ std::string_view called_constant(const Expr& e) {
         name = &method->method;
     }
     if (!name || name->raw) return {};
-    const auto constant = constant_from_name(name->text);
+    const NameEntry* entry = entry_of(*name);
+    const auto constant = entry != nullptr ? entry->constant : std::nullopt;
     if (!constant ||
         (*constant != BuiltinConstant::Pi && *constant != BuiltinConstant::E && *constant != BuiltinConstant::I)) {
         return {};
@@ -46,7 +47,8 @@ bool has_free_symbol(const Expr& tree) {
     bool found = false;
     walk_preorder(tree, [&](const Expr& e) {
         if (const auto* symbol = e.as<node::Symbol>()) {
-            found = symbol->name.raw || !is_reserved_name(symbol->name.text);
+            const NameEntry* entry = entry_of(symbol->name);
+            found = symbol->name.raw || entry == nullptr || !entry->reserved;
         }
         return !found;
     });

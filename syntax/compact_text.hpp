@@ -24,13 +24,19 @@ public:
     CompactText(std::string_view s) { init(s); }
     CompactText(const char* s) : CompactText(std::string_view(s)) {}
     CompactText(const std::string& s) : CompactText(std::string_view(s)) {}
-    CompactText(const CompactText& other) { init(other.view()); }
+    CompactText(const CompactText& other) {
+        if (other.on_heap()) {
+            init(other.view());
+        } else {
+            std::memcpy(bytes_, other.bytes_, sizeof bytes_);  // a fixed size: no call
+        }
+    }
     CompactText(CompactText&& other) noexcept {
         std::memcpy(bytes_, other.bytes_, sizeof bytes_);
         other.set_inline_size(0);
     }
     CompactText& operator=(const CompactText& other) {
-        if (this != &other) *this = other.view();
+        if (this != &other) *this = CompactText(other);
         return *this;
     }
     CompactText& operator=(CompactText&& other) noexcept {

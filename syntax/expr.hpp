@@ -208,7 +208,12 @@ struct Identifier {
     Offset start = 0;
     Offset end = 0;
     bool raw = false;  ///< written between backticks
+    NameRef ref;       ///< the entry of `text` in the vocabulary, as the lexer resolved it
 };
+
+/// The vocabulary's entry of the identifier's text (raw or not), or null: the
+/// one the lexer resolved, looked up only in a tree built by hand.
+inline const NameEntry* entry_of(const Identifier& id) { return id.ref.entry(id.text); }
 
 enum class ProductOp : std::uint8_t { Times, Divide, Remainder };
 

@@ -112,7 +112,10 @@ public:
             if (is_name_start(c)) {
                 std::size_t end = at + 1;
                 while (end < src_.size() && is_name_char(static_cast<unsigned char>(src_[end]))) ++end;
-                push(TokenKind::Name, at, end, space).text = src_.substr(at, end - at);
+                const std::string_view name = src_.substr(at, end - at);
+                Token& t = push(TokenKind::Name, at, end, space);
+                t.text = name;
+                t.ref = NameRef::resolve(name);
                 lx_.pos = end;
             } else if (auto r = c == '"' || c == '`' ? quoted(c, space)
                                 : is_digit(c)        ? number(space)
@@ -373,7 +376,10 @@ private:
         }
         if (d.cp >= 0x80) len = d.len;
         Token& t = push(kind, at, at + len, space);
-        if (!text.empty()) t.text = text;
+        if (!text.empty()) {
+            t.text = text;
+            t.ref = NameRef::resolve(text);
+        }
         lx_.pos = at + len;
         if (kind == TokenKind::LeftParen || kind == TokenKind::LeftBracket || kind == TokenKind::LeftBrace) {
             if (++lx_.depth > lx_.deepest) lx_.deepest = lx_.depth;

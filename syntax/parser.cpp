@@ -126,7 +126,7 @@ std::optional<ComparisonOp> comparison_op(const Token& t) {
     }
 }
 
-Token bare(TokenKind k) { return Token{{}, {}, 0, 0, k, false}; }
+Token bare(TokenKind k) { return Token{{}, {}, 0, 0, k, false, {}}; }
 
 DiagnosticArgs two_args(std::string_view a, DiagnosticArg va, std::string_view b, DiagnosticArg vb) {
     DiagnosticArgs args;
@@ -157,7 +157,8 @@ std::vector<std::string> defined_names(std::span<const Token> tokens) {
     auto kind_at = [&](std::size_t k) { return k < tokens.size() ? tokens[k].kind : TokenKind::EndOfInput; };
     for (std::size_t k = 0; k < tokens.size(); ++k) {
         const Token& t = tokens[k];
-        if (t.kind != TokenKind::Name || !foreign_alias(t.text)) continue;
+        const NameEntry* entry = t.kind == TokenKind::Name ? entry_of(t) : nullptr;
+        if (entry == nullptr || entry->foreign_canonical.empty()) continue;
         bool defines = kind_at(k + 1) == TokenKind::ColonEquals;
         if (!defines && kind_at(k + 1) == TokenKind::LeftParen && !tokens[k + 1].space_before &&
             match[k + 1] != kNoMatch)
@@ -598,11 +599,11 @@ private:
             case TokenKind::Name:
                 if (is_keyword(t.text)) return fail_text(s, e, "keyword.as_name", "keyword", t.text);
                 bump();
-                make(out, node::Symbol{Identifier{take_text(), s, e, false}}, s, e);
+                make(out, node::Symbol{Identifier{take_text(), s, e, false, tokens_[pos_ - 1].ref}}, s, e);
                 return true;
             case TokenKind::RawName:
                 bump();
-                make(out, node::Symbol{Identifier{take_text(), s, e, true}}, s, e);
+                make(out, node::Symbol{Identifier{take_text(), s, e, true, {}}}, s, e);
                 return true;
             case TokenKind::LeftParen:
                 bump();
@@ -611,7 +612,7 @@ private:
                 bump();
                 if (!enter_nesting()) return false;
                 auto items = list<Expr>();
-                if (!arguments(items, TokenKind::RightBracket, std::nullopt)) return false;
+                if (!arguments(items, TokenKind::RightBracket, nullptr)) return false;
                 leave_nesting();
                 make(out, node::List{std::move(items)}, s, previous_end());
                 return true;
@@ -642,12 +643,12 @@ private:
     }
 
     /// The canonical name that a call of `name` reaches, when that is another.
-    std::optional<std::string_view> foreign_callee(std::string_view name) {
-        const auto canonical = foreign_alias(name);
-        if (!canonical) return std::nullopt;
+    std::optional<std::string_view> foreign_callee(const Identifier& name) {
+        const NameEntry* entry = entry_of(name);
+        if (entry == nullptr || entry->foreign_canonical.empty()) return std::nullopt;
         if (!defined_) defined_ = defined_names(tokens_);  // only texts that call a foreign spelling pay for it
-        if (std::find(defined_->begin(), defined_->end(), name) != defined_->end()) return std::nullopt;
-        return canonical;
+        if (std::find(defined_->begin(), defined_->end(), name.text.view()) != defined_->end()) return std::nullopt;
+        return entry->foreign_canonical;
     }
 
     bool postfix(Expr& out) {
@@ -661,25 +662,28 @@ private:
                 auto args = list<Expr>();
                 if (auto* sym = out.as<node::Symbol>()) {
                     Identifier callee = std::move(sym->name);
-                    std::optional<std::string_view> called;
+                    const NameEntry* called = nullptr;
                     if (!callee.raw) {
-                        if (const auto canonical = foreign_callee(callee.text)) callee.text = *canonical;
-                        called = callee.text;
+                        if (const auto canonical = foreign_callee(callee)) {
+                            callee.text = *canonical;
+                            callee.ref = NameRef::resolve(*canonical);
+                        }
+                        called = entry_of(callee);
                     }
                     if (!arguments(args, TokenKind::RightParen, called)) return false;
                     make(out, node::Call{std::move(callee), std::move(args)}, s, previous_end());
                 } else if (auto* primed = out.as<node::PrimedCall>()) {
-                    if (!arguments(args, TokenKind::RightParen, std::nullopt)) return false;
+                    if (!arguments(args, TokenKind::RightParen, nullptr)) return false;
                     primed->args = std::move(args);
                     out.end = previous_end();
                 } else {
-                    if (!arguments(args, TokenKind::RightParen, std::nullopt)) return false;
+                    if (!arguments(args, TokenKind::RightParen, nullptr)) return false;
                     make(out, node::Apply{boxed(std::move(out)), std::move(args)}, s, previous_end());
                 }
             } else if (t.kind == TokenKind::LeftBracket) {
                 bump();
                 auto indices = list<Expr>();
-                if (!arguments(indices, TokenKind::RightBracket, std::nullopt)) return false;
+                if (!arguments(indices, TokenKind::RightBracket, nullptr)) return false;
                 const auto s = out.start;
                 make(out, node::Index{boxed(std::move(out)), std::move(indices)}, s, previous_end());
             } else if (t.kind == TokenKind::Dot) {
@@ -688,14 +692,13 @@ private:
                 const bool ok_name =
                     (name.kind == TokenKind::Name && !is_keyword(name.text)) || name.kind == TokenKind::RawName;
                 if (!ok_name) return fail_found("method.name");
-                Identifier method{name.text, name.start, name.end, name.kind == TokenKind::RawName};
+                Identifier method{name.text, name.start, name.end, name.kind == TokenKind::RawName, name.ref};
                 bump();
                 if (!at(TokenKind::LeftParen) || cur().space_before)
                     return fail_text(method.start, std::max(cur().end, method.end), "method.parentheses", "name",
                                      method.text);
                 bump();
-                std::optional<std::string_view> called;
-                if (!method.raw) called = method.text;
+                const NameEntry* called = method.raw ? nullptr : entry_of(method);
                 auto args = list<Expr>();
                 if (!arguments(args, TokenKind::RightParen, called)) return false;
                 const auto s = out.start;
@@ -791,19 +794,21 @@ private:
         }
     }
 
-    bool is_keyword_argument(std::optional<std::string_view> called) const {
-        if (!called || cur().kind != TokenKind::Name || is_keyword(cur().text) || next().kind != TokenKind::Equals)
+    /// `called`: the entry of the built-in whose arguments these are, if any.
+    bool is_keyword_argument(const NameEntry* called) const {
+        if (called == nullptr || called->builtin == nullptr || cur().kind != TokenKind::Name ||
+            is_keyword(cur().text) || next().kind != TokenKind::Equals)
             return false;
-        const BuiltinFunction* fn = lookup_builtin(*called);
-        if (fn == nullptr) return false;
+        const BuiltinFunction* fn = called->builtin;
         const std::string_view name = cur().text;
-        return std::any_of(fn->slots.begin(), fn->slots.end(),
-                           [&](const SlotKind& s) { return s.takes_keyword(name); }) ||
-               option_keyword(name);
+        if (std::any_of(fn->slots.begin(), fn->slots.end(), [&](const SlotKind& s) { return s.takes_keyword(name); }))
+            return true;
+        const NameEntry* entry = entry_of(cur());
+        return entry != nullptr && entry->option_keyword;
     }
 
     /// The items up to `close` into `items`, and `close`.
-    bool arguments(ExprList& items, TokenKind close, std::optional<std::string_view> called) {
+    bool arguments(ExprList& items, TokenKind close, const NameEntry* called) {
         for (;;) {
             if (at(close)) {
                 bump();
@@ -811,7 +816,7 @@ private:
             }
             if (is_keyword_argument(called)) {
                 const Token& name = cur();
-                Identifier id{name.text, name.start, name.end, false};
+                Identifier id{name.text, name.start, name.end, false, name.ref};
                 bump();
                 bump();
                 ExprBox value;

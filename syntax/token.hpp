@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "syntax/builtins.hpp"
 #include "syntax/compact_text.hpp"
 
 namespace tessarin::syntax {
@@ -76,9 +77,13 @@ struct Token {
     Offset end = 0;
     TokenKind kind = TokenKind::EndOfInput;
     bool space_before = false;
+    NameRef ref;  ///< a Name's entry in the vocabulary, resolved by the lexer
 };
 
 static_assert(sizeof(Token) <= 40);
+
+/// The vocabulary's entry of a Name token's text, or null.
+inline const NameEntry* entry_of(const Token& t) { return t.ref.entry(t.text); }
 
 /// Same kind and payload; positions and `space_before` are not compared.
 inline bool token_eq(const Token& a, const Token& b) {

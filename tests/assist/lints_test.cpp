@@ -192,7 +192,7 @@ TEST(Lints, NumberRanges) {
 TEST(Lints, DeepTreesStopInsteadOfExhaustingTheStack) {
     // The checker runs on a thread with a large stack; so does this test.
     auto deep = syntax::call_with_stack(syntax::kParserStackBytes, [] {
-        syntax::Expr tree(syntax::node::Symbol{{"x", 0, 1, false}}, 0, 1);
+        syntax::Expr tree(syntax::node::Symbol{{"x", 0, 1, false, {}}}, 0, 1);
         for (int i = 0; i < 200000; ++i)
             tree = syntax::Expr(syntax::node::Factorial{false, syntax::box(std::move(tree))}, 0, 1);
         LintContext cx;

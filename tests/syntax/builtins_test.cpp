@@ -365,5 +365,31 @@ TEST(NameIndex, ConcurrentFirstUseBuildsOnce) {
     EXPECT_EQ(detail::name_index_builds(), 1);
 }
 
+TEST(NameRef, ResolvedOnceAgreesWithEveryLookup) {
+    for (std::string_view name : {"sin", "ln", "log", "pi", "infinity", "real", "add", "method", "sen", "true", "side",
+                                  "Sin", "x", "", "a_name_longer_than_sixteen_bytes"}) {
+        const NameEntry* entry = find_name(name);
+        EXPECT_EQ(NameRef::resolve(name).entry("not read"), entry) << name;
+        EXPECT_EQ(NameRef().entry(name), entry) << name;  // not resolved yet: looked up now
+        EXPECT_EQ(NameRef::unknown().entry(name), nullptr) << name;
+        EXPECT_EQ(entry != nullptr ? entry->builtin : nullptr, lookup_builtin(name)) << name;
+        EXPECT_EQ(entry != nullptr && entry->reserved, is_reserved_name(name)) << name;
+        EXPECT_EQ(entry != nullptr ? entry->constant : std::nullopt, constant_from_name(name)) << name;
+        EXPECT_EQ(entry != nullptr && entry->option_keyword, option_keyword(name)) << name;
+        EXPECT_EQ(entry != nullptr && entry->grammar_keyword, is_grammar_keyword(name)) << name;
+        const auto foreign = entry != nullptr && !entry->foreign_canonical.empty()
+                                 ? std::optional<std::string_view>(entry->foreign_canonical)
+                                 : std::nullopt;
+        EXPECT_EQ(foreign, foreign_alias(name)) << name;
+        if (entry != nullptr && entry->builtin != nullptr) {
+            const auto bounds = arity_bounds(entry->builtin->canonical);
+            ASSERT_EQ(bounds.has_value(), entry->builtin_arity != nullptr) << name;
+            if (bounds) {
+                EXPECT_EQ(*bounds, (ArityRange{entry->builtin_arity->least, entry->builtin_arity->most})) << name;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tessarin::syntax

@@ -10,7 +10,7 @@ namespace tessarin::syntax {
 namespace {
 
 // Small builders: the trees are made by hand, spans do not matter here.
-Identifier id(std::string text, bool raw = false) { return Identifier{std::move(text), 0, 0, raw}; }
+Identifier id(std::string text, bool raw = false) { return Identifier{std::move(text), 0, 0, raw, {}}; }
 Expr make(Expr::Payload p) { return Expr(std::move(p), 0, 0); }
 Expr sym(std::string name) { return make(node::Symbol{id(std::move(name))}); }
 Expr raw_sym(std::string name) { return make(node::Symbol{id(std::move(name), true)}); }

@@ -16,7 +16,7 @@ using testing::show;
 
 Expr symbol_at(std::string name, Offset at = 0) {
     const auto end = static_cast<Offset>(at + name.size());
-    return Expr(node::Symbol{Identifier{name, at, end, false}}, at, end);
+    return Expr(node::Symbol{Identifier{name, at, end, false, {}}}, at, end);
 }
 Expr integer(std::string text) { return Expr(node::Integer{std::move(text)}, 0, 1); }
 
@@ -31,7 +31,7 @@ TEST(Expr, ChildrenInSourceOrder) {
     ExprList args;
     args.push_back(integer("1"));
     args.push_back(integer("2"));
-    const Expr method(node::MethodCall{box(symbol_at("x")), Identifier{"f", 2, 3, false}, std::move(args)}, 0, 9);
+    const Expr method(node::MethodCall{box(symbol_at("x")), Identifier{"f", 2, 3, false, {}}, std::move(args)}, 0, 9);
     EXPECT_EQ(child_texts(method), (V{"x", "1", "2"}));
 
     std::vector<ComparisonLink> links;
@@ -45,12 +45,12 @@ TEST(Expr, ChildrenInSourceOrder) {
     const Expr record(node::Record{std::move(entries)}, 0, 6);
     EXPECT_EQ(child_texts(record), (V{"1"}));
 
-    const Expr bare(node::PrimedCall{1, std::nullopt, Identifier{"f", 0, 1, false}}, 0, 2);
+    const Expr bare(node::PrimedCall{1, std::nullopt, Identifier{"f", 0, 1, false, {}}}, 0, 2);
     EXPECT_TRUE(expr_children(bare).empty());
-    const Expr called(node::PrimedCall{1, ExprList{}, Identifier{"f", 0, 1, false}}, 0, 4);
+    const Expr called(node::PrimedCall{1, ExprList{}, Identifier{"f", 0, 1, false, {}}}, 0, 4);
     EXPECT_TRUE(expr_children(called).empty());
 
-    const Expr lambda(node::Lambda{box(symbol_at("x")), {Identifier{"x", 0, 1, false}}}, 0, 6);
+    const Expr lambda(node::Lambda{box(symbol_at("x")), {Identifier{"x", 0, 1, false, {}}}}, 0, 6);
     EXPECT_EQ(child_texts(lambda), (V{"x"}));
     EXPECT_TRUE(expr_children(symbol_at("x")).empty());
 }

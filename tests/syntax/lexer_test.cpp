@@ -235,14 +235,15 @@ TEST(Lexer, SignificantDigits) {
 }
 
 TEST(Lexer, TokenEquality) {
-    Token a{"1.5", 53, 0, 6, TokenKind::BigNumber, false};
-    Token b{"1.5", 53, 9, 12, TokenKind::BigNumber, true};
+    Token a{"1.5", 53, 0, 6, TokenKind::BigNumber, false, {}};
+    Token b{"1.5", 53, 9, 12, TokenKind::BigNumber, true, {}};
     EXPECT_TRUE(token_eq(a, b));
     b.precision.reset();
     EXPECT_FALSE(token_eq(a, b));
-    EXPECT_TRUE(
-        token_eq(Token{{}, {}, 0, 1, TokenKind::RightParen, false}, Token{{}, {}, 5, 6, TokenKind::RightParen, true}));
-    EXPECT_FALSE(token_eq(Token{"x", {}, 0, 1, TokenKind::Name, false}, Token{"y", {}, 0, 1, TokenKind::Name, false}));
+    EXPECT_TRUE(token_eq(Token{{}, {}, 0, 1, TokenKind::RightParen, false, {}},
+                         Token{{}, {}, 5, 6, TokenKind::RightParen, true, {}}));
+    EXPECT_FALSE(
+        token_eq(Token{"x", {}, 0, 1, TokenKind::Name, false, {}}, Token{"y", {}, 0, 1, TokenKind::Name, false, {}}));
     const Token c = clone_token(a);
     EXPECT_TRUE(token_eq(a, c));
     EXPECT_EQ(c.start, a.start);

@@ -503,8 +503,34 @@ TEST(DescribeToken, WordsEveryKind) {
     const std::vector<std::string> expected{"`x`",          "`r s`", "`12`",           "`1.5`", "`2.5@7`",
                                             "found.string", "`*`",   "`\xE2\x88\x9A`", "`:=`",  "found.end_of_input"};
     EXPECT_EQ(words, expected);
-    EXPECT_EQ(describe_token(Token{{}, {}, 0, 1, TokenKind::Newline, true}),
+    EXPECT_EQ(describe_token(Token{{}, {}, 0, 1, TokenKind::Newline, true, {}}),
               DiagnosticArg::message("found.end_of_line"));
+}
+
+// Every identifier of a parsed tree carries its entry; a foreign spelling's
+// callee that of the name it stands for, as its text says.
+void expect_resolved(const Expr& e) {
+    const auto check = [](const Identifier& id) {
+        EXPECT_TRUE(id.ref.resolved() || id.raw) << id.text.view();
+        EXPECT_EQ(entry_of(id), find_name(id.text)) << id.text.view();
+    };
+    if (const auto* s = e.as<node::Symbol>()) check(s->name);
+    if (const auto* c = e.as<node::Call>()) check(c->callee);
+    if (const auto* m = e.as<node::MethodCall>()) check(m->method);
+    if (const auto* k = e.as<node::KeywordArgument>()) check(k->name);
+    for_each_child(e, [](const Expr& child) { expect_resolved(child); });
+}
+
+TEST(Parser, IdentifiersCarryTheirVocabularyEntries) {
+    auto r = parse_query("sen(x) + tg(y) + integrate(x, x, method = risch) + v.sin() + f'(2) + `cos`(pi)");
+    ASSERT_TRUE(r);
+    for (const Expr& statement : *r) expect_resolved(statement);
+    const auto* sum = (*r)[0].as<node::Sum>();
+    ASSERT_NE(sum, nullptr);
+    const auto* sen = sum->terms[0].operand.as<node::Call>();
+    ASSERT_NE(sen, nullptr);
+    ASSERT_NE(entry_of(sen->callee), nullptr);
+    EXPECT_EQ(entry_of(sen->callee)->builtin, lookup_builtin("sin"));
 }
 
 }  // namespace
