@@ -141,6 +141,12 @@ struct Run {
 
 Run leading_run(std::string_view text, std::size_t at, std::string_view secret, bool final) {
     Run run{at + 1, 1, false, false};
+    // The common case: a visible character other than the secret's next
+    // one (and no backslash, which may escape it) follows the first.
+    if (secret.size() > 1 && at + 1 < text.size()) {
+        const auto next = static_cast<unsigned char>(text[at + 1]);
+        if (next > 0x20 && next < 0x7F && next != '\\' && text[at + 1] != secret[1]) return run;
+    }
     std::size_t i = at + 1;
     while (run.matched < secret.size()) {
         const char expected = secret[run.matched];
@@ -239,8 +245,15 @@ std::string mask_secret_at_cut(std::string_view text, std::string_view secret) {
 
 std::string StreamMask::push(std::string_view piece) {
     if (secret_.empty()) return std::string(piece);
-    held_ += piece;
     std::string out;
+    if (held_.empty()) {
+        // Nothing held back: the piece is read where it stands, and only what
+        // may begin an occurrence is kept.
+        const std::size_t settled = mask_occurrences(piece, secret_, false, false, out);
+        held_.assign(piece.substr(settled));
+        return out;
+    }
+    held_ += piece;
     const std::size_t settled = mask_occurrences(held_, secret_, false, false, out);
     held_.erase(0, settled);
     return out;

@@ -1,5 +1,8 @@
 #include "platform/terminal_safe.hpp"
 
+#include <cstdint>
+
+#include "platform/byte_words.hpp"
 #include "platform/utf8_text.hpp"
 
 namespace tessarin::platform {
@@ -50,8 +53,17 @@ std::string terminal_safe(std::string_view text) {
 void terminal_safe_in_place(std::string& text) {
     // While nothing has been removed, what terminal_safe would have written
     // so far is the text itself: its first change is found without writing.
+    namespace words = platform::byte_words;
     std::size_t i = 0;
     while (i < text.size()) {
+        // Words of printable ASCII are passed whole.
+        if (i + 8 <= text.size()) {
+            const std::uint64_t word = words::load(text.data() + i);
+            if ((words::has_below(word, 0x20) | words::has_above(word, 0x7E)) == 0) {
+                i += 8;
+                continue;
+            }
+        }
         if (text[i] >= 0x20 && text[i] < 0x7F) {
             ++i;
             continue;

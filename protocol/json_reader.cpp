@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/byte_words.hpp"
 #include "platform/utf8_text.hpp"
 #include "protocol/json_writer.hpp"
 
@@ -180,8 +181,19 @@ JsonResult<void> JsonReader::scan_string(std::string* scratch, bool* escaped, bo
     const char* data = input_.data();
     ++pos_;  // opening quote
     std::size_t run = pos_;
+    namespace words = platform::byte_words;
     for (;;) {
-        while (pos_ < n && !stops[static_cast<unsigned char>(data[pos_])]) ++pos_;
+        // Words of ASCII without a quote, a backslash or a control are passed whole.
+        std::size_t at = pos_;
+        while (at + 8 <= n) {
+            const std::uint64_t word = words::load(data + at);
+            if (words::has_byte(word, '"') | words::has_byte(word, '\\') | words::has_below(word, 0x20) |
+                (word & words::kHigh))
+                break;
+            at += 8;
+        }
+        while (at < n && !stops[static_cast<unsigned char>(data[at])]) ++at;
+        pos_ = at;
         if (pos_ >= n) return std::unexpected(error("EOF while parsing a string"));
         const auto c = static_cast<unsigned char>(data[pos_]);
         if (c == '"') {

@@ -5,8 +5,11 @@
 #include <limits>
 #include <mutex>
 #include <string.h>
+#include <vector>
 
 #include <asio/post.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
 #include <curl/curl.h>
 #include <fmt/format.h>
 
@@ -383,6 +386,14 @@ TransportFailure failure_of(CURL* easy, CURLcode code, const char* detail, const
     return failure;
 }
 
+std::unexpected<TransportFailure> invalid_request(std::string text) {
+    TransportFailure failure;
+    failure.kind = TransportFailure::Kind::invalid_request;
+    failure.while_connecting = true;
+    failure.causes = {"invalid request", std::move(text)};
+    return std::unexpected(std::move(failure));
+}
+
 class CurlTransport final : public Transport {
 public:
     CurlTransport(Runtime::Executor blocking, CurlOptions options)
@@ -392,23 +403,52 @@ public:
 
     asio::awaitable<std::expected<void, TransportFailure>> exchange(const HttpRequest& request,
                                                                     ResponseSink& sink) override {
+        if (Runtime* runtime = Runtime::current();
+            request.caller_waits && runtime && runtime->executor().running_in_this_thread()) {
+            // Two hand-overs between threads cost more than the worker
+            // waiting itself: no task needs it meanwhile but those queued
+            // already (a background check), which start first and hand
+            // their own transfers to the pool.
+            co_await asio::post(co_await asio::this_coro::executor, asio::use_awaitable);
+            co_return perform(request, sink);
+        }
         // The request and the sink live in the awaiting frame until this completes.
         co_return co_await run_blocking<std::expected<void, TransportFailure>>(
             blocking_, [this, &request, &sink] { return perform(request, sink); });
     }
 
 private:
+    /// A transfer handle set up afresh, kept from an earlier transfer where
+    /// one is idle: making one costs an event pair and its descriptors.
+    Easy take_easy() const {
+        {
+            const std::lock_guard lock(idle_mutex_);
+            if (!idle_.empty()) {
+                Easy easy = std::move(idle_.back());
+                idle_.pop_back();
+                return easy;
+            }
+        }
+        return Easy(curl_easy_init());
+    }
+
+    /// Takes back a handle once its transfer has ended, its options cleared.
+    void give_back(Easy easy) const {
+        curl_easy_reset(easy.get());
+        const std::lock_guard lock(idle_mutex_);
+        idle_.push_back(std::move(easy));
+    }
+
     std::expected<void, TransportFailure> perform(const HttpRequest& request, ResponseSink& sink) const {
-        auto invalid = [](std::string text) {
-            TransportFailure failure;
-            failure.kind = TransportFailure::Kind::invalid_request;
-            failure.while_connecting = true;
-            failure.causes = {"invalid request", std::move(text)};
-            return std::unexpected(std::move(failure));
-        };
-        Easy easy(curl_easy_init());
-        if (!easy) return invalid("cannot start a transfer");
+        Easy easy = take_easy();
+        if (!easy) return invalid_request("cannot start a transfer");
         CURL* h = easy.get();
+        auto result = perform_with(h, request, sink);
+        give_back(std::move(easy));
+        return result;
+    }
+
+    std::expected<void, TransportFailure> perform_with(CURL* h, const HttpRequest& request, ResponseSink& sink) const {
         char detail[CURL_ERROR_SIZE] = {};
         Transfer transfer;
         transfer.sink = &sink;
@@ -483,12 +523,13 @@ private:
             std::string line = header.value.empty() ? header.name + ";" : header.name + ": " + header.value;
             const bool ok = append(line);
             explicit_bzero(line.data(), line.size());
-            if (!ok) return invalid("out of memory");
+            if (!ok) return invalid_request("out of memory");
         }
         // libcurl's own additions that the API does not want: a form content
         // type on POST and the 100-continue handshake on larger bodies.
-        if (request.find_header("content-type") == nullptr && !append("Content-Type:")) return invalid("out of memory");
-        if (!append("Expect:")) return invalid("out of memory");
+        if (request.find_header("content-type") == nullptr && !append("Content-Type:"))
+            return invalid_request("out of memory");
+        if (!append("Expect:")) return invalid_request("out of memory");
         curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
 
         switch (request.method) {
@@ -537,6 +578,9 @@ private:
     Runtime::Executor blocking_;
     CurlOptions options_;
     Share share_;
+    // After the share: the handles that use it go first.
+    mutable std::mutex idle_mutex_;
+    mutable std::vector<Easy> idle_;
 };
 
 std::once_flag g_curl_init;

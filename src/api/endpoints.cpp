@@ -46,6 +46,8 @@ SendRequest query_call(const protocol::QueryRequest& request) {
     call.method = Method::post;
     call.path = "/v1/query";
     call.body = protocol::codec::write_to_text(request);
+    // A query is awaited alone: the command does nothing else meanwhile.
+    call.caller_waits = true;
     return call;
 }
 

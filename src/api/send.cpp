@@ -74,6 +74,7 @@ asio::awaitable<std::expected<UntypedAnswer, CliError>> send(const ApiClient& cl
             request.state->cancel = call.cancel;
             // A request that may not be repeated is never sent twice by the transport.
             request.state->repeatable = call.retry;
+            request.state->caller_waits = call.caller_waits;
         }
 
         const auto sent_at = client.clock->now();

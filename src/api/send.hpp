@@ -24,6 +24,8 @@ struct SendRequest {
     bool anonymous = false;
     /// Failed exchanges and 502 to 504 answers may be repeated (every GET).
     bool retry = false;
+    /// The caller waits on this call alone (see `HttpRequest::caller_waits`).
+    bool caller_waits = false;
     /// Raised to stop the exchange in progress.
     CancelFlag cancel;
 };

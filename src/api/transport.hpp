@@ -57,6 +57,11 @@ struct HttpRequest {
     /// rides a cached connection when it has a body, which is then handed out
     /// once, so such a retry fails; without a body it takes a fresh one.
     bool repeatable = true;
+    /// The awaiting task waits on nothing else until the exchange ends (no
+    /// timer races it, no reader runs beside it): on a worker of the runtime
+    /// the exchange then runs on that worker, which would only wait, instead
+    /// of going to the pool for blocking work and back.
+    bool caller_waits = false;
     CancelFlag cancel;
 
     /// The first value of a header, by name without regard to case.

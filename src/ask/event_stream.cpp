@@ -1,7 +1,9 @@
 #include "src/ask/event_stream.hpp"
 
 #include <algorithm>
+#include <cstdint>
 
+#include "platform/byte_words.hpp"
 #include "platform/utf8_text.hpp"
 #include "protocol/json_reader.hpp"
 #include "src/ui/lines.hpp"
@@ -21,8 +23,16 @@ struct Terminator {
 /// The first terminator in `bytes` at or after `from`. A terminator counts only
 /// once all its bytes are there.
 std::optional<Terminator> find_terminator(std::string_view bytes, std::size_t from) {
+    namespace words = platform::byte_words;
     const std::size_t n = bytes.size();
     for (std::size_t p = from; p + 1 < n; ++p) {
+        // Words without LF or CR are passed whole.
+        while (p + 8 <= n) {
+            const std::uint64_t word = words::load(bytes.data() + p);
+            if (words::has_byte(word, '\n') | words::has_byte(word, '\r')) break;
+            p += 8;
+        }
+        if (p + 1 >= n) break;
         const char c = bytes[p];
         if (c != '\n' && c != '\r') continue;
         const char next = bytes[p + 1];
@@ -37,29 +47,48 @@ std::optional<Terminator> find_terminator(std::string_view bytes, std::size_t fr
 }  // namespace
 
 std::vector<protocol::AskEvent> EventStream::push(std::string_view chunk) {
-    buffer_.append(chunk);
     std::vector<protocol::AskEvent> events;
-    const std::string_view bytes(buffer_);
-    while (const auto end = find_terminator(bytes, scan_)) {
-        if (auto event = parse_event(bytes.substr(begin_, end->at - begin_))) events.push_back(std::move(*event));
-        begin_ = end->at + end->length;
-        scan_ = begin_;
+    auto take = [&events](std::string_view block) {
+        if (auto event = parse_event(block)) events.push_back(std::move(*event));
+    };
+    if (!buffer_.empty()) {
+        // The unfinished block goes on in this chunk: only its own bytes join
+        // it. A terminator that begins in the held bytes ends within the
+        // chunk's first three.
+        const std::size_t held = buffer_.size();
+        buffer_.append(chunk.substr(0, std::min(chunk.size(), kLongest - 1)));
+        if (const auto end = find_terminator(buffer_, scan_); end && end->at < held) {
+            take(std::string_view(buffer_).substr(0, end->at));
+            chunk.remove_prefix(std::max(end->at + end->length, held) - held);
+        } else if (const auto inside = find_terminator(chunk, 0)) {
+            buffer_.resize(held);
+            buffer_.append(chunk.substr(0, inside->at));
+            take(buffer_);
+            chunk.remove_prefix(inside->at + inside->length);
+        } else {
+            buffer_.resize(held);
+            buffer_.append(chunk);
+            // A terminator may begin in the last three bytes and end in a later chunk.
+            scan_ = std::max(scan_, buffer_.size() >= kLongest - 1 ? buffer_.size() - (kLongest - 1) : 0);
+            return events;
+        }
+        buffer_.clear();
     }
-    // A terminator may begin in the last three bytes and end in a later chunk.
-    scan_ = std::max(begin_, bytes.size() >= kLongest - 1 ? bytes.size() - (kLongest - 1) : 0);
-    // The taken bytes go once per chunk, not once per block.
-    if (begin_ > 0) {
-        buffer_.erase(0, begin_);
-        scan_ -= begin_;
-        begin_ = 0;
+    // The blocks that begin in the chunk are read where they stand; only the
+    // unfinished one at its end is kept.
+    std::size_t begin = 0;
+    while (const auto end = find_terminator(chunk, begin)) {
+        take(chunk.substr(begin, end->at - begin));
+        begin = end->at + end->length;
     }
+    buffer_.assign(chunk.substr(begin));
+    scan_ = buffer_.size() >= kLongest - 1 ? buffer_.size() - (kLongest - 1) : 0;
     return events;
 }
 
 std::vector<protocol::AskEvent> EventStream::finish() {
     std::string rest = std::move(buffer_);
     buffer_.clear();
-    begin_ = 0;
     scan_ = 0;
     std::vector<protocol::AskEvent> events;
     if (auto event = parse_event(rest)) events.push_back(std::move(*event));
@@ -67,7 +96,13 @@ std::vector<protocol::AskEvent> EventStream::finish() {
 }
 
 std::optional<protocol::AskEvent> parse_event(std::string_view block) {
-    const std::string text = platform::to_valid_utf8(block, platform::Replacement::maximal_subpart);
+    // A block is nearly always UTF-8 already: it is copied only to be mended.
+    std::string mended;
+    std::string_view text = block;
+    if (!platform::is_valid_utf8(block)) {
+        mended = platform::to_valid_utf8(block, platform::Replacement::maximal_subpart);
+        text = mended;
+    }
     // The values of the data lines; one value is read in place, several are joined.
     std::vector<std::string_view> values;
     for (std::string_view line : ui::lines::split_lines(text)) {

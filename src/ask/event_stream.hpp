@@ -28,11 +28,10 @@ public:
     std::vector<protocol::AskEvent> finish();
 
 private:
+    /// The unfinished block: the bytes after the last terminator.
     std::string buffer_;
-    /// Where the unfinished block begins in `buffer_`; the bytes before it are taken.
-    std::size_t begin_ = 0;
-    /// From here on a terminator may still begin: earlier positions had all the
-    /// bytes a terminator needs and matched none.
+    /// From here on a terminator may still begin in `buffer_`: earlier
+    /// positions had all the bytes a terminator needs and matched none.
     std::size_t scan_ = 0;
 };
 

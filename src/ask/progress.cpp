@@ -38,7 +38,8 @@ void show_ask_progress(AskProgress& progress, std::vector<protocol::AskEvent> ev
             }
         } else if (const auto* text = std::get_if<AskEvent::Text>(&event.value)) {
             if (progress.stream_text && !progress.output_error) {
-                const std::string shown = platform::terminal_safe(progress.text_mask.push(text->delta));
+                std::string shown = progress.text_mask.push(text->delta);
+                platform::terminal_safe_in_place(shown);
                 if (!shown.empty()) {
                     if (auto written = print_text(shown); !written) progress.output_error = std::move(written.error());
                 }
@@ -50,7 +51,8 @@ void show_ask_progress(AskProgress& progress, std::vector<protocol::AskEvent> ev
 
 void end_streamed_text(AskProgress& progress) {
     if (!progress.stream_text || progress.output_error) return;
-    const std::string shown = platform::terminal_safe(progress.text_mask.finish());
+    std::string shown = progress.text_mask.finish();
+    platform::terminal_safe_in_place(shown);
     if (shown.empty()) return;
     if (auto written = print_text(shown); !written) progress.output_error = std::move(written.error());
 }

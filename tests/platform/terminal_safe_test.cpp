@@ -38,6 +38,26 @@ TEST(TerminalSafe, RemovesControlAndBidiCharacters) {
     }
 }
 
+// Printable ASCII is passed a word at a time: what goes is found wherever it
+// stands in a long text, and the text in place is cleaned as a copy is.
+TEST(TerminalSafe, WhatGoesIsFoundAnywhereInALongText) {
+    const std::string plain = "the answer goes on and on and on, past a word";
+    const std::pair<std::string_view, bool> inserts[] = {
+        {"\x1b", true}, {"\x7f", true}, {"\xc2\x9b", true},  {"\xe2\x80\xae", true},
+        {"\t", false},  {"\n", false},  {"\xc3\xa9", false}, {"\xff", false},
+    };
+    for (std::size_t at = 0; at <= plain.size(); ++at) {
+        for (const auto& [insert, removed] : inserts) {
+            const std::string text = plain.substr(0, at) + std::string(insert) + plain.substr(at);
+            const std::string expected = removed ? plain : text;
+            EXPECT_EQ(terminal_safe(text), expected) << at << " " << testing::PrintToString(insert);
+            std::string in_place = text;
+            terminal_safe_in_place(in_place);
+            EXPECT_EQ(in_place, expected) << at << " " << testing::PrintToString(insert);
+        }
+    }
+}
+
 TEST(TerminalSafe, BytesThatAreNotUtf8StayWithoutHidingControls) {
     // A lone continuation byte stays; the escape after it is still removed.
     EXPECT_EQ(terminal_safe("a\x80\x1b"

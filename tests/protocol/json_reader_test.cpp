@@ -176,6 +176,43 @@ TEST(JsonStrings, EscapesResolveInBothForms) {
     }
 }
 
+// Long strings are passed a word at a time: whatever ends or breaks the run
+// (a quote, an escape, a control, a byte above ASCII) counts wherever it stands.
+TEST(JsonStrings, EveryByteThatStopsARunCountsAtEveryPlace) {
+    const std::string plain(40, 'a');
+    for (std::size_t at = 0; at <= plain.size(); ++at) {
+        const std::string before = plain.substr(0, at), after = plain.substr(at);
+        const std::pair<std::string, std::string> reads[] = {
+            {before + "\\\"" + after, before + "\"" + after},
+            {before + "\xc3\xa9" + after, before + "\xc3\xa9" + after},
+        };
+        for (const auto& [inside, expected] : reads) {
+            // A reader reads a text it does not own.
+            const std::string doc = "\"" + inside + "\"";
+            for (auto reader : {JsonReader::from_bytes(doc), JsonReader::from_str(doc)}) {
+                std::string scratch;
+                auto s = reader.read_string(scratch);
+                ASSERT_TRUE(s) << at << ": " << s.error().to_string();
+                EXPECT_EQ(*s, expected) << at;
+                EXPECT_TRUE(reader.end()) << at;
+            }
+        }
+        // The first quote ends the string: the rest is left to read.
+        const std::string two = "\"" + before + "\"" + after + "\"";
+        auto quoted = JsonReader::from_str(two);
+        std::string scratch;
+        auto s = quoted.read_string(scratch);
+        ASSERT_TRUE(s) << at;
+        EXPECT_EQ(*s, before) << at;
+        EXPECT_FALSE(quoted.end()) << at;
+        for (const std::string& bad : {std::string("\x01"), std::string("\xff")}) {
+            const std::string doc = "\"" + before + bad + after + "\"";
+            auto reader = JsonReader::from_bytes(doc);
+            EXPECT_FALSE(reader.read_string(scratch)) << at << " " << testing::PrintToString(bad);
+        }
+    }
+}
+
 TEST(JsonDepth, SameLimitForTreesAndSkipsAreUnlimited) {
     const std::string ok = std::string(127, '[') + std::string(127, ']');
     EXPECT_TRUE(parse_json_text(ok));

@@ -3,12 +3,16 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include <asio/post.hpp>
+#include <asio/this_coro.hpp>
 
 #include "src/api/request.hpp"
 #include "src/api/transport.hpp"
@@ -157,6 +161,69 @@ TEST_F(TransportTest, ReusesTheConnection) {
         EXPECT_EQ(log[0].remote_port, log[1].remote_port) << request.url;
         EXPECT_EQ(log[1].remote_port, log[2].remote_port) << request.url;
         EXPECT_EQ(log[2].body, request.body.value_or("")) << request.url;
+    }
+}
+
+// A transfer handle goes from one exchange to the next: nothing of the
+// earlier one's method, headers, body or settings carries over.
+TEST_F(TransportTest, AnExchangeTakesNothingFromTheOneBefore) {
+    auto transport = make();
+    HttpRequest post = get("/v1/query");
+    post.method = Method::post;
+    post.headers.emplace_back("x-first", "1");
+    post.body = R"({"query":"x"})";
+    post.repeatable = false;
+    HttpRequest del = get("/v1/keys/k1");
+    del.method = Method::del;
+    del.headers.emplace_back("x-first", "1");
+    for (const HttpRequest& first : {post, del}) {
+        service->reset();
+        Collector sink;
+        (void)run(*transport, first, sink);
+        service->reset();
+        Collector plain;
+        ASSERT_TRUE(run(*transport, get("/v1/me"), plain).has_value()) << first.url;
+        const auto log = service->requests();
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(log.back().method, "GET");
+        EXPECT_EQ(log.back().target, "/v1/me");
+        EXPECT_EQ(log.back().body, "");
+        EXPECT_FALSE(log.back().header("x-first").has_value());
+    }
+}
+
+// A request its task awaits alone runs on the awaiting worker, after the
+// tasks queued before it have started; any other goes to the blocking pool.
+TEST_F(TransportTest, ARequestAwaitedAloneRunsOnTheWorker) {
+    Runtime sole{1, 1};
+    auto made = make_curl_transport(sole.blocking_executor(), {});
+    ASSERT_TRUE(made.has_value());
+    struct Where final : ResponseSink {
+        std::thread::id thread;
+        bool queued_started = false;
+        const std::atomic<bool>* started = nullptr;
+        bool on_head(const ResponseHead&) override {
+            thread = std::this_thread::get_id();
+            queued_started = started->load();
+            return true;
+        }
+        bool on_data(std::string_view) override { return true; }
+    };
+    for (const bool alone : {true, false}) {
+        HttpRequest request = get("/v1/me");
+        request.caller_waits = alone;
+        std::atomic<bool> started{false};
+        Where where;
+        where.started = &started;
+        const auto worker = sole.block_on([](Transport& transport, const HttpRequest& request, Where& where,
+                                             std::atomic<bool>& started) -> asio::awaitable<std::thread::id> {
+            asio::post(co_await asio::this_coro::executor, [&started] { started = true; });
+            auto result = co_await transport.exchange(request, where);
+            EXPECT_TRUE(result.has_value());
+            co_return std::this_thread::get_id();
+        }(**made, request, where, started));
+        EXPECT_EQ(where.thread == worker, alone);
+        if (alone) EXPECT_TRUE(where.queued_started);
     }
 }
 
