@@ -9,8 +9,6 @@
 namespace tessarin::l10n::fluent {
 namespace {
 
-bool is_id_start(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_id_char(char c) { return is_id_start(c) || (c >= '0' && c <= '9') || c == '-' || c == '_'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 struct ParseFailure {};
@@ -352,19 +350,7 @@ std::vector<Message> parse_resource(std::string_view source) { return Parser(sou
 
 std::vector<MessageStart> message_starts(std::string_view source) {
     std::vector<MessageStart> starts;
-    std::size_t line = 0;
-    while (line < source.size()) {
-        std::size_t end = source.find('\n', line);
-        if (end == std::string_view::npos) end = source.size();
-        std::size_t i = line;
-        if (is_id_start(source[i])) {
-            while (i < end && is_id_char(source[i])) ++i;
-            const std::size_t id_end = i;
-            while (i < end && source[i] == ' ') ++i;
-            if (i < end && source[i] == '=') starts.push_back({source.substr(line, id_end - line), line});
-        }
-        line = end + 1;
-    }
+    for_each_message_start(source, [&](std::string_view id, std::size_t offset) { starts.push_back({id, offset}); });
     return starts;
 }
 

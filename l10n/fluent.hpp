@@ -51,6 +51,28 @@ struct MessageStart {
     std::size_t offset;
 };
 
+constexpr bool is_id_start(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+constexpr bool is_id_char(char c) { return is_id_start(c) || (c >= '0' && c <= '9') || c == '-' || c == '_'; }
+
+/// Calls `found(id, offset)` for each line of a resource that opens with an
+/// identifier and "=", in order; also at compile time.
+template <class Found>
+constexpr void for_each_message_start(std::string_view source, Found&& found) {
+    std::size_t line = 0;
+    while (line < source.size()) {
+        std::size_t end = source.find('\n', line);
+        if (end == std::string_view::npos) end = source.size();
+        std::size_t i = line;
+        if (is_id_start(source[i])) {
+            while (i < end && is_id_char(source[i])) ++i;
+            const std::size_t id_end = i;
+            while (i < end && source[i] == ' ') ++i;
+            if (i < end && source[i] == '=') found(source.substr(line, id_end - line), line);
+        }
+        line = end + 1;
+    }
+}
+
 /// The lines of a resource that open with an identifier and "=", in order.
 /// They are exactly the places where `parse_resource` tries a message (a
 /// message that parses never reaches over such a line), so that a message

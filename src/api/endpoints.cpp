@@ -32,11 +32,14 @@ std::expected<Decoded<T>, CliError> decode(const ApiClient& client, std::string_
 
 }  // namespace
 
+CliError query_too_long_error(std::size_t bytes) {
+    return CliError::usage(Text::message("errors-query-too-long").arg("bytes", bytes).arg("max", MAX_QUERY_BYTES))
+        .with_hint(Text::message("errors-query-too-long-hint"));
+}
+
 std::expected<void, CliError> check_query_length(std::string_view query) {
     if (query.size() <= MAX_QUERY_BYTES) return {};
-    return std::unexpected(
-        CliError::usage(Text::message("errors-query-too-long").arg("bytes", query.size()).arg("max", MAX_QUERY_BYTES))
-            .with_hint(Text::message("errors-query-too-long-hint")));
+    return std::unexpected(query_too_long_error(query.size()));
 }
 
 namespace {

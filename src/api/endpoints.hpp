@@ -97,6 +97,9 @@ struct Decoded {
     protocol::JsonValue json;
 };
 
+/// "errors-query-too-long" for a query text of `bytes` bytes.
+CliError query_too_long_error(std::size_t bytes);
+
 /// Refuses a query text over `MAX_QUERY_BYTES` ("errors-query-too-long").
 /// The query command asks before its local check, so that an oversized text
 /// is never checked in full only to be refused.

@@ -275,7 +275,7 @@ void finish_command(Command& cmd, const std::string& parent_usage, bool is_root,
             cmd.args.push_back(std::move(help));
         }
         if (is_root && cmd.version && !cmd.find_arg("version")) {
-            Arg version = Arg::flag("version").with_short('V').with_long("version");
+            Arg version = Arg::flag("version").with_short(kVersionShort).with_long(std::string{kVersionLong});
             version.action = ArgAction::version;
             version.help = texts.version_flag;
             cmd.args.push_back(std::move(version));

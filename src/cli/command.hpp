@@ -239,6 +239,10 @@ struct Command {
     const std::string& program_name() const;
 };
 
+/// The root's version flag that `finish` adds: `-V` and `--version`.
+inline constexpr char kVersionShort = 'V';
+inline constexpr std::string_view kVersionLong = "version";
+
 /// Finishes the definition: adds -h/--help to every command, -V/--version to
 /// the root when it has a version, a `help` command to every command with
 /// subcommands; copies global arguments into every command below; fixes the

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <string_view>
 
 #include "platform/env.hpp"
+#include "src/cli/help.hpp"
 #include "src/cli/localize.hpp"
 #include "src/l10n/builtin_defaults.hpp"
 #include "src/cli/parser.hpp"
@@ -45,6 +48,23 @@ Command definition_to_parse(const EnvLookup& env) {
     return root;
 }
 
+/// The parser answers a version flag as soon as it reads it, before any
+/// later word or variable counts: a line that opens with one needs none of
+/// the commands defined.
+std::optional<ParseError> leading_version_request(std::span<const std::string> words) {
+    if (words.empty()) return std::nullopt;
+    const std::string_view word = words.front();
+    const bool asks = (word.size() == 2 && word[0] == '-' && word[1] == kVersionShort) ||
+                      (word.starts_with("--") && word.substr(2) == kVersionLong);
+    if (!asks) return std::nullopt;
+    Command root(std::string{Cli::cli_command.name});
+    root.version = version_text();
+    ParseError e;
+    e.kind = ErrorKind::display_version;
+    e.message = StyledStr{render_version(root)};
+    return e;
+}
+
 }  // namespace
 
 Command definition(const EnvLookup& env) {
@@ -62,6 +82,7 @@ Command command(const EnvLookup& env) {
 Command command() { return command(program_environment()); }
 
 std::expected<Cli, ParseError> parse_args(std::span<const std::string> words, const EnvLookup& env) {
+    if (auto version = leading_version_request(words)) return std::unexpected(std::move(*version));
     Command root = definition_to_parse(env);
     auto m = parse(root, words);
     if (!m) return std::unexpected(std::move(m.error()));
@@ -73,6 +94,7 @@ std::expected<Cli, ParseError> parse_args(std::span<const std::string> words) {
 }
 
 std::expected<ParsedLine, ParseError> parse_line(std::span<const std::string> words, const EnvLookup& env) {
+    if (auto version = leading_version_request(words)) return std::unexpected(std::move(*version));
     Command root = definition_to_parse(env);
     auto m = parse(root, words);
     if (!m) return std::unexpected(std::move(m.error()));

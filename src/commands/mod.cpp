@@ -3,6 +3,7 @@
 #include <type_traits>
 #include <variant>
 
+#include "src/api/endpoints.hpp"
 #include "src/base/output.hpp"
 #include "src/cli/definition.hpp"
 #include "src/cli/help.hpp"
@@ -52,11 +53,13 @@ Outcome finished(std::expected<void, CliError> done) {
 // The query command and the bare query after the guess: stdin for "-", the
 // options completed, then the command itself.
 asio::awaitable<Outcome> send_query(std::string argument, cli::QueryFlags flags, const Settings& settings) {
-    auto text = warn_stdin_statements(settings.style.quiet, std::move(argument));
-    if (!text) co_return std::unexpected(std::move(text.error()));
+    auto input = warn_stdin_statements(settings.style.quiet, std::move(argument), api::MAX_QUERY_BYTES);
+    if (!input) co_return std::unexpected(std::move(input.error()));
     auto resolved = resolve_query_flags(settings.config.effort, settings.config.improve, std::move(flags));
     if (!resolved) co_return std::unexpected(std::move(resolved.error()));
-    co_return co_await query::run(settings, std::move(*text), std::move(*resolved));
+    // Too long to send, so only measured: refused as the query command refuses a long text.
+    if (input->oversized) co_return std::unexpected(api::query_too_long_error(input->trimmed_size));
+    co_return co_await query::run(settings, std::move(input->text), std::move(*resolved));
 }
 
 }  // namespace

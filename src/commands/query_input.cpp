@@ -18,6 +18,28 @@ namespace {
 
 // Reads at most this much at once while taking all of the input.
 constexpr std::size_t kChunk = std::size_t{1} << 20;
+// The reused buffer of a query read: what a pipe holds, and no page more.
+constexpr std::size_t kQueryChunk = std::size_t{128} << 10;
+
+// One read(2), repeated when a signal interrupts it.
+ssize_t read_some(int fd, char* into, std::size_t want) {
+    ssize_t got = 0;
+    do {
+        got = ::read(fd, into, want);
+    } while (got < 0 && errno == EINTR);
+    return got;
+}
+
+// Where a character that `bytes` cuts off at its end begins; its size when none is.
+std::size_t cut_character_start(std::string_view bytes) {
+    std::size_t lead = bytes.size();
+    while (lead > 0 && bytes.size() - lead < 4) {
+        const auto b = static_cast<unsigned char>(bytes[--lead]);
+        if (platform::is_continuation_byte(b)) continue;
+        return lead + platform::utf8_expected_length(b) > bytes.size() ? lead : bytes.size();
+    }
+    return bytes.size();
+}
 
 // The first `limit` bytes of `bytes`, less a character that the limit would
 // split, so that a cut line stays UTF-8. Bytes that are no UTF-8 at all keep
@@ -55,6 +77,56 @@ CliError stdin_error(const std::error_code& failure) {
     return CliError::internal(Text::message("errors-stdin").arg("error", failure.message()));
 }
 
+void TextMeasure::feed(std::string_view piece) {
+    size_ += piece.size();
+    if (!carry_.empty()) {
+        // Complete the character the last piece cut.
+        const std::size_t want = platform::utf8_expected_length(static_cast<unsigned char>(carry_[0])) - carry_.size();
+        const std::size_t take = std::min(want, piece.size());
+        carry_.append(piece.substr(0, take));
+        piece.remove_prefix(take);
+        if (take < want) return;
+        measure(carry_, measured_);
+        measured_ += carry_.size();
+        carry_.clear();
+    }
+    const std::size_t whole = cut_character_start(piece);
+    measure(piece.substr(0, whole), measured_);
+    measured_ += whole;
+    carry_.assign(piece.substr(whole));
+}
+
+void TextMeasure::finish() {
+    if (carry_.empty()) return;
+    measure(carry_, measured_);
+    measured_ += carry_.size();
+    carry_.clear();
+}
+
+void TextMeasure::measure(std::string_view segment, std::size_t at) {
+    if (!valid_ || segment.empty()) return;  // an invalid text is refused whatever else it holds
+    if (!platform::is_valid_utf8(segment)) {
+        valid_ = false;
+        return;
+    }
+    const std::string_view end = platform::trim_white_space_end(segment);
+    if (!end.empty()) {
+        if (!seen_text_) {
+            first_ = at + static_cast<std::size_t>(platform::trim_white_space_start(end).data() - segment.data());
+            seen_text_ = true;
+        }
+        last_end_ = at + end.size();
+    }
+    while (true) {
+        const std::size_t feed = segment.find('\n');
+        if (!line_filled_ && !platform::trim_white_space(segment.substr(0, feed)).empty()) line_filled_ = true;
+        if (feed == std::string_view::npos) return;
+        if (line_filled_) ++statements_;
+        line_filled_ = false;
+        segment.remove_prefix(feed + 1);
+    }
+}
+
 std::expected<bool, std::error_code> InputReader::fill(std::size_t want) {
     if (ended_) return false;
     const std::size_t old = buffer_.size();
@@ -62,9 +134,7 @@ std::expected<bool, std::error_code> InputReader::fill(std::size_t want) {
     ssize_t got = 0;
     int error = 0;
     buffer_.resize_and_overwrite(old + want, [&](char* data, std::size_t) {
-        do {
-            got = ::read(fd_, data + old, want);
-        } while (got < 0 && errno == EINTR);
+        got = read_some(fd_, data + old, want);
         if (got < 0) error = errno;
         return old + static_cast<std::size_t>(std::max<ssize_t>(got, 0));
     });
@@ -94,6 +164,45 @@ std::expected<std::string, CliError> InputReader::read_all() {
         return std::unexpected(stdin_error(std::make_error_code(std::errc::illegal_byte_sequence)));
     }
     return text;
+}
+
+std::expected<QueryInput, CliError> InputReader::read_query(std::size_t keep) {
+    std::lock_guard lock(mutex_);
+    QueryInput out;
+    TextMeasure measure;
+    const auto take = [&](std::string_view piece) {
+        measure.feed(piece);
+        if (out.oversized) return;
+        if (measure.trimmed_size() > keep) {
+            out.oversized = true;
+            out.text = std::string();
+        } else {
+            out.text.append(piece);
+        }
+    };
+    // What an earlier line read left comes first.
+    take(std::string_view(buffer_).substr(start_));
+    buffer_ = std::string();
+    start_ = 0;
+    // One byte past the limit tells an oversized input without reading the rest.
+    std::string chunk(ended_ ? 0 : kQueryChunk, '\0');
+    while (!ended_ && measure.size() <= STDIN_LIMIT) {
+        const std::size_t want = std::min(chunk.size(), STDIN_LIMIT + 1 - measure.size());
+        const ssize_t got = read_some(fd_, chunk.data(), want);
+        if (got < 0) return std::unexpected(stdin_error(std::error_code(errno, std::generic_category())));
+        if (got == 0) ended_ = true;
+        take(std::string_view(chunk.data(), static_cast<std::size_t>(got)));
+    }
+    measure.finish();
+    // The size first: a cut after the limit may fall inside a character, and
+    // such an input is too large, not malformed.
+    if (measure.size() > STDIN_LIMIT) return std::unexpected(input_too_large_error());
+    if (!measure.valid_utf8()) {
+        return std::unexpected(stdin_error(std::make_error_code(std::errc::illegal_byte_sequence)));
+    }
+    out.statements = measure.statements();
+    out.trimmed_size = measure.trimmed_size();
+    return out;
 }
 
 std::expected<std::optional<std::string>, CliError> InputReader::read_line() {
@@ -151,25 +260,14 @@ std::expected<std::string, CliError> query_text(std::string argument) {
     return argument;
 }
 
-std::size_t count_statements(std::string_view text) {
-    std::size_t count = 0;
-    while (true) {
-        const std::size_t feed = text.find('\n');
-        if (!platform::trim_white_space(text.substr(0, feed)).empty()) ++count;
-        if (feed == std::string_view::npos) return count;
-        text.remove_prefix(feed + 1);
+std::expected<QueryInput, CliError> warn_stdin_statements(bool quiet, std::string argument, std::size_t keep) {
+    if (argument != "-") return QueryInput{.text = std::move(argument)};
+    auto input = stdin_reader().read_query(keep);
+    if (!input) return std::unexpected(std::move(input.error()));
+    if (input->statements >= 2 && !quiet) {
+        print_err_line(render_text_to_string(Text::message("errors-stdin-statements").arg("count", input->statements)));
     }
-}
-
-std::expected<std::string, CliError> warn_stdin_statements(bool quiet, std::string argument) {
-    if (argument != "-") return argument;
-    auto text = read_all_stdin();
-    if (!text) return std::unexpected(std::move(text.error()));
-    const std::size_t count = count_statements(*text);
-    if (count >= 2 && !quiet) {
-        print_err_line(render_text_to_string(Text::message("errors-stdin-statements").arg("count", count)));
-    }
-    return std::move(*text);
+    return input;
 }
 
 std::expected<cli::QueryFlags, CliError> resolve_query_flags(std::optional<protocol::EffortChoice> effort,

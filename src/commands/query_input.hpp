@@ -31,6 +31,46 @@ inline constexpr std::string_view NOT_UTF8 = "stream did not contain valid UTF-8
 /// UTF-8 (`std::errc::illegal_byte_sequence`), exit 1 for any other failure.
 CliError stdin_error(const std::error_code& failure);
 
+/// Measures a text handed over in pieces as it would be measured whole: its
+/// size, whether it is UTF-8 (`is_valid_utf8`), its lines that are not blank,
+/// and its size once trimmed (`trim_white_space`). Holds no more of the text
+/// than a character cut by a piece's end.
+class TextMeasure {
+public:
+    void feed(std::string_view piece);
+    /// After the last piece: a character left unfinished makes the text invalid.
+    void finish();
+
+    std::size_t size() const { return size_; }
+    bool valid_utf8() const { return valid_; }
+    std::size_t statements() const { return statements_ + (line_filled_ ? 1 : 0); }
+    /// The bytes left once White_Space is trimmed from both ends.
+    std::size_t trimmed_size() const { return first_ < last_end_ ? last_end_ - first_ : 0; }
+
+private:
+    /// `segment` holds whole characters (or bytes that begin none) and starts at byte `at`.
+    void measure(std::string_view segment, std::size_t at);
+
+    std::size_t size_ = 0;
+    std::size_t measured_ = 0;  ///< the bytes before `carry_`
+    std::string carry_;
+    bool valid_ = true;
+    std::size_t statements_ = 0;
+    bool line_filled_ = false;  ///< the line being read holds more than white space
+    bool seen_text_ = false;
+    std::size_t first_ = 0;     ///< where the trimmed text starts, once seen
+    std::size_t last_end_ = 0;  ///< where it ends so far
+};
+
+/// All of standard input for a query, with its measures. The text is kept
+/// while its trimmed form could still be sent; past that only the measures are.
+struct QueryInput {
+    std::string text;  ///< untrimmed; empty when `oversized`
+    std::size_t statements = 0;
+    std::size_t trimmed_size = 0;
+    bool oversized = false;  ///< the trimmed text is longer than the reader's `keep`
+};
+
 /// A byte stream read by several callers in turn: what one read takes past
 /// its need stays buffered for the next. Each call holds the reader's lock.
 class InputReader {
@@ -41,6 +81,11 @@ public:
     /// "errors-input-too-large" (known after reading one byte more, never the
     /// rest), then input that is not UTF-8 is `stdin_error`. Not trimmed.
     std::expected<std::string, CliError> read_all();
+
+    /// As `read_all`, with the same limit and errors in the same order, but
+    /// once the trimmed text passes `keep` bytes the rest is only measured,
+    /// through one reused buffer, and the text is dropped.
+    std::expected<QueryInput, CliError> read_query(std::size_t keep);
 
     /// One line with its line end, at most `STDIN_LINE_LIMIT` bytes; none at
     /// the end of the input.
@@ -67,13 +112,10 @@ std::expected<std::optional<std::string>, CliError> read_stdin_line();
 /// space; "errors-query-empty" when nothing is left.
 std::expected<std::string, CliError> query_text(std::string argument);
 
-/// For "-", all of standard input (untrimmed), with a warning on stderr
-/// (unless `quiet`) when it holds two or more non-blank lines; otherwise
-/// `argument` as it is.
-std::expected<std::string, CliError> warn_stdin_statements(bool quiet, std::string argument);
-
-/// The number of lines of `text` that are not blank.
-std::size_t count_statements(std::string_view text);
+/// For "-", all of standard input as `read_query` takes it (keeping up to
+/// `keep` bytes of trimmed text), with a warning on stderr (unless `quiet`)
+/// when it holds two or more non-blank lines; otherwise `argument` as it is.
+std::expected<QueryInput, CliError> warn_stdin_statements(bool quiet, std::string argument, std::size_t keep);
 
 /// Checks the query options and fills effort and improve: `--alternatives`
 /// needs `--steps`; without `--effort`, TESSARIN_EFFORT then `effort`; without

@@ -35,7 +35,7 @@ bool same(const fluent::Pattern& a, const fluent::Pattern& b) {
 
 /// Every id the resources mention at the start of a line, and what parsing
 /// them whole keeps for each: the first definition that parses.
-void expect_lookups_match_whole_parse(std::span<const Resource> resources) {
+void expect_lookups_match_whole_parse(std::span<const Resource> resources, const Bundle& bundle) {
     std::map<std::string_view, fluent::Pattern> whole;
     std::vector<std::string_view> mentioned;
     for (const auto& resource : resources) {
@@ -43,7 +43,6 @@ void expect_lookups_match_whole_parse(std::span<const Resource> resources) {
             whole.try_emplace(message.id, std::move(message.value));
         for (const auto& start : fluent::message_starts(resource.source)) mentioned.push_back(start.id);
     }
-    const Bundle bundle(resources);
     for (const auto& [id, pattern] : whole) {
         const auto* found = bundle.find(id);
         ASSERT_NE(found, nullptr) << id;
@@ -57,8 +56,14 @@ void expect_lookups_match_whole_parse(std::span<const Resource> resources) {
     EXPECT_EQ(bundle.size(), whole.size());
 }
 
+void expect_lookups_match_whole_parse(std::span<const Resource> resources) {
+    expect_lookups_match_whole_parse(resources, Bundle(resources));
+}
+
 TEST(Bundle, TheBuiltInCatalogueLooksUpAsItParsesWhole) {
     expect_lookups_match_whole_parse(builtin_resources());
+    // The process's bundle reads the index sorted while the program was compiled.
+    expect_lookups_match_whole_parse(builtin_resources(), bundle());
     EXPECT_GT(bundle().size(), 700u);
 }
 

@@ -121,20 +121,99 @@ TEST(QueryText, TrimsAndRefusesAnEmptyQuery) {
     }
 }
 
-TEST(CountStatements, CountsTheLinesThatAreNotBlank) {
+TEST(TextMeasure, MeasuresPiecesAsTheWholeTextIsMeasured) {
     struct Case {
         std::string_view text;
-        std::size_t count;
+        std::size_t statements;
+        std::size_t trimmed;
+        bool valid;
     };
-    for (const Case& c : std::vector<Case>{{"x^2", 1},
-                                           {"x^2\n\n\n", 1},
-                                           {"a = 2\n\nb = a + 1\n", 2},
-                                           {"x^2\nx^3", 2},
-                                           {" \n\t\n", 0},
-                                           {"", 0},
-                                           {"a\r\nb\r\n", 2}}) {
-        EXPECT_EQ(count_statements(c.text), c.count) << c.text;
+    const std::vector<Case> cases{
+        {"x^2", 1, 3, true},
+        {"x^2\n\n\n", 1, 3, true},
+        {"a = 2\n\nb = a + 1\n", 2, 16, true},
+        {"x^2\nx^3", 2, 7, true},
+        {" \n\t\n", 0, 0, true},
+        {"", 0, 0, true},
+        {"a\r\nb\r\n", 2, 4, true},
+        // White_Space beyond ASCII, cut anywhere by the pieces below.
+        {"\u00a0\u3000x\u2003\n\u2028\ny\u00a0", 2, 10, true},
+        {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", 1, 9, true},
+        {"x\xFF"
+         "2",
+         1, 3, false},
+        {"ends inside \xE2\x82", 1, 14, false},
+        {"\xE2\x82 \xAC", 1, 0, false},
+    };
+    for (const Case& c : cases) {
+        // Whole, then in two pieces at every cut, then a byte at a time.
+        std::vector<std::vector<std::string_view>> ways{{c.text}};
+        for (std::size_t cut = 0; cut <= c.text.size(); ++cut)
+            ways.push_back({c.text.substr(0, cut), c.text.substr(cut)});
+        std::vector<std::string_view> bytes;
+        for (std::size_t i = 0; i < c.text.size(); ++i) bytes.push_back(c.text.substr(i, 1));
+        ways.push_back(bytes);
+        for (const auto& pieces : ways) {
+            TextMeasure m;
+            for (std::string_view piece : pieces) m.feed(piece);
+            m.finish();
+            const std::string label = testing::PrintToString(c.text) + " in " + std::to_string(pieces.size());
+            EXPECT_EQ(m.size(), c.text.size()) << label;
+            EXPECT_EQ(m.valid_utf8(), c.valid) << label;
+            if (!c.valid) continue;  // such a text is refused whatever it counts
+            EXPECT_EQ(m.statements(), c.statements) << label;
+            EXPECT_EQ(m.trimmed_size(), c.trimmed) << label;
+        }
     }
+}
+
+TEST(ReadQuery, KeepsTheTextWhileItsTrimmedFormFitsAndMeasuresTheRest) {
+    FileInput small("first\n  x^2 \n\n y\n");
+    auto& reader = small.reader();
+    EXPECT_EQ(reader.read_line().value(), "first\n");
+    auto kept = reader.read_query(8);
+    ASSERT_TRUE(kept);
+    EXPECT_FALSE(kept->oversized);
+    EXPECT_EQ(kept->text, "  x^2 \n\n y\n");  // what the line read left, untrimmed
+    EXPECT_EQ(kept->statements, 2u);
+    EXPECT_EQ(kept->trimmed_size, 8u);
+
+    FileInput one_more("  x^2 \n\n yz\n");
+    auto over = one_more.reader().read_query(8);
+    ASSERT_TRUE(over);
+    EXPECT_TRUE(over->oversized);
+    EXPECT_EQ(over->text, "");
+    EXPECT_EQ(over->trimmed_size, 9u);
+
+    // Far past the reader's buffer: measured in full, nothing held.
+    const std::string line = "integrate(x^2 + 3*x, x) \n";
+    std::string big = "\n\t";
+    while (big.size() < STDIN_LIMIT - line.size()) big += line;
+    auto measured = FileInput(big + "\u3000").reader().read_query(100);
+    ASSERT_TRUE(measured);
+    EXPECT_TRUE(measured->oversized);
+    EXPECT_EQ(measured->text, "");
+    EXPECT_EQ(measured->statements, (big.size() - 2) / line.size());
+    EXPECT_EQ(measured->trimmed_size, big.size() - 4);
+}
+
+TEST(ReadQuery, RefusesAsReadAllDoesPastWhatItKeeps) {
+    FileInput over(std::string(STDIN_LIMIT + 1, 'a'));
+    auto refused = over.reader().read_query(10);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message(), "the input is larger than 16 MiB");
+
+    // Cut past the limit inside a character, and invalid too: the size counts first.
+    FileInput straddling(std::string(STDIN_LIMIT - 1, 'a') + "\xC3\xA9\xFF");
+    auto cut = straddling.reader().read_query(10);
+    ASSERT_FALSE(cut);
+    EXPECT_EQ(cut.error().message(), "the input is larger than 16 MiB");
+
+    FileInput late(std::string(300000, 'a') + "\xFF");
+    auto bad = late.reader().read_query(10);
+    ASSERT_FALSE(bad);
+    EXPECT_EQ(bad.error().message(), "cannot read stdin: stream did not contain valid UTF-8");
+    EXPECT_EQ(bad.error().exit_code, 2);
 }
 
 class ResolveFlags : public testing::Test {
