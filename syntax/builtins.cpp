@@ -199,9 +199,10 @@ public:
         // Each row's canonical record is found once and kept for the second pass;
         // most rows are their own canonical spelling.
         std::vector<std::uint16_t> canonical_of(rows.size());
+        std::vector<std::uint16_t> named_of(rows.size());
         for (std::size_t k = 0; k < rows.size(); ++k) {
             const BuiltinFunction& f = rows[k];
-            const std::uint16_t named = record_slot(f.name);
+            const std::uint16_t named = named_of[k] = record_slot(f.name);
             records_[named].entry.builtin = &f;  // a repeated name keeps the later entry
             canonical_of[k] = f.canonical == f.name ? named : record_slot(f.canonical);
             ++records_[canonical_of[k]].canonical_count;
@@ -231,9 +232,11 @@ public:
             NameEntry& e = r.entry;
             e.reserved = e.grammar_keyword || e.constant || e.value_word || e.structural ||
                          (e.builtin != nullptr && !e.builtin->unreserved);
-            if (e.builtin != nullptr) {
-                if (const NameRecord* canonical = find(e.builtin->canonical)) e.builtin_arity = canonical->entry.arity;
-            }
+        }
+        // Each row's canonical record is known from the first pass: no probe.
+        for (std::size_t k = 0; k < rows.size(); ++k) {
+            NameEntry& e = records_[named_of[k]].entry;
+            if (e.builtin == &rows[k]) e.builtin_arity = records_[canonical_of[k]].entry.arity;
         }
         g_index_builds.fetch_add(1, std::memory_order_relaxed);
     }
