@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #include "platform/utf8_text.hpp"
-#include "protocol/json_writer.hpp"
+#include "protocol/json_scalar_writer.hpp"
 
 namespace tessarin::protocol {
 
