@@ -10,7 +10,7 @@
 
 #include "platform/byte_words.hpp"
 #include "platform/utf8_text.hpp"
-#include "protocol/json_writer.hpp"
+#include "protocol/json_scalar_writer.hpp"
 
 namespace tessarin::protocol {
 

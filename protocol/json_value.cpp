@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "protocol/json_reader.hpp"
-#include "protocol/json_writer.hpp"
+#include "protocol/json_scalar_writer.hpp"
 
 namespace tessarin::protocol {
 
