@@ -1,15 +1,13 @@
 #include "l10n/render.hpp"
 
-#include <atomic>
 #include <charconv>
 #include <deque>
 
+#include "l10n/builtin_defaults.hpp"
 #include "l10n/bundle.hpp"
 
 namespace tessarin::l10n {
 namespace {
-
-constinit std::atomic<GlobalArguments> global_arguments{nullptr};
 
 void render_into(const Bundle& bundle, const Text& text, std::string& out);
 
@@ -45,9 +43,7 @@ void render_message(const Bundle& bundle, const Text::Message& message, std::str
         for (auto it = own.rbegin(); it != own.rend(); ++it) {
             if (it->first == name) return it->second;
         }
-        if (const auto globals = global_arguments.load(std::memory_order_acquire)) {
-            if (auto global = globals(name)) return fluent::Value{false, 0, *global};
-        }
+        if (auto global = builtin_default(name)) return fluent::Value{false, 0, *global};
         return std::nullopt;
     };
     fluent::format_pattern(*pattern, lookup, out);
@@ -74,10 +70,6 @@ void render_into(const Bundle& bundle, const Text& text, std::string& out) {
 }
 
 }  // namespace
-
-void set_global_arguments(GlobalArguments lookup) noexcept {
-    global_arguments.store(lookup, std::memory_order_release);
-}
 
 std::string render_with(const Bundle& bundle, const Text& text) {
     std::string out;

@@ -10,15 +10,6 @@ namespace tessarin::l10n {
 
 class Bundle;
 
-/// Finds one of the arguments that every message may use without being given
-/// them, or nothing.
-using GlobalArguments = std::optional<std::string_view> (*)(std::string_view name);
-
-/// Sets the process's global arguments: the program's facts (addresses,
-/// limits, the guides' figures) live above the catalogue, which asks for them
-/// here. Until one is set a message shows such an argument as "{$name}".
-void set_global_arguments(GlobalArguments lookup) noexcept;
-
 /// Renders a text against the process's message bundle and global arguments.
 /// Never fails: an unknown id renders as the id, a missing argument as
 /// "{$name}", an unmatched selector takes the default variant.

@@ -8,7 +8,7 @@
 #include "platform/env.hpp"
 #include "src/cli/help.hpp"
 #include "src/cli/localize.hpp"
-#include "src/l10n/builtin_defaults.hpp"
+#include "l10n/builtin_defaults.hpp"
 #include "src/cli/parser.hpp"
 
 #ifndef TESSARIN_COMMIT

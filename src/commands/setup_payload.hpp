@@ -11,7 +11,7 @@
 #include "corvu/install_payload.hpp"
 #include "platform/env.hpp"
 #include "src/base/error.hpp"
-#include "src/l10n/builtin_defaults.hpp"
+#include "l10n/builtin_defaults.hpp"
 
 namespace tessarin::commands::setup {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "src/base/error.hpp"
-#include "src/l10n/builtin_defaults.hpp"
+#include "l10n/builtin_defaults.hpp"
 #include "l10n/text.hpp"
 
 namespace tessarin::config {

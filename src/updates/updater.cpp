@@ -12,7 +12,7 @@
 #include "platform/process.hpp"
 #include "src/api/base_url.hpp"
 #include "src/config/values.hpp"
-#include "src/l10n/builtin_defaults.hpp"
+#include "l10n/builtin_defaults.hpp"
 #include "src/session/settings.hpp"
 #include "src/updates/http.hpp"
 #include "src/updates/messages.hpp"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "protocol/docs_variables.hpp"
-#include "src/l10n/builtin_defaults.hpp"
+#include "l10n/builtin_defaults.hpp"
 #include "l10n/bundle.hpp"
 #include "l10n/render.hpp"
 

@@ -1,4 +1,4 @@
-#include "src/l10n/builtin_defaults.hpp"
+#include "l10n/builtin_defaults.hpp"
 
 #include <array>
 #include <unordered_map>
@@ -6,7 +6,6 @@
 
 #include <fmt/format.h>
 
-#include "l10n/render.hpp"
 #include "protocol/docs_variables.hpp"
 
 namespace tessarin::l10n {
@@ -46,9 +45,6 @@ const Defaults& defaults() {
     static const Defaults instance;
     return instance;
 }
-
-// Set as the process starts, before anything is rendered; the values are made on first use.
-[[maybe_unused]] const bool given_to_the_catalogue = (set_global_arguments(&builtin_default), true);
 
 }  // namespace
 
