@@ -17,7 +17,6 @@ using protocol::LimitSource;
 using protocol::QueryResponse;
 using protocol::Status;
 
-
 std::string partial_note(const QueryResponse& response, bool has_ceiling, std::uint32_t ceiling) {
     const auto& usage = response.usage;
     const double amount = usage.limit.value_or(usage.credits);
@@ -115,7 +114,8 @@ void write_query_notes(const QueryResponse& response, const RenderOptions& optio
     });
     if (response.status != Status::solved) return;
     if (options.steps_requested && !response.steps) {
-        line(l10n::render(Text::message("output-query-note-no-steps").arg("operations", protocol::stepped_operations())));
+        line(l10n::render(
+            Text::message("output-query-note-no-steps").arg("operations", protocol::stepped_operations())));
     }
     const bool no_alternatives =
         response.steps && (lists != nullptr ? lists->alternatives.empty() : response.steps->alternatives.empty());
