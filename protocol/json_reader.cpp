@@ -390,11 +390,14 @@ JsonResult<void> JsonReader::skip_value() {
         bool next_value = false;
         while (!open.empty() && !next_value) {
             const char close = open.back();
-            auto more = walk_separator(*this, close, close == ']' ? json_array_texts : json_object_texts);
-            if (!more) return std::unexpected(std::move(more.error()));
-            if (!*more) {
+            // Each bracket steps with its own constant texts, folded into the step.
+            const WalkStep step =
+                close == ']' ? walk_step(*this, ']', json_array_texts) : walk_step(*this, '}', json_object_texts);
+            if (step == WalkStep::closed) {
                 bump();
                 open.pop_back();
+            } else if (step != WalkStep::more) {
+                return std::unexpected(walk_error(*this, step, close == ']' ? json_array_texts : json_object_texts));
             } else if (close == '}') {
                 if (auto r = member_name(); !r) return r;
                 next_value = true;

@@ -57,6 +57,12 @@ public:
 
     /// Skips white space and returns the next byte without taking it, or -1 at the end.
     int peek_ws() noexcept {
+        // Most bytes ahead are no white space (every white space byte is at or
+        // below the space): those are told here, without the call.
+        if (pos_ < input_.size()) {
+            const auto c = static_cast<unsigned char>(input_[pos_]);
+            if (c > ' ') return c;
+        }
         skip_ws();
         return pos_ < input_.size() ? static_cast<unsigned char>(input_[pos_]) : -1;
     }

@@ -41,44 +41,72 @@ inline constexpr WalkTexts json_array_texts{"EOF while parsing a list", "expecte
 inline constexpr WalkTexts json_object_texts{"EOF while parsing an object", "expected `,` or `}`",
                                              "EOF while parsing a value", "trailing comma", "key must be a string"};
 
+/// What the separator step found after an element: another element follows
+/// (`more`), the reader stands on the closing bracket (`closed`), or which
+/// fault stands there. A byte-sized result keeps the walks' loops free of the
+/// error's construction, which `walk_error` does out of line.
+enum class WalkStep : unsigned char { more, closed, eof, separator, eof_after_comma, trailing_comma, beyond };
+
 namespace walk_detail {
 
 template <class R>
-using Separated = std::expected<bool, typename decltype(std::declval<R&>().enter())::error_type>;
+using Error = typename decltype(std::declval<R&>().enter())::error_type;
 
-// The separator's rarer cases, out of the way of the walks: the end of the
-// text, a bracket after a comma, anything else where a separator is due.
-// `c` is the byte ahead; `after_comma` tells whether a comma was taken.
-template <class R>
-[[gnu::cold, gnu::noinline]] Separated<R> separator_rest(R& r, char close, int c, bool after_comma,
-                                                         const WalkTexts& texts) {
-    if (after_comma) {
-        if (c == close) {
-            if (texts.trailing_comma.empty()) return false;
-            return std::unexpected(r.peek_error(std::string(texts.trailing_comma)));
-        }
-        if (!texts.beyond.empty()) return std::unexpected(r.peek_error(std::string(texts.beyond)));
-        if (c < 0) return std::unexpected(r.peek_error(std::string(texts.eof_after_comma)));
-        return true;
-    }
-    if (c < 0) return std::unexpected(r.peek_error(std::string(texts.eof)));
-    return std::unexpected(r.peek_error(std::string(texts.separator)));
+// What follows a comma when it is not a plain element: the closing bracket
+// (a trailing comma), the end of the text, or anything past a reader's last.
+[[gnu::cold, gnu::noinline]] inline WalkStep after_comma_rest(int c, char close, const WalkTexts& texts) {
+    if (c == close) return texts.trailing_comma.empty() ? WalkStep::closed : WalkStep::trailing_comma;
+    if (!texts.beyond.empty()) return WalkStep::beyond;
+    return WalkStep::eof_after_comma;
 }
 
 }  // namespace walk_detail
 
 /// After an element of an array (`close` is ']') or a member of an object ('}'):
-/// takes the separator and tells whether another element follows (true), or that
-/// the reader stands on the closing bracket (false).
+/// takes the separator and tells what follows it.
 template <class R>
-[[gnu::always_inline]] inline walk_detail::Separated<R> walk_separator(R& r, char close, const WalkTexts& texts) {
+[[gnu::always_inline]] inline WalkStep walk_step(R& r, char close, const WalkTexts& texts) {
     int c = r.peek_ws();
-    if (c == close) return false;
-    if (c != ',') return walk_detail::separator_rest(r, close, c, false, texts);
+    if (c == close) return WalkStep::closed;
+    if (c != ',') return c < 0 ? WalkStep::eof : WalkStep::separator;
     r.bump();
     c = r.peek_ws();
-    if (c == close || c < 0 || !texts.beyond.empty()) return walk_detail::separator_rest(r, close, c, true, texts);
-    return true;
+    if (c == close || c < 0 || !texts.beyond.empty()) return walk_detail::after_comma_rest(c, close, texts);
+    return WalkStep::more;
+}
+
+/// The error of a fault `walk_step` found, at the byte ahead; `texts` are the
+/// ones the step was given.
+template <class R>
+[[gnu::cold, gnu::noinline]] walk_detail::Error<R> walk_error(R& r, WalkStep step, const WalkTexts& texts) {
+    std::string_view text = texts.separator;
+    switch (step) {
+        case WalkStep::eof:
+            text = texts.eof;
+            break;
+        case WalkStep::eof_after_comma:
+            text = texts.eof_after_comma;
+            break;
+        case WalkStep::trailing_comma:
+            text = texts.trailing_comma;
+            break;
+        case WalkStep::beyond:
+            text = texts.beyond;
+            break;
+        default:
+            break;
+    }
+    return r.peek_error(std::string(text));
+}
+
+/// `walk_step` as a result: whether another element follows (true), or that
+/// the reader stands on the closing bracket (false).
+template <class R>
+std::expected<bool, walk_detail::Error<R>> walk_separator(R& r, char close, const WalkTexts& texts) {
+    const WalkStep step = walk_step(r, close, texts);
+    if (step == WalkStep::more) return true;
+    if (step == WalkStep::closed) return false;
+    return std::unexpected(walk_error(r, step, texts));
 }
 
 /// Walks the array the reader stands on (at `[`, white space skipped):
@@ -98,14 +126,21 @@ auto walk_array(R& r, Element&& element, const WalkTexts& texts = json_array_tex
     if (c < 0) return std::unexpected(r.peek_error(std::string(texts.eof)));
     if (c != ']') {
         if (most == 0) {
-            if (auto closed = walk_separator(r, ']', beyond); !closed)
-                return std::unexpected(std::move(closed.error()));
+            if (const WalkStep step = walk_step(r, ']', beyond); step != WalkStep::closed && step != WalkStep::more)
+                return std::unexpected(walk_error(r, step, beyond));
         }
-        for (std::size_t n = 1; n <= most; ++n) {
+        // Counted down, so the common loop steps with `texts` alone.
+        for (std::size_t left = most; left != 0;) {
             if (Result e = element(r); !e) return std::unexpected(r.fix_position(std::move(e.error())));
-            auto more = walk_separator(r, ']', n == most ? beyond : texts);
-            if (!more) return std::unexpected(std::move(more.error()));
-            if (!*more) break;
+            if (--left == 0) [[unlikely]] {
+                const WalkStep step = walk_step(r, ']', beyond);
+                if (step != WalkStep::closed && step != WalkStep::more)
+                    return std::unexpected(walk_error(r, step, beyond));
+                break;
+            }
+            const WalkStep step = walk_step(r, ']', texts);
+            if (step == WalkStep::closed) break;
+            if (step != WalkStep::more) return std::unexpected(walk_error(r, step, texts));
         }
     }
     r.bump();
@@ -132,9 +167,9 @@ auto walk_object(R& r, std::string& scratch, Member&& member, const WalkTexts& t
             auto key = r.read_string(scratch);
             if (!key) return std::unexpected(std::move(key.error()));
             if (Result e = member(*key, r); !e) return std::unexpected(r.fix_position(std::move(e.error())));
-            auto more = walk_separator(r, '}', texts);
-            if (!more) return std::unexpected(std::move(more.error()));
-            if (!*more) break;
+            const WalkStep step = walk_step(r, '}', texts);
+            if (step == WalkStep::closed) break;
+            if (step != WalkStep::more) return std::unexpected(walk_error(r, step, texts));
             c = r.peek_ws();
         }
     }

@@ -277,6 +277,9 @@ TEST(JsonSkip, ChecksSyntaxOnlyAndStopsAfterTheValue) {
         {"{\"a\":1", "EOF while parsing an object at line 1 column 6", 0},
         {R"(["\q"])", "invalid escape at line 1 column 4", 0},
         {"", "EOF while parsing a value at line 1 column 0", 0},
+        {"[1 ,\n\t2\r\n] ", "", 1},  // white space on both sides of the separators
+        {"[1,", "EOF while parsing a value at line 1 column 3", 0},
+        {"{\"a\":1 ,", "EOF while parsing a value at line 1 column 8", 0},
     };
     for (const auto& c : cases) {
         auto r = JsonReader::from_bytes(c.text);
