@@ -28,6 +28,7 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 namespace {
 
 using namespace tessarin::assist;
+using tessarin::checker::run_checker;
 
 /// Runs the check of `text` and reports its allocations per check and bytes.
 void check_text(benchmark::State& state, const std::string& text) {

@@ -17,6 +17,7 @@
 namespace {
 
 using namespace tessarin::assist;
+using tessarin::checker::run_checker;
 
 std::string repeat(std::string_view piece, std::size_t times) {
     std::string out;

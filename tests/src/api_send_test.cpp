@@ -548,7 +548,7 @@ TEST_F(SendTest, GetJsonReadsOneValue) {
         Answer answer = Answer::json(200, c.body);
         answer.content_type = c.content_type;
         service->plan("GET", "/v1/usage", answer);
-        SendRequest request{Method::get, "/v1/usage?period=day&limit=30", {}, false, true, {}};
+        SendRequest request{Method::get, "/v1/usage?period=day&limit=30", {}, false, true, false, {}};
         auto value = runtime.block_on(get_json(client(), std::move(request)));
         ASSERT_EQ(value.has_value(), c.ok);
         if (!c.ok) {

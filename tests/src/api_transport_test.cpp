@@ -223,7 +223,9 @@ TEST_F(TransportTest, ARequestAwaitedAloneRunsOnTheWorker) {
             co_return std::this_thread::get_id();
         }(**made, request, where, started));
         EXPECT_EQ(where.thread == worker, alone);
-        if (alone) EXPECT_TRUE(where.queued_started);
+        if (alone) {
+            EXPECT_TRUE(where.queued_started);
+        }
     }
 }
 
