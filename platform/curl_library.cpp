@@ -28,7 +28,6 @@ using tessarin::platform::SharedLibrary;
     X(curl_version_info)           \
     X(curl_easy_init)              \
     X(curl_easy_cleanup)           \
-    X(curl_easy_reset)             \
     X(curl_easy_setopt)            \
     X(curl_easy_getinfo)           \
     X(curl_easy_perform)           \
@@ -128,8 +127,6 @@ curl_version_info_data* curl_version_info(CURLversion age) {
 CURL* curl_easy_init(void) { return pass<&Curl::curl_easy_init>(static_cast<CURL*>(nullptr)); }
 
 void curl_easy_cleanup(CURL* handle) { pass_void<&Curl::curl_easy_cleanup>(handle); }
-
-void curl_easy_reset(CURL* handle) { pass_void<&Curl::curl_easy_reset>(handle); }
 
 // The option's number tells the type of its one argument, as libcurl reads it.
 CURLcode curl_easy_setopt(CURL* handle, CURLoption option, ...) {

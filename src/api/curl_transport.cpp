@@ -418,34 +418,10 @@ public:
     }
 
 private:
-    /// A transfer handle set up afresh, kept from an earlier transfer where
-    /// one is idle: making one costs an event pair and its descriptors.
-    Easy take_easy() const {
-        {
-            const std::lock_guard lock(idle_mutex_);
-            if (!idle_.empty()) {
-                Easy easy = std::move(idle_.back());
-                idle_.pop_back();
-                return easy;
-            }
-        }
-        return Easy(curl_easy_init());
-    }
-
-    /// Takes back a handle once its transfer has ended, its options cleared.
-    void give_back(Easy easy) const {
-        curl_easy_reset(easy.get());
-        const std::lock_guard lock(idle_mutex_);
-        idle_.push_back(std::move(easy));
-    }
-
     std::expected<void, TransportFailure> perform(const HttpRequest& request, ResponseSink& sink) const {
-        Easy easy = take_easy();
+        Easy easy(curl_easy_init());
         if (!easy) return invalid_request("cannot start a transfer");
-        CURL* h = easy.get();
-        auto result = perform_with(h, request, sink);
-        give_back(std::move(easy));
-        return result;
+        return perform_with(easy.get(), request, sink);
     }
 
     std::expected<void, TransportFailure> perform_with(CURL* h, const HttpRequest& request, ResponseSink& sink) const {
@@ -578,9 +554,6 @@ private:
     Runtime::Executor blocking_;
     CurlOptions options_;
     Share share_;
-    // After the share: the handles that use it go first.
-    mutable std::mutex idle_mutex_;
-    mutable std::vector<Easy> idle_;
 };
 
 std::once_flag g_curl_init;
