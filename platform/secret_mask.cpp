@@ -139,14 +139,19 @@ struct Run {
     bool more = false;
 };
 
+/// Whether a run longer than the first character may start at `at`, where
+/// `text[at]` is the secret's first. Not in the common case, settled at once:
+/// a visible character other than the secret's next one (and no backslash,
+/// which may escape it) follows the first.
+bool may_start(std::string_view text, std::size_t at, std::string_view secret) {
+    if (secret.size() < 2 || at + 1 >= text.size()) return true;
+    const auto next = static_cast<unsigned char>(text[at + 1]);
+    return !(next > 0x20 && next < 0x7F && next != '\\' && text[at + 1] != secret[1]);
+}
+
 Run leading_run(std::string_view text, std::size_t at, std::string_view secret, bool final) {
     Run run{at + 1, 1, false, false};
-    // The common case: a visible character other than the secret's next
-    // one (and no backslash, which may escape it) follows the first.
-    if (secret.size() > 1 && at + 1 < text.size()) {
-        const auto next = static_cast<unsigned char>(text[at + 1]);
-        if (next > 0x20 && next < 0x7F && next != '\\' && text[at + 1] != secret[1]) return run;
-    }
+    if (!may_start(text, at, secret)) return run;
     std::size_t i = at + 1;
     while (run.matched < secret.size()) {
         const char expected = secret[run.matched];
@@ -189,6 +194,12 @@ std::size_t mask_occurrences(std::string_view text, std::string_view secret, boo
     while (true) {
         const auto at = text.find(secret.front(), pos);
         if (at == std::string_view::npos) break;
+        // No mask starts where no occurrence can (the mask's second byte is
+        // the secret's, or for a short secret a byte that does not show).
+        if (!may_start(text, at, secret)) {
+            pos = at + 1;
+            continue;
+        }
         // A mask already there stays as it is (of a key of 8 it holds the key).
         if (text.substr(at).starts_with(mask)) {
             pos = at + mask.size();
@@ -215,7 +226,7 @@ std::size_t mask_occurrences(std::string_view text, std::string_view secret, boo
 bool holds_secret(std::string_view text, std::string_view secret) {
     const std::size_t least = std::min(secret.size(), SECRET_MASK_SHOWN + 1);
     for (auto at = text.find(secret.front()); at != std::string_view::npos; at = text.find(secret.front(), at + 1)) {
-        if (leading_run(text, at, secret, true).matched >= least) return true;
+        if (may_start(text, at, secret) && leading_run(text, at, secret, true).matched >= least) return true;
     }
     return false;
 }

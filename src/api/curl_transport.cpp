@@ -5,7 +5,6 @@
 #include <limits>
 #include <mutex>
 #include <string.h>
-#include <vector>
 
 #include <asio/post.hpp>
 #include <asio/this_coro.hpp>
