@@ -202,6 +202,12 @@ struct App {
     std::vector<protocol::Diagnostic> diagnostics{};
     /// The documented call under the cursor; null when none.
     std::shared_ptr<const assist::SignatureHelp> signature{};
+    /// While set, `check_line` only notes that the line needs its check: the
+    /// loop sets it for a burst of typed characters, whose findings and
+    /// completions are those of the last one, and settles before it reads or
+    /// draws the line again.
+    bool check_deferred = false;
+    bool check_due = false;
 
     // ---- the query list and the answer view
     /// Oldest first.
@@ -286,6 +292,8 @@ struct App {
     void recall_next();
     /// Runs the local check of the line again.
     void check_line();
+    /// Runs a check that `check_deferred` put off.
+    void settle_line();
     /// The completion menu for a word of at least `min_chars` characters.
     void update_completions(std::size_t min_chars);
     /// Puts the chosen completion into the line.

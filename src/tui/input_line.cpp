@@ -116,12 +116,20 @@ std::string_view App::completion_word_start() const {
 }
 
 void App::check_line() {
+    check_due = check_deferred;
+    if (check_due) return;
     check_and_help(*this);
     if (!checks(*this)) {
         clear_completions(*this);
         return;
     }
     update_completions(2);
+}
+
+void App::settle_line() {
+    if (!check_due) return;
+    check_deferred = false;
+    check_line();
 }
 
 void App::update_completions(std::size_t min_chars) {

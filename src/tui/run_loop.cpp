@@ -66,6 +66,16 @@ bool is_input(const AppEvent& message) {
            std::holds_alternative<event::Paste>(message) || std::holds_alternative<event::Resize>(message);
 }
 
+// A character typed into the line: what it does depends on the line alone,
+// not on what the screen shows, so a burst of them can wait for one frame.
+bool is_typed(const AppEvent& message, const App& app) {
+    const auto* typed = std::get_if<event::Key>(&message);
+    if (!typed || app.overlay || app.focus != Focus::Line) return false;
+    const term::KeyEvent& key = typed->key;
+    return key.code == KeyCode::character && key.kind != term::KeyKind::release &&
+           !term::has(key.modifiers, term::KeyModifier::control) && !term::has(key.modifiers, term::KeyModifier::alt);
+}
+
 bool is_wipe(std::optional<Overlay> overlay) {
     return overlay == Overlay::WipeHistory || overlay == Overlay::WipeAnswers;
 }
@@ -137,6 +147,7 @@ RunLoop::Step RunLoop::handle(AppEvent message) {
 std::expected<void, CliError> RunLoop::run(EventChannel::Receiver& receiver, const DrawFrame& draw) {
     auto last_frame = clock_.now();
     const auto frame = [&] {
+        app_.settle_line();
         last_frame = clock_.now();
         return draw(app_, ticks_);
     };
@@ -145,22 +156,29 @@ std::expected<void, CliError> RunLoop::run(EventChannel::Receiver& receiver, con
     // streams its answer in pieces): their frame waits until nothing more is
     // queued, or a tick's time has passed, so a burst costs one frame and the
     // keys behind it are not kept waiting. Input is drawn at once, after a
-    // frame that was waiting, so that a press meets the screen it aimed at.
+    // frame that was waiting, so that a press meets the screen it aimed at;
+    // only characters typed into the line, which aim at no place on it, wait
+    // like the tasks, and the line is checked once for the lot.
     bool pending = false;
     while (true) {
         std::optional<AppEvent> message = pending ? receiver.try_receive() : receiver.receive();
         if (!message) {
+            app_.settle_line();
             if (!pending) return {};
             pending = false;
             if (auto drawn = frame(); !drawn) return drawn;
             continue;
         }
-        const bool input = is_input(*message);
+        const bool typed = is_typed(*message, app_);
+        const bool input = is_input(*message) && !typed;
+        if (!typed) app_.settle_line();
         if (pending && input) {
             pending = false;
             if (auto drawn = frame(); !drawn) return drawn;
         }
+        app_.check_deferred = typed;
         Step step = handle(std::move(*message));
+        app_.check_deferred = false;
         if (step.error) return std::unexpected(std::move(*step.error));
         if (step.quit) return {};
         if (step.frame) pending = true;

@@ -452,6 +452,59 @@ TEST(RunLoopRun, DrawsAfterMessagesAndEndsOnQuitFailureOrLostInput) {
     }
 }
 
+// Characters typed faster than frames are drawn (a burst, a paste without
+// bracketed paste) cost one frame and one check, and leave the line as the
+// same keys taken one at a time do; the key after them meets that line.
+TEST(RunLoopRun, ABurstOfTypedCharactersCostsOneFrameAndLeavesTheLineAsEachKeyWould) {
+    const std::string typed = "sinn(x) + integ";
+    const auto character = [](char c) {
+        return term::KeyEvent{KeyCode::character, KeyModifier::none, term::KeyKind::press, char32_t(c)};
+    };
+    const term::KeyEvent tab{KeyCode::tab, KeyModifier::none, term::KeyKind::press, 0};
+    struct Case {
+        bool then_tab;
+        int frames;  // the first, the burst's, and the Tab's after it
+    };
+    for (const Case c : {Case{false, 2}, Case{true, 3}}) {
+        SCOPED_TRACE(c.then_tab ? "then Tab" : "alone");
+        LoopBench each;
+        for (char ch : typed) each.key(character(ch));
+        if (c.then_tab) each.key(tab);
+        ASSERT_FALSE(each.app.diagnostics.empty());
+        if (!c.then_tab) {
+            ASSERT_FALSE(each.app.completions.empty());
+        }
+
+        LoopBench bench;
+        auto [sender, receiver] = EventChannel::make();
+        for (char ch : typed) sender.send(event::Key{character(ch)});
+        if (c.then_tab) sender.send(event::Key{tab});
+        { auto gone = std::move(sender); }
+        int frames = 0;
+        std::vector<std::string> lines_drawn;
+        std::size_t completions_drawn = 0;
+        ASSERT_TRUE(bench.loop.run(receiver, [&](App& drawn, std::uint64_t) -> std::expected<void, CliError> {
+            ++frames;
+            lines_drawn.push_back(drawn.line);
+            completions_drawn = drawn.completions.size();
+            return {};
+        }));
+        EXPECT_EQ(frames, c.frames);
+        EXPECT_EQ(lines_drawn.back(), each.app.line);
+        EXPECT_EQ(completions_drawn, each.app.completions.size());
+        if (c.then_tab) {
+            EXPECT_EQ(lines_drawn[1], typed);
+        }
+        EXPECT_EQ(bench.app.line, each.app.line);
+        EXPECT_EQ(bench.app.cursor, each.app.cursor);
+        EXPECT_EQ(bench.app.diagnostics, each.app.diagnostics);
+        EXPECT_EQ(bench.app.completions, each.app.completions);
+        EXPECT_EQ(bench.app.completion_choice, each.app.completion_choice);
+        EXPECT_EQ(bench.app.menu_open, each.app.menu_open);
+        EXPECT_EQ(bench.app.signature == nullptr, each.app.signature == nullptr);
+    }
+}
+
 }  // namespace
 }  // namespace tessarin::tui
 
