@@ -69,9 +69,9 @@ void stop_task_pools() {
 
 // The services of the loop: the checks, the tasks on their pool with a cancel
 // flag each, and the clipboard through the terminal's writer.
-wb::LoopServices loop_services(const Settings& settings, const cli::QueryFlags& flags, Client client,
-                               wb::EventSender sender, term::Terminal& terminal,
-                               std::shared_ptr<std::map<std::uint64_t, api::CancelFlag>> cancels) {
+wb::LoopServices loop_services(const Settings& settings, const cli::QueryFlags& flags, const Client& client,
+                               const wb::EventSender& sender, term::Terminal& terminal,
+                               const std::shared_ptr<std::map<std::uint64_t, api::CancelFlag>>& cancels) {
     wb::LoopServices services;
     services.flags = flags;
     services.no_color = settings.global.no_color;
@@ -123,7 +123,7 @@ wb::LoopServices loop_services(const Settings& settings, const cli::QueryFlags& 
 // The loop on a set-up terminal: the App from the settings and the history,
 // the ticker, the account task, and a frame after each message.
 std::expected<void, CliError> run(term::Terminal& terminal, const Settings& settings, const std::string& api_base,
-                                  const cli::QueryFlags& flags, Client client, wb::EventSender sender,
+                                  const cli::QueryFlags& flags, const Client& client, const wb::EventSender& sender,
                                   wb::EventChannel::Receiver& receiver) {
     const auto& look = ui::appearance::appearance();
     wb::App app = wb::App::start(flags, wb::Store::make(api_base, look.settings), look.settings.sidebar);
@@ -131,13 +131,22 @@ std::expected<void, CliError> run(term::Terminal& terminal, const Settings& sett
     std::thread ticker([ticks = sender] { wb::tick_task(ticks); });
     term::TerminalBackend backend(terminal);
     term::Screen screen(backend);
+    bool drawn_once = false;
     const wb::DrawFrame draw = [&](wb::App& shown, std::uint64_t tick) {
-        return wb::draw_to_terminal(screen, shown, tick);
+        auto drawn = wb::draw_to_terminal(screen, shown, tick);
+        if (!drawn_once) {
+            // libcurl and its libraries open once the first frame is out:
+            // while the loader holds its lock no thread can start, and the
+            // first frame waited for the threads it needs.
+            drawn_once = true;
+            api::start_loading_transport();
+            asio::co_spawn(task_pools().tasks.get_executor(), account_task(client, sender), asio::detached);
+        }
+        return drawn;
     };
     wb::RunLoop loop(app);
     auto cancels = std::make_shared<std::map<std::uint64_t, api::CancelFlag>>();
     loop.set_services(loop_services(settings, flags, client, sender, terminal, cancels), look.settings.mouse);
-    asio::co_spawn(task_pools().tasks.get_executor(), account_task(client, sender), asio::detached);
     loop.set_columns([&terminal]() -> std::optional<std::uint16_t> {
         const auto size = terminal.size();
         if (!size) return std::nullopt;
@@ -163,9 +172,7 @@ asio::awaitable<std::expected<std::uint8_t, CliError>> precheck(const cli::TuiAr
     auto api_base = api::base_url(settings);
     if (!api_base) co_return std::unexpected(std::move(api_base.error()));
     // Nothing may print over the full screen; the tasks' transfers run on
-    // threads of their own, and libcurl opens on one while the first frame
-    // is drawn.
-    api::start_loading_transport();
+    // threads of their own.
     auto client = api_client(settings, api::deferred_http_transport(task_pools().transfers.get_executor()));
     if (!client) co_return std::unexpected(std::move(client.error()));
     client->on_wait = nullptr;
@@ -176,8 +183,7 @@ asio::awaitable<std::expected<std::uint8_t, CliError>> precheck(const cli::TuiAr
     auto [sender, receiver] = wb::EventChannel::make();
     std::atomic<bool> stop{false};
     std::thread input([&stop, input_sender = sender, events = std::move(*source)]() mutable {
-        wb::read_input([&](std::chrono::milliseconds wait) { return events->next(wait); }, std::move(input_sender),
-                       stop);
+        wb::read_input([&](std::chrono::milliseconds wait) { return events->next(wait); }, input_sender, stop);
     });
 
     term::Terminal terminal;
