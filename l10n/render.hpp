@@ -32,7 +32,6 @@ namespace tessarin {
 
 /// The rendering of `text`; the entry point most callers use.
 inline std::string render_text_to_string(const Text& text) { return l10n::render(text); }
-inline std::string render_text_owned(Text text) { return l10n::render(text); }
 /// The message of a catalogue id that the program's own tables name (static storage).
 inline std::string render_message_id(std::string_view static_id) {
     return render_text_to_string(Text::message(l10n::StaticStr::from_static(static_id)));

@@ -197,6 +197,7 @@ TomlValue TomlValue::array(std::vector<TomlValue> items) {
     return v;
 }
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): the members are moved from
 TomlValue TomlValue::inline_table(std::vector<std::pair<std::string, TomlValue>> members) {
     TomlValue v;
     v.kind_ = TomlValueKind::InlineTable;

@@ -65,6 +65,7 @@ struct EnumNames {
         }
         if (catch_all) return *catch_all;
         std::vector<std::string_view> listed;
+        if constexpr (std::ranges::sized_range<Names>) listed.reserve(std::ranges::size(names));
         for (const auto& entry : names) listed.push_back(detail::entry_name(entry));
         return std::unexpected(unknown_variant_error(name, listed));
     }

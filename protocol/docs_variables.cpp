@@ -60,6 +60,7 @@ std::vector<DocsVariable> make_docs_variables() {
         credits.push_back(fmt::format("`{}` {}", name, Levels::credits(level).value_or(0)));
     }
     std::vector<std::string> exit_lines;
+    exit_lines.reserve(std::size(kExitCodes));
     for (const auto& [code, text] : kExitCodes) exit_lines.push_back(fmt::format("  - {}: {}", code, text));
     return {
         {"min_max_credits", "2"},

@@ -71,7 +71,7 @@ struct SunkList {
         r.skip_ws();
         sink->begin_list(Which, r.offset());
         std::size_t count = 0;
-        auto read = read_list_from_text(r, expecting, [sink, &count](JsonReader& reader) -> JsonResult<void> {
+        auto read = read_list_from_text(r, expecting, [&](JsonReader& reader) -> JsonResult<void> {
             const std::size_t offset = reader.offset();
             auto item = Codec<T>::from_text(reader);
             if (!item) return std::unexpected(std::move(item.error()));

@@ -244,6 +244,7 @@ JsonValue record_schema(SchemaContext& context) {
 template <SchemaEnum E>
 JsonValue enum_schema(SchemaContext&) {
     std::vector<ValueDoc> values;
+    values.reserve(std::size(Enum<E>::names));
     for (const auto& entry : Enum<E>::names) values.push_back({entry.name, entry.description});
     std::string_view description;
     if constexpr (requires { Enum<E>::description; }) description = Enum<E>::description;

@@ -25,7 +25,7 @@ JsonResult<JsonValue> sketch(JsonReader& r, bool nested) {
         if (array) {
             out.push_back(std::move(*value));
         } else {
-            out[key] = std::move(*value);
+            out[std::move(key)] = std::move(*value);
         }
         ++kept;
         return {};

@@ -32,7 +32,7 @@ int runtime_failed(const char* error) {
 int body(int argc, char** argv) {
     const auto words = cli::words_from_argv(argc, argv);
     auto read = cli::parse_line(words, cli::program_environment());
-    if (!read) cli::exit_on_parse_error(std::move(read.error()), words);
+    if (!read) cli::exit_on_parse_error(read.error(), words);
     cli::Cli* parsed = &read->cli;
     auto sourced = std::move(read->env_sourced);
     crash::record_command(parsed->command ? parsed->command->name() : std::string_view("query"));

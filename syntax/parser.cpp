@@ -220,7 +220,7 @@ private:
     /// Replaces what `out` holds by `n` (which may have taken `out`'s old node).
     template <class T>
     static void make(Expr& out, T&& n, std::uint64_t start, std::uint64_t end) {
-        out.payload.template emplace<std::remove_cvref_t<T>>(std::move(n));
+        out.payload.template emplace<std::remove_cvref_t<T>>(std::forward<T>(n));
         out.start = narrow_offset(start);
         out.end = narrow_offset(end);
     }

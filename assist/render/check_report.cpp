@@ -236,7 +236,7 @@ std::string step_check_verdict(const protocol::StepCheckResponse& r) {
 std::string render_step_check(const protocol::StepCheckResponse& r, std::optional<protocol::StepCheckDepth> depth,
                               bool quiet) {
     std::vector<std::string> lines{step_check_verdict(r)};
-    const auto add = [&lines](Text text) { lines.push_back(l10n::render(text)); };
+    const auto add = [&lines](const Text& text) { lines.push_back(l10n::render(text)); };
     if (r.method) add(Text::message("output-step-check-method").arg("method", rule_title(terminal_safe(*r.method))));
     if (r.matched && r.matched->input) {
         add(Text::message("output-step-check-line").arg("line", terminal_safe(*r.matched->input)));

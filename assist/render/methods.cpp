@@ -431,15 +431,18 @@ constexpr PackedTable pack_table() {
         for (std::string_view b : m.binds) out.binds[bind++] = put(b);
         p.kinds = PackedRange{static_cast<std::uint32_t>(kind), static_cast<std::uint32_t>(m.kinds.size())};
         for (const BindSpec& k : m.kinds) out.kinds[kind++] = PackedBind{put(k.name), k.kind};
-        if ((p.has_template = m.template_text.has_value())) {
+        p.has_template = m.template_text.has_value();
+        p.has_why = m.why.has_value();
+        p.has_formula = m.formula.has_value();
+        if (p.has_template) {
             p.template_words = put(m.template_text->words);
             p.template_tex = put(m.template_text->tex);
         }
-        if ((p.has_why = m.why.has_value())) {
+        if (p.has_why) {
             p.why_words = put(m.why->words);
             p.why_tex = put(m.why->tex);
         }
-        if ((p.has_formula = m.formula.has_value())) p.formula = put(*m.formula);
+        if (p.has_formula) p.formula = put(*m.formula);
     }
     return out;
 }

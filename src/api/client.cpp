@@ -34,11 +34,11 @@ CurlOptions client_curl_options() {
 }  // namespace
 
 std::shared_ptr<Transport> deferred_http_transport(Runtime::Executor blocking) {
-    return deferred_curl_transport(blocking, client_curl_options());
+    return deferred_curl_transport(std::move(blocking), client_curl_options());
 }
 
 std::expected<std::shared_ptr<Transport>, CliError> http_transport(Runtime::Executor blocking) {
-    auto made = make_curl_transport(blocking, client_curl_options());
+    auto made = make_curl_transport(std::move(blocking), client_curl_options());
     if (!made)
         return std::unexpected(CliError::internal(Text::message("errors-http-client").arg("error", made.error()))
                                    .with_hint(Text::message("errors-http-client-hint")));

@@ -396,7 +396,7 @@ std::unexpected<TransportFailure> invalid_request(std::string text) {
 class CurlTransport final : public Transport {
 public:
     CurlTransport(Runtime::Executor blocking, CurlOptions options)
-        : blocking_(blocking), options_(std::move(options)) {}
+        : blocking_(std::move(blocking)), options_(std::move(options)) {}
 
     bool ready() const noexcept { return share_.get() != nullptr; }
 
@@ -571,7 +571,7 @@ std::once_flag g_loading;
 class DeferredTransport final : public Transport {
 public:
     DeferredTransport(Runtime::Executor blocking, CurlOptions options)
-        : blocking_(blocking), options_(std::move(options)) {}
+        : blocking_(std::move(blocking)), options_(std::move(options)) {}
 
     asio::awaitable<std::expected<void, TransportFailure>> exchange(const HttpRequest& request,
                                                                     ResponseSink& sink) override {
@@ -610,7 +610,7 @@ void start_loading_transport() {
 }
 
 std::shared_ptr<Transport> deferred_curl_transport(Runtime::Executor blocking, CurlOptions options) {
-    return std::make_shared<DeferredTransport>(blocking, std::move(options));
+    return std::make_shared<DeferredTransport>(std::move(blocking), std::move(options));
 }
 
 std::expected<std::shared_ptr<Transport>, std::string> make_curl_transport(Runtime::Executor blocking,
@@ -623,7 +623,7 @@ std::expected<std::shared_ptr<Transport>, std::string> make_curl_transport(Runti
     const auto& env = platform::environment();
     if (!options.ca_file) options.ca_file = env.get_non_empty("SSL_CERT_FILE");
     if (!options.ca_dir) options.ca_dir = env.get_non_empty("SSL_CERT_DIR");
-    auto transport = std::make_shared<CurlTransport>(blocking, std::move(options));
+    auto transport = std::make_shared<CurlTransport>(std::move(blocking), std::move(options));
     if (!transport->ready()) return std::unexpected(std::string("cannot create the connection cache"));
     return transport;
 }

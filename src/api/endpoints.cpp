@@ -24,9 +24,13 @@ CliError bad_answer(const ApiClient& client, std::string_view path, const protoc
 template <class T, class Reader>
 std::expected<Decoded<T>, CliError> decode(const ApiClient& client, std::string_view path, protocol::JsonValue value,
                                            Reader read, KeepJson keep = KeepJson::yes) {
-    auto record = keep == KeepJson::yes ? read(protocol::JsonValue(value)) : read(std::move(value));
+    if (keep == KeepJson::no) {
+        auto record = read(std::move(value));
+        if (!record) return std::unexpected(bad_answer(client, path, record.error()));
+        return Decoded<T>{std::move(*record), protocol::JsonValue(nullptr)};
+    }
+    auto record = read(protocol::JsonValue(value));
     if (!record) return std::unexpected(bad_answer(client, path, record.error()));
-    if (keep == KeepJson::no) value = nullptr;
     return Decoded<T>{std::move(*record), std::move(value)};
 }
 

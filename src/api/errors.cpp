@@ -112,7 +112,7 @@ CliError bad_response_error(std::string_view path, const protocol::JsonError& er
                                                : Text::message("errors-not-json-hint"));
 }
 
-void insert_error_detail(ApiError& error, std::string_view key, protocol::AnyValue value) {
+void insert_error_detail(ApiError& error, std::string_view key, const protocol::AnyValue& value) {
     if (!error.details) error.details = protocol::AnyValue::object();
     error.details->set_member(key, value);
 }

@@ -67,7 +67,7 @@ CliError error_from_status(std::optional<CredentialSource> source, std::optional
 
 /// Sets `key` in the error's details (made an object when absent; details of
 /// another kind are left alone).
-void insert_error_detail(protocol::ApiError& error, std::string_view key, protocol::AnyValue value);
+void insert_error_detail(protocol::ApiError& error, std::string_view key, const protocol::AnyValue& value);
 
 /// Every non-overlapping occurrence of `find`, left to right, replaced.
 std::string replace_all(std::string_view text, std::string_view find, std::string_view replacement);

@@ -61,7 +61,7 @@ const std::string* read(const Recorded& r) { return r.set.load(std::memory_order
 
 }  // namespace
 
-void install_panic_hook(std::string version) {
+void install_panic_hook(const std::string& version) {
     record(recorded_version(), version);
     std::set_terminate(on_terminate);
     ignore_sigpipe();

@@ -34,7 +34,7 @@ private:
 /// an exception that escapes to std::terminate is reported and ends the
 /// process with 101. `version` is the text `--version` prints after the name.
 /// Called first thing by the entry.
-void install_panic_hook(std::string version);
+void install_panic_hook(const std::string& version);
 
 /// Records the command being run, for the report; the first call counts.
 void record_command(std::string_view name);

@@ -39,7 +39,7 @@ std::string key_of(const std::vector<std::string>& path, std::string_view sep) {
     return out;
 }
 
-void collect(const Command& cmd, std::vector<std::string> path, std::vector<Node>& out) {
+void collect(const Command& cmd, const std::vector<std::string>& path, std::vector<Node>& out) {
     Node node;
     node.path = path;
     for (const auto& a : cmd.args) {
@@ -69,7 +69,7 @@ void collect(const Command& cmd, std::vector<std::string> path, std::vector<Node
         if (!sub.hidden && !sub.is_help_command) {
             std::vector<std::string> sub_path = path;
             sub_path.push_back(sub.name);
-            collect(sub, std::move(sub_path), out);
+            collect(sub, sub_path, out);
         }
     // The built-in help command completes the names of its siblings.
     for (const auto& sub : cmd.subcommands)

@@ -358,7 +358,7 @@ ParseFailureOutput parse_failure_output(const ParseError& e, std::span<const std
     return out;
 }
 
-void exit_on_parse_error(ParseError error, std::span<const std::string> words) {
+void exit_on_parse_error(const ParseError& error, std::span<const std::string> words) {
     const EnvLookup env = program_environment();
     const ParseFailureOutput out = parse_failure_output(error, words, env);
     if (out.stdout_text) {

@@ -53,7 +53,7 @@ ParseFailureOutput parse_failure_output(const ParseError& error, std::span<const
 /// Prints the failure (help and version on stdout with exit code 0; every
 /// refusal as a block on stderr or as the JSON error, exit code 2) and ends
 /// the process. `words` are the process arguments after the program name.
-[[noreturn]] void exit_on_parse_error(ParseError error, std::span<const std::string> words);
+[[noreturn]] void exit_on_parse_error(const ParseError& error, std::span<const std::string> words);
 
 }  // namespace tessarin::cli
 

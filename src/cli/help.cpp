@@ -231,6 +231,7 @@ std::vector<const Arg*> ordered_options(const Command& cmd) {
     }
     std::stable_sort(keyed.begin(), keyed.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
     std::vector<const Arg*> out;
+    out.reserve(keyed.size());
     for (const auto& k : keyed) out.push_back(k.second);
     return out;
 }

@@ -124,7 +124,7 @@ std::expected<api::AskRequest, CliError> check_question(std::string_view questio
     api::AskRequest request;
     request.text = std::string(trimmed);
     request.image = std::move(image);
-    request.effort = std::move(effort);
+    request.effort = effort;
     if (improve_off) request.improve = false;
     return request;
 }
@@ -282,11 +282,11 @@ asio::awaitable<std::expected<std::uint8_t, CliError>> run(cli::AskArgs args, co
         if (!prepared) co_return std::unexpected(std::move(prepared.error()));
         image = std::move(*prepared);
     }
-    std::optional<protocol::EffortChoice> effort = std::move(args.effort);
+    std::optional<protocol::EffortChoice> effort = args.effort;
     if (!effort) {
         auto configured = config::effort_from_env(settings.config.effort);
         if (!configured) co_return std::unexpected(std::move(configured.error()));
-        effort = std::move(*configured);
+        effort = *configured;
     }
     bool improve_off = args.no_improve;
     if (!improve_off) {
@@ -294,7 +294,7 @@ asio::awaitable<std::expected<std::uint8_t, CliError>> run(cli::AskArgs args, co
         if (!off) co_return std::unexpected(std::move(off.error()));
         improve_off = *off;
     }
-    auto request = check_question(question, std::move(image), std::move(effort), improve_off);
+    auto request = check_question(question, std::move(image), effort, improve_off);
     if (!request) co_return std::unexpected(std::move(request.error()));
 
     auto client = api_client(settings);

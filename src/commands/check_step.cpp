@@ -57,7 +57,7 @@ std::expected<protocol::StepCheckRequest, CliError> build_request(const Settings
     } else {
         auto effort = config::effort_from_env(settings.config.effort);
         if (!effort) return std::unexpected(std::move(effort.error()));
-        request.effort = std::move(*effort);
+        request.effort = *effort;
     }
 
     // The state is the line as the derivation writes it: sent as typed.

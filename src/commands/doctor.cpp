@@ -65,7 +65,7 @@ asio::awaitable<std::optional<T>> within(std::chrono::milliseconds limit, const 
     const auto executor = co_await asio::this_coro::executor;
     auto race = std::make_shared<Race<T>>(executor);
     const auto deadline = clock.now() + limit;
-    asio::co_spawn(executor, std::move(task), [race](std::exception_ptr failure, T result) {
+    asio::co_spawn(executor, std::move(task), [race](const std::exception_ptr& failure, T result) {
         if (!failure) {
             std::lock_guard lock(race->mutex);
             race->result.emplace(std::move(result));

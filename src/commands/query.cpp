@@ -184,6 +184,7 @@ assist::RenderOptions render_options(const Settings& settings, const cli::QueryF
     options.query = std::move(query);
     if (!flags.show.empty()) {
         std::vector<assist::ShowPart> parts;
+        parts.reserve(flags.show.size());
         for (cli::ShowPart part : flags.show) parts.push_back(static_cast<assist::ShowPart>(part));
         options.set_sections(assist::sections_from_show(parts));
         options.errors = true;

@@ -155,6 +155,7 @@ OutcomeRow outcome_detail(const corvu::InstallOutcome& outcome) {
         row.detail = note_text(outcome.notes.front());
     } else if (outcome.notes.size() > 1) {
         std::vector<Text> lines;
+        lines.reserve(outcome.notes.size());
         for (const auto& note : outcome.notes) lines.push_back(note_text(note));
         row.detail = Text::lines(std::move(lines));
     }

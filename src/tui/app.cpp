@@ -262,7 +262,7 @@ Action App::answer_key(term::KeyCode code, char32_t ch, bool ctrl, bool alt) {
 }
 
 void App::add_click_region(ClickTarget target, const term::Rect& area) {
-    click_regions.push_back(ClickRegion{std::move(target), area});
+    click_regions.push_back(ClickRegion{target, area});
 }
 
 }  // namespace tessarin::tui

@@ -26,8 +26,7 @@ std::string separator_text(const Appearance& look) { return look.unicode ? " \u0
 std::size_t width_of(std::string_view text) { return term::display_width(text); }
 
 RowItem chip_item(std::string text, bool emphasis, ClickTarget target, const Appearance& look) {
-    return RowItem{TextRun{std::move(text), rule_style(emphasis ? Rule::emphasis : Rule::muted, look)},
-                   std::move(target)};
+    return RowItem{TextRun{std::move(text), rule_style(emphasis ? Rule::emphasis : Rule::muted, look)}, target};
 }
 
 std::string_view hint_set(const App& app) {

@@ -1,7 +1,5 @@
 #include "src/tui/pages.hpp"
 
-#include "src/tui/list_view.hpp"
-
 #include <algorithm>
 #include <string>
 #include <vector>

@@ -26,7 +26,7 @@ std::optional<AppEvent> input_message(term::Event event) {
         std::move(event));
 }
 
-void read_input(const NextInput& next, EventSender sender, const std::atomic<bool>& stop) {
+void read_input(const NextInput& next, const EventSender& sender, const std::atomic<bool>& stop) {
     while (!stop.load(std::memory_order_acquire)) {
         auto polled = next(INPUT_WAIT);
         if (!polled) {
@@ -39,7 +39,7 @@ void read_input(const NextInput& next, EventSender sender, const std::atomic<boo
     }
 }
 
-void tick_task(EventSender sender, platform::Clock& clock) {
+void tick_task(const EventSender& sender, platform::Clock& clock) {
     const auto start = clock.now();
     for (std::uint64_t k = 0;; ++k) {
         const auto due = start + k * TICK_PERIOD;

@@ -31,10 +31,10 @@ std::optional<AppEvent> input_message(term::Event event);
 /// The input thread's body: forwards events until `stop` is seen (between
 /// waits), the loop is gone, or the input fails, which it tells the loop
 /// with a last `InputFailed`.
-void read_input(const NextInput& next, EventSender sender, const std::atomic<bool>& stop);
+void read_input(const NextInput& next, const EventSender& sender, const std::atomic<bool>& stop);
 
 /// The ticker's body: a tick at once, then one at each 120 ms from the start
 /// (missed ones at once, one after another), until a send fails.
-void tick_task(EventSender sender, platform::Clock& clock = platform::real_clock());
+void tick_task(const EventSender& sender, platform::Clock& clock = platform::real_clock());
 
 }  // namespace tessarin::tui

@@ -287,7 +287,7 @@ void Slot::install(const UiSettings& settings) {
 }
 
 void Slot::replace(Appearance record) {
-    auto* fresh = new Record{std::move(record), nullptr};
+    auto* fresh = new Record{record, nullptr};
     std::unique_lock write(lock_);
     fresh->previous = current_;
     current_ = fresh;
@@ -300,7 +300,7 @@ Slot& process_slot() {
 
 const Appearance& appearance() { return process_slot().get(); }
 void install(const UiSettings& settings) { process_slot().install(settings); }
-void replace(Appearance record) { process_slot().replace(std::move(record)); }
+void replace(Appearance record) { process_slot().replace(record); }
 
 TextStyle class_style(TokenClass token_class) { return class_style(token_class, appearance()); }
 

@@ -128,7 +128,7 @@ std::vector<TextLine> result_lines(const std::string& text, bool math, std::uint
 }
 
 std::string cost_text(const protocol::Usage& usage) {
-    const std::string credits = assist::format_credits(usage.credits);
+    std::string credits = assist::format_credits(usage.credits);
     if (!usage.balance) return credits;
     return render_text_to_string(Text::message("output-rich-cost-balance")
                                      .arg("credits", credits)
@@ -223,7 +223,7 @@ void write_rich_answer(const protocol::QueryResponse& response, const assist::Re
     if (const auto& result = response.result) {
         if (options.result) {
             const std::string text = result->input ? *result->input : result->tex.value_or("");
-            for (auto& row : result_lines(text, math, width)) line(CardPart::result, std::move(row));
+            for (const auto& row : result_lines(text, math, width)) line(CardPart::result, row);
             if (result->input && result->tex && options.tex) {
                 summary_rows.push_back({field_label("tex"), {plain(*result->tex)}});
             }
@@ -271,7 +271,7 @@ void write_rich_answer(const protocol::QueryResponse& response, const assist::Re
     if (options.check && response.check) {
         summary_rows.push_back({field_label("check"), {plain(assist::format_check(*response.check))}});
     }
-    for (auto& row : canvas::card_lines(std::move(summary_rows))) line(CardPart::summary, std::move(row));
+    for (const auto& row : canvas::card_lines(std::move(summary_rows))) line(CardPart::summary, row);
 
     // The derivation and the notes. The notes are kept as text and made
     // into lines one at a time; their labels share one column.

@@ -86,7 +86,7 @@ std::vector<StyledLine> fold_row(StyledLine row, std::size_t width) {
         for (std::size_t k = at; k < end; ++k) group_width += span_width(row[k]);
         if (!current.empty() && current_width + group_width > width) {
             lines.push_back(std::move(current));
-            current.clear();
+            current = StyledLine();
             current.push_back(make_span(std::string(kContinuationIndent), std::nullopt));
             StyledSpan& first = row[at];
             first.text = std::string(platform::trim_white_space_start(first.text));
