@@ -5,6 +5,7 @@
 
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
+#include <asio/post.hpp>
 #include <thread>
 
 #include "platform/env.hpp"
@@ -137,8 +138,10 @@ std::expected<void, CliError> run(term::Terminal& terminal, const Settings& sett
         if (!drawn_once) {
             // libcurl and its libraries open once the first frame is out:
             // while the loader holds its lock no thread can start, and the
-            // first frame waited for the threads it needs.
+            // first frame waited for the threads it needs. The completions'
+            // names are built meanwhile, off the path of the first key.
             drawn_once = true;
+            asio::post(task_pools().tasks.get_executor(), wb::prepare_completions);
             api::start_loading_transport();
             asio::co_spawn(task_pools().tasks.get_executor(), account_task(client, sender), asio::detached);
         }

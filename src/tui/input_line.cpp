@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "assist/completion.hpp"
+#include "assist/names.hpp"
 #include "assist/signature_help.hpp"
 #include "platform/utf8_text.hpp"
 #include "l10n/render.hpp"
@@ -125,6 +126,8 @@ void App::check_line() {
     }
     update_completions(2);
 }
+
+void prepare_completions() { (void)assist::completion_names(); }
 
 void App::settle_line() {
     if (!check_due) return;
