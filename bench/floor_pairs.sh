@@ -12,15 +12,8 @@ set -eu
 bin=${1:?path to the tessarin binary}
 runs=${2:-100}
 old=${3:-}
-for tool in hyperfine python3; do
-  command -v "$tool" >/dev/null || { echo "missing $tool (Debian: apt-get install hyperfine python3)" >&2; exit 2; }
-done
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-mkdir "$tmp/cfg" "$tmp/home"
-export TESSARIN_CONFIG_DIR="$tmp/cfg" HOME="$tmp/home"
-# Port 9 (discard) is closed on a test machine: the check is refused at once.
-export TESSARIN_API_URL=http://127.0.0.1:9 TESSARIN_ALLOW_HTTP=1
+tools="hyperfine python3" packages="hyperfine python3"
+. "$(dirname "$0")/offline_env.sh"
 
 report() {
   python3 - "$1" <<'PY'
@@ -39,7 +32,6 @@ done
 hyperfine -N -i --warmup 10 --runs "$runs" --export-json "$tmp/start.json" "$@" >/dev/null 2>&1
 report "$tmp/start.json"
 
-python3 -c 'import sys; sys.stdout.write(("integrate(x^2 + 3*x, x) " * 100 + "\n") * 6991)' | head -c 16777216 >"$tmp/query"
 set -- "cat $tmp/query >/dev/null"
 for program in "$bin" $old; do
   set -- "$@" "$program - <$tmp/query >/dev/null 2>&1"

@@ -10,16 +10,8 @@
 set -eu
 bin=${1:?path to the tessarin binary}
 old=${2:-}
-for tool in valgrind python3; do
-  command -v "$tool" >/dev/null || { echo "missing $tool (Debian: apt-get install valgrind python3)" >&2; exit 2; }
-done
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-mkdir "$tmp/cfg" "$tmp/home"
-export TESSARIN_CONFIG_DIR="$tmp/cfg" HOME="$tmp/home"
-# Port 9 (discard) is closed on a test machine: the check is refused at once.
-export TESSARIN_API_URL=http://127.0.0.1:9 TESSARIN_ALLOW_HTTP=1
-python3 -c 'import sys; sys.stdout.write(("integrate(x^2 + 3*x, x) " * 100 + "\n") * 6991)' | head -c 16777216 >"$tmp/query"
+tools="valgrind python3" packages="valgrind python3"
+. "$(dirname "$0")/offline_env.sh"
 
 # count PROGRAM ARGS...: the instructions of one run, stdin from $input.
 count() {
