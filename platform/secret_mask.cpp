@@ -149,9 +149,9 @@ bool may_start(std::string_view text, std::size_t at, std::string_view secret) {
     return !(next > 0x20 && next < 0x7F && next != '\\' && text[at + 1] != secret[1]);
 }
 
+/// Callers settle the common case with `may_start` first.
 Run leading_run(std::string_view text, std::size_t at, std::string_view secret, bool final) {
     Run run{at + 1, 1, false, false};
-    if (!may_start(text, at, secret)) return run;
     std::size_t i = at + 1;
     while (run.matched < secret.size()) {
         const char expected = secret[run.matched];
