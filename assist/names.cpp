@@ -58,31 +58,6 @@ const std::vector<IndexedName>& completion_chars() {
     return chars;
 }
 
-/// The edit distance of `a` and `b` when it is at most `bound`, else
-/// `bound` + 1. Only the cells within `bound` of the diagonal can lie on a
-/// path that cheap, so only those are computed, in `row` (reused between calls).
-std::size_t distance_within(std::u32string_view a, std::u32string_view b, std::size_t bound,
-                            std::vector<std::size_t>& row) {
-    const std::size_t over = bound + 1;
-    if ((a.size() > b.size() ? a.size() - b.size() : b.size() - a.size()) > bound) return over;
-    row.assign(b.size() + 1, over);
-    for (std::size_t j = 0; j <= std::min(b.size(), bound); ++j) row[j] = j;
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-        const std::size_t lo = i > bound ? i - bound : 1, hi = std::min(b.size(), i + bound);
-        std::size_t diagonal = row[lo - 1];
-        row[lo - 1] = lo == 1 ? std::min(i, over) : over;
-        std::size_t least = row[lo - 1];
-        for (std::size_t j = lo; j <= hi; ++j) {
-            const std::size_t above = row[j];
-            row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1), over});
-            diagonal = above;
-            least = std::min(least, row[j]);
-        }
-        if (least >= over) return over;
-    }
-    return row[b.size()];
-}
-
 std::vector<std::string> rank(std::string_view name) {
     const std::string q = platform::lowercase(name);
     const std::u32string q_chars = platform::scalar_values(q);
@@ -108,7 +83,7 @@ std::vector<std::string> rank(std::string_view name) {
         if (static_cast<std::size_t>(std::popcount(q_classes & ~classes)) > bound ||
             static_cast<std::size_t>(std::popcount(classes & ~q_classes)) > bound)
             continue;
-        std::size_t d = distance_within(q_chars, names_chars[i].chars, bound, row);
+        std::size_t d = platform::edit_distance_within(q_chars, names_chars[i].chars, bound, row);
         if (d > bound) continue;
         const unsigned prefix = c.lower.size() > q.size() && c.lower.starts_with(q) ? 0 : 1;
         if (one_swap(q, c.lower)) d = 1;

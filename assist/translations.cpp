@@ -18,28 +18,15 @@ using protocol::JsonReader;
 // syntax error or when `member` refuses.
 template <class F>
 bool read_object(JsonReader& r, F&& member) {
-    if (r.peek_ws() != '{' || !r.enter()) return false;
-    r.bump();
+    if (r.peek_ws() != '{') return false;
     std::string scratch;
-    int c = r.peek_ws();
-    if (c != '}') {
-        for (;;) {
-            if (c != '"') return false;
-            auto key = r.read_string(scratch);
-            if (!key) return false;
-            std::string name(*key);
-            if (!r.read_colon()) return false;
-            if (!member(std::move(name), r)) return false;
-            c = r.peek_ws();
-            if (c == '}') break;
-            if (c != ',') return false;
-            r.bump();
-            c = r.peek_ws();
-        }
-    }
-    r.bump();
-    r.leave();
-    return true;
+    const auto walked = protocol::walk_object(r, scratch, [&](std::string_view key, JsonReader& in) {
+        std::string name(key);
+        if (auto colon = in.read_colon(); !colon) return colon;
+        if (!member(std::move(name), in)) return protocol::JsonResult<void>(std::unexpected(protocol::walk_stop()));
+        return protocol::JsonResult<void>();
+    });
+    return walked.has_value();
 }
 
 bool read_text(JsonReader& r, std::string& out) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "protocol/codec_core.hpp"
+#include "protocol/json_walk.hpp"
 
 namespace tessarin::protocol {
 
@@ -99,24 +100,25 @@ struct EnumNames {
             if (c < 0) return std::unexpected(r.peek_error("EOF while parsing a value"));
             return std::unexpected(r.peek_error("expected value"));
         }
-        if (auto e = r.enter(); !e) return std::unexpected(std::move(e.error()));
-        r.bump();
-        int d = r.peek_ws();
-        if (d < 0) return std::unexpected(r.peek_error("EOF while parsing an object"));
-        if (d == '}') return std::unexpected(r.peek_error("expected value"));
-        if (d != '"') return std::unexpected(r.peek_error("key must be a string"));
-        auto name = r.read_string(scratch);
-        if (!name) return std::unexpected(std::move(name.error()));
-        auto e = match(*name);
-        if (!e) return std::unexpected(r.fix_position(std::move(e.error())));
-        if (auto colon = r.read_colon(); !colon) return std::unexpected(std::move(colon.error()));
-        if (auto unit = read_unit_from_text(r); !unit) return std::unexpected(std::move(unit.error()));
-        d = r.peek_ws();
-        if (d < 0) return std::unexpected(r.peek_error("EOF while parsing an object"));
-        if (d != '}') return std::unexpected(r.peek_error("expected value"));
-        r.bump();
-        r.leave();
-        return e;
+        // One member, named by the enumeration, whose value is null: what
+        // follows it is checked here, so that a second member is refused where
+        // it starts.
+        std::optional<E> found;
+        auto walked = walk_object(r, scratch, [&](std::string_view name, JsonReader& in) -> JsonResult<void> {
+            auto e = match(name);
+            if (!e) return std::unexpected(std::move(e.error()));
+            if (auto colon = in.read_colon(); !colon) return colon;
+            if (auto unit = read_unit_from_text(in); !unit) return unit;
+            const int d = in.peek_ws();
+            if (d < 0) return std::unexpected(in.peek_error("EOF while parsing an object"));
+            if (d != '}') return std::unexpected(in.peek_error("expected value"));
+            found = *e;
+            return {};
+        });
+        if (!walked) return std::unexpected(std::move(walked.error()));
+        // `{}`: the error stands just past its closing bracket.
+        if (!found) return std::unexpected(r.error("expected value"));
+        return *found;
     }
 
     JsonResult<E> from_content(Content&& c) const {

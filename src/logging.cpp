@@ -15,12 +15,6 @@ namespace tessarin::logging {
 
 namespace {
 
-std::string_view trim_ascii(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    return text;
-}
-
 std::optional<Level> parse_level(std::string_view text) {
     const std::string lowered = platform::ascii_lowercase(text);
     if (lowered == "trace") return Level::trace;
@@ -87,7 +81,7 @@ std::optional<LogFilter> LogFilter::parse(std::string_view text) {
     while (start <= text.size()) {
         std::size_t comma = text.find(',', start);
         if (comma == std::string_view::npos) comma = text.size();
-        const std::string_view item = trim_ascii(text.substr(start, comma - start));
+        const std::string_view item = platform::trim_white_space(text.substr(start, comma - start));
         start = comma + 1;
         if (item.empty()) continue;
         const std::size_t eq = item.find('=');
@@ -97,8 +91,8 @@ std::optional<LogFilter> LogFilter::parse(std::string_view text) {
             filter.directives_.push_back(Directive{"", *level});
             continue;
         }
-        const std::string_view module = trim_ascii(item.substr(0, eq));
-        const auto level = parse_level(trim_ascii(item.substr(eq + 1)));
+        const std::string_view module = platform::trim_white_space(item.substr(0, eq));
+        const auto level = parse_level(platform::trim_white_space(item.substr(eq + 1)));
         if (!is_module_path(module) || !level) return std::nullopt;
         filter.directives_.push_back(Directive{std::string(module), *level});
     }

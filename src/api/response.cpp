@@ -1,5 +1,6 @@
 #include "src/api/response.hpp"
 #include "platform/ascii.hpp"
+#include "platform/utf8_text.hpp"
 
 #include <array>
 #include <charconv>
@@ -12,12 +13,6 @@ namespace tessarin::api {
 namespace {
 
 bool is_space(char c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-std::string_view trim(std::string_view text) noexcept {
-    while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
-    while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
-    return text;
-}
 
 /// An optional sign, then one or more digits, the whole text.
 std::optional<std::int64_t> signed_int(std::string_view text) {
@@ -90,7 +85,7 @@ std::optional<std::string> header_text(const ResponseHead& head, std::string_vie
 }
 
 std::optional<std::uint64_t> parse_retry_after(std::string_view value, std::int64_t now_unix) {
-    const std::string_view text = trim(value);
+    const std::string_view text = platform::trim_white_space(value);
     std::string_view digits = text.starts_with('+') ? text.substr(1) : text;
     if (!digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos) {
         std::uint64_t seconds = 0;

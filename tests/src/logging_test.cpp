@@ -21,6 +21,10 @@ TEST(LogFilter, ParsesDirectiveLists) {
               (std::vector<Directive>{{"", Level::info}, {"tessarin::api", Level::trace}, {"hyper", Level::off}}));
     EXPECT_TRUE(LogFilter::parse("tessarin=debug").has_value());
     EXPECT_TRUE(LogFilter::parse("warn").has_value());
+    // White space around a directive and its parts is any Unicode white space.
+    const auto spaced = LogFilter::parse("warn,\n tessarin \u00a0=\tdebug\r\n");
+    ASSERT_TRUE(spaced.has_value());
+    EXPECT_EQ(spaced->directives(), (std::vector<Directive>{{"", Level::warn}, {"tessarin", Level::debug}}));
     for (const std::string_view bad : {"", " , ", "verbose", "tessarin=loud", "=debug", "tessarin=", "a b=info",
                                        "tessarin=debug,nonsense", "tessarin==debug"}) {
         EXPECT_FALSE(LogFilter::parse(bad).has_value()) << bad;
