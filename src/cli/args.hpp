@@ -12,6 +12,7 @@
 
 #include "protocol/effort.hpp"
 #include "protocol/query.hpp"
+#include "protocol/show_part.hpp"
 #include "protocol/step_detail.hpp"
 #include "src/config/look.hpp"
 #include "src/cli/matches.hpp"
@@ -30,9 +31,9 @@ namespace tessarin::cli {
 // ---- closed word lists --------------------------------------------------------
 
 enum class OutputFormat : std::uint8_t { automatic, text, rich, markdown, json };
-using protocol::Detail;
-enum class ShowPart : std::uint8_t { all, result, tex, cost, status, methods, check, notes, steps };
 using config::MathStyle;
+using protocol::Detail;
+using protocol::ShowPart;
 enum class AskPart : std::uint8_t { all, summary, queries, result, tex, cost };
 enum class GuideLevel : std::uint8_t { short_, full };
 enum class SchemaTarget : std::uint8_t { request, response, error, me };
