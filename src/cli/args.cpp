@@ -176,7 +176,14 @@ constexpr std::array<std::string_view, sizeof...(I)> names_of(std::index_sequenc
     return {std::variant_alternative_t<I, Commands>::cli_command.name...};
 }
 
+template <std::size_t... I>
+constexpr std::array<Network, sizeof...(I)> networks_of(std::index_sequence<I...>) {
+    return {std::variant_alternative_t<I, Commands>::cli_command.network...};
+}
+
 constexpr auto kCommandNames = names_of(std::make_index_sequence<std::variant_size_v<Commands>>{});
+constexpr auto kCommandNames = names_of(std::make_index_sequence<std::variant_size_v<Commands>>{});
+constexpr auto kNetworks = networks_of(std::make_index_sequence<std::variant_size_v<Commands>>{});
 
 }  // namespace
 
@@ -199,6 +206,8 @@ std::expected<ParsedCommand, ParseError> ParsedCommand::from_parse_result(const 
 }
 
 std::string_view ParsedCommand::name() const { return kCommandNames[value.index()]; }
+
+Network ParsedCommand::network() const { return kNetworks[value.index()]; }
 
 std::expected<Cli, ParseError> Cli::from_parse_result(const ArgMatches& m) { return read_record<Cli>(m); }
 

@@ -68,11 +68,23 @@ struct ValueList;
 template <class E>
 ValueParser list_parser();
 
-/// A command's own name (the one help shows and the parse stores) and an
-/// alias that chooses it too.
+/// When a command talks to the service.
+enum class Network : std::uint8_t {
+    /// Never: it works offline.
+    none,
+    /// Whenever it gets that far, so libcurl may start opening with the run.
+    at_start,
+    /// Only once it knows it will send, and it opens libcurl itself then (a
+    /// query once its text is sendable, the workbench after its first frame).
+    on_demand,
+};
+
+/// A command's row: its own name (the one help shows and the parse stores),
+/// an alias that chooses it too, and when it talks to the service.
 struct CommandName {
     std::string_view name;
     std::string_view alias = {};
+    Network network = Network::none;
 };
 
 /// The id with "-" for "_": an option's long name and the key of its help.
