@@ -129,6 +129,9 @@ struct QueryFlags {
         };
     }
     static std::expected<QueryFlags, ParseError> from_parse_result(const ArgMatches& m);
+    /// The long name ("no-improve") of the first option, in table order, whose
+    /// field holds other than its value when absent; none when all do.
+    std::optional<std::string_view> first_set_option() const;
     bool operator==(const QueryFlags&) const = default;
 };
 
@@ -497,6 +500,8 @@ struct ParsedCommand {
     std::string_view name() const;
     /// When the command talks to the service, from its row.
     Network network() const;
+    /// Whether the command's own record has an option of this long name.
+    bool takes_option(std::string_view long_name) const;
     bool operator==(const ParsedCommand&) const = default;
 };
 

@@ -239,12 +239,18 @@ std::string default_word(M Rec::*member) {
     }
 }
 
+/// The long name of an option or flag field.
+template <class F>
+std::string long_name_of(const F& f) {
+    return f.long_name.empty() ? dashed_id(f.id) : std::string{f.long_name};
+}
+
 template <arg::Kind K, class Rec, class M>
 Arg arg_of(const arg::Field<K, Rec, M>& f) {
     using S = Shape<M>;
     using V = typename S::value;
     Arg a = K == arg::Kind::flag ? Arg::flag(std::string{f.id}) : Arg::option(std::string{f.id});
-    if (K != arg::Kind::positional) a.long_name = f.long_name.empty() ? dashed_id(f.id) : std::string{f.long_name};
+    if (K != arg::Kind::positional) a.long_name = long_name_of(f);
     if (f.short_name) a.short_name = f.short_name;
     if (!f.value_name.empty()) a.value_name = std::string{f.value_name};
     if constexpr (!std::is_same_v<M, bool>) {

@@ -67,6 +67,19 @@ bool opens_transport_at_start(const cli::Cli& cli) {
     return cli.command && cli.command->network() == cli::Network::at_start;
 }
 
+std::optional<CliError> misplaced_query_option(const cli::Cli& cli) {
+    if (!cli.command) return std::nullopt;
+    const auto option = cli.flags.first_set_option();
+    if (!option) return std::nullopt;
+    const std::string dashed = "--" + std::string{*option};
+    const std::string_view command = cli.command->name();
+    auto hint = cli.command->takes_option(*option) ? Text::message("errors-query-option-before-command-hint")
+                                                   : Text::message("errors-query-option-not-taken-hint");
+    return CliError::usage(
+               Text::message("errors-query-option-before-command").arg("option", dashed).arg("command", command))
+        .with_hint(std::move(hint).arg("option", dashed).arg("command", command));
+}
+
 asio::awaitable<Outcome> run(cli::Cli cli, const Settings& settings) {
     if (!cli.command) {
         if (!cli.query) co_return std::unexpected(missing_query(settings));
