@@ -193,7 +193,10 @@ std::optional<InstallNote> outside_project(const WriteContext& context, const fs
 }
 
 std::string display_path(const HarnessContext& context, const fs::path& path) {
-    if (!same_components(context.current_dir, context.home)) {
+    // Below the root every absolute path lies: a current folder that is the
+    // root says nothing, so the path is shown from the home or whole.
+    const bool current_is_root = components_of(context.current_dir.relative_path()).empty();
+    if (!current_is_root && !same_components(context.current_dir, context.home)) {
         if (auto rest = relative_under(path, context.current_dir)) return platform::to_valid_utf8(rest->native());
     }
     if (auto rest = relative_under(path, context.home)) return "~/" + platform::to_valid_utf8(rest->native());

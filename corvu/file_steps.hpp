@@ -97,9 +97,9 @@ InstallNote io_note(IoOperation operation, const std::filesystem::path& path, st
 std::optional<InstallNote> outside_project(const WriteContext& context, const std::filesystem::path& target);
 
 /// How a path is shown in results and plans: relative to the current folder
-/// when it lies there (and the current folder is not the home folder), "~/…"
-/// when it lies under the home folder, else whole. Not valid UTF-8 is shown
-/// with U+FFFD.
+/// when it lies there (and the current folder is neither the home folder nor
+/// the root), "~/…" when it lies under the home folder, else whole. Not valid
+/// UTF-8 is shown with U+FFFD.
 std::string display_path(const HarnessContext& context, const std::filesystem::path& path);
 
 }  // namespace corvu

@@ -63,6 +63,14 @@ asio::awaitable<RunOutcome> run(cli::Cli cli, std::vector<std::string> env_sourc
     ui::appearance::install(ui_settings_for_run(cli.global, loaded.values, env_sourced));
     const OutputStyle style = decide_output_style(cli.global, loaded.values);
     config::print_warnings(loaded.warnings, style.quiet);
+    // Refused before anything is written or sent.
+    if (auto misplaced = commands::misplaced_query_option(cli)) {
+        RunOutcome refused;
+        refused.result = std::move(*misplaced);
+        refused.json_errors = style.json;
+        refused.color = style.color_stderr;
+        co_return refused;
+    }
     if (first_run_applies(cli)) write_first_run_file();
     const Settings settings = build_settings(cli.global, std::move(env_sourced), std::move(loaded.values),
                                              std::move(loaded.load_error), style);

@@ -13,11 +13,11 @@
 
 #include "assist/render/steps.hpp"
 #include "protocol/response.hpp"
+#include "protocol/show_part.hpp"
 
 namespace tessarin::assist {
 
-/// The values of `--show`, in declared order.
-enum class ShowPart : std::uint8_t { all, result, tex, cost, status, methods, check, notes, steps };
+using protocol::ShowPart;
 
 /// The eight answer sections, in order.
 struct Sections {

@@ -176,7 +176,13 @@ constexpr std::array<std::string_view, sizeof...(I)> names_of(std::index_sequenc
     return {std::variant_alternative_t<I, Commands>::cli_command.name...};
 }
 
+template <std::size_t... I>
+constexpr std::array<Network, sizeof...(I)> networks_of(std::index_sequence<I...>) {
+    return {std::variant_alternative_t<I, Commands>::cli_command.network...};
+}
+
 constexpr auto kCommandNames = names_of(std::make_index_sequence<std::variant_size_v<Commands>>{});
+constexpr auto kNetworks = networks_of(std::make_index_sequence<std::variant_size_v<Commands>>{});
 
 }  // namespace
 
@@ -184,6 +190,47 @@ std::span<const std::string_view> command_names() { return kCommandNames; }
 
 std::expected<QueryFlags, ParseError> QueryFlags::from_parse_result(const ArgMatches& m) {
     return read_record<QueryFlags>(m);
+}
+
+namespace {
+
+template <class R>
+bool has_option(std::string_view long_name);
+
+template <arg::Kind K, class Rec, class M>
+bool field_has_option([[maybe_unused]] const arg::Field<K, Rec, M>& f, [[maybe_unused]] std::string_view long_name) {
+    if constexpr (K == arg::Kind::flatten) {
+        return has_option<M>(long_name);
+    } else if constexpr (K == arg::Kind::flag || K == arg::Kind::option) {
+        return record_detail::long_name_of(f) == long_name;
+    } else {
+        return false;
+    }
+}
+
+// Whether the record, its flattened records included, has an option or flag
+// of this long name.
+template <class R>
+bool has_option(std::string_view long_name) {
+    return std::apply([&](const auto&... f) { return (field_has_option(f, long_name) || ...); },
+                      record_detail::fields_of<R>);
+}
+
+}  // namespace
+
+std::optional<std::string_view> QueryFlags::first_set_option() const {
+    static const QueryFlags absent{};
+    static const auto names = std::apply(
+        [](const auto&... f) { return std::array<std::string, sizeof...(f)>{record_detail::long_name_of(f)...}; },
+        record_detail::fields_of<QueryFlags>);
+    std::optional<std::string_view> found;
+    std::size_t i = 0;
+    std::apply(
+        [&](const auto&... f) {
+            (void)((this->*(f.member) != absent.*(f.member) ? (found = names[i], true) : (++i, false)) || ...);
+        },
+        record_detail::fields_of<QueryFlags>);
+    return found;
 }
 
 std::expected<KeysCommand, ParseError> KeysCommand::from_parse_result(const ArgMatches& m) {
@@ -199,6 +246,12 @@ std::expected<ParsedCommand, ParseError> ParsedCommand::from_parse_result(const 
 }
 
 std::string_view ParsedCommand::name() const { return kCommandNames[value.index()]; }
+
+Network ParsedCommand::network() const { return kNetworks[value.index()]; }
+
+bool ParsedCommand::takes_option(std::string_view long_name) const {
+    return std::visit([&]<class A>(const A&) { return has_option<A>(long_name); }, value);
+}
 
 std::expected<Cli, ParseError> Cli::from_parse_result(const ArgMatches& m) { return read_record<Cli>(m); }
 

@@ -12,6 +12,7 @@
 
 #include "protocol/effort.hpp"
 #include "protocol/query.hpp"
+#include "protocol/show_part.hpp"
 #include "protocol/step_detail.hpp"
 #include "src/config/look.hpp"
 #include "src/cli/matches.hpp"
@@ -30,9 +31,9 @@ namespace tessarin::cli {
 // ---- closed word lists --------------------------------------------------------
 
 enum class OutputFormat : std::uint8_t { automatic, text, rich, markdown, json };
-using protocol::Detail;
-enum class ShowPart : std::uint8_t { all, result, tex, cost, status, methods, check, notes, steps };
 using config::MathStyle;
+using protocol::Detail;
+using protocol::ShowPart;
 enum class AskPart : std::uint8_t { all, summary, queries, result, tex, cost };
 enum class GuideLevel : std::uint8_t { short_, full };
 enum class SchemaTarget : std::uint8_t { request, response, error, me };
@@ -128,6 +129,9 @@ struct QueryFlags {
         };
     }
     static std::expected<QueryFlags, ParseError> from_parse_result(const ArgMatches& m);
+    /// The long name ("no-improve") of the first option, in table order, whose
+    /// field holds other than its value when absent; none when all do.
+    std::optional<std::string_view> first_set_option() const;
     bool operator==(const QueryFlags&) const = default;
 };
 
@@ -167,7 +171,7 @@ struct QueryArgs {
     std::string query;
     QueryFlags flags;
 
-    static constexpr CommandName cli_command{"query", "q"};
+    static constexpr CommandName cli_command{"query", "q", Network::on_demand};
     static constexpr auto cli_fields() {
         return std::tuple{arg::positional("query", &QueryArgs::query, "QUERY"), arg::flatten(&QueryArgs::flags)};
     }
@@ -182,7 +186,7 @@ struct AskArgs {
     bool no_improve = false;
     std::vector<AskPart> show;
 
-    static constexpr CommandName cli_command{"ask"};
+    static constexpr CommandName cli_command{.name = "ask", .network = Network::at_start};
     static constexpr auto cli_fields() {
         using R = AskArgs;
         return std::tuple{
@@ -203,7 +207,7 @@ struct BatchArgs {
     bool fail_fast = false;
     bool annotate = false;
 
-    static constexpr CommandName cli_command{"batch"};
+    static constexpr CommandName cli_command{.name = "batch", .network = Network::at_start};
     static constexpr auto cli_fields() {
         using R = BatchArgs;
         return std::tuple{
@@ -234,7 +238,7 @@ struct CheckStepArgs {
     bool tex = false;
     bool no_check = false;
 
-    static constexpr CommandName cli_command{"check-step"};
+    static constexpr CommandName cli_command{.name = "check-step", .network = Network::at_start};
     static constexpr auto cli_fields() {
         using R = CheckStepArgs;
         return std::tuple{
@@ -293,7 +297,7 @@ struct LoginArgs {
     bool no_browser = false;
     std::optional<std::string> name;
 
-    static constexpr CommandName cli_command{"login"};
+    static constexpr CommandName cli_command{.name = "login", .network = Network::at_start};
     static constexpr auto cli_fields() {
         using R = LoginArgs;
         return std::tuple{
@@ -310,7 +314,7 @@ struct UsageArgs {
     /// Checked against the day and month ranges by the usage command.
     std::optional<std::uint32_t> limit;
 
-    static constexpr CommandName cli_command{"usage"};
+    static constexpr CommandName cli_command{.name = "usage", .network = Network::at_start};
     static constexpr auto cli_fields() {
         return std::tuple{arg::flag("months", &UsageArgs::months),
                           arg::option("limit", &UsageArgs::limit, "N").parsed_by(&u32_parser)};
@@ -358,7 +362,7 @@ struct UpdateArgs {
     std::optional<std::string> version;
     bool yes = false;
 
-    static constexpr CommandName cli_command{"update"};
+    static constexpr CommandName cli_command{.name = "update", .network = Network::at_start};
     static constexpr auto cli_fields() {
         using R = UpdateArgs;
         return std::tuple{arg::flag("check", &R::check), arg::option("version", &R::version, "V"),
@@ -379,7 +383,7 @@ struct SchemaArgs {
 struct TuiArgs {
     QueryFlags flags;
 
-    static constexpr CommandName cli_command{"tui", "repl"};
+    static constexpr CommandName cli_command{"tui", "repl", Network::on_demand};
     static constexpr auto cli_fields() { return std::tuple{arg::flatten(&TuiArgs::flags)}; }
     bool operator==(const TuiArgs&) const = default;
 };
@@ -408,7 +412,7 @@ struct KeysCommand {
     };
     std::variant<List, Revoke> value;
 
-    static constexpr CommandName cli_command{"keys"};
+    static constexpr CommandName cli_command{.name = "keys", .network = Network::at_start};
     static constexpr auto cli_fields() { return std::tuple{arg::subcommands(&KeysCommand::value)}; }
     static std::expected<KeysCommand, ParseError> from_parse_result(const ArgMatches& m);
     bool operator==(const KeysCommand&) const = default;
@@ -471,15 +475,15 @@ struct ParsedCommand {
         bool operator==(const License&) const = default;
     };
     struct Logout {
-        static constexpr CommandName cli_command{"logout"};
+        static constexpr CommandName cli_command{.name = "logout", .network = Network::at_start};
         bool operator==(const Logout&) const = default;
     };
     struct Whoami {
-        static constexpr CommandName cli_command{"whoami"};
+        static constexpr CommandName cli_command{.name = "whoami", .network = Network::at_start};
         bool operator==(const Whoami&) const = default;
     };
     struct Doctor {
-        static constexpr CommandName cli_command{"doctor"};
+        static constexpr CommandName cli_command{.name = "doctor", .network = Network::at_start};
         bool operator==(const Doctor&) const = default;
     };
 
@@ -494,6 +498,10 @@ struct ParsedCommand {
     /// The command's own name ("query", "check-step", ...), for logs and the
     /// crash report.
     std::string_view name() const;
+    /// When the command talks to the service, from its row.
+    Network network() const;
+    /// Whether the command's own record has an option of this long name.
+    bool takes_option(std::string_view long_name) const;
     bool operator==(const ParsedCommand&) const = default;
 };
 

@@ -68,11 +68,23 @@ struct ValueList;
 template <class E>
 ValueParser list_parser();
 
-/// A command's own name (the one help shows and the parse stores) and an
-/// alias that chooses it too.
+/// When a command talks to the service.
+enum class Network : std::uint8_t {
+    /// Never: it works offline.
+    none,
+    /// Whenever it gets that far, so libcurl may start opening with the run.
+    at_start,
+    /// Only once it knows it will send, and it opens libcurl itself then (a
+    /// query once its text is sendable, the workbench after its first frame).
+    on_demand,
+};
+
+/// A command's row: its own name (the one help shows and the parse stores),
+/// an alias that chooses it too, and when it talks to the service.
 struct CommandName {
     std::string_view name;
     std::string_view alias = {};
+    Network network = Network::none;
 };
 
 /// The id with "-" for "_": an option's long name and the key of its help.
@@ -227,12 +239,18 @@ std::string default_word(M Rec::*member) {
     }
 }
 
+/// The long name of an option or flag field.
+template <class F>
+std::string long_name_of(const F& f) {
+    return f.long_name.empty() ? dashed_id(f.id) : std::string{f.long_name};
+}
+
 template <arg::Kind K, class Rec, class M>
 Arg arg_of(const arg::Field<K, Rec, M>& f) {
     using S = Shape<M>;
     using V = typename S::value;
     Arg a = K == arg::Kind::flag ? Arg::flag(std::string{f.id}) : Arg::option(std::string{f.id});
-    if (K != arg::Kind::positional) a.long_name = f.long_name.empty() ? dashed_id(f.id) : std::string{f.long_name};
+    if (K != arg::Kind::positional) a.long_name = long_name_of(f);
     if (f.short_name) a.short_name = f.short_name;
     if (!f.value_name.empty()) a.value_name = std::string{f.value_name};
     if constexpr (!std::is_same_v<M, bool>) {

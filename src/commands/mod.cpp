@@ -1,6 +1,5 @@
 #include "src/commands/mod.hpp"
 
-#include <type_traits>
 #include <variant>
 
 #include "src/api/endpoints.hpp"
@@ -65,17 +64,20 @@ asio::awaitable<Outcome> send_query(std::string argument, cli::QueryFlags flags,
 }  // namespace
 
 bool opens_transport_at_start(const cli::Cli& cli) {
-    if (!cli.command) return false;
-    using C = cli::ParsedCommand;
-    return std::visit(
-        []<class Args>(const Args&) {
-            return std::is_same_v<Args, cli::AskArgs> || std::is_same_v<Args, cli::BatchArgs> ||
-                   std::is_same_v<Args, cli::CheckStepArgs> || std::is_same_v<Args, cli::LoginArgs> ||
-                   std::is_same_v<Args, C::Logout> || std::is_same_v<Args, C::Whoami> ||
-                   std::is_same_v<Args, cli::UsageArgs> || std::is_same_v<Args, cli::KeysCommand> ||
-                   std::is_same_v<Args, C::Doctor> || std::is_same_v<Args, cli::UpdateArgs>;
-        },
-        cli.command->value);
+    return cli.command && cli.command->network() == cli::Network::at_start;
+}
+
+std::optional<CliError> misplaced_query_option(const cli::Cli& cli) {
+    if (!cli.command) return std::nullopt;
+    const auto option = cli.flags.first_set_option();
+    if (!option) return std::nullopt;
+    const std::string dashed = "--" + std::string{*option};
+    const std::string_view command = cli.command->name();
+    auto hint = cli.command->takes_option(*option) ? Text::message("errors-query-option-before-command-hint")
+                                                   : Text::message("errors-query-option-not-taken-hint");
+    return CliError::usage(
+               Text::message("errors-query-option-before-command").arg("option", dashed).arg("command", command))
+        .with_hint(std::move(hint).arg("option", dashed).arg("command", command));
 }
 
 asio::awaitable<Outcome> run(cli::Cli cli, const Settings& settings) {

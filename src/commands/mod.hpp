@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 
 #include <asio/awaitable.hpp>
 
@@ -22,6 +23,11 @@ asio::awaitable<Outcome> run(cli::Cli cli, const Settings& settings);
 /// starts it itself once its text is known to be sendable, and the
 /// workbench once it has started its first frame.
 bool opens_transport_at_start(const cli::Cli& cli);
+
+/// A query option given before the command, where only the bare query reads
+/// it: the usage error that names it and says where it goes. None for the
+/// bare query and when the root's options hold their values when absent.
+std::optional<CliError> misplaced_query_option(const cli::Cli& cli);
 
 /// The bare query without a query: the short help on stderr (not with JSON),
 /// then "errors-missing-query" with the hint chosen by stdin.

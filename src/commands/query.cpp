@@ -32,9 +32,6 @@ namespace {
 using protocol::Effort;
 using protocol::Status;
 
-// The two lists name the same parts in the same order.
-static_assert(static_cast<int>(cli::ShowPart::steps) == static_cast<int>(assist::ShowPart::steps));
-
 bool token_is_api_key(const api::ApiClient& client) { return client.token && api::is_api_key(client.token->view()); }
 
 /// Whether the rich card may typeset: the math style in force is auto and
@@ -183,10 +180,7 @@ assist::RenderOptions render_options(const Settings& settings, const cli::QueryF
     assist::RenderOptions options;
     options.query = std::move(query);
     if (!flags.show.empty()) {
-        std::vector<assist::ShowPart> parts;
-        parts.reserve(flags.show.size());
-        for (cli::ShowPart part : flags.show) parts.push_back(static_cast<assist::ShowPart>(part));
-        options.set_sections(assist::sections_from_show(parts));
+        options.set_sections(assist::sections_from_show(flags.show));
         options.errors = true;
         options.status_if_unsolved = false;
     } else if (!settings.style.quiet) {

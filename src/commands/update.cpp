@@ -96,6 +96,10 @@ std::expected<bool, CliError> confirm(const pavek::SemVer& current, const pavek:
 asio::awaitable<Result> run(const Settings& settings, cli::UpdateArgs args) {
     auto config = updates::updater_config(settings);
     if (!config) co_return std::unexpected(std::move(config.error()));
+    // A build without the release key cannot update at all, however it was installed.
+    if (!config->public_key)
+        co_return std::unexpected(
+            updates::updater_error_message(pavek::UpdateError{pavek::UpdateError::NotConfigured{}}));
     const bool json = settings.style.json;
     const bool pretty = settings.style.stdout_terminal;
 

@@ -293,6 +293,12 @@ TEST(HarnessDisplayPath, RelativeToTheProjectOrTheHome) {
         {"/home/u", "/work/p", "/work/p//./AGENTS.md", "AGENTS.md"},
         {"/home/u", "/work/p", "/work/p2/AGENTS.md", "/work/p2/AGENTS.md"},
         {"/home/u", "/work/p", "/home/u/bad\xFFname", "~/bad\xEF\xBF\xBDname"},
+        // A current folder that is the root, however written, counts as none.
+        {"/home/u", "/", "/home/u/.claude/skills/tessarin", "~/.claude/skills/tessarin"},
+        {"/home/u", "/", "/tmp/x/.claude/skills/tessarin", "/tmp/x/.claude/skills/tessarin"},
+        {"/home/u", "//", "/etc/tessarin/x.json", "/etc/tessarin/x.json"},
+        {"/home/u", "/./", "/work/p/AGENTS.md", "/work/p/AGENTS.md"},
+        {"/home/u", "", "/work/p/AGENTS.md", "/work/p/AGENTS.md"},
     };
     for (const auto& row : rows) {
         const HarnessContext context{.home = row.home, .current_dir = row.cwd, .homes = {}};

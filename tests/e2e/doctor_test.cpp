@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -71,6 +73,26 @@ TEST_F(DoctorRun, JsonIsIndentedOnATerminalAndCompactInAPipe) {
     EXPECT_EQ(json::parse(shown.out), doc);
     ASSERT_TRUE(doc.is_array());
     EXPECT_EQ(doc.back()["name"], "update");
+}
+
+// Doctor changes nothing of its own: in a pipe it leaves the configuration
+// folder as it was; at a terminal a first run writes the commented
+// config.toml, as any command does.
+TEST_F(DoctorRun, ChangesNothingButTheFirstRunFileAtATerminal) {
+    namespace fs = std::filesystem;
+    const auto entries = [&] {
+        std::vector<std::string> names;
+        if (fs::exists(box.config))
+            for (const auto& e : fs::recursive_directory_iterator(box.config))
+                names.push_back(fs::relative(e.path(), box.config).string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    EXPECT_EQ(run("doctor", key_env()).code, 0);
+    EXPECT_EQ(entries(), std::vector<std::string>{});
+    const Result shown = run("doctor", key_env(), true);
+    EXPECT_EQ(shown.code, 0) << shown.out;
+    EXPECT_TRUE(fs::is_regular_file(box.config / "config.toml"));
 }
 
 }  // namespace

@@ -380,6 +380,65 @@ TEST_F(QueryCommand, TheRequestCarriesTheOptionsAndTheirEnvironment) {
     EXPECT_EQ(sent(), 2u);
 }
 
+// The root's query options act on the bare query only: before any other
+// command they would be dropped, so the run is refused, naming the option and
+// where it goes, before anything is sent.
+TEST_F(QueryCommand, AQueryOptionBeforeAnotherCommandIsRefusedBeforeAnythingIsSent) {
+    const std::vector<std::string> options = {
+        "--steps",     "--why",         "--detail brief", "--alternatives 1", "--format tex", "--tex",
+        "--show cost", "--math linear", "--effort deep",  "--no-improve",     "--no-check",   "--allow-unknown",
+    };
+    struct Command {
+        std::string name;
+        std::string words;
+    };
+    const std::vector<Command> commands = {{"query", "query 'integrate(x, x)'"}, {"batch", "batch"}, {"tui", "tui"}};
+    for (const auto& option : options) {
+        const std::string name = option.substr(0, option.find(' '));
+        for (const auto& command : commands) {
+            const Result r = query(option + " " + command.words);
+            EXPECT_EQ(r.code, 2) << option << " " << command.name << r.err;
+            EXPECT_EQ(r.out, "") << option << " " << command.name;
+            EXPECT_EQ(r.err, "error: " + name + " before `" + command.name +
+                                 "` would be lost: there only a bare query reads it\nhint: put " + name + " after `" +
+                                 command.name + "`\n")
+                << option << " " << command.name;
+        }
+    }
+    // Commands with an option of that name are told to take it; the others, that they have none.
+    const struct {
+        std::string words;
+        std::string hint;
+    } others[] = {
+        {"--effort deep ask 'x'", "hint: put --effort after `ask`\n"},
+        {"--tex check-step 'x' --candidate 'x'", "hint: put --tex after `check-step`\n"},
+        {"--steps whoami", "hint: `whoami` takes no --steps: leave it out\n"},
+        {"--no-check keys list", "hint: `keys` takes no --no-check: leave it out\n"},
+    };
+    for (const auto& c : others) {
+        const Result r = query(c.words);
+        EXPECT_EQ(r.code, 2) << c.words;
+        EXPECT_THAT(r.err, testing::EndsWith(c.hint)) << c.words;
+    }
+    const Result json_form = query("--json --no-improve query x");
+    EXPECT_EQ(json_form.code, 2);
+    EXPECT_EQ(json_form.out, R"({"error":{"code":"invalid_request","message":"--no-improve before `query` would be )"
+                             R"(lost: there only a bare query reads it","hint":"put --no-improve after `query`"}})"
+                             "\n");
+    EXPECT_TRUE(service.requests().empty());
+
+    // The bare query reads them all, and a command reads its own.
+    auto r = query("--no-improve --effort deep --steps --why --math linear 'integrate(x, x)'");
+    EXPECT_EQ(r.code, 0) << r.err;
+    const json body = last_body();
+    EXPECT_EQ(body["improve"], false);
+    EXPECT_EQ(body["effort"], "deep");
+    EXPECT_EQ(body["steps"], true);
+    r = query("query --no-improve 'integrate(x, x)'");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(last_body()["improve"], false);
+}
+
 /// A solved answer whose result stacks as a fraction, with its TeX form.
 json stacked_answer(double credits = 3) {
     json body = answer("solved", credits);

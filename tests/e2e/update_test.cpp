@@ -24,13 +24,14 @@ class UpdateCommand : public testing::Test {
 protected:
     void SetUp() override { install_copy(box_.root / "bin", "script"); }
 
-    /// Copies the test build to `folder` and writes an install record of
-    /// `method` naming it (none: no record).
-    void install_copy(const fs::path& folder, std::optional<std::string> method) {
+    /// Copies the test build (or `build`) to `folder` and writes an install
+    /// record of `method` naming it (none: no record).
+    void install_copy(const fs::path& folder, std::optional<std::string> method,
+                      const fs::path& build = TESSARIN_TEST_KEY_BIN) {
         fs::create_directories(folder);
         fs::create_directories(box_.root / "tmp");
         program_ = folder / "tessarin";
-        fs::copy_file(TESSARIN_TEST_KEY_BIN, program_, fs::copy_options::overwrite_existing);
+        fs::copy_file(build, program_, fs::copy_options::overwrite_existing);
         fs::create_directories(box_.root / ".tessarin");
         fs::remove(record_path());
         if (method)
@@ -131,6 +132,25 @@ TEST_F(UpdateCommand, OtherInstallationsAreRefusedBeforeAnyRequest) {
         EXPECT_TRUE(service_.requests().empty()) << c.message;
     }
     EXPECT_THAT(update("update -y").err, HasSubstr("curl"));  // the script's command, not the placeholder
+}
+
+// The program as built for release carries no key unless the build is given
+// one: every form of `update` then says so first, however it was installed.
+TEST_F(UpdateCommand, ABuildWithoutTheReleaseKeySaysSoBeforeAnythingElse) {
+    const std::string message = "error: updates are not configured in this build\n";
+    for (const auto& method : {std::optional<std::string>{"script"}, std::optional<std::string>{}}) {
+        install_copy(box_.root / "plain", method, TESSARIN_BIN);
+        for (const std::string args : {"update --check", "update", "update -y", "update -y --version 0.2.0"}) {
+            const Result r = update(args);
+            EXPECT_EQ(r.code, 1) << args;
+            EXPECT_EQ(r.out, "") << args;
+            EXPECT_EQ(r.err, message) << args;
+        }
+        const Result json = update("update -y --json");
+        EXPECT_EQ(json.code, 1);
+        EXPECT_THAT(json.out, HasSubstr(R"("message":"updates are not configured in this build")"));
+    }
+    EXPECT_TRUE(service_.requests().empty());
 }
 
 TEST_F(UpdateCommand, InstallsWithoutAQuestionWhenNotAskedOrNotInteractive) {
