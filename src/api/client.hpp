@@ -50,6 +50,10 @@ struct ApiClient {
     std::int64_t (*wall_clock)() = &system_unix_seconds;
 
     static std::int64_t system_unix_seconds();
+
+    /// The token's text, or the empty text without one: what is masked
+    /// wherever an answer repeats it.
+    std::string_view secret() const noexcept { return token ? token->view() : std::string_view(); }
 };
 
 /// The HTTP client of a run: the libcurl transport with the program's user

@@ -151,17 +151,27 @@ bool ends_with_localhost(std::string_view host) noexcept {
     return platform::ascii_iequals(host.substr(host.size() - suffix.size()), suffix);
 }
 
-/// The host and port of a URL as libcurl reads it; none when it does not parse.
-std::optional<std::pair<std::string, std::string>> host_and_port(const std::string& url) {
+/// The scheme, host and port of a URL as libcurl reads it.
+struct UrlParts {
+    std::string scheme;
+    std::string host;
+    std::string port;
+};
+
+/// The parts of `url`; none when it does not parse.
+std::optional<UrlParts> url_parts(const std::string& url) {
     CURLU* handle = curl_url();
     if (handle == nullptr) return std::nullopt;
-    std::optional<std::pair<std::string, std::string>> out;
+    std::optional<UrlParts> out;
     if (curl_url_set(handle, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+        char* scheme = nullptr;
         char* host = nullptr;
         char* port = nullptr;
-        if (curl_url_get(handle, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+        if (curl_url_get(handle, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+            curl_url_get(handle, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
             curl_url_get(handle, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK)
-            out.emplace(host, port);
+            out.emplace(UrlParts{scheme, host, port});
+        curl_free(scheme);
         curl_free(host);
         curl_free(port);
     }
@@ -479,11 +489,16 @@ private:
         // Names under .localhost must reach this machine and nothing else, so
         // they are pinned to the loopback addresses and never go to DNS.
         Slist resolve;
-        if (auto hp = host_and_port(request.url); hp && ends_with_localhost(hp->first)) {
-            const std::string entry = fmt::format("{}:{}:127.0.0.1,::1", hp->first, hp->second);
+        const auto parts = url_parts(request.url);
+        if (parts && ends_with_localhost(parts->host)) {
+            const std::string entry = fmt::format("{}:{}:127.0.0.1,::1", parts->host, parts->port);
             resolve.reset(curl_slist_append(nullptr, entry.c_str()));
             curl_easy_setopt(h, CURLOPT_RESOLVE, resolve.get());
         }
+        // Plain http is allowed only to this machine, and a proxy would carry
+        // the request, credential and all, in clear to another one: it goes
+        // direct. Over https a proxy sees only a tunnel.
+        if (!parts || !platform::ascii_iequals(parts->scheme, "https")) curl_easy_setopt(h, CURLOPT_NOPROXY, "*");
 
         Slist headers;
         auto append = [&headers](const std::string& line) {

@@ -11,13 +11,10 @@ namespace tessarin::api {
 
 namespace {
 
-/// The token of the client's requests, or the empty text.
-std::string_view secret_of(const ApiClient& client) { return client.token ? client.token->view() : std::string_view(); }
-
 /// The error of an answer that is JSON of another shape: the client may be
 /// the older side; the error may quote the answer, so the token is masked in it.
 CliError bad_answer(const ApiClient& client, std::string_view path, const protocol::JsonError& error) {
-    return mask_credential(bad_response_error(path, error, true), secret_of(client));
+    return mask_credential(bad_response_error(path, error, true), client.secret());
 }
 
 /// Decodes a copy of the value, keeping the value as it came.
@@ -137,6 +134,23 @@ asio::awaitable<std::expected<Decoded<protocol::Me>, CliError>> me(const ApiClie
     if (!value) co_return std::unexpected(std::move(value.error()));
     co_return decode<protocol::Me>(client, "/v1/me", std::move(*value), [](protocol::JsonValue v) {
         return protocol::codec::read_from_value<protocol::Me>(std::move(v));
+    });
+}
+
+asio::awaitable<std::expected<Decoded<std::vector<ApiKey>>, CliError>> keys(const ApiClient& client) {
+    constexpr std::string_view path = "/v1/keys";
+    SendRequest call;
+    call.path = path;
+    call.retry = true;
+    auto answer = co_await send(client, std::move(call));
+    if (!answer) co_return std::unexpected(std::move(answer.error()));
+    auto value = parse_answer(client, path, answer->body);
+    if (!value) co_return std::unexpected(std::move(value.error()));
+    // Read from the text too: a parsed value has already dropped a repeated member.
+    if (auto strict = protocol::codec::read_from_text<std::vector<ApiKey>>(answer->body); !strict)
+        co_return std::unexpected(bad_answer(client, path, strict.error()));
+    co_return decode<std::vector<ApiKey>>(client, path, std::move(*value), [](protocol::JsonValue v) {
+        return protocol::codec::read_from_value<std::vector<ApiKey>>(std::move(v));
     });
 }
 

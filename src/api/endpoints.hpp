@@ -147,6 +147,10 @@ asio::awaitable<std::expected<Decoded<protocol::StepCheckResponse>, CliError>> c
 /// stops the exchange in progress.
 asio::awaitable<std::expected<Decoded<protocol::Me>, CliError>> me(const ApiClient& client, CancelFlag cancel = {});
 
+/// GET /v1/keys: the keys and sign-ins of the account. A member named twice
+/// in the answer makes it one of another shape.
+asio::awaitable<std::expected<Decoded<std::vector<ApiKey>>, CliError>> keys(const ApiClient& client);
+
 /// "/v1/usage?period=day&limit=30" and the like.
 std::string usage_path(protocol::UsagePeriod period, std::uint32_t limit);
 

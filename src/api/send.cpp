@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "protocol/error.hpp"
+#include "protocol/safe_copy.hpp"
 #include "src/api/errors.hpp"
 #include "src/api/log.hpp"
 #include "src/api/request.hpp"
@@ -121,6 +122,8 @@ asio::awaitable<std::expected<UntypedAnswer, CliError>> send(const ApiClient& cl
             co_return UntypedAnswer{std::move(answer.body()), headers.is_json};
 
         CliError error = error_from_status(client.source, token, headers, answer.body());
+        // One sent without the credential masks it too: every body that can be shown is masked here.
+        if (!token && !client.secret().empty()) error = mask_credential(std::move(error), client.secret());
         if (headers.status >= 502 && headers.status <= 504 && call.retry &&
             error.code() != ErrorCode::billing_unavailable && retries < kMaxRetries) {
             ++retries;
@@ -156,14 +159,16 @@ std::expected<protocol::JsonValue, CliError> parse_answer(const ApiClient& clien
                                                           std::string_view body) {
     auto value = protocol::parse_json_text(body);
     if (!value) return std::unexpected(unparsable_answer(client, path, value.error()));
+    // Whatever is shown of an answer is shown from this value or from a
+    // record read from it: the token the service repeats is masked once, here.
+    protocol::mask_secret_value(*value, client.secret());
     return std::move(*value);
 }
 
 CliError unparsable_answer(const ApiClient& client, std::string_view path, const protocol::JsonError& error) {
     // A body that does not parse is never this client's fault of age.
     // The error may quote the answer, and with it a token the service echoed.
-    const std::string_view secret = client.token ? client.token->view() : std::string_view();
-    return mask_credential(bad_response_error(path, error, false), secret);
+    return mask_credential(bad_response_error(path, error, false), client.secret());
 }
 
 }  // namespace tessarin::api

@@ -41,16 +41,19 @@ struct UntypedAnswer {
 /// the plain-http rule, the time-out, retries of failed exchanges and gateway
 /// errors where `retry` allows (at most 2, after 250 ms and 500 ms), waits on
 /// 429 answers within the client's wait budget (Retry-After, else 2 s then
-/// 4 s, at most 2), the body cap, and every failure as a `CliError`.
+/// 4 s, at most 2), the body cap, and every failure as a `CliError`, the
+/// client's token masked in the service's words whether or not it was sent.
 asio::awaitable<std::expected<UntypedAnswer, CliError>> send(const ApiClient& client, SendRequest request);
 
-/// `send`, then the 2xx body read as one JSON value, whatever the content
-/// type says (a repeated member keeps its first place and its last value); a
-/// body that is not JSON gives "errors-bad-response" with the not-JSON hint.
+/// `send`, then the 2xx body read as one JSON value (`parse_answer`).
 /// The callers decode the value themselves.
 asio::awaitable<std::expected<protocol::JsonValue, CliError>> get_json(const ApiClient& client, SendRequest request);
 
-/// A 2xx body of `path` read as one JSON value, with the errors of `get_json`.
+/// A 2xx body of `path` read as one JSON value, whatever the content type
+/// says (a repeated member keeps its first place and its last value), with
+/// the client's token masked in every string and member name
+/// (`protocol::mask_secret_value`); a body that is not JSON gives
+/// "errors-bad-response" with the not-JSON hint.
 std::expected<protocol::JsonValue, CliError> parse_answer(const ApiClient& client, std::string_view path,
                                                           std::string_view body);
 

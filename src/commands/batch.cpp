@@ -9,7 +9,6 @@
 #include "protocol/error_codec.hpp"
 #include "protocol/json_writer.hpp"
 #include "protocol/query_codec.hpp"
-#include "protocol/safe_copy.hpp"
 #include "src/api/endpoints.hpp"
 #include "src/api/errors.hpp"
 #include "src/base/output.hpp"
@@ -50,16 +49,15 @@ asio::awaitable<EntryResult> send_entry(const api::ApiClient& client, const Batc
 }
 
 // The compact JSON line of one entry: the answer as it came (the credential
-// masked wherever the service repeats it) or {"error": E}; annotated, with
-// the line and the query before it.
-std::string output_line(const BatchEntry& entry, EntryResult& result, bool annotate, std::string_view secret) {
+// masked wherever the service repeats it, as every answer is) or
+// {"error": E}; annotated, with the line and the query before it.
+std::string output_line(const BatchEntry& entry, EntryResult& result, bool annotate) {
     JsonValue line = JsonValue::object();
     if (annotate) {
         line["line"] = entry.line;
         line["query"] = entry.request.query;
     }
     if (auto* answer = std::get_if<api::Decoded<protocol::QueryResponse>>(&result)) {
-        protocol::mask_secret_value(answer->json, secret);
         if (!annotate) return protocol::to_json_text(answer->json);
         line["result"] = std::move(answer->json);
     } else {
@@ -142,13 +140,12 @@ asio::awaitable<std::expected<std::uint8_t, CliError>> run(const Settings& setti
     auto client = api_client(settings);
     if (!client) co_return std::unexpected(std::move(client.error()));
     if (!client->token) co_return std::unexpected(api::not_logged_in_error());
-    const std::string_view secret = client->token->view();
 
     std::uint8_t status = exit_code::success;
     for (std::size_t index = 0; index < entries->size(); ++index) {
         const BatchEntry& entry = (*entries)[index];
         EntryResult result = co_await send_entry(*client, entry, args.flags);
-        if (auto printed = print_line(output_line(entry, result, args.annotate, secret)); !printed) {
+        if (auto printed = print_line(output_line(entry, result, args.annotate)); !printed) {
             co_return std::unexpected(std::move(printed.error()));
         }
         const std::uint8_t code = entry_code(result);

@@ -91,12 +91,10 @@ asio::awaitable<std::expected<std::uint8_t, CliError>> run(const Settings& setti
     const std::string_view secret = client->token ? client->token->view() : std::string_view();
     protocol::StepCheckResponse& response = answer->record;
     if (style.json) {
-        protocol::mask_secret_value(answer->json, secret);
         if (auto printed = print_json(style.stdout_terminal, answer->json); !printed) {
             co_return std::unexpected(std::move(printed.error()));
         }
     } else {
-        if (response.method) response.method = protocol::mask_secret_text(*response.method, secret);
         if (response.matched) protocol::make_terminal_safe(*response.matched, secret);
         if (auto printed = print_line(assist::render_step_check(response, args.depth, style.quiet)); !printed) {
             co_return std::unexpected(std::move(printed.error()));

@@ -3,7 +3,7 @@
 #include "assist/render/amounts.hpp"
 #include "platform/terminal_safe.hpp"
 #include "protocol/account_codec.hpp"
-#include "src/api/errors.hpp"
+#include "src/api/endpoints.hpp"
 #include "src/api/send.hpp"
 #include "src/base/error_output.hpp"
 #include "src/base/output.hpp"
@@ -31,25 +31,14 @@ std::string spent_text(const api::ApiKey& key) {
 }
 
 asio::awaitable<std::expected<void, CliError>> list(const api::ApiClient& client, const Settings& settings) {
-    api::SendRequest call;
-    call.path = std::string(kKeysPath);
-    call.retry = true;
-    auto answer = co_await api::send(client, std::move(call));
-    if (!answer) co_return std::unexpected(std::move(answer.error()));
-    auto value = api::parse_answer(client, kKeysPath, answer->body);
-    if (!value) co_return std::unexpected(std::move(value.error()));
-    // Read from the text too: a parsed value has already dropped a repeated member.
-    auto keys = protocol::codec::read_from_text<std::vector<api::ApiKey>>(answer->body);
-    if (!keys) {
-        const std::string_view secret = client.token ? client.token->view() : std::string_view();
-        co_return std::unexpected(api::mask_credential(api::bad_response_error(kKeysPath, keys.error(), true), secret));
-    }
-    if (settings.style.json) co_return print_json(settings.style.stdout_terminal, *value);
-    if (keys->empty()) {
+    auto keys = co_await api::keys(client);
+    if (!keys) co_return std::unexpected(std::move(keys.error()));
+    if (settings.style.json) co_return print_json(settings.style.stdout_terminal, keys->json);
+    if (keys->record.empty()) {
         if (!settings.quiet) print_err_line(render_text_to_string(Text::message("account-no-keys")));
         co_return std::expected<void, CliError>{};
     }
-    co_return ui::print_lines(render_key_lines(*keys), settings.style.color_stdout, settings.style.styled_text);
+    co_return ui::print_lines(render_key_lines(keys->record), settings.style.color_stdout, settings.style.styled_text);
 }
 
 asio::awaitable<std::expected<void, CliError>> revoke(const api::ApiClient& client, const Settings& settings,

@@ -513,6 +513,25 @@ TEST_F(SendTest, AnEchoedTokenIsMaskedEverywhere) {
     EXPECT_THAT(details, HasSubstr("tsk_live"));
     EXPECT_THAT(all_log(), Not(HasSubstr(kTestKey)));
     EXPECT_THAT(answer.error().shown_message(), Not(HasSubstr(kTestKey)));
+
+    // A request sent without the credential: its error is masked all the same.
+    service->plan("GET", "/readyz", Answer::error(503, "overloaded", std::string("busy for ") + kTestKey));
+    auto anonymous = run(client(), Method::get, "/readyz", false, true);
+    ASSERT_FALSE(anonymous.has_value());
+    EXPECT_EQ(anonymous.error().message(), "busy for " + mask);
+
+    // A 2xx answer read as a value: every string and member name, at any depth.
+    nlohmann::ordered_json me = {{"id", std::string("u_") + kTestKey},
+                                 {"email", std::string(kTestKey) + "@example.com"},
+                                 {"deep", {{"list", {std::string("a ") + kTestKey}}}},
+                                 {kTestKey, 1}};
+    service->plan("GET", "/v1/me", Answer::json(200, me.dump()));
+    auto value = runtime.block_on(get_json(client(), SendRequest{Method::get, "/v1/me", {}, false, true, false, {}}));
+    ASSERT_TRUE(value.has_value()) << value.error().message();
+    EXPECT_EQ(
+        *value,
+        nlohmann::ordered_json(
+            {{"id", "u_" + mask}, {"email", mask + "@example.com"}, {"deep", {{"list", {"a " + mask}}}}, {mask, 1}}));
 }
 
 TEST_F(SendTest, UntrustedCertificatesAreRefused) {

@@ -20,6 +20,7 @@
 #include "src/base/runtime.hpp"
 #include "tests/fake_service/service.hpp"
 #include "tests/fake_service/test_cert.hpp"
+#include "tests/support/recording_listener.hpp"
 
 namespace tessarin::api {
 namespace {
@@ -423,6 +424,48 @@ TEST(TransportTls, TrustsTheRootsOfSslCertFileAndSslCertDir) {
         }
     }
     std::filesystem::remove_all(dir);
+}
+
+/// Sets the proxy variables libcurl reads to `url` until it ends.
+class ProxyVariables {
+public:
+    explicit ProxyVariables(const std::string& url) {
+        for (const char* name : kNames) ::setenv(name, url.c_str(), 1);
+    }
+    ~ProxyVariables() {
+        for (const char* name : kNames) ::unsetenv(name);
+    }
+    ProxyVariables(const ProxyVariables&) = delete;
+    ProxyVariables& operator=(const ProxyVariables&) = delete;
+
+private:
+    static constexpr const char* kNames[] = {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"};
+};
+
+// Plain http reaches only this machine and goes there direct, credential and
+// all; https keeps the proxy, which sees no more than a tunnel's address.
+TEST(TransportProxy, PlainHttpGoesDirectAndHttpsThroughTheProxy) {
+    test_support::RecordingListener proxy;
+    const ProxyVariables variables(proxy.url());
+    Runtime runtime{1};
+    FakeService plain;
+    HttpRequest request;
+    request.url = plain.base_url() + "/v1/me";
+    request.allow_plain_http = true;
+    request.timeout = std::chrono::seconds(5);
+    request.headers.emplace_back("authorization", "Bearer tsk_secret", true);
+    auto transport = make_curl_transport(runtime.blocking_executor(), {}).value();
+    Collector sink;
+    ASSERT_TRUE(runtime.block_on(transport->exchange(request, sink)).has_value());
+    EXPECT_EQ(plain.count("GET", "/v1/me"), 1u);
+    EXPECT_EQ(proxy.connections(), 0) << proxy.received();
+
+    const TlsService tls;
+    Collector tunnelled;
+    EXPECT_FALSE(runtime.block_on(transport->exchange(tls.me(), tunnelled)).has_value());
+    EXPECT_TRUE(tls.service.requests().empty());
+    EXPECT_TRUE(proxy.received().starts_with("CONNECT 127.0.0.1:" + std::to_string(tls.service.port()) + " "))
+        << proxy.received();
 }
 
 TEST(TransportLimits, TimeOutsSaturate) {
