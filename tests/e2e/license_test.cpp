@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <iterator>
 #include <regex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -67,15 +67,33 @@ TEST(LicenseCommand, SameOutputWithoutNetworkConfigurationOrCredential) {
 // home page. The C library and the compiler's run-time are the system's.
 TEST(LicenseCommand, EveryLibraryTheBinaryLinksOrOpensHasANotice) {
     TESSARIN_NEEDS(tessarin::testing_support::have_program("dpkg-query"), "dpkg is not available");
-    std::ifstream in(TESSARIN_BIN, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The sanitized binary is hundreds of MB: read in one call, and the pattern run only over
+    // each stretch of name characters that holds ".so." (no name reaches past such a stretch).
+    std::ifstream in(TESSARIN_BIN, std::ios::binary | std::ios::ate);
+    ASSERT_TRUE(in) << TESSARIN_BIN;
+    std::string bytes(static_cast<std::size_t>(in.tellg()), '\0');
+    in.seekg(0);
+    ASSERT_TRUE(in.read(bytes.data(), static_cast<std::streamsize>(bytes.size())));
+    const auto name_character = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '+' ||
+               c == '-' || c == '.';
+    };
     const std::regex soname(R"(lib[A-Za-z0-9_+-]+(\.[0-9]+)*\.so\.[0-9]+)");
     const std::set<std::string> system_libraries = {"libc.so.6",     "libm.so.6",     "libstdc++.so.6",
                                                     "libgcc_s.so.1", "libdl.so.2",    "libpthread.so.0",
                                                     "libasan.so.8",  "libubsan.so.1", "librt.so.1"};
     std::set<std::string> names;
-    for (auto it = std::sregex_iterator(bytes.begin(), bytes.end(), soname); it != std::sregex_iterator(); ++it) {
-        if (!system_libraries.contains(it->str())) names.insert(it->str());
+    for (std::size_t at = bytes.find(".so."); at != std::string::npos; at = bytes.find(".so.", at)) {
+        std::size_t begin = at;
+        while (begin > 0 && name_character(bytes[begin - 1])) --begin;
+        std::size_t end = at;
+        while (end < bytes.size() && name_character(bytes[end])) ++end;
+        const std::string_view stretch(bytes.data() + begin, end - begin);
+        for (auto it = std::cregex_iterator(stretch.data(), stretch.data() + stretch.size(), soname);
+             it != std::cregex_iterator(); ++it) {
+            if (!system_libraries.contains(it->str())) names.insert(it->str());
+        }
+        at = end;
     }
     for (const char* expected : {"libcurl.so.4", "libsecret-1.so.0", "libutf8proc.so.2"}) {
         EXPECT_TRUE(names.contains(expected)) << expected;

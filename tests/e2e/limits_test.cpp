@@ -92,6 +92,10 @@ Limited run_limited(const Sandbox& box, const std::vector<std::string>& args, st
     const rlim_t space = threads ? kStack * static_cast<rlim_t>(*threads) + kStack / 2 : RLIM_INFINITY;
     const rlim_t tasks = threads ? static_cast<rlim_t>(*threads) + 1 : RLIM_INFINITY;
 
+    // Opened before the user id changes: that user may not be able to reach the build folder
+    // (a checkout under /root or in a private temporary folder), only to run the file itself.
+    const int program = ::open(TESSARIN_BIN, O_RDONLY | O_CLOEXEC);
+    if (program < 0) return {};
     const auto started = std::chrono::steady_clock::now();
     const pid_t child = ::fork();
     if (child == 0) {
@@ -113,9 +117,10 @@ Limited run_limited(const Sandbox& box, const std::vector<std::string>& args, st
         ::dup2(in, 0);
         ::dup2(o, 1);
         ::dup2(e, 2);
-        ::execve(argv[0], argv.data(), envp.data());
+        ::fexecve(program, argv.data(), envp.data());
         ::_exit(122);
     }
+    ::close(program);
     Limited limited;
     if (child < 0) return limited;
     int status = 0;
