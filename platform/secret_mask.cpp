@@ -1,6 +1,7 @@
 #include "platform/secret_mask.hpp"
 
-#include <algorithm>
+#include <array>
+#include <cstdint>
 
 #include "platform/terminal_safe.hpp"
 #include "platform/utf8_text.hpp"
@@ -18,6 +19,13 @@ namespace {
 /// The most bytes of what does not show between two characters of an
 /// occurrence: it bounds what a stream holds back and the work per place.
 constexpr std::size_t kMaxGap = 4096;
+
+/// The fewest characters of the secret, from anywhere in it, that are an
+/// occurrence: fewer are too likely to stand in a text by chance.
+constexpr std::size_t kLeastRun = 12;
+
+/// The most digits of a character reference ("&#0095;") that are read.
+constexpr std::size_t kMaxRefDigits = 16;
 
 /// Characters that take no room on a terminal (Unicode's default-ignorable
 /// code points).
@@ -37,6 +45,11 @@ bool is_punctuation(char c) {
 }
 
 bool in(unsigned char b, unsigned char low, unsigned char high) { return b >= low && b <= high; }
+
+/// A character that shows and is nothing but itself: no blank, no control,
+/// no escape of another (a backslash, a percent-escape or a character
+/// reference), nothing outside ASCII.
+constexpr bool is_plain(unsigned char b) { return b > 0x20 && b < 0x7F && b != '\\' && b != '%' && b != '&'; }
 
 /// The body of a control string (OSC, DCS, SOS, PM, APC) from `at`, up to and
 /// with its terminator (BEL, ESC and a backslash, or ST), or up to the escape that starts
@@ -129,9 +142,173 @@ Skip skip_unit(std::string_view text, std::size_t at, char expected, bool final,
     return Skip::unit;
 }
 
-/// The longest run of the secret's leading characters at `at`, where
-/// `text[at]` is its first: where it ends, how many of the secret's
-/// characters it holds, and whether the text ended before the run did.
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+/// A byte written as a percent-escape ("%5F", "%5f") or as a decimal or
+/// hexadecimal character reference ("&#95;", "&#x5F;", the semicolon
+/// optional as browsers read it) at `at`: the byte it stands for and where
+/// it ends. A reference stands for ASCII characters only.
+struct Encoded {
+    int byte = -1;
+    std::size_t end = 0;
+    bool more = false;
+};
+
+Encoded read_percent(std::string_view text, std::size_t at, bool final) {
+    if (at + 2 >= text.size()) {
+        const bool hexes = (at + 1 >= text.size() || hex_value(text[at + 1]) >= 0);
+        return {-1, 0, !final && hexes};
+    }
+    const int high = hex_value(text[at + 1]);
+    const int low = hex_value(text[at + 2]);
+    if (high < 0 || low < 0) return {};
+    return {high * 16 + low, at + 3, false};
+}
+
+Encoded read_reference(std::string_view text, std::size_t at, bool final) {
+    std::size_t i = at + 1;
+    if (i == text.size()) return {-1, 0, !final};
+    if (text[i] != '#') return {};
+    ++i;
+    if (i == text.size()) return {-1, 0, !final};
+    const bool hex = text[i] == 'x' || text[i] == 'X';
+    if (hex) ++i;
+    const std::size_t digits = i;
+    std::uint32_t value = 0;
+    for (; i < text.size() && i - digits <= kMaxRefDigits; ++i) {
+        const int d = hex ? hex_value(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
+        if (d < 0) break;
+        value = value < 0x80 ? value * (hex ? 16 : 10) + static_cast<std::uint32_t>(d) : value;
+    }
+    if (i - digits > kMaxRefDigits) return {};
+    // Digits may go on, and a semicolon may still end the reference.
+    if (i == text.size() && !final) return {-1, 0, true};
+    if (i == digits || value >= 0x80) return {};
+    return {static_cast<int>(value), i < text.size() && text[i] == ';' ? i + 1 : i, false};
+}
+
+Encoded read_encoded(std::string_view text, std::size_t at, bool final) {
+    if (text[at] == '%') return read_percent(text, at, final);
+    if (text[at] == '&') return read_reference(text, at, final);
+    return {};
+}
+
+/// A set of small numbers (bytes, slots) as bits.
+template <std::size_t N>
+using Bits = std::array<std::uint64_t, N / 64>;
+
+template <std::size_t W>
+constexpr void set_bit(std::array<std::uint64_t, W>& bits, std::size_t i) {
+    bits[i >> 6] |= std::uint64_t{1} << (i & 63);
+}
+
+template <std::size_t W>
+constexpr bool test_bit(const std::array<std::uint64_t, W>& bits, std::size_t i) {
+    return ((bits[i >> 6] >> (i & 63)) & 1) != 0;
+}
+
+/// What is known of the secret before a text is searched: the mask, the
+/// bytes it holds and which of them follow which, so that the common place
+/// (a character of the secret followed by one that does not follow it
+/// there) is settled by two lookups.
+/// The bit of a byte that may follow another in an occurrence: what
+/// shows, on one of 63 bits (Fibonacci hashing spreads neighbouring bytes);
+/// all else on the last bit, which every byte of the secret has, for what
+/// does not show, escapes or encodes may lie between two of its characters.
+/// A space has none: what follows it decides.
+constexpr std::array<std::uint64_t, 256> kFollowerBit = [] {
+    std::array<std::uint64_t, 256> bits{};
+    for (unsigned b = 0; b < 256; ++b) {
+        if (b == ' ') continue;
+        bits[b] = std::uint64_t{1} << (is_plain(static_cast<unsigned char>(b)) ? ((b * 0x9E3779B1U) >> 26) % 63 : 63);
+    }
+    return bits;
+}();
+
+/// What is known of the secret before a text is searched: the mask, the
+/// bytes it holds and which of them follow which, so that the common place
+/// (a character of the secret followed by one that never follows it there)
+/// is settled by two lookups.
+class Needle {
+public:
+    explicit Needle(std::string_view secret)
+        : secret(secret),
+          mask(secret_mask(secret)),
+          least(std::min(secret.size(), SECRET_MASK_SHOWN + 1)),
+          shown(secret.size() >= SECRET_MASK_SHOWN ? SECRET_MASK_SHOWN : 0) {
+        // A secret of one byte, or one with a space, is sought everywhere it may start.
+        const bool everywhere = secret.size() < 2 || secret.find(' ') != std::string_view::npos;
+        const std::uint64_t start = everywhere ? ~std::uint64_t{0} : std::uint64_t{1} << 63;
+        // Only the bytes that may start an occurrence have followers; the others are never read.
+        for (std::size_t i = 0; i < secret.size(); ++i) {
+            const auto c = static_cast<unsigned char>(secret[i]);
+            if (!test_bit(starts_, c)) {
+                set_bit(starts_, c);
+                followers_[c] = start;
+            }
+            if (i + 1 < secret.size()) followers_[c] |= kFollowerBit[static_cast<unsigned char>(secret[i + 1])];
+        }
+        for (const unsigned char c : {'%', '&'}) {
+            set_bit(starts_, c);
+            followers_[c] = ~std::uint64_t{0};
+        }
+    }
+
+    bool holds(int b) const { return b >= 0 && b < 256 && secret.find(static_cast<char>(b)) != std::string_view::npos; }
+
+    /// The first place from `from` on where an occurrence may start: a byte
+    /// of the secret, or what may encode one. A byte of the secret followed
+    /// by a character that shows and never follows it in the secret (after
+    /// at most one space) starts none: that settles most places at once.
+    /// With `final`, a lone byte at the end starts none when one character
+    /// is no occurrence (`lone` false).
+    std::size_t next_start(std::string_view text, std::size_t from, bool final, bool lone) const {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+        const std::size_t size = text.size();
+        std::size_t at = from;
+        for (; at + 2 < size; ++at) {
+            const unsigned c = bytes[at];
+            if (!test_bit(starts_, c)) continue;
+            const std::uint64_t followers = followers_[c];
+            const unsigned next = bytes[at + 1];
+            if ((followers & kFollowerBit[next]) != 0) return at;
+            if (next == ' ') {
+                const unsigned after = bytes[at + 2];
+                if (after == ' ' || (followers & kFollowerBit[after]) != 0) return at;
+            }
+        }
+        for (; at < size; ++at) {
+            const unsigned c = bytes[at];
+            if (!test_bit(starts_, c)) continue;
+            if (at + 1 == size) return final && !lone ? size : at;
+            const unsigned next = bytes[at + 1];
+            if (next == ' ' || (followers_[c] & kFollowerBit[next]) != 0) return at;
+        }
+        return size;
+    }
+
+    std::string_view secret;
+    std::string mask;
+    /// The fewest of the secret's leading characters that are an occurrence.
+    std::size_t least;
+    /// How many of its characters the mask shows.
+    std::size_t shown;
+
+private:
+    Bits<256> starts_{};
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): written for the bytes that start, read for those alone
+    std::array<std::uint64_t, 256> followers_;
+};
+
+/// The longest run of the secret's characters from its `first`-th on, where
+/// the text's unit before `at` was that character: where it ends, how many
+/// of the secret's characters it holds, and whether the text ended before
+/// the run did.
 struct Run {
     std::size_t end = 0;
     std::size_t matched = 0;
@@ -139,96 +316,137 @@ struct Run {
     bool more = false;
 };
 
-/// Whether a run longer than the first character may start at `at`, where
-/// `text[at]` is the secret's first. Not in the common case, settled at once:
-/// a visible character other than the secret's next one (and no backslash,
-/// which may escape it) follows the first.
-bool may_start(std::string_view text, std::size_t at, std::string_view secret) {
-    if (secret.size() < 2 || at + 1 >= text.size()) return true;
-    const auto next = static_cast<unsigned char>(text[at + 1]);
-    return !(next > 0x20 && next < 0x7F && next != '\\' && text[at + 1] != secret[1]);
-}
-
-/// Callers settle the common case with `may_start` first.
-Run leading_run(std::string_view text, std::size_t at, std::string_view secret, bool final) {
-    Run run{at + 1, 1, false, false};
-    std::size_t i = at + 1;
-    while (run.matched < secret.size()) {
-        const char expected = secret[run.matched];
+/// Between two characters of a run may stand what does not show and, once
+/// two of its characters are in, one character that does (a key cut in two
+/// by it shows neither half). A character of the run is itself, or escaped
+/// or encoded.
+Run run_from(std::string_view text, std::size_t at, std::string_view secret, std::size_t first, bool final) {
+    Run run{at, 1, false, false};
+    std::size_t i = at;
+    for (std::size_t next = first + 1; next < secret.size(); ++next) {
+        const char expected = secret[next];
         const std::size_t gap = i;
-        // A character that is the secret's next one counts as that, whatever else it could be.
-        while (i < text.size() && text[i] != expected) {
-            std::size_t end = i;
+        bool shown_taken = false;
+        std::size_t end = i;
+        while (true) {
+            if (i >= text.size()) {
+                run.cut = true;
+                run.more = !final;
+                return run;
+            }
+            // A character that is the secret's next one counts as that, whatever else it could be.
+            if (text[i] == expected) {
+                end = i + 1;
+                break;
+            }
+            const Encoded encoded = read_encoded(text, i, final);
+            if (encoded.more) {
+                run.cut = run.more = true;
+                return run;
+            }
+            if (encoded.byte == static_cast<unsigned char>(expected)) {
+                end = encoded.end;
+                break;
+            }
             const Skip skip = skip_unit(text, i, expected, final, end);
             if (skip == Skip::more) {
                 run.cut = run.more = true;
                 return run;
             }
-            if (skip == Skip::none) break;
+            if (skip == Skip::none) {
+                if (shown_taken || run.matched < 2) return run;
+                std::size_t after = i;
+                if (!platform::decode_utf8(text, after)) return run;
+                shown_taken = true;
+                end = after;
+            }
             i = end;
             if (i - gap > kMaxGap) return run;
         }
-        if (i >= text.size()) {
-            run.cut = true;
-            run.more = !final;
-            return run;
-        }
-        if (text[i] != expected) return run;
-        run.end = ++i;
+        i = run.end = end;
         ++run.matched;
     }
     return run;
+}
+
+/// An occurrence that starts at a place: where it ends, or that the text
+/// ends before it is known.
+struct Found {
+    bool found = false;
+    std::size_t end = 0;
+    bool more = false;
+};
+
+/// The occurrence that starts at `at`, where a byte of the secret or an
+/// encoded character stands: a run of the secret's leading characters
+/// longer than the mask shows, or one of 12 or more from anywhere in it.
+/// Of the runs that start there, the first that runs to the secret's end,
+/// else the one that reaches farthest.
+Found occurrence_at(const Needle& needle, std::string_view text, std::size_t at, bool final, bool at_cut) {
+    const std::string_view secret = needle.secret;
+    Found best;
+    const auto try_from = [&](int byte, std::size_t after) {
+        const char c = static_cast<char>(byte);
+        for (auto first = secret.find(c); first != std::string_view::npos; first = secret.find(c, first + 1)) {
+            const Run run = run_from(text, after, secret, first, final);
+            if (run.more) return false;
+            const bool leading =
+                first == 0 && (run.matched >= needle.least || (at_cut && run.cut && run.matched > needle.shown));
+            if ((leading || run.matched >= kLeastRun) && (!best.found || run.end > best.end)) {
+                best = {true, run.end, false};
+                if (first + run.matched == secret.size()) break;
+            }
+        }
+        return true;
+    };
+    if (needle.holds(static_cast<unsigned char>(text[at])) && !try_from(static_cast<unsigned char>(text[at]), at + 1))
+        return {false, 0, true};
+    const Encoded encoded = read_encoded(text, at, final);
+    if (encoded.more) return {false, 0, true};
+    if (needle.holds(encoded.byte) && !try_from(encoded.byte, encoded.end)) return {false, 0, true};
+    return best;
+}
+
+/// Where the first occurrence at or after `from` begins and ends; `begin`
+/// is the text's size when there is none. With `more`, `begin` is the
+/// place where the text ends before an occurrence there is settled.
+struct Next {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    bool more = false;
+};
+
+Next next_occurrence(const Needle& needle, std::string_view text, std::size_t from, bool final, bool at_cut) {
+    // One character at the end of a text is an occurrence only of a secret of one, or at a cut of a short one.
+    const bool lone = needle.least < 2 || (at_cut && needle.shown == 0);
+    for (std::size_t at = needle.next_start(text, from, final, lone); at < text.size();
+         at = needle.next_start(text, at + 1, final, lone)) {
+        // A mask already there stays as it is (of a key of 8 it holds the key).
+        if (needle.shown > 0 && text.substr(at).starts_with(needle.mask)) {
+            at += needle.mask.size() - 1;
+            continue;
+        }
+        const Found found = occurrence_at(needle, text, at, final, at_cut);
+        if (found.more) return {at, at, true};
+        if (found.found) return {at, found.end, false};
+    }
+    return {text.size(), text.size(), false};
 }
 
 /// Appends `text` with its occurrences masked to `out`. Unless `final`, stops
 /// at the first place where the text ends before an occurrence is settled,
 /// and returns it; else returns the text's size. With `at_cut`, a run the
 /// end of the text cut is masked once it shows more than the mask.
-std::size_t mask_occurrences(std::string_view text, std::string_view secret, bool final, bool at_cut,
-                             std::string& out) {
-    const std::size_t shown = secret.size() >= SECRET_MASK_SHOWN ? SECRET_MASK_SHOWN : 0;
-    const std::size_t least = std::min(secret.size(), SECRET_MASK_SHOWN + 1);
-    const std::string mask = secret_mask(secret);
+std::size_t mask_occurrences(std::string_view text, const Needle& needle, bool final, bool at_cut, std::string& out) {
     std::size_t copied = 0;
-    std::size_t pos = 0;
     while (true) {
-        const auto at = text.find(secret.front(), pos);
-        if (at == std::string_view::npos) break;
-        // No mask starts where no occurrence can (the mask's second byte is
-        // the secret's, or for a short secret a byte that does not show).
-        if (!may_start(text, at, secret)) {
-            pos = at + 1;
-            continue;
-        }
-        // A mask already there stays as it is (of a key of 8 it holds the key).
-        if (text.substr(at).starts_with(mask)) {
-            pos = at + mask.size();
-            continue;
-        }
-        const Run run = leading_run(text, at, secret, final);
-        if (run.more) {
-            out.append(text.substr(copied, at - copied));
-            return at;
-        }
-        if (run.matched >= least || (at_cut && run.cut && run.matched > shown)) {
-            out.append(text.substr(copied, at - copied));
-            out.append(mask);
-            copied = pos = run.end;
-        } else {
-            pos = at + 1;
-        }
+        const Next next = next_occurrence(needle, text, copied, final, at_cut);
+        out.append(text.substr(copied, next.begin - copied));
+        if (next.more) return next.begin;
+        if (next.begin == text.size()) return text.size();
+        out.append(needle.mask);
+        copied = next.end;
     }
-    out.append(text.substr(copied));
-    return text.size();
-}
-
-/// Whether `text` holds an occurrence, without building anything.
-bool holds_secret(std::string_view text, std::string_view secret) {
-    const std::size_t least = std::min(secret.size(), SECRET_MASK_SHOWN + 1);
-    for (auto at = text.find(secret.front()); at != std::string_view::npos; at = text.find(secret.front(), at + 1)) {
-        if (may_start(text, at, secret) && leading_run(text, at, secret, true).matched >= least) return true;
-    }
-    return false;
 }
 
 }  // namespace
@@ -237,35 +455,41 @@ std::string mask_secret(std::string_view text, std::string_view secret) {
     if (secret.empty()) return std::string(text);
     std::string out;
     out.reserve(text.size());
-    mask_occurrences(text, secret, true, false, out);
+    mask_occurrences(text, Needle(secret), true, false, out);
     return out;
 }
 
 void mask_secret_in_place(std::string& text, std::string_view secret) {
-    if (secret.empty() || !holds_secret(text, secret)) return;
-    text = mask_secret(text, secret);
+    if (secret.empty()) return;
+    const Needle needle(secret);
+    if (next_occurrence(needle, text, 0, true, false).begin == text.size()) return;
+    std::string out;
+    out.reserve(text.size());
+    mask_occurrences(text, needle, true, false, out);
+    text = std::move(out);
 }
 
 std::string mask_secret_at_cut(std::string_view text, std::string_view secret) {
     if (secret.empty()) return std::string(text);
     std::string out;
     out.reserve(text.size());
-    mask_occurrences(text, secret, true, true, out);
+    mask_occurrences(text, Needle(secret), true, true, out);
     return out;
 }
 
 std::string StreamMask::push(std::string_view piece) {
     if (secret_.empty()) return std::string(piece);
+    const Needle needle(secret_);
     std::string out;
     if (held_.empty()) {
         // Nothing held back: the piece is read where it stands, and only what
         // may begin an occurrence is kept.
-        const std::size_t settled = mask_occurrences(piece, secret_, false, false, out);
+        const std::size_t settled = mask_occurrences(piece, needle, false, false, out);
         held_.assign(piece.substr(settled));
         return out;
     }
     held_ += piece;
-    const std::size_t settled = mask_occurrences(held_, secret_, false, false, out);
+    const std::size_t settled = mask_occurrences(held_, needle, false, false, out);
     held_.erase(0, settled);
     return out;
 }

@@ -21,15 +21,22 @@ std::string secret_mask(std::string_view secret);
 /// `secret_mask`; an empty secret changes nothing. An occurrence is the whole
 /// secret or, of a secret longer than the 8 characters its mask shows, any
 /// run of its leading characters longer than 8 (a service that repeats the
-/// key cut short). Between two of its characters an occurrence may hold
-/// what does not show or what `terminal_safe` removes: white space, invisible
-/// characters (U+200B, U+2060, the other default-ignorable ones), control
-/// characters, and whole escape sequences (CSI, OSC, DCS and the other
-/// strings, the short escapes, also in their C1 forms). The mask replaces all
-/// of it, so the secret is masked in the JSON of an answer, printed as it
-/// came, as well as in its text once cleaned. Mask before cleaning: a cleaned
-/// text keeps the visible rest of a sequence ("[0m") and is no longer seen
-/// as split by it. Linear in the text; nothing is copied twice.
+/// key cut short), or any run of 12 or more of its characters wherever it
+/// starts (a service that drops the key's public prefix, its first
+/// characters, or keeps only its end). A character of an occurrence may be
+/// written as itself, as a percent-escape ("%5F", "%5f") or as a decimal or
+/// hexadecimal character reference ("&#95;", "&#x5F;"). Between two of its
+/// characters an occurrence may hold what does not show or what
+/// `terminal_safe` removes: white space, invisible characters (U+200B,
+/// U+2060, the other default-ignorable ones), control characters, and whole
+/// escape sequences (CSI, OSC, DCS and the other strings, the short escapes,
+/// also in their C1 forms); and, once two of its characters are in, one
+/// character that shows, so that a key cut in two by it shows neither half.
+/// The mask replaces all of it, so the secret is masked in the JSON of an
+/// answer, printed as it came, as well as in its text once cleaned. Mask
+/// before cleaning: a cleaned text keeps the visible rest of a sequence
+/// ("[0m") and is no longer seen as split by it. Linear in the text; nothing
+/// is copied twice.
 std::string mask_secret(std::string_view text, std::string_view secret);
 
 /// `mask_secret` in place; the text is rebuilt only when it holds the secret.
@@ -45,8 +52,8 @@ std::string mask_secret_at_cut(std::string_view text, std::string_view secret);
 /// `mask_secret` over a text that arrives in pieces (an answer streamed as
 /// it is written): what `push` and `finish` return, joined, is
 /// `mask_secret` of the pieces joined, so a secret cut between two pieces is
-/// masked. `push` holds back a tail that may still turn out to be the start
-/// of the secret: at most the secret's length in characters, with what may
+/// masked. `push` holds back a tail that may still turn out to begin an
+/// occurrence: at most the secret's length in characters, with what may
 /// stand between them. The secret is borrowed and must outlive the mask.
 class StreamMask {
 public:

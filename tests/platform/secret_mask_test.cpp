@@ -24,10 +24,6 @@ TEST(MaskSecret, EveryOccurrenceBecomesTheMask) {
                           "abcdefghijklmnopqrstuv\x07 b",
                           key),
               "a tsk_live\u2026\x07 b");
-    // What shows splits it: the start before it is a run of the key's leading
-    // characters and is masked, the rest is no such run and stays.
-    EXPECT_EQ(mask_secret("tsk_live_0123-456789abcdefghijklmnopqrstuv", key),
-              "tsk_live\u2026-456789abcdefghijklmnopqrstuv");
     EXPECT_EQ(mask_secret("\x1btsk_live_0123456789abcdefghijklmnopqrstuvtsk_live_0123456789abcdefghijklmnopqrstu", key),
               "\x1btsk_live\u2026tsk_live\u2026");
     // A key cut short is masked as well.
@@ -92,9 +88,11 @@ TEST(MaskSecret, AKeySplitByWhatDoesNotShowIsMaskedWithTheSplit) {
               "tsk_live\u2026!");
     // What surrounds the key stays, sequences included.
     EXPECT_EQ(mask_secret("\x1b[1m" + key + "\x1b[0m", key), "\x1b[1mtsk_live\u2026\x1b[0m");
-    // A split wider than a few pages of blanks is not taken for one.
-    const std::string far = key.substr(0, 5) + std::string(5000, ' ') + key.substr(5);
-    EXPECT_EQ(mask_secret(far, key), far);
+    // A split wider than a few pages of blanks is not taken for one: the
+    // start before it stays, the rest is a run of its own.
+    const std::string blanks(5000, ' ');
+    EXPECT_EQ(mask_secret(key.substr(0, 5) + blanks + key.substr(5), key),
+              key.substr(0, 5) + blanks + "tsk_live\u2026");
 }
 
 TEST(MaskSecret, ARunOfTheKeysLeadingCharactersLongerThanTheMaskIsMasked) {
@@ -112,6 +110,70 @@ TEST(MaskSecret, ARunOfTheKeysLeadingCharactersLongerThanTheMaskIsMasked) {
     // A key of 8 characters or fewer is masked only whole.
     EXPECT_EQ(mask_secret("abcdefg abcdefgh", "abcdefgh"), "abcdefg abcdefgh\u2026");
     EXPECT_EQ(mask_secret("abc123 abc1234", "abc1234"), "abc123 \u2026");
+}
+
+TEST(MaskSecret, ARunOfTwelveFromAnywhereInTheKeyIsMaskedHoweverItIsWritten) {
+    const std::string key = "tsk_live_0123456789abcdefghijklmnopqrstuv";
+    const std::string mask = "tsk_live\u2026";
+    // Every character of the key as a percent-escape.
+    std::string percent;
+    for (const char c : key) {
+        percent += '%';
+        percent += "0123456789ABCDEF"[static_cast<unsigned char>(c) >> 4];
+        percent += "0123456789ABCDEF"[static_cast<unsigned char>(c) & 15];
+    }
+    const std::pair<std::string, std::string> cases[] = {
+        // Without its public prefix, its first character, or all but its last 20.
+        {"a " + key.substr(9) + " b", "a " + mask + " b"},
+        {"a " + key.substr(1) + " b", "a " + mask + " b"},
+        {"a " + key.substr(key.size() - 20) + " b", "a " + mask + " b"},
+        {"a " + key.substr(14, 12) + " b", "a " + mask + " b"},
+        // 11 characters from inside it are too few to tell from chance; 12 are not.
+        {"a " + key.substr(14, 11) + " b", "a " + key.substr(14, 11) + " b"},
+        {"a " + key.substr(30) + " b", "a " + key.substr(30) + " b"},
+        {"a " + key.substr(29) + " b", "a " + mask + " b"},
+        // Its characters escaped or encoded, in either case of the digits.
+        {"a tsk%5Flive%5F0123456789abcdefghijklmnopqrstuv b", "a " + mask + " b"},
+        {"a tsk%5flive%5f0123456789abcdefghijklmnopqrstuv b", "a " + mask + " b"},
+        {"a tsk&#95;live&#95;0123456789abcdefghijklmnopqrstuv b", "a " + mask + " b"},
+        {"a tsk&#x5F;live&#x5f;0123456789abcdefghijklmnopqrstuv b", "a " + mask + " b"},
+        {"a tsk&#0095;live&#X5F;0123456789abcdefghijklmnopqrstuv b", "a " + mask + " b"},
+        {"a tsk&#95live&#95;0123456789abcdefghijklmnopqrstuv b", "a " + mask + " b"},  // no semicolon
+        {"a " + percent + " b", "a " + mask + " b"},
+        {"a %30%31%32%33%34%35%36%37%38%39&#97;&#x62; b", "a " + mask + " b"},
+        // Mixed: encoded, escaped and split by a sequence in one.
+        {"a tsk%5Flive&#x5f;01\x1b[0m23%3456789abcdefghijklmnopqrstuv b", "a " + mask + " b"},
+        {"a tsk\\_live&#95;0\x1b[1m123456789abcdefghijklmnopqrstuv b", "a " + mask + " b"},
+        // A reference or an escape that stands for another character ends the run.
+        {"a " + key.substr(0, 12) + "&#96;" + key.substr(12) + " b", "a " + mask + "&#96;" + mask + " b"},
+        {"a " + key.substr(9, 11) + "%41" + key.substr(20, 1) + " b",
+         "a " + key.substr(9, 11) + "%41" + key.substr(20, 1) + " b"},
+        // Cut in two by a character that shows: neither half stays.
+        {"a " + key.substr(0, 35) + "-" + key.substr(35) + " b", "a " + mask + " b"},
+        {"a " + key.substr(0, 5) + "." + key.substr(5) + " b", "a " + mask + " b"},
+        {"a " + key.substr(0, 20) + "\u00b7" + key.substr(20) + " b", "a " + mask + " b"},
+        {"a " + key.substr(0, 20) + "-\n" + key.substr(20) + " b", "a " + mask + " b"},
+        {"a " + key.substr(9, 3) + "*" + key.substr(12, 9) + " b", "a " + mask + " b"},
+        {"a " + key.substr(0, 30) + "|" + key.substr(30) + "|x", "a " + mask + "|x"},
+        // Two characters are no cut: the 11 after them stay.
+        {"a " + key.substr(0, 30) + "--" + key.substr(30) + " b", "a " + mask + "--" + key.substr(30) + " b"},
+        // A lone character before it is no half: the word before the key is not taken in.
+        {"look at " + key + " now", "look at " + mask + " now"},
+        {"t-" + key.substr(1), "t-" + mask},
+        // Twice, and beside the quotes of JSON.
+        {key + key, mask + mask},
+        {key.substr(9) + key.substr(9), mask + mask},
+        {key.substr(1) + " " + key.substr(1), mask + " " + mask},
+        {"{\"k\":\"" + key + "\",\"v\":\"" + key.substr(9) + "\"}", "{\"k\":\"" + mask + "\",\"v\":\"" + mask + "\"}"},
+        {"[\"" + key.substr(1) + "\",\"" + key.substr(21) + "\"]", "[\"" + mask + "\",\"" + mask + "\"]"},
+        // Escapes and references of nothing of the key stay as they are.
+        {"50% of &#95; and %5F and &amp; &#", "50% of &#95; and %5F and &amp; &#"},
+    };
+    for (const auto& [text, masked] : cases) {
+        EXPECT_EQ(mask_secret(text, key), masked) << text;
+        // What is masked is masked already.
+        EXPECT_EQ(mask_secret(masked, key), masked) << text;
+    }
 }
 
 TEST(MaskSecret, InPlaceMasksAsACopyDoes) {
@@ -157,8 +219,9 @@ TEST(StreamMask, PiecesJoinedAreMaskedAsTheWholeText) {
 TEST(StreamMask, HoldsBackOnlyWhatMayStartTheKey) {
     const std::string key = "tsk_live_0123456789abcdefghijklmnopqrstuv";
     StreamMask mask(key);
-    EXPECT_EQ(mask.push("plain words "), "plain words ");
-    EXPECT_EQ(mask.push("the text tsk_live_01"), "the text ");
+    // "s" and a blank may be the start of "sk_live_0123", split by the blank.
+    EXPECT_EQ(mask.push("plain words "), "plain word");
+    EXPECT_EQ(mask.push("the text tsk_live_01"), "s the text ");
     EXPECT_EQ(mask.push("23"), "");
     EXPECT_EQ(mask.push(" was it"), "tsk_live\u2026 was i");
     EXPECT_EQ(mask.finish(), "t");
