@@ -14,3 +14,9 @@ add_custom_command(
   COMMENT "Embedding the message catalogue"
   VERBATIM)
 target_sources(tessarin_l10n PRIVATE ${l10n_out})
+# The index is sorted while the file compiles (bundle.hpp), which takes clang past its default
+# limit of constexpr steps (about 2 million steps for the catalogue of 800 messages); GCC's
+# limit is far higher. The room here leaves the catalogue space to grow.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set_source_files_properties(${l10n_out} PROPERTIES COMPILE_OPTIONS -fconstexpr-steps=33554432)
+endif()

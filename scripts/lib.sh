@@ -66,3 +66,13 @@ tessarin_build() {
     cmake --build "$dir" >&2
   fi
 }
+
+# tessarin_fuzz_build [targets...]: the clang build of the libFuzzer targets in build-fuzz/
+# (all of them, `fuzz`, when none is named). FUZZ_FLAGS sets the compiler flags of a new one.
+tessarin_fuzz_build() {
+  local flags=()
+  [ -z "${FUZZ_FLAGS:-}" ] || flags=(-DCMAKE_CXX_FLAGS_FUZZ="$FUZZ_FLAGS")
+  [ "$#" -gt 0 ] || set -- fuzz
+  CXX=clang++-16 tessarin_build "$TESSARIN_ROOT/build-fuzz" -DCMAKE_BUILD_TYPE=Fuzz -DTESSARIN_FUZZ=ON \
+    -DTESSARIN_BENCH=OFF "${flags[@]}" -- "$@"
+}
