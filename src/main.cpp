@@ -31,7 +31,7 @@ int runtime_failed(const char* error) {
 
 int body(int argc, char** argv) {
     const auto words = cli::words_from_argv(argc, argv);
-    auto read = cli::parse_line(words, cli::program_environment());
+    auto read = cli::parse_line(words, cli::program_environment(), cli::stdout_terminal_columns());
     if (!read) cli::exit_on_parse_error(read.error(), words);
     cli::Cli* parsed = &read->cli;
     auto sourced = std::move(read->env_sourced);

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/env.hpp"
+#include "platform/utf8_text.hpp"
 #include "src/cli/help.hpp"
 #include "src/cli/localize.hpp"
 #include "l10n/builtin_defaults.hpp"
@@ -28,10 +29,29 @@ term::EnvLookup program_environment() {
     return [](std::string_view name) { return platform::environment().get(name); };
 }
 
+std::optional<std::uint16_t> stdout_terminal_columns() {
+    const platform::Environment& env = platform::environment();
+    if (!env.is_terminal(platform::StdStream::out)) return std::nullopt;
+    return env.terminal_columns();
+}
+
+std::size_t help_width(std::optional<std::uint16_t> terminal_columns, const term::EnvLookup& env) {
+    constexpr std::size_t kNarrowest = 40;
+    constexpr std::size_t kWithoutTerminal = 100;
+    std::size_t width = terminal_columns.value_or(0);
+    if (width == 0 && env) {
+        if (const auto columns = env("COLUMNS"))
+            width = parse_unsigned(platform::trim_white_space(*columns), 65535).value_or(0);
+    }
+    if (width == 0) width = kWithoutTerminal;
+    return std::max(width, kNarrowest);
+}
+
 namespace {
 
-Command unfinished_definition() {
+Command unfinished_definition(std::size_t width) {
     Command root = command_of<Cli>();
+    root.term_width = width;
     root.display_name = root.name;
     root.version = version_text();
     root.subcommand_value_name = "COMMAND";
@@ -42,8 +62,8 @@ Command unfinished_definition() {
 
 /// The definition to parse one command line with: only the commands the
 /// words reach are finished.
-Command definition_to_parse(const term::EnvLookup& env) {
-    Command root = unfinished_definition();
+Command definition_to_parse(const term::EnvLookup& env, std::optional<std::uint16_t> terminal_columns) {
+    Command root = unfinished_definition(help_width(terminal_columns, env));
     finish_top(root, env);
     return root;
 }
@@ -67,35 +87,37 @@ std::optional<ParseError> leading_version_request(std::span<const std::string> w
 
 }  // namespace
 
-Command definition(const term::EnvLookup& env) {
-    Command root = unfinished_definition();
+Command definition(const term::EnvLookup& env, std::optional<std::uint16_t> terminal_columns) {
+    Command root = unfinished_definition(help_width(terminal_columns, env));
     finish(root, env);
     return root;
 }
 
-Command command(const term::EnvLookup& env) {
-    Command root = definition(env);
+Command command(const term::EnvLookup& env, std::optional<std::uint16_t> terminal_columns) {
+    Command root = definition(env, terminal_columns);
     word_all(root);
     return root;
 }
 
-Command command() { return command(program_environment()); }
+Command command() { return command(program_environment(), stdout_terminal_columns()); }
 
-std::expected<Cli, ParseError> parse_args(std::span<const std::string> words, const term::EnvLookup& env) {
+std::expected<Cli, ParseError> parse_args(std::span<const std::string> words, const term::EnvLookup& env,
+                                          std::optional<std::uint16_t> terminal_columns) {
     if (auto version = leading_version_request(words)) return std::unexpected(std::move(*version));
-    Command root = definition_to_parse(env);
+    Command root = definition_to_parse(env, terminal_columns);
     auto m = parse(root, words);
     if (!m) return std::unexpected(std::move(m.error()));
     return Cli::from_parse_result(*m);
 }
 
 std::expected<Cli, ParseError> parse_args(std::span<const std::string> words) {
-    return parse_args(words, program_environment());
+    return parse_args(words, program_environment(), stdout_terminal_columns());
 }
 
-std::expected<ParsedLine, ParseError> parse_line(std::span<const std::string> words, const term::EnvLookup& env) {
+std::expected<ParsedLine, ParseError> parse_line(std::span<const std::string> words, const term::EnvLookup& env,
+                                                 std::optional<std::uint16_t> terminal_columns) {
     if (auto version = leading_version_request(words)) return std::unexpected(std::move(*version));
-    Command root = definition_to_parse(env);
+    Command root = definition_to_parse(env, terminal_columns);
     auto m = parse(root, words);
     if (!m) return std::unexpected(std::move(m.error()));
     auto cli = Cli::from_parse_result(*m);

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <expected>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -20,22 +23,35 @@ std::string version_text();
 /// The environment as the program sees it (`platform::environment()`).
 term::EnvLookup program_environment();
 
+/// The columns of the terminal on the program's stdout; none when stdout is
+/// no terminal.
+std::optional<std::uint16_t> stdout_terminal_columns();
+
+/// The columns help is laid out in: the terminal's (`terminal_columns`),
+/// else a whole number above 0 in COLUMNS (read through `env`), else 100; at
+/// least 40, as narrower help could not keep its option names whole.
+std::size_t help_width(std::optional<std::uint16_t> terminal_columns, const term::EnvLookup& env);
+
 /// The definition as the parser needs it: built from the argument records
 /// (args.hpp) and finished (help and version flags, `help` commands, usage
 /// names), its words left to the moment they are shown (`Wording`): help
 /// words the command it prints, so a run that only parses formats no help
 /// text and reads no catalogue. Reads TESSARIN_OUTPUT, TESSARIN_API_URL and
-/// TESSARIN_TIMEOUT through `env`. Built anew each call.
-Command definition(const term::EnvLookup& env);
+/// TESSARIN_TIMEOUT through `env`, and lays help out for `help_width`. Built
+/// anew each call.
+Command definition(const term::EnvLookup& env, std::optional<std::uint16_t> terminal_columns = std::nullopt);
 
 /// The complete definition, every command localised (completion scripts).
-Command command(const term::EnvLookup& env);
+Command command(const term::EnvLookup& env, std::optional<std::uint16_t> terminal_columns = std::nullopt);
+/// With the program's environment and stdout.
 Command command();
 
 /// Parses the words after the program name into `Cli`. A refusal, a help or
 /// version request and a failed read-back all come back as the error, to be
 /// handed to `exit_on_parse_error`.
-std::expected<Cli, ParseError> parse_args(std::span<const std::string> words, const term::EnvLookup& env);
+std::expected<Cli, ParseError> parse_args(std::span<const std::string> words, const term::EnvLookup& env,
+                                          std::optional<std::uint16_t> terminal_columns = std::nullopt);
+/// With the program's environment and stdout.
 std::expected<Cli, ParseError> parse_args(std::span<const std::string> words);
 
 /// `Cli` with the names of the options with variables ("api_url", "output",
@@ -45,6 +61,7 @@ struct ParsedLine {
     Cli cli;
     std::vector<std::string> env_sourced;
 };
-std::expected<ParsedLine, ParseError> parse_line(std::span<const std::string> words, const term::EnvLookup& env);
+std::expected<ParsedLine, ParseError> parse_line(std::span<const std::string> words, const term::EnvLookup& env,
+                                                 std::optional<std::uint16_t> terminal_columns = std::nullopt);
 
 }  // namespace tessarin::cli

@@ -1,13 +1,19 @@
 #include "src/cli/help.hpp"
 
 #include <algorithm>
+#include <optional>
 
+#include "platform/utf8_text.hpp"
 #include "term/width.hpp"
 
 namespace tessarin::cli {
 namespace {
 
 constexpr std::size_t kNextLineIndent = 10;
+// The continuation of a closing line that has no second column.
+constexpr std::size_t kClosingHang = 2;
+// The fewest columns a second column of the closing lines keeps.
+constexpr std::size_t kSecondColumnRoom = 30;
 
 std::string spaces(std::size_t n) { return std::string(n, ' '); }
 
@@ -27,9 +33,32 @@ std::vector<std::string_view> split_lines(std::string_view text) {
     return out;
 }
 
-// Wraps one line of plain text into lines of at most `width` columns (a word
-// longer than that stands alone). Blanks between words are kept, except at a
-// break; continuation lines get the line's own indent plus `hang` blanks.
+// Cuts a word into pieces of at most `room` columns, at character
+// boundaries. A styled word stays whole: its escapes would be cut.
+std::vector<std::string_view> cut_word(std::string_view word, std::size_t room) {
+    std::vector<std::string_view> pieces;
+    if (word.find('\x1b') != std::string_view::npos) return {word};
+    std::size_t start = 0;
+    std::size_t used = 0;
+    for (std::size_t pos = 0; pos < word.size();) {
+        std::size_t next = pos;
+        const std::size_t w = term::display_width(platform::decode_utf8_lossy(word, next));
+        if (used + w > room && pos > start) {
+            pieces.push_back(word.substr(start, pos - start));
+            start = pos;
+            used = 0;
+        }
+        used += w;
+        pos = next;
+    }
+    pieces.push_back(word.substr(start));
+    return pieces;
+}
+
+// Wraps one line of text into lines of at most `width` columns, breaking at
+// blanks; only a word wider than a whole line is cut. Blanks between words
+// are kept, except at a break; continuation lines get the line's own indent
+// plus `hang` blanks.
 std::vector<std::string> wrap_line(std::string_view line, std::size_t width, std::size_t hang) {
     std::vector<std::string> out;
     std::size_t i = 0;
@@ -38,6 +67,12 @@ std::vector<std::string> wrap_line(std::string_view line, std::size_t width, std
     std::string current = spaces(lead);
     std::size_t current_width = lead;
     bool has_word = false;
+    const auto break_line = [&] {
+        out.push_back(std::move(current));
+        current = spaces(lead + hang);
+        current_width = lead + hang;
+        has_word = false;
+    };
     while (i < line.size()) {
         std::size_t gap = 0;
         while (i < line.size() && line[i] == ' ') {
@@ -46,18 +81,22 @@ std::vector<std::string> wrap_line(std::string_view line, std::size_t width, std
         }
         if (i >= line.size()) break;
         const auto end = line.find(' ', i);
-        const std::string_view word = line.substr(i, end == std::string_view::npos ? line.size() - i : end - i);
+        std::string_view word = line.substr(i, end == std::string_view::npos ? line.size() - i : end - i);
         i += word.size();
-        const std::size_t w = display_width(word);
-        if (has_word && current_width + gap + w > width) {
-            out.push_back(std::move(current));
-            current = spaces(lead + hang);
-            current_width = lead + hang;
-            has_word = false;
-        }
+        std::size_t w = display_width(word);
+        if (has_word && current_width + gap + w > width) break_line();
         if (has_word) {
             current += spaces(gap);
             current_width += gap;
+        } else if (current_width + w > width) {
+            const std::size_t indent = std::max(current_width, lead + hang);
+            const auto pieces = cut_word(word, width > indent ? width - indent : 1);
+            for (std::size_t k = 0; k + 1 < pieces.size(); ++k) {
+                current += pieces[k];
+                break_line();
+            }
+            word = pieces.back();
+            w = display_width(word);
         }
         current += word;
         current_width += w;
@@ -65,6 +104,28 @@ std::vector<std::string> wrap_line(std::string_view line, std::size_t width, std
     }
     out.push_back(std::move(current));
     return out;
+}
+
+std::string join_lines(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const auto& l : lines) out += (&l == lines.data() ? "" : "\n") + l;
+    return out;
+}
+
+// Text of several lines, each wrapped to `width`.
+std::string wrap_text(std::string_view text, std::size_t width) {
+    std::vector<std::string> lines;
+    for (auto line : split_lines(text))
+        for (auto& piece : wrap_line(line, width, 0)) lines.push_back(std::move(piece));
+    return join_lines(lines);
+}
+
+// Text that goes on after `column` columns of its line: its continuation
+// lines start at that column.
+std::string wrap_from(std::size_t column, std::string_view text, std::size_t width) {
+    auto lines = wrap_line(spaces(column) + std::string{text}, width, 0);
+    lines.front().erase(0, column);
+    return join_lines(lines);
 }
 
 // One line of help text; `hang` indents its wrapped continuation lines (the
@@ -294,6 +355,69 @@ std::string all_args(const Command& cmd, bool long_form) {
     return out;
 }
 
+// The closing lines (examples, exit codes): entries of a text and a second
+// column, the second written beside the text or, after a text too long for
+// its column, alone on the next line at that column.
+struct ClosingEntry {
+    std::size_t lead = 0;
+    std::string_view text;
+    std::optional<std::string_view> second;
+    std::size_t column = 0;
+};
+
+std::vector<ClosingEntry> closing_entries(std::string_view text) {
+    std::vector<ClosingEntry> entries;
+    for (const auto line : split_lines(text)) {
+        std::size_t lead = 0;
+        while (lead < line.size() && line[lead] == ' ') ++lead;
+        const std::string_view rest = line.substr(lead);
+        // Two blanks or more open the second column.
+        if (const auto gap = rest.find("  "); gap != std::string_view::npos) {
+            const auto second = rest.find_first_not_of(' ', gap);
+            if (second != std::string_view::npos) {
+                entries.push_back(
+                    {lead, rest.substr(0, gap), rest.substr(second), lead + display_width(rest.substr(0, second))});
+                continue;
+            }
+        }
+        // A line indented deeper than the text before it is that text's second column.
+        if (!entries.empty() && !rest.empty() && !entries.back().text.empty() && !entries.back().second &&
+            lead > entries.back().lead + 2) {
+            entries.back().second = rest;
+            entries.back().column = lead;
+            continue;
+        }
+        entries.push_back({lead, rest, std::nullopt, 0});
+    }
+    return entries;
+}
+
+std::string wrap_closing(std::string_view text, std::size_t width) {
+    std::vector<std::string> lines;
+    const auto add = [&](std::vector<std::string> wrapped) {
+        for (auto& l : wrapped) lines.push_back(std::move(l));
+    };
+    for (const ClosingEntry& e : closing_entries(text)) {
+        // A command line goes on a little to the right of where it starts.
+        const std::string head = spaces(e.lead) + std::string{e.text};
+        if (!e.second) {
+            add(wrap_line(head, width, kClosingHang));
+            continue;
+        }
+        // A second column too far right for its words moves to the left.
+        const std::size_t column = e.column + kSecondColumnRoom <= width ? e.column : kNextLineIndent;
+        auto second = wrap_line(spaces(column) + std::string{*e.second}, width, 0);
+        const std::size_t head_width = display_width(head);
+        if (head_width + 2 <= column) {
+            second.front().replace(0, head_width, head);
+        } else {
+            add(wrap_line(head, width, kClosingHang));
+        }
+        add(std::move(second));
+    }
+    return join_lines(lines);
+}
+
 constexpr std::string_view kDefaultTemplate =
     "{before-help}{about-with-newline}\n{usage-heading} {usage}\n\n{all-args}{after-help}";
 
@@ -325,8 +449,8 @@ term::StyledStr render_usage(const Command& cmd) {
 }
 
 term::StyledStr render_usage_with_heading(const Command& cmd) {
-    return term::StyledStr{cmd.effective_styles().usage.paint(cmd.effective_labels().usage) + ' ' +
-                           render_usage(cmd).ansi};
+    const std::string heading = cmd.effective_styles().usage.paint(cmd.effective_labels().usage) + ' ';
+    return term::StyledStr{heading + wrap_from(display_width(heading), render_usage(cmd).ansi, cmd.effective_width())};
 }
 
 std::string render_version(const Command& root) { return root.program_name() + ' ' + root.version.value_or("") + '\n'; }
@@ -344,6 +468,7 @@ term::StyledStr render_help(const Command& cmd, HelpMode mode) {
     const Labels& labels = cmd.effective_labels();
     const std::optional<std::string>& about = mode == HelpMode::full && cmd.long_about ? cmd.long_about : cmd.about;
     const std::string_view tpl = cmd.help_template ? std::string_view{*cmd.help_template} : kDefaultTemplate;
+    const std::size_t width = cmd.effective_width();
 
     std::string out;
     std::size_t i = 0;
@@ -354,15 +479,18 @@ term::StyledStr render_help(const Command& cmd, HelpMode mode) {
                 const std::string_view key = tpl.substr(i + 1, close - i - 1);
                 bool known = true;
                 if (key == "before-help") {
-                    if (cmd.before_help) out += *cmd.before_help + "\n\n";
+                    if (cmd.before_help) out += wrap_text(*cmd.before_help, width) + "\n\n";
                 } else if (key == "about") {
-                    if (about) out += *about;
+                    if (about) out += wrap_text(*about, width);
                 } else if (key == "about-with-newline") {
-                    if (about) out += *about + '\n';
+                    if (about) out += wrap_text(*about, width) + '\n';
                 } else if (key == "usage-heading") {
                     out += st.usage.paint(labels.usage);
                 } else if (key == "usage") {
-                    out += render_usage(cmd).ansi;
+                    const auto line_start = out.rfind('\n');
+                    const std::size_t column = display_width(
+                        std::string_view{out}.substr(line_start == std::string::npos ? 0 : line_start + 1));
+                    out += wrap_from(column, render_usage(cmd).ansi, width);
                 } else if (key == "all-args") {
                     out += all_args(cmd, long_form);
                 } else if (key == "subcommands") {
@@ -372,7 +500,7 @@ term::StyledStr render_help(const Command& cmd, HelpMode mode) {
                 } else if (key == "options") {
                     out += list_options(cmd, long_form);
                 } else if (key == "after-help") {
-                    if (cmd.after_help) out += "\n\n" + *cmd.after_help;
+                    if (cmd.after_help) out += "\n\n" + wrap_closing(*cmd.after_help, width);
                 } else if (key == "name") {
                     out += cmd.program_name();
                 } else if (key == "bin") {

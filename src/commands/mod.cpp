@@ -31,7 +31,9 @@ namespace tessarin::commands {
 
 CliError missing_query(const Settings& settings) {
     if (!settings.style.json) {
-        std::string help = cli::render_help(cli::definition(cli::program_environment()), cli::HelpMode::brief).plain();
+        std::string help = cli::render_help(cli::definition(cli::program_environment(), cli::stdout_terminal_columns()),
+                                            cli::HelpMode::brief)
+                               .plain();
         while (!help.empty() && help.back() == '\n') help.pop_back();
         print_err_line(help);
     }

@@ -31,7 +31,7 @@ std::string slurp(const std::string& path) {
 Outcome run(const std::string& args, const std::string& env = "") {
     const std::string base = ::testing::TempDir() + "tessarin-cli-e2e-" + std::to_string(::getpid());
     const std::string cmd =
-        "env -u TESSARIN_OUTPUT -u TESSARIN_TIMEOUT -u TESSARIN_API_URL NO_COLOR=1 "
+        "env -u TESSARIN_OUTPUT -u TESSARIN_TIMEOUT -u TESSARIN_API_URL -u COLUMNS NO_COLOR=1 "
         "TESSARIN_CONFIG_DIR=" +
         base + ".cfg " + env + " \"" TESSARIN_BIN "\" " + args + " </dev/null >" + base + ".out 2>" + base + ".err";
     const int status = std::system(cmd.c_str());

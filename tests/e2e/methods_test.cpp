@@ -17,13 +17,6 @@ using json = nlohmann::ordered_json;
 using tessarin_e2e::Result;
 using tessarin_e2e::Sandbox;
 
-std::vector<std::string> methods_lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) out.push_back(line);
-    return out;
-}
-
 TEST(MethodsCommand, OneEntryInDetail) {
     Sandbox box;
     const Result parts = box.run("methods integrate.parts");
@@ -68,7 +61,7 @@ TEST(MethodsCommand, ListColumnsAndJsonCatalogue) {
     Sandbox box;
     const Result text = box.run("methods");
     ASSERT_EQ(text.code, 0) << text.err;
-    const auto lines = methods_lines(text.out);
+    const auto lines = tessarin_e2e::lines_of(text.out);
     ASSERT_EQ(lines.size(), 251u);
     std::size_t width = 0;
     for (const std::string& line : lines) width = std::max(width, line.find(' '));
