@@ -34,6 +34,9 @@ TEST(MaskSecret, EveryOccurrenceBecomesTheMask) {
     // Masking what is masked changes nothing: the mask shows no more than 8.
     EXPECT_EQ(mask_secret("a tsk_live\u2026 b", key), "a tsk_live\u2026 b");
     EXPECT_EQ(mask_secret("a abcdefgh\u2026 b", "abcdefgh"), "a abcdefgh\u2026 b");
+    // Nor is a mask taken into a run beside it, or cut into one by it.
+    EXPECT_EQ(mask_secret(key.substr(27, 11) + "tsk_live\u2026", key), key.substr(27, 11) + "tsk_live\u2026");
+    EXPECT_EQ(mask_secret("abc123 \u20264", "abc1234"), "abc123 \u20264");
 }
 
 TEST(MaskSecret, AKeySplitByWhatDoesNotShowIsMaskedWithTheSplit) {
