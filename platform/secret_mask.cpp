@@ -320,7 +320,8 @@ struct Run {
 /// two of its characters are in, one character that does (a key cut in two
 /// by it shows neither half). A character of the run is itself, or escaped
 /// or encoded.
-Run run_from(std::string_view text, std::size_t at, std::string_view secret, std::size_t first, bool final) {
+Run run_from(const Needle& needle, std::string_view text, std::size_t at, std::size_t first, bool final) {
+    const std::string_view secret = needle.secret;
     Run run{at, 1, false, false};
     std::size_t i = at;
     for (std::size_t next = first + 1; next < secret.size(); ++next) {
@@ -333,6 +334,15 @@ Run run_from(std::string_view text, std::size_t at, std::string_view secret, std
                 run.cut = true;
                 run.more = !final;
                 return run;
+            }
+            // A mask already there is no part of a run: masking what is masked changes nothing.
+            if (text[i] == needle.mask.front()) {
+                const std::string_view rest = text.substr(i);
+                if (rest.starts_with(needle.mask)) return run;
+                if (!final && std::string_view(needle.mask).starts_with(rest)) {
+                    run.cut = run.more = true;
+                    return run;
+                }
             }
             // A character that is the secret's next one counts as that, whatever else it could be.
             if (text[i] == expected) {
@@ -388,7 +398,7 @@ Found occurrence_at(const Needle& needle, std::string_view text, std::size_t at,
     const auto try_from = [&](int byte, std::size_t after) {
         const char c = static_cast<char>(byte);
         for (auto first = secret.find(c); first != std::string_view::npos; first = secret.find(c, first + 1)) {
-            const Run run = run_from(text, after, secret, first, final);
+            const Run run = run_from(needle, text, after, first, final);
             if (run.more) return false;
             const bool leading =
                 first == 0 && (run.matched >= needle.least || (at_cut && run.cut && run.matched > needle.shown));

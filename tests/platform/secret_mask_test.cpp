@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "platform/secret_mask.hpp"
 
@@ -31,6 +34,9 @@ TEST(MaskSecret, EveryOccurrenceBecomesTheMask) {
     // Masking what is masked changes nothing: the mask shows no more than 8.
     EXPECT_EQ(mask_secret("a tsk_live\u2026 b", key), "a tsk_live\u2026 b");
     EXPECT_EQ(mask_secret("a abcdefgh\u2026 b", "abcdefgh"), "a abcdefgh\u2026 b");
+    // Nor is a mask taken into a run beside it, or cut into one by it.
+    EXPECT_EQ(mask_secret(key.substr(27, 11) + "tsk_live\u2026", key), key.substr(27, 11) + "tsk_live\u2026");
+    EXPECT_EQ(mask_secret("abc123 \u20264", "abc1234"), "abc123 \u20264");
 }
 
 TEST(MaskSecret, AKeySplitByWhatDoesNotShowIsMaskedWithTheSplit) {
@@ -185,34 +191,71 @@ TEST(MaskSecret, InPlaceMasksAsACopyDoes) {
     }
 }
 
+/// `text` pushed through a stream mask in pieces of the given sizes (the
+/// last piece takes the rest), and the rest finished.
+std::string masked_in_pieces(std::string_view text, std::string_view secret, const std::vector<std::size_t>& sizes) {
+    StreamMask mask(secret);
+    std::string shown;
+    std::size_t at = 0;
+    for (const std::size_t size : sizes) {
+        const std::size_t n = std::min(size, text.size() - at);
+        shown += mask.push(text.substr(at, n));
+        at += n;
+    }
+    shown += mask.push(text.substr(at));
+    return shown + mask.finish();
+}
+
 TEST(StreamMask, PiecesJoinedAreMaskedAsTheWholeText) {
     const std::string key = "tsk_live_0123456789abcdefghijklmnopqrstuv";
-    const std::string texts[] = {
-        "the key " + key + " was echoed",
-        "twice " + key.substr(0, 20) + "\x1b[0m" + key.substr(20) + key + "\n",
-        "a start " + key.substr(0, 15) + " then text, and t at the end: t",
-        "a cut key " + key.substr(0, 5) + "\x1b]0;title\x1b\\" + key.substr(5, 10),
-        "no key at all, but many a t: tt ts tsk tsk_ tsk_l",
-        "\xc2\x9b"
-        "0m" +
-            key + "\xe2\x80\x8b",
-        "unended " + key.substr(0, 12) + "\x1b]" + key.substr(12),
+    const std::string short_key = "abc1234";
+    struct Case {
+        std::string_view secret;
+        std::string text;
     };
-    for (const std::string& text : texts) {
-        const std::string whole = mask_secret(text, key);
-        // Every cut into two pieces, and single bytes.
+    const Case cases[] = {
+        {key, "the key " + key + " was echoed"},
+        {key, "twice " + key.substr(0, 20) + "\x1b[0m" + key.substr(20) + key + "\n"},
+        {key, "a start " + key.substr(0, 15) + " then text, and t at the end: t"},
+        {key, "a cut key " + key.substr(0, 5) + "\x1b]0;title\x1b\\" + key.substr(5, 10)},
+        {key, "no key at all, but many a t: tt ts tsk tsk_ tsk_l"},
+        {key,
+         "\xc2\x9b"
+         "0m" +
+             key + "\xe2\x80\x8b"},
+        {key, "unended " + key.substr(0, 12) + "\x1b]" + key.substr(12)},
+        // Without its start, from inside it, 11 and 12 characters of it.
+        {key, "prefix dropped " + key.substr(9) + ", first dropped " + key.substr(1) + "."},
+        {key, "[\"" + key.substr(21) + "\",\"" + key.substr(14, 11) + "\",\"" + key.substr(14, 12) + "\"]"},
+        // Encoded, and ending inside an escape or a reference.
+        {key, "tsk%5Flive%5f0123456789abcdefghijklmnopqrstuv and tsk&#95;live&#x5F;0123456789abcdefghij"},
+        {key, "a %30%31%32%33%34%35%36%37%38%39&#97;&#x62 b &#0095 c %5"},
+        {key, "50% off & more &#; &#x; &#12345678901234567890; " + key.substr(2, 14) + "&#9"},
+        // Cut by a character that shows, two that do, and a blank.
+        {key, key.substr(0, 30) + "-" + key.substr(30) + " " + key.substr(0, 30) + "--" + key.substr(30)},
+        {key, "look at " + key.substr(0, 6) + "\u00b7\n" + key.substr(6) + " t-" + key.substr(1, 20) + "\\"},
+        {key, "tsk\\_live\\_0123 tsk\\" + key.substr(4) + " tsk_live\u2026 and tsk_live\xe2"},
+        {short_key, "short abc1234, abc123, %61bc1234, a&#98;c1234 and abc"},
+        {"x", "one x, %78 and &#x78; xx"},
+    };
+    std::mt19937 random(20261217);
+    for (const auto& [secret, text] : cases) {
+        SCOPED_TRACE(text);
+        const std::string whole = mask_secret(text, secret);
+        // Every cut into two pieces, and into three.
         for (std::size_t cut = 0; cut <= text.size(); ++cut) {
-            StreamMask mask(key);
-            std::string shown = mask.push(std::string_view(text).substr(0, cut));
-            shown += mask.push(std::string_view(text).substr(cut));
-            shown += mask.finish();
-            EXPECT_EQ(shown, whole) << text << " cut at " << cut;
+            EXPECT_EQ(masked_in_pieces(text, secret, {cut}), whole) << "cut at " << cut;
+            for (std::size_t second = 1; cut + second <= text.size(); second += 5)
+                EXPECT_EQ(masked_in_pieces(text, secret, {cut, second}), whole) << "cut at " << cut << ", " << second;
         }
-        StreamMask bytes(key);
-        std::string shown;
-        for (char c : text) shown += bytes.push(std::string_view(&c, 1));
-        shown += bytes.finish();
-        EXPECT_EQ(shown, whole) << text;
+        // Single bytes, and pieces of random sizes.
+        EXPECT_EQ(masked_in_pieces(text, secret, std::vector<std::size_t>(text.size(), 1)), whole);
+        for (int round = 0; round < 50; ++round) {
+            std::vector<std::size_t> sizes;
+            for (std::size_t at = 0; at < text.size(); at += sizes.back())
+                sizes.push_back(std::uniform_int_distribution<std::size_t>(0, 16)(random));
+            EXPECT_EQ(masked_in_pieces(text, secret, sizes), whole) << "round " << round;
+        }
     }
 }
 
