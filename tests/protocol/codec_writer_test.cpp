@@ -178,9 +178,9 @@ TEST(CodecWriter, MemberWriters) {
     std::string out;
     codec::TextObject o(out);
     codec::write_bool_field_to_text(o, "a", true);
-    codec::write_u64(o.key("b"), 4294967295u);
-    codec::write_f64(o.key("c"), 30.0);
-    codec::write_f64(o.key("d"), std::numeric_limits<double>::quiet_NaN());
+    write_u64(o.key("b"), 4294967295u);
+    write_f64(o.key("c"), 30.0);
+    write_f64(o.key("d"), std::numeric_limits<double>::quiet_NaN());
     codec::JsonWrite<std::optional<std::string>>::to_text(o.key("e"), std::nullopt);
     codec::write_escaped_str(o.key("f"), "\x01");
     codec::write_escaped_str(o.key("g"), "q\"");
