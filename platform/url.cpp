@@ -797,8 +797,6 @@ std::expected<Url, UrlError> Url::parse(std::string_view input) {
     return Parser(to_valid_utf8(cleaned, Replacement::maximal_subpart)).run();
 }
 
-bool Url::is_special() const noexcept { return is_special_scheme(scheme); }
-
 std::string Url::path_text() const {
     if (opaque_path) return path.empty() ? std::string() : path[0];
     std::string out;

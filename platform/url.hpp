@@ -54,9 +54,6 @@ struct Url {
     /// Parses `input` as an absolute URL.
     static std::expected<Url, UrlError> parse(std::string_view input);
 
-    /// http, https, ws, wss, ftp and file.
-    bool is_special() const noexcept;
-
     /// The URL's serialisation (its href).
     std::string serialize() const;
 

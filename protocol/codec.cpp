@@ -474,15 +474,6 @@ JsonResult<Content> content_kind_from_text(JsonReader& r) {
     return c == '[' ? Content::seq({}) : Content::map({});
 }
 
-JsonResult<Content::Seq> content_list_from_content(Content&& c) {
-    if (c.kind() != Content::Kind::seq) return std::unexpected(invalid_type(describe_content(c), "a sequence"));
-    Content::Seq out;
-    auto& items = c.as_seq();
-    out.reserve(reserve_limit(items.size(), sizeof(Content)));
-    for (auto& item : items) out.push_back(std::move(item));
-    return out;
-}
-
 JsonResult<JsonValue> value_from_content(Content&& c) {
     using K = Content::Kind;
     switch (c.kind()) {

@@ -332,8 +332,6 @@ JsonResult<void> walk_content_in_text(JsonReader& r);
 /// One value as `content_from_text` reads it, but an array or an object kept
 /// as an empty one of its kind: for readers that look at nothing more of it.
 JsonResult<Content> content_kind_from_text(JsonReader& r);
-/// Collects the elements of a buffered sequence into a new sequence.
-JsonResult<Content::Seq> content_list_from_content(Content&& c);
 /// Rebuilds a parsed value from content (floats that are not finite become
 /// null; a repeated map key keeps its first place and takes the last value).
 JsonResult<JsonValue> value_from_content(Content&& c);

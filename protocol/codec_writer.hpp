@@ -413,43 +413,8 @@ JsonValue write_to_value(const T& v) {
 inline void write_bool_field_to_text(TextObject& o, std::string_view key, bool v) {
     JsonWrite<bool>::to_text(o.key(key), v);
 }
-inline void write_u32_field_to_text(TextObject& o, std::string_view key, std::uint32_t v) { write_u64(o.key(key), v); }
-inline void write_u64_field_to_text(TextObject& o, std::string_view key, std::uint64_t v) { write_u64(o.key(key), v); }
-inline void write_f64_field_to_text(TextObject& o, std::string_view key, double v) { write_f64(o.key(key), v); }
-inline void write_string_field_to_text(TextObject& o, std::string_view key, std::string_view v) {
-    write_escaped_str(o.key(key), v);
-}
-inline void write_optional_string_field_to_text(TextObject& o, std::string_view key,
-                                                const std::optional<std::string>& v) {
-    JsonWrite<std::optional<std::string>>::to_text(o.key(key), v);
-}
-
 inline void write_bool_field_to_pretty_text(PrettyObject& o, std::string_view key, bool v) {
     JsonWrite<bool>::to_text(o.key(key), v);
-}
-inline void write_u32_field_to_pretty_text(PrettyObject& o, std::string_view key, std::uint32_t v) {
-    write_u64(o.key(key), v);
-}
-inline void write_f64_field_to_pretty_text(PrettyObject& o, std::string_view key, double v) {
-    write_f64(o.key(key), v);
-}
-inline void write_string_field_to_pretty_text(PrettyObject& o, std::string_view key, std::string_view v) {
-    write_escaped_str(o.key(key), v);
-}
-inline void write_optional_string_field_to_pretty_text(PrettyObject& o, std::string_view key,
-                                                       const std::optional<std::string>& v) {
-    JsonWrite<std::optional<std::string>>::to_text(o.key(key), v);
-}
-
-inline void write_string_field_to_value(JsonValue& object, std::string_view key, std::string_view v) {
-    object[std::string(key)] = std::string(v);
-}
-inline void write_optional_string_field_to_value(JsonValue& object, std::string_view key,
-                                                 const std::optional<std::string>& v) {
-    object[std::string(key)] = v ? JsonValue(*v) : JsonValue(nullptr);
-}
-inline void write_f64_field_to_value(JsonValue& object, std::string_view key, double v) {
-    object[std::string(key)] = JsonWrite<double>::to_value(v);
 }
 
 }  // namespace tessarin::protocol::codec

@@ -51,7 +51,6 @@ public:
         return r;
     }
 
-    bool checks_utf8() const noexcept { return check_utf8_; }
     std::string_view input() const noexcept { return input_; }
     std::size_t offset() const noexcept { return pos_; }
 

@@ -14,7 +14,6 @@ void Arena::grow(std::size_t at_least) {
     block_ = blocks_.back().get();
     used_ = 0;
     capacity_ = size;
-    reserved_ += size;
 }
 
 }  // namespace tessarin::syntax

@@ -89,9 +89,6 @@ public:
     /// The block being filled.
     std::span<std::byte> block() const { return {block_, capacity_}; }
 
-    /// Bytes placed so far, blocks included.
-    std::size_t bytes_reserved() const { return reserved_; }
-
     /// Bytes handed out from the blocks so far; room given back and used
     /// again does not count twice.
     std::size_t bytes_placed() const { return placed_; }
@@ -106,7 +103,6 @@ private:
     std::byte* block_ = nullptr;
     std::size_t used_ = 0;
     std::size_t capacity_ = 0;
-    std::size_t reserved_ = 0;
     std::size_t placed_ = 0;
     std::byte* spare_next_ = nullptr;  // the room given back, while some is left
     std::byte* spare_end_ = nullptr;

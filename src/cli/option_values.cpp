@@ -74,13 +74,6 @@ ValueParser wrap(Parsed<T> (*f)(std::string_view)) {
 
 }  // namespace
 
-ValueParser parser_of(Parsed<std::uint32_t> (*f)(std::string_view)) { return wrap(f); }
-ValueParser parser_of(Parsed<std::uint64_t> (*f)(std::string_view)) { return wrap(f); }
-ValueParser parser_of(Parsed<std::uint8_t> (*f)(std::string_view)) { return wrap(f); }
-ValueParser parser_of(Parsed<protocol::EffortChoice> (*f)(std::string_view)) { return wrap(f); }
-ValueParser parser_of(Parsed<protocol::StepCheckDepth> (*f)(std::string_view)) { return wrap(f); }
-ValueParser parser_of(Parsed<protocol::Format> (*f)(std::string_view)) { return wrap(f); }
-
 ValueParser effort_parser() { return wrap(&parse_effort_choice); }
 ValueParser alternatives_parser() { return wrap(&parse_alternatives); }
 ValueParser formats_parser() { return wrap(&parse_formats); }

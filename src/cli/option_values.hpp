@@ -49,14 +49,6 @@ Parsed<protocol::Format> parse_formats(std::string_view text);
 /// English reason (`NumberError`).
 std::expected<std::uint64_t, NumberErrorKind> parse_whole_number(std::string_view text);
 
-/// Attaches a check to an argument.
-ValueParser parser_of(Parsed<std::uint32_t> (*f)(std::string_view));
-ValueParser parser_of(Parsed<std::uint64_t> (*f)(std::string_view));
-ValueParser parser_of(Parsed<std::uint8_t> (*f)(std::string_view));
-ValueParser parser_of(Parsed<protocol::EffortChoice> (*f)(std::string_view));
-ValueParser parser_of(Parsed<protocol::StepCheckDepth> (*f)(std::string_view));
-ValueParser parser_of(Parsed<protocol::Format> (*f)(std::string_view));
-
 /// A number of seconds as a duration, saturating at the largest one instead
 /// of overflowing (--timeout and --wait accept any 64-bit value).
 std::chrono::milliseconds seconds_to_duration(std::uint64_t seconds);

@@ -178,11 +178,11 @@ TEST(CodecWriter, MemberWriters) {
     std::string out;
     codec::TextObject o(out);
     codec::write_bool_field_to_text(o, "a", true);
-    codec::write_u32_field_to_text(o, "b", 4294967295u);
-    codec::write_f64_field_to_text(o, "c", 30.0);
-    codec::write_f64_field_to_text(o, "d", std::numeric_limits<double>::quiet_NaN());
-    codec::write_optional_string_field_to_text(o, "e", std::nullopt);
-    codec::write_string_field_to_text(o, "f", "\x01");
+    write_u64(o.key("b"), 4294967295u);
+    write_f64(o.key("c"), 30.0);
+    write_f64(o.key("d"), std::numeric_limits<double>::quiet_NaN());
+    codec::JsonWrite<std::optional<std::string>>::to_text(o.key("e"), std::nullopt);
+    codec::write_escaped_str(o.key("f"), "\x01");
     codec::write_escaped_str(o.key("g"), "q\"");
     o.end();
     EXPECT_EQ(out, R"({"a":true,"b":4294967295,"c":30.0,"d":null,"e":null,"f":"\u0001","g":"q\""})");
@@ -190,7 +190,7 @@ TEST(CodecWriter, MemberWriters) {
     std::string pretty;
     codec::PrettyObject p(pretty, 1);
     codec::write_bool_field_to_pretty_text(p, "a", false);
-    codec::write_optional_string_field_to_pretty_text(p, "b", "x");
+    codec::JsonWrite<std::optional<std::string>>::to_text(p.key("b"), std::optional<std::string>("x"));
     p.end();
     EXPECT_EQ(pretty, "{\n    \"a\": false,\n    \"b\": \"x\"\n  }");
 
@@ -200,8 +200,8 @@ TEST(CodecWriter, MemberWriters) {
     EXPECT_EQ(empty, "{}");
 
     JsonValue v = JsonValue::object();
-    codec::write_string_field_to_value(v, "s", "x");
-    codec::write_optional_string_field_to_value(v, "o", std::nullopt);
-    codec::write_f64_field_to_value(v, "f", -std::numeric_limits<double>::infinity());
+    v["s"] = codec::JsonWrite<std::string>::to_value("x");
+    v["o"] = codec::JsonWrite<std::optional<std::string>>::to_value(std::nullopt);
+    v["f"] = codec::JsonWrite<double>::to_value(-std::numeric_limits<double>::infinity());
     EXPECT_EQ(to_json_text(v), R"({"s":"x","o":null,"f":null})");
 }

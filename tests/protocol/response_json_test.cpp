@@ -201,11 +201,11 @@ TEST(ResponseJsonForm, ValueReadersAcceptAndRefuse) {
 
 TEST(ResponseJsonForm, PrimitiveMemberWriters) {
     JsonValue o = JsonValue::object();
-    codec::write_string_field_to_value(o, "aliases", "b");
-    codec::write_f64_field_to_value(o, "x", std::numeric_limits<double>::quiet_NaN());
-    codec::write_optional_string_field_to_value(o, "summary", std::nullopt);
+    o["aliases"] = codec::JsonWrite<std::string>::to_value("b");
+    o["x"] = codec::JsonWrite<double>::to_value(std::numeric_limits<double>::quiet_NaN());
+    o["summary"] = codec::JsonWrite<std::optional<std::string>>::to_value(std::nullopt);
     // A name written again keeps its place and takes the new value.
-    codec::write_string_field_to_value(o, "aliases", "c");
+    o["aliases"] = codec::JsonWrite<std::string>::to_value("c");
     EXPECT_EQ(to_json_text(o), R"({"aliases":"c","x":null,"summary":null})");
 }
 
