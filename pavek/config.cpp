@@ -1,6 +1,5 @@
 #include "pavek/config.hpp"
 
-#include "pavek/install.hpp"
 #include "platform/env.hpp"
 #include "platform/utf8_text.hpp"
 
@@ -26,14 +25,6 @@ std::expected<UpdaterConfig, UpdateError> UpdaterConfig::create(
         std::move(state_dir), std::move(public_key),
         std::move(*current),  nullptr,
     };
-}
-
-const std::string& UpdaterConfig::upgrade_command(const InstallMethod& method) const {
-    using M = InstallMethod;
-    if (std::holds_alternative<M::Homebrew>(method.value)) return homebrew_command;
-    if (std::holds_alternative<M::Scoop>(method.value)) return scoop_command;
-    if (std::holds_alternative<M::Cargo>(method.value)) return cargo_command;
-    return update_command;
 }
 
 std::string_view update_mode_name(UpdateMode mode) {

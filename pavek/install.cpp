@@ -78,6 +78,15 @@ InstallMethod detect_install_method(const UpdaterConfig& config, const std::opti
     return from_path_words(path);
 }
 
+// A member of the config, defined beside the methods it tells apart.
+const std::string& UpdaterConfig::upgrade_command(const InstallMethod& method) const {
+    using M = InstallMethod;
+    if (std::holds_alternative<M::Homebrew>(method.value)) return homebrew_command;
+    if (std::holds_alternative<M::Scoop>(method.value)) return scoop_command;
+    if (std::holds_alternative<M::Cargo>(method.value)) return cargo_command;
+    return update_command;
+}
+
 std::optional<std::string> refusal_text(const InstallMethod& method, const UpdaterConfig& config) {
     using M = InstallMethod;
     if (std::holds_alternative<M::Script>(method.value)) return std::nullopt;

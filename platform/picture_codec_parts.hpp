@@ -1,5 +1,6 @@
 #pragma once
-// What the codec sources share; for platform's own use.
+// What the codec sources share; for platform's own use. Its source also
+// holds `open_picture_decoder`, the choice among them.
 
 #include <optional>
 

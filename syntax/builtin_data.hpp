@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "platform/packed_text.hpp"
-#include "syntax/builtins.hpp"
+#include "syntax/builtin_slots.hpp"
 
 namespace tessarin::syntax::detail {
 
@@ -53,14 +53,5 @@ struct PackedBuiltins {
 
 /// The shipped rows (the generated source defines it).
 PackedBuiltins packed_builtins();
-
-/// The 895 entries of the function table, in table order; made on first use.
-std::span<const BuiltinFunction> builtin_function_rows();
-
-/// The 324 rows of the argument-count table, sorted by name in byte order.
-std::span<const ArityRow> arity_rows();
-
-/// How many times the name index has been built in this process (tests: once).
-int name_index_builds();
 
 }  // namespace tessarin::syntax::detail

@@ -188,7 +188,7 @@ std::atomic<int> g_index_builds{0};
 class NameIndex {
 public:
     NameIndex() {
-        const auto rows = detail::builtin_function_rows();
+        const std::span<const BuiltinFunction> rows = builtin_rows().functions;
         const std::size_t expected = rows.size() + 120;  // the entries and the other vocabulary words
         records_.reserve(expected);
         std::size_t size = 64;
@@ -219,7 +219,7 @@ public:
             canonical_entries_[r.canonical_first + r.canonical_count++] = &rows[k];
         }
 
-        for (const ArityRow& row : detail::arity_rows()) record(row.name).entry.arity = &row;
+        for (const ArityRow& row : builtin_rows().arity_rows) record(row.name).entry.arity = &row;
         for (const auto& [name, constant] : kConstantNames) record(name).entry.constant = constant;
         for (std::string_view w : kOptionKeywords) record(w).entry.option_keyword = true;
         for (std::string_view w : kValueWords) record(w).entry.value_word = true;
@@ -291,17 +291,9 @@ const NameIndex& name_index() {
 
 }  // namespace
 
-namespace detail {
+std::span<const BuiltinFunction> builtin_functions() { return builtin_rows().functions; }
 
-std::span<const BuiltinFunction> builtin_function_rows() { return builtin_rows().functions; }
-
-std::span<const ArityRow> arity_rows() { return builtin_rows().arity_rows; }
-
-}  // namespace detail
-
-std::span<const BuiltinFunction> builtin_functions() { return detail::builtin_function_rows(); }
-
-std::span<const ArityRow> arity_table() { return detail::arity_rows(); }
+std::span<const ArityRow> arity_table() { return builtin_rows().arity_rows; }
 
 const NameEntry* find_name(std::string_view name) {
     const NameRecord* r = name_index().find(name);

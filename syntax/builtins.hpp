@@ -11,40 +11,14 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "syntax/builtin_slots.hpp"
+
 namespace tessarin::syntax {
-
-/// The "most" of an argument-count range that has no upper bound.
-inline constexpr std::uint64_t kUnbounded = std::numeric_limits<std::uint64_t>::max();
-
-/// The kind of one argument position of a built-in. `Keyword` and
-/// `PointWithKeyword` carry the keyword name; the other kinds carry nothing.
-struct SlotKind {
-    enum Tag : std::uint8_t {
-        Positional,        ///< an ordinary argument
-        Keyword,           ///< `keyword = value`
-        Iterator,          ///< an iteration range such as `x = a..b`
-        PointWithKeyword,  ///< an expansion point followed by `keyword = value`
-        Point,             ///< an expansion or limit point `x = a`
-        Variables,         ///< one or more variables to solve for, integrate over or vary
-        VariableList,      ///< a bracketed list of local variables
-        Variable,          ///< one more differentiation variable
-    };
-
-    Tag tag = Positional;
-    std::string_view keyword{};  ///< the keyword name of `Keyword` and `PointWithKeyword`
-
-    /// True for `Keyword` and `PointWithKeyword` slots that take keyword `w`.
-    constexpr bool takes_keyword(std::string_view w) const {
-        return (tag == Keyword || tag == PointWithKeyword) && keyword == w;
-    }
-    constexpr bool operator==(const SlotKind&) const = default;
-};
 
 /// An argument-count range, both ends inclusive; `most` may be `kUnbounded`.
 struct ArityRange {
@@ -234,5 +208,10 @@ std::string keyword_value_hint(std::string_view keyword);
 /// keyword, a constant (also `infinity`), a value word, a built-in without the
 /// `unreserved` flag, or a literal or structural name (`add`, `bigfloat`, ...).
 bool is_reserved_name(std::string_view name);
+
+namespace detail {
+/// How many times the name index has been built in this process (tests: once).
+int name_index_builds();
+}  // namespace detail
 
 }  // namespace tessarin::syntax

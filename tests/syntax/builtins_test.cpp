@@ -9,7 +9,6 @@
 #include <thread>
 #include <vector>
 
-#include "syntax/builtin_data.hpp"
 #include "tests/support/needs.hpp"
 
 namespace tessarin::syntax {

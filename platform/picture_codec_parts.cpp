@@ -1,7 +1,6 @@
-#include "platform/picture_codec.hpp"
+#include "platform/picture_codec_parts.hpp"
 
 #include "platform/image_libraries.hpp"
-#include "platform/picture_codec_parts.hpp"
 
 namespace tessarin::platform {
 
