@@ -10,6 +10,7 @@
 #include "src/api/log.hpp"
 #include "src/config/detect.hpp"
 #include "platform/ascii.hpp"
+#include "term/style.hpp"
 
 namespace tessarin::logging {
 
@@ -150,20 +151,21 @@ bool use_colour(bool no_color, const platform::Environment& env) {
 }
 
 std::string format_line(Level level, std::string_view message, bool colour) {
+    using K = term::TermColor::Kind;
     std::string_view word = "ERROR";
-    std::string_view sgr = "31";
+    K colour_of_word = K::red;
     switch (level) {
         case Level::trace:
-            word = "TRACE", sgr = "35";
+            word = "TRACE", colour_of_word = K::magenta;
             break;
         case Level::debug:
-            word = "DEBUG", sgr = "34";
+            word = "DEBUG", colour_of_word = K::blue;
             break;
         case Level::info:
-            word = " INFO", sgr = "32";
+            word = " INFO", colour_of_word = K::green;
             break;
         case Level::warn:
-            word = " WARN", sgr = "33";
+            word = " WARN", colour_of_word = K::yellow;
             break;
         case Level::error:
         case Level::off:
@@ -174,7 +176,7 @@ std::string format_line(Level level, std::string_view message, bool colour) {
         // Colour only the word, not the alignment space.
         const std::size_t pad = word.find_first_not_of(' ');
         line.append(word.substr(0, pad));
-        line.append("\x1b[").append(sgr).append("m").append(word.substr(pad)).append("\x1b[0m");
+        line.append(term::foreground(colour_of_word).paint(word.substr(pad)));
     } else {
         line.append(word);
     }

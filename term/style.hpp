@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "term/color.hpp"
@@ -77,8 +79,31 @@ struct TextStyle {
         return s;
     }
 
+    /// The SGR sequences that turn this style on over the terminal's default,
+    /// one a sequence: the added attributes in their order (bold, dim, italic,
+    /// underlined, reversed, crossed out), then the foreground and background
+    /// colours. Blinking, hidden text and the underline colour are the screen's
+    /// alone (screen.hpp).
+    std::string start() const;
+    /// `text` between `start()` and `kStyleReset`; unchanged when the style
+    /// starts nothing (no reset either).
+    std::string paint(std::string_view text) const;
+
     bool operator==(const TextStyle&) const = default;
 };
+
+/// The style that only sets a named foreground colour.
+constexpr TextStyle foreground(TermColor::Kind kind) noexcept { return TextStyle{}.with_fg(TermColor::named(kind)); }
+
+/// The sequence that ends every style: back to the terminal's default.
+inline constexpr std::string_view kStyleReset = "\x1b[0m";
+
+/// One complete SGR sequence for a style; it starts by resetting, so it sets
+/// the whole style of what follows (the attributes `start` writes, then the colours).
+std::string style_sequence(const TextStyle& style);
+
+/// The SGR parameters of a colour as foreground or background; none for reset.
+std::vector<std::string> color_parts(TermColor color, bool background);
 
 /// A run of text in one style.
 struct TextRun {
@@ -98,5 +123,32 @@ struct TextLine {
 
     bool operator==(const TextLine&) const = default;
 };
+
+/// Text that may hold SGR escape sequences.
+struct StyledStr {
+    std::string ansi;
+
+    /// The text without its escape sequences.
+    std::string plain() const;
+    bool operator==(const StyledStr&) const = default;
+};
+
+/// `text` with every SGR escape sequence (ESC "[" ... "m") removed.
+std::string strip_styles(std::string_view text);
+
+/// The text to write: as it is with colour, without escapes otherwise.
+std::string for_output(const StyledStr& text, bool color);
+
+/// Looks up an environment variable: its raw bytes, or none when unset. The
+/// command-line parser reads the environment only through this, so tests pass a map.
+using EnvLookup = std::function<std::optional<std::string>(std::string_view name)>;
+
+enum class ColorChoice : std::uint8_t { automatic, always, never };
+
+/// Whether to colour a stream. Automatic follows the usual switches: NO_COLOR
+/// (set, not empty) turns colour off, CLICOLOR_FORCE (set, not "0") turns it
+/// on, TERM "dumb" and CLICOLOR "0" turn it off; otherwise a terminal gets
+/// colour.
+bool color_enabled(ColorChoice choice, bool is_terminal, const EnvLookup& env);
 
 }  // namespace tessarin::term

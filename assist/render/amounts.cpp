@@ -5,13 +5,10 @@
 #include <cmath>
 #include <cstdlib>
 
-#include <fmt/format.h>
-
 #include "l10n/render.hpp"
+#include "term/style.hpp"
 
 namespace tessarin::assist {
-
-std::string sgr_wrap(int code, std::string_view text) { return fmt::format("\x1b[{}m{}\x1b[0m", code, text); }
 
 std::string format_amount(double amount) {
     if (std::isnan(amount)) return "NaN";
@@ -53,28 +50,31 @@ std::string format_cost(double cost, std::optional<double> balance) {
                             .arg("balance", format_amount(*balance)));
 }
 
-std::string paint(bool color, std::string_view text) { return color ? sgr_wrap(33, text) : std::string(text); }
+std::string paint(bool color, std::string_view text) {
+    return color ? term::foreground(term::TermColor::Kind::yellow).paint(text) : std::string(text);
+}
 
 std::string paint_status(protocol::Status status, bool color) {
     using protocol::Status;
     const std::string_view word = protocol::Enum<Status>::name(status);
     if (!color) return std::string(word);
-    int code = 31;
+    using K = term::TermColor::Kind;
+    K colour = K::red;
     switch (status) {
         case Status::solved:
-            code = 32;
+            colour = K::green;
             break;
         case Status::cut:
         case Status::partial:
         case Status::unevaluated:
-            code = 33;
+            colour = K::yellow;
             break;
         case Status::error:
         case Status::unknown:
-            code = 31;
+            colour = K::red;
             break;
     }
-    return sgr_wrap(code, word);
+    return term::foreground(colour).paint(word);
 }
 
 std::string format_check(const protocol::Check& check) {

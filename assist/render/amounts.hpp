@@ -13,9 +13,6 @@
 
 namespace tessarin::assist {
 
-/// `text` between ESC "[" `code` "m" and ESC "[0m".
-std::string sgr_wrap(int code, std::string_view text);
-
 /// An amount with at most one decimal: rounded to one decimal (a value that
 /// lies exactly halfway goes to the even digit), then trailing zeros and a
 /// trailing point dropped: 2.25 gives "2.2", 100 gives "100", -0.04 gives "-0".

@@ -10,6 +10,7 @@
 #include "assist/render/amounts.hpp"
 #include "assist/render/methods.hpp"
 #include "l10n/render.hpp"
+#include "term/style.hpp"
 
 namespace tessarin::assist {
 namespace {
@@ -372,7 +373,7 @@ std::string header_line(const DerivationView& derivation, bool color) {
     }
     if (derivation.truncated)
         header = l10n::render(Text::message("output-steps-truncated").arg("header", std::move(header)));
-    if (!derivation.verified && color) return sgr_wrap(33, header);
+    if (!derivation.verified && color) return term::foreground(term::TermColor::Kind::yellow).paint(header);
     return header;
 }
 

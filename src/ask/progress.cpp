@@ -3,6 +3,7 @@
 #include "platform/terminal_safe.hpp"
 #include "src/base/output.hpp"
 #include "l10n/render.hpp"
+#include "term/style.hpp"
 
 namespace tessarin::ask {
 
@@ -33,7 +34,8 @@ void show_ask_progress(AskProgress& progress, std::vector<protocol::AskEvent> ev
             if (progress.show_phases) {
                 if (auto id = phase_message(status->phase)) {
                     const std::string words = render_text_to_string(*id);
-                    print_err_line(progress.colour ? "\x1b[2m" + words + "\x1b[0m" : words);
+                    print_err_line(progress.colour ? term::TextStyle{}.adding(term::Modifier::dim).paint(words)
+                                                   : words);
                 }
             }
         } else if (const auto* text = std::get_if<AskEvent::Text>(&event.value)) {

@@ -10,18 +10,15 @@
 #include "protocol/error_codec.hpp"
 #include "l10n/render.hpp"
 #include "src/base/output.hpp"
+#include "term/style.hpp"
 #include "term/width.hpp"
 
 namespace tessarin {
 namespace {
 
-constexpr std::string_view kRed = "\x1b[31m";
-constexpr std::string_view kYellow = "\x1b[33m";
-constexpr std::string_view kReset = "\x1b[0m";
-
-std::string painted(bool color, std::string_view sgr, std::string text) {
+std::string painted(bool color, term::TermColor::Kind colour, std::string text) {
     if (!color) return text;
-    return fmt::format("{}{}{}", sgr, text, kReset);
+    return term::foreground(colour).paint(text);
 }
 
 bool json_errors_to_stderr() {
@@ -86,7 +83,7 @@ namespace {
 
 std::string first_line(const CliError& error, bool color) {
     const auto label = render_text_to_string(Text::message("errors-label-error"));
-    auto line = painted(color, kRed, label);
+    auto line = painted(color, term::TermColor::Kind::red, label);
     line += ' ';
     line += shown_text(error.shown_message(), label_columns(label));
     return line;
@@ -97,7 +94,7 @@ std::optional<std::string> second_line(const CliError& error, bool color) {
     if (error.report) return *error.report;
     if (!error.hint()) return std::nullopt;
     const auto label = render_text_to_string(Text::message("errors-label-hint"));
-    auto line = painted(color, kYellow, label);
+    auto line = painted(color, term::TermColor::Kind::yellow, label);
     line += ' ';
     line += shown_text(*error.hint(), label_columns(label));
     return line;

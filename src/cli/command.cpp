@@ -231,7 +231,7 @@ struct PendingFinish {
     std::shared_ptr<const Wording> wording;
     std::optional<Styles> styles;
     std::optional<std::size_t> width;
-    EnvLookup env;
+    term::EnvLookup env;
 };
 
 namespace {
@@ -239,7 +239,7 @@ namespace {
 void finish_command(Command& cmd, const std::string& parent_usage, bool is_root,
                     const std::vector<const Arg*>& inherited, const std::shared_ptr<const Labels>& labels,
                     const std::shared_ptr<const Wording>& wording, const std::optional<Styles>& styles,
-                    std::optional<std::size_t> width, const EnvLookup& env, bool deep) {
+                    std::optional<std::size_t> width, const term::EnvLookup& env, bool deep) {
     // A definition with a wording and no labels asks for them when shown; the
     // built-in texts below are the defaults until the command is worded.
     static const Labels defaults{};
@@ -326,12 +326,12 @@ std::shared_ptr<const Labels> root_labels(const Command& root) {
 
 }  // namespace
 
-void finish(Command& root, const EnvLookup& env) {
+void finish(Command& root, const term::EnvLookup& env) {
     if (root.finished) return;
     finish_command(root, {}, true, {}, root_labels(root), root.wording, root.styles, root.term_width, env, true);
 }
 
-void finish_top(Command& root, const EnvLookup& env) {
+void finish_top(Command& root, const term::EnvLookup& env) {
     if (root.finished) return;
     finish_command(root, {}, true, {}, root_labels(root), root.wording, root.styles, root.term_width, env, false);
 }

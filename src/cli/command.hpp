@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "src/cli/styled.hpp"
 #include "src/cli/value_parser.hpp"
+#include "term/style.hpp"
 
 /// The table-driven command-line definition: commands, their arguments and
 /// groups. The definition is plain data with public fields, so help, usage
@@ -20,10 +20,29 @@
 ///         .arg(Arg::option("wait").with_long("wait").with_default("15")
 ///                  .with_parser(ValueParser::unsigned_number<std::uint64_t>()))
 ///         .subcommand(Command("run").arg(Arg::positional("target").mark_required()));
-///     finish(root, process_environment());
+///     finish(root, program_environment());   // definition.hpp
 ///     auto matches = parse(root, words_from_argv(argc, argv));   // parser.hpp
 ///     if (matches) { const bool json = *matches->get_flag("json"); ... }
 namespace tessarin::cli {
+
+/// The roles of styled help and error text.
+struct Styles {
+    using K = term::TermColor::Kind;
+    using M = term::Modifier;
+    term::TextStyle header = term::TextStyle{}.adding(M::bold | M::underlined);
+    term::TextStyle usage = term::TextStyle{}.adding(M::bold | M::underlined);
+    term::TextStyle literal = term::TextStyle{}.adding(M::bold);
+    term::TextStyle placeholder{};
+    term::TextStyle error = term::foreground(K::red).adding(M::bold);
+    term::TextStyle valid = term::foreground(K::green);
+    term::TextStyle invalid = term::foreground(K::yellow);
+
+    /// Every role plain: text without any escape sequence.
+    static Styles plain() {
+        return Styles{
+            .header = {}, .usage = {}, .literal = {}, .placeholder = {}, .error = {}, .valid = {}, .invalid = {}};
+    }
+};
 
 /// What an occurrence of an argument does.
 enum class ArgAction : std::uint8_t {
@@ -250,12 +269,12 @@ inline constexpr std::string_view kVersionLong = "version";
 /// Throws std::logic_error for an inconsistent definition (a programming
 /// fault). A finished definition is left unchanged. With a wording and no
 /// labels, the built-in texts are the default labels' until it is worded.
-void finish(Command& root, const EnvLookup& env);
+void finish(Command& root, const term::EnvLookup& env);
 
 /// Finishes `root` as `finish` does, but not the commands below it: each is
 /// finished by `finish_pending` when it is reached. A run that parses one
 /// command line pays only for the path it takes.
-void finish_top(Command& root, const EnvLookup& env);
+void finish_top(Command& root, const term::EnvLookup& env);
 
 /// Finishes `cmd` when it was left for later by `finish_top` (its parent is
 /// finished); the commands below it are left for later in turn.

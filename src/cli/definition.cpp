@@ -24,7 +24,7 @@ std::string version_text() {
     return std::string{TESSARIN_VERSION} + " (" + TESSARIN_COMMIT + ", " + std::string{l10n::kTargetTriple} + ")";
 }
 
-EnvLookup program_environment() {
+term::EnvLookup program_environment() {
     return [](std::string_view name) { return platform::environment().get(name); };
 }
 
@@ -42,7 +42,7 @@ Command unfinished_definition() {
 
 /// The definition to parse one command line with: only the commands the
 /// words reach are finished.
-Command definition_to_parse(const EnvLookup& env) {
+Command definition_to_parse(const term::EnvLookup& env) {
     Command root = unfinished_definition();
     finish_top(root, env);
     return root;
@@ -61,19 +61,19 @@ std::optional<ParseError> leading_version_request(std::span<const std::string> w
     root.version = version_text();
     ParseError e;
     e.kind = ErrorKind::display_version;
-    e.message = StyledStr{render_version(root)};
+    e.message = term::StyledStr{render_version(root)};
     return e;
 }
 
 }  // namespace
 
-Command definition(const EnvLookup& env) {
+Command definition(const term::EnvLookup& env) {
     Command root = unfinished_definition();
     finish(root, env);
     return root;
 }
 
-Command command(const EnvLookup& env) {
+Command command(const term::EnvLookup& env) {
     Command root = definition(env);
     word_all(root);
     return root;
@@ -81,7 +81,7 @@ Command command(const EnvLookup& env) {
 
 Command command() { return command(program_environment()); }
 
-std::expected<Cli, ParseError> parse_args(std::span<const std::string> words, const EnvLookup& env) {
+std::expected<Cli, ParseError> parse_args(std::span<const std::string> words, const term::EnvLookup& env) {
     if (auto version = leading_version_request(words)) return std::unexpected(std::move(*version));
     Command root = definition_to_parse(env);
     auto m = parse(root, words);
@@ -93,7 +93,7 @@ std::expected<Cli, ParseError> parse_args(std::span<const std::string> words) {
     return parse_args(words, program_environment());
 }
 
-std::expected<ParsedLine, ParseError> parse_line(std::span<const std::string> words, const EnvLookup& env) {
+std::expected<ParsedLine, ParseError> parse_line(std::span<const std::string> words, const term::EnvLookup& env) {
     if (auto version = leading_version_request(words)) return std::unexpected(std::move(*version));
     Command root = definition_to_parse(env);
     auto m = parse(root, words);

@@ -18,7 +18,7 @@ namespace {
 
 using l10n::StaticStr;
 
-std::string paint(const Styles* styles, const Style Styles::*role, std::string_view text) {
+std::string paint(const Styles* styles, const term::TextStyle Styles::*role, std::string_view text) {
     return styles ? (styles->*role).paint(text) : std::string{text};
 }
 
@@ -105,13 +105,13 @@ bool is_flag_name(std::string_view rest) {
 
 std::string text_of(const ContextValue& v) {
     if (const auto* s = std::get_if<std::string>(&v)) return *s;
-    if (const auto* s = std::get_if<StyledStr>(&v)) return s->plain();
+    if (const auto* s = std::get_if<term::StyledStr>(&v)) return s->plain();
     if (const auto* l = std::get_if<std::vector<std::string>>(&v)) {
         std::string out;
         for (const auto& x : *l) out += (out.empty() ? "" : " ") + x;
         return out;
     }
-    if (const auto* l = std::get_if<std::vector<StyledStr>>(&v)) {
+    if (const auto* l = std::get_if<std::vector<term::StyledStr>>(&v)) {
         std::string out;
         for (const auto& x : *l) out += (out.empty() ? "" : " ") + x.plain();
         return out;
@@ -119,7 +119,7 @@ std::string text_of(const ContextValue& v) {
     return std::to_string(std::get<std::int64_t>(v));
 }
 
-StyledStr text_block(const ParseError& e) {
+term::StyledStr text_block(const ParseError& e) {
     const Styles st = parse_error_styles();
     std::string out = st.error.paint(render_message_id("help-error-label")) + ' ' + localize_parse_error(e, &st);
     const std::string tip_label = st.valid.paint(render_message_id("help-tip-label"));
@@ -146,7 +146,7 @@ StyledStr text_block(const ParseError& e) {
         out += "  " + tip_label + ' ' +
                render_text_to_string(Text::message(names.size() == 1 ? row.one : row.many).arg("names", joined));
     }
-    if (const auto* suggestions = e.get_as<std::vector<StyledStr>>(ContextKind::suggested)) {
+    if (const auto* suggestions = e.get_as<std::vector<term::StyledStr>>(ContextKind::suggested)) {
         if (!tipped) out += '\n';
         for (const auto& s : *suggestions) {
             const std::string plain = s.plain();
@@ -170,7 +170,7 @@ StyledStr text_block(const ParseError& e) {
             if (!done) out += s.ansi;
         }
     }
-    if (const auto* usage = e.get_as<StyledStr>(ContextKind::usage)) {
+    if (const auto* usage = e.get_as<term::StyledStr>(ContextKind::usage)) {
         std::string u = usage->ansi;
         if (const auto at = u.find("Usage:"); at != std::string::npos)
             u.replace(at, 6, render_message_id("help-usage"));
@@ -178,17 +178,17 @@ StyledStr text_block(const ParseError& e) {
     }
     out += "\n\n" +
            render_text_to_string(Text::message("help-error-try-help").arg("flag", st.literal.paint("--help"))) + '\n';
-    return StyledStr{out};
+    return term::StyledStr{out};
 }
 
 }  // namespace
 
 Styles parse_error_styles() {
     Styles st = Styles::plain();
-    st.error = Style{.fg = Color::red, .bold = true, .dimmed = false, .italic = false, .underline = false};
-    st.literal = Style{.fg = {}, .bold = true, .dimmed = false, .italic = false, .underline = false};
-    st.valid = Style{.fg = Color::green, .bold = false, .dimmed = false, .italic = false, .underline = false};
-    st.invalid = Style{.fg = Color::yellow, .bold = false, .dimmed = false, .italic = false, .underline = false};
+    st.error = Styles{}.error;
+    st.literal = Styles{}.literal;
+    st.valid = Styles{}.valid;
+    st.invalid = Styles{}.invalid;
     return st;
 }
 
@@ -284,7 +284,7 @@ std::string localize_parse_error(const ParseError& e, const Styles* st) {
 
 std::optional<Text> parse_error_hint(const ParseError& e) {
     if (e.kind == ErrorKind::unknown_argument) {
-        if (const auto* usage = e.get_as<StyledStr>(ContextKind::usage)) {
+        if (const auto* usage = e.get_as<term::StyledStr>(ContextKind::usage)) {
             const auto words = words_of(usage->plain());
             for (std::size_t i = 0; i < words.size(); ++i) {
                 if (words[i] != "tessarin") continue;
@@ -309,14 +309,14 @@ std::optional<Text> parse_error_hint(const ParseError& e) {
     }
     if (e.kind == ErrorKind::invalid_subcommand) {
         const ContextValue* v = e.get(ContextKind::invalid_subcommand);
-        const auto* usage = e.get_as<StyledStr>(ContextKind::usage);
+        const auto* usage = e.get_as<term::StyledStr>(ContextKind::usage);
         if (v && text_of(*v) == "create" && usage && usage->plain().find("tessarin keys") != std::string::npos)
             return Text::message("errors-keys-create-hint");
     }
     return std::nullopt;
 }
 
-bool parse_error_json_mode(std::span<const std::string> words, const EnvLookup& env) {
+bool parse_error_json_mode(std::span<const std::string> words, const term::EnvLookup& env) {
     std::vector<std::string> texts;
     for (const auto& w : words) {
         if (w == "--") break;
@@ -330,11 +330,12 @@ bool parse_error_json_mode(std::span<const std::string> words, const EnvLookup& 
     return value && *value == "json";
 }
 
-ParseFailureOutput parse_failure_output(const ParseError& e, std::span<const std::string> words, const EnvLookup& env) {
+ParseFailureOutput parse_failure_output(const ParseError& e, std::span<const std::string> words,
+                                        const term::EnvLookup& env) {
     ParseFailureOutput out;
     if (e.is_requested_output()) {
         out.exit_code = 0;
-        out.stdout_text = e.message.value_or(StyledStr{});
+        out.stdout_text = e.message.value_or(term::StyledStr{});
         return out;
     }
     out.exit_code = 2;
@@ -359,20 +360,20 @@ ParseFailureOutput parse_failure_output(const ParseError& e, std::span<const std
 }
 
 void exit_on_parse_error(const ParseError& error, std::span<const std::string> words) {
-    const EnvLookup env = program_environment();
+    const term::EnvLookup env = program_environment();
     const ParseFailureOutput out = parse_failure_output(error, words, env);
     if (out.stdout_text) {
-        const bool color =
-            color_enabled(ColorChoice::automatic, platform::environment().is_terminal(platform::StdStream::out), env);
+        const bool color = term::color_enabled(term::ColorChoice::automatic,
+                                               platform::environment().is_terminal(platform::StdStream::out), env);
         const std::lock_guard lock(stdout_mutex());
-        (void)write_all(STDOUT_FILENO, for_output(*out.stdout_text, color));
+        (void)write_all(STDOUT_FILENO, term::for_output(*out.stdout_text, color));
     } else if (out.json) {
         print_json_error(*out.json, out.json_line);
     } else {
-        const bool color =
-            color_enabled(ColorChoice::automatic, platform::environment().is_terminal(platform::StdStream::err), env);
+        const bool color = term::color_enabled(term::ColorChoice::automatic,
+                                               platform::environment().is_terminal(platform::StdStream::err), env);
         const std::lock_guard lock(stderr_mutex());
-        if (out.block) (void)write_all(STDERR_FILENO, for_output(*out.block, color));
+        if (out.block) (void)write_all(STDERR_FILENO, term::for_output(*out.block, color));
         if (out.hint_line) (void)write_all(STDERR_FILENO, *out.hint_line);
     }
     std::exit(out.exit_code);

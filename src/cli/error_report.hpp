@@ -9,7 +9,6 @@
 
 #include "protocol/error.hpp"
 #include "src/cli/parse_error.hpp"
-#include "src/cli/styled.hpp"
 #include "l10n/text.hpp"
 
 /// The one exit path of a command line that cannot be used.
@@ -30,16 +29,16 @@ std::optional<Text> parse_error_hint(const ParseError& error);
 
 /// Whether the refusal is shown as JSON: "--json", "--output=json" or
 /// "--output json" before any "--", else TESSARIN_OUTPUT exactly "json".
-bool parse_error_json_mode(std::span<const std::string> words, const EnvLookup& env);
+bool parse_error_json_mode(std::span<const std::string> words, const term::EnvLookup& env);
 
 /// What the exit path writes, built without writing it.
 struct ParseFailureOutput {
     std::uint8_t exit_code = 2;
     /// Help or version text (stdout), with its escapes.
-    std::optional<StyledStr> stdout_text;
+    std::optional<term::StyledStr> stdout_text;
     /// The text block for stderr, with its escapes (stripped on the way out
     /// when colour is off).
-    std::optional<StyledStr> block;
+    std::optional<term::StyledStr> block;
     /// "hint: ..." with a line feed, never coloured.
     std::optional<std::string> hint_line;
     /// The JSON form: the error record and its one line for stderr.
@@ -48,7 +47,7 @@ struct ParseFailureOutput {
 };
 
 ParseFailureOutput parse_failure_output(const ParseError& error, std::span<const std::string> words,
-                                        const EnvLookup& env);
+                                        const term::EnvLookup& env);
 
 /// Prints the failure (help and version on stdout with exit code 0; every
 /// refusal as a block on stderr or as the JSON error, exit code 2) and ends

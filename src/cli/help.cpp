@@ -114,7 +114,7 @@ std::string placeholder_word(const Arg& a) {
 std::pair<std::string, std::size_t> arg_spec(const Arg& a, const Styles& st) {
     std::string plain;
     std::string styled;
-    auto add = [&](const std::string& text, const Style& style) {
+    auto add = [&](const std::string& text, const term::TextStyle& style) {
         plain += text;
         styled += style.paint(text);
     };
@@ -124,13 +124,13 @@ std::pair<std::string, std::size_t> arg_spec(const Arg& a, const Styles& st) {
     }
     if (a.short_name) {
         add(std::string{'-', *a.short_name}, st.literal);
-        if (a.long_name) add(", ", Style{});
+        if (a.long_name) add(", ", term::TextStyle{});
     } else {
-        add("    ", Style{});
+        add("    ", term::TextStyle{});
     }
     if (a.long_name) add("--" + *a.long_name, st.literal);
     if (a.takes_value()) {
-        add(a.require_equals ? "=" : " ", Style{});
+        add(a.require_equals ? "=" : " ", term::TextStyle{});
         add('<' + a.placeholder() + '>', st.placeholder);
     }
     return {styled, display_width(plain)};
@@ -299,9 +299,9 @@ constexpr std::string_view kDefaultTemplate =
 
 }  // namespace
 
-std::size_t display_width(std::string_view text) { return term::display_width(strip_styles(text)); }
+std::size_t display_width(std::string_view text) { return term::display_width(term::strip_styles(text)); }
 
-StyledStr render_usage(const Command& cmd) {
+term::StyledStr render_usage(const Command& cmd) {
     const Styles& st = cmd.effective_styles();
     std::string out = st.literal.paint(cmd.usage_name.empty() ? cmd.name : cmd.usage_name);
     const bool options_tag = std::any_of(cmd.args.begin(), cmd.args.end(), [](const Arg& a) {
@@ -321,16 +321,17 @@ StyledStr render_usage(const Command& cmd) {
         const std::string& n = cmd.subcommand_value_name;
         out += ' ' + st.placeholder.paint(cmd.subcommand_required ? '<' + n + '>' : '[' + n + ']');
     }
-    return StyledStr{out};
+    return term::StyledStr{out};
 }
 
-StyledStr render_usage_with_heading(const Command& cmd) {
-    return StyledStr{cmd.effective_styles().usage.paint(cmd.effective_labels().usage) + ' ' + render_usage(cmd).ansi};
+term::StyledStr render_usage_with_heading(const Command& cmd) {
+    return term::StyledStr{cmd.effective_styles().usage.paint(cmd.effective_labels().usage) + ' ' +
+                           render_usage(cmd).ansi};
 }
 
 std::string render_version(const Command& root) { return root.program_name() + ' ' + root.version.value_or("") + '\n'; }
 
-StyledStr render_help(const Command& cmd, HelpMode mode) {
+term::StyledStr render_help(const Command& cmd, HelpMode mode) {
     if (cmd.wording) {
         // Only what this help shows is put into words, on a copy.
         Command worded = cmd;
@@ -396,7 +397,7 @@ StyledStr render_help(const Command& cmd, HelpMode mode) {
     out.erase(0, first == std::string::npos ? out.size() : first);
     while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
     out += '\n';
-    return StyledStr{out};
+    return term::StyledStr{out};
 }
 
 }  // namespace tessarin::cli

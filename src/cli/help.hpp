@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "src/cli/command.hpp"
-#include "src/cli/styled.hpp"
 
 namespace tessarin::cli {
 
@@ -18,13 +17,13 @@ enum class HelpMode : std::uint8_t { brief, full };
 /// {usage-heading} {usage} {all-args} {subcommands} {positionals} {options}
 /// {after-help} {name} {bin} {version} {tab}. Ends with one line feed. A
 /// command with a wording is worded first (a copy).
-StyledStr render_help(const Command& cmd, HelpMode mode);
+term::StyledStr render_help(const Command& cmd, HelpMode mode);
 
 /// The usage line without a heading: "tool keys [OPTIONS] <COMMAND>".
-StyledStr render_usage(const Command& cmd);
+term::StyledStr render_usage(const Command& cmd);
 
 /// The usage line behind its heading in the usage style: "Usage: tool ...".
-StyledStr render_usage_with_heading(const Command& cmd);
+term::StyledStr render_usage_with_heading(const Command& cmd);
 
 /// The version line: the program name, a blank, the version, a line feed.
 std::string render_version(const Command& root);

@@ -5,7 +5,7 @@ namespace tessarin::cli {
 ParseError ParseError::with_message(ErrorKind kind, std::string text) {
     ParseError e;
     e.kind = kind;
-    e.message = StyledStr{std::move(text)};
+    e.message = term::StyledStr{std::move(text)};
     return e;
 }
 
@@ -56,14 +56,14 @@ std::string_view ParseError::kind_description() const {
     return "unknown cause";
 }
 
-StyledStr ParseError::own_rendering(const Styles& styles, const Labels& labels) const {
+term::StyledStr ParseError::own_rendering(const Styles& styles, const Labels& labels) const {
     if (kind == ErrorKind::display_help || kind == ErrorKind::display_version ||
         kind == ErrorKind::display_help_on_missing_argument_or_subcommand)
-        return message.value_or(StyledStr{});
+        return message.value_or(term::StyledStr{});
     std::string out =
         styles.error.paint(labels.error) + ' ' + (message ? message->ansi : std::string{kind_description()});
     if (!out.ends_with('\n')) out += '\n';
-    return StyledStr{out};
+    return term::StyledStr{out};
 }
 
 }  // namespace tessarin::cli

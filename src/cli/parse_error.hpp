@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "src/cli/command.hpp"
-#include "src/cli/styled.hpp"
 #include "src/cli/value_parser.hpp"
 
 namespace tessarin::cli {
@@ -58,7 +57,7 @@ enum class ContextKind : std::uint8_t {
 /// One context value: text, list of texts, styled text, list of styled texts
 /// or a signed whole number.
 using ContextValue =
-    std::variant<std::string, std::vector<std::string>, StyledStr, std::vector<StyledStr>, std::int64_t>;
+    std::variant<std::string, std::vector<std::string>, term::StyledStr, std::vector<term::StyledStr>, std::int64_t>;
 
 /// A refused command line (or a request for help or version).
 struct ParseError {
@@ -68,7 +67,7 @@ struct ParseError {
     SourcePtr source;
     /// A ready-made message: the help or version text, or the text an error
     /// was created with.
-    std::optional<StyledStr> message;
+    std::optional<term::StyledStr> message;
 
     /// An error that carries only a text of its own.
     static ParseError with_message(ErrorKind kind, std::string text);
@@ -87,7 +86,7 @@ struct ParseError {
     /// The parser's own rendering: the help or version text as it is; any
     /// other error as the error label, a blank and its ready-made message (or
     /// the kind's description), ending with a line feed.
-    StyledStr own_rendering(const Styles& styles, const Labels& labels) const;
+    term::StyledStr own_rendering(const Styles& styles, const Labels& labels) const;
     /// Whether the parse ended in help or version output that was asked for
     /// (success for the user), as opposed to a refusal.
     bool is_requested_output() const { return kind == ErrorKind::display_help || kind == ErrorKind::display_version; }

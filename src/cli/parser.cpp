@@ -109,7 +109,7 @@ private:
             const std::string arg = platform::to_valid_utf8(word);
             const std::string text =
                 fill_advice(L.cmd.effective_labels().pass_as_value, st.invalid.paint(arg), st.valid.paint("-- " + arg));
-            e.with(ContextKind::suggested, std::vector<StyledStr>{StyledStr{text}});
+            e.with(ContextKind::suggested, std::vector<term::StyledStr>{term::StyledStr{text}});
         }
         e.with(ContextKind::usage, render_usage_with_heading(L.cmd));
         return e;
@@ -241,7 +241,7 @@ private:
             case ArgAction::version: {
                 ParseError e;
                 e.kind = ErrorKind::display_version;
-                e.message = StyledStr{render_version(root_)};
+                e.message = term::StyledStr{render_version(root_)};
                 return std::unexpected(std::move(e));
             }
             case ArgAction::set_true: {

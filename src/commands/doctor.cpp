@@ -33,6 +33,7 @@
 #include "src/config/dirs.hpp"
 #include "l10n/render.hpp"
 #include "src/updates/updater.hpp"
+#include "term/style.hpp"
 
 namespace tessarin::commands::doctor {
 
@@ -319,25 +320,26 @@ asio::awaitable<std::expected<std::vector<DoctorCheck>, CliError>> checks(const 
 std::string render_text(std::span<const DoctorCheck> list, bool rich, bool color) {
     std::string out;
     for (const DoctorCheck& check : list) {
+        using K = term::TermColor::Kind;
         std::string_view mark;
-        std::string_view sgr;
+        term::TextStyle style;
         switch (check.status) {
             case CheckStatus::Ok:
                 mark = rich ? "\u2714" : "ok  ";
-                sgr = "32";
+                style = term::foreground(K::green);
                 break;
             case CheckStatus::Fail:
                 mark = rich ? "\u2718" : "fail";
-                sgr = "31";
+                style = term::foreground(K::red);
                 break;
             case CheckStatus::Info:
                 mark = rich ? "\u00b7" : "    ";
-                sgr = "2";
+                style = term::TextStyle{}.adding(term::Modifier::dim);
                 break;
         }
         if (!out.empty()) out += '\n';
         if (color) {
-            out += fmt::format("\x1b[{}m{}\x1b[0m", sgr, mark);
+            out += style.paint(mark);
         } else {
             out += mark;
         }

@@ -132,9 +132,9 @@ void StyledText::write_run(const ui::TextRun& run) {
         write_(run.text);
         return;
     }
-    write_(ui::appearance::sgr(style));
+    write_(term::style_sequence(style));
     write_(run.text);
-    write_("\x1b[0m");
+    write_(term::kStyleReset);
 }
 
 std::string styled_compact_text(std::string_view text, bool first_is_query) {

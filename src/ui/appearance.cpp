@@ -115,33 +115,6 @@ std::optional<TermColor> reduced(std::optional<TermColor> color) {
     return TermColor::from_index(rgb_to_index(color->r, color->g, color->b));
 }
 
-/// Calls `emit` with each SGR parameter of a colour, in order.
-template <class Emit>
-void for_each_part(TermColor color, bool background, Emit&& emit) {
-    const auto number = [&](unsigned n) { emit(std::to_string(n)); };
-    switch (color.kind) {
-        case K::reset:
-            return;
-        case K::rgb:
-            for (const unsigned n :
-                 {background ? 48u : 38u, 2u, unsigned{color.r}, unsigned{color.g}, unsigned{color.b}}) {
-                number(n);
-            }
-            return;
-        case K::indexed:
-            for (const unsigned n : {background ? 48u : 38u, 5u, unsigned{color.index}}) number(n);
-            return;
-        default:
-            break;
-    }
-    const auto kind = static_cast<unsigned>(color.kind);
-    const auto first_light = static_cast<unsigned>(K::darkgray);
-    const bool light = kind >= first_light;
-    const auto base = static_cast<std::uint8_t>(light ? (background ? 100 : 90) : (background ? 40 : 30));
-    const auto offset = static_cast<std::uint8_t>(kind - (light ? first_light : static_cast<unsigned>(K::black)));
-    for (std::string& part : sgr_number(base, offset)) emit(std::move(part));
-}
-
 }  // namespace
 
 std::span<const std::string_view> dark_palette_defaults() noexcept { return config::DARK_PALETTE_DEFAULTS; }
@@ -348,38 +321,6 @@ TextStyle class_style(TokenClass token_class, const Appearance& look) {
     // Without colour a constant still stands out from a name.
     if (token_class == TokenClass::Constant && look.color_mode == ColorMode::none) style.add = Modifier::italic;
     return style;
-}
-
-std::vector<std::string> sgr_number(std::uint8_t base, std::uint8_t offset) {
-    return {std::to_string(unsigned{base} + unsigned{offset})};
-}
-
-std::vector<std::string> color_parts(TermColor color, bool background) {
-    std::vector<std::string> parts;
-    for_each_part(color, background, [&](std::string part) { parts.push_back(std::move(part)); });
-    return parts;
-}
-
-std::string sgr(const TextStyle& style) {
-    std::string out = "\x1b[0";
-    static constexpr std::pair<Modifier, char> kWritten[] = {
-        {Modifier::bold, '1'},       {Modifier::dim, '2'},      {Modifier::italic, '3'},
-        {Modifier::underlined, '4'}, {Modifier::reversed, '7'}, {Modifier::crossed_out, '9'},
-    };
-    for (const auto& [modifier, code] : kWritten) {
-        if (style.add.has(modifier)) {
-            out += ';';
-            out += code;
-        }
-    }
-    const auto append = [&](const std::string& part) {
-        out += ';';
-        out += part;
-    };
-    if (style.fg) for_each_part(*style.fg, false, append);
-    if (style.bg) for_each_part(*style.bg, true, append);
-    out += 'm';
-    return out;
 }
 
 }  // namespace tessarin::ui::appearance

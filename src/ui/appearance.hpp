@@ -172,15 +172,4 @@ void replace(Appearance record);
 TextStyle class_style(assist::TokenClass token_class);
 TextStyle class_style(assist::TokenClass token_class, const Appearance& look);
 
-/// One SGR parameter of a named colour: `base` (30, 40, 90 or 100) plus its
-/// place in its group of eight (0..7).
-std::vector<std::string> sgr_number(std::uint8_t base, std::uint8_t offset);
-
-/// The SGR parameters of a colour as foreground or background; none for reset.
-std::vector<std::string> color_parts(TermColor color, bool background);
-
-/// One complete SGR sequence for a style; it always starts by resetting, so it
-/// sets the whole style of what follows.
-std::string sgr(const TextStyle& style);
-
 }  // namespace tessarin::ui::appearance

@@ -86,7 +86,7 @@ std::string print_row(const TextLine& row, bool colour) {
         each_cluster(run.text, [&](std::string_view symbol) {
             const bool blank = is_blank(symbol);
             if (colour && !blank && current != style) {
-                pending += appearance::sgr(style.text_style());
+                pending += term::style_sequence(style.text_style());
                 current = style;
             }
             pending += symbol;
@@ -96,7 +96,7 @@ std::string print_row(const TextLine& row, bool colour) {
             }
         });
     }
-    if (current) out += "\x1b[0m";
+    if (current) out += term::kStyleReset;
     return out;
 }
 

@@ -10,6 +10,7 @@
 #include "src/ui/appearance.hpp"
 #include "src/ui/canvas.hpp"
 #include "src/base/output.hpp"
+#include "term/style.hpp"
 
 namespace tessarin::ui {
 namespace {
@@ -57,7 +58,7 @@ void show_usage_notices(const Settings& settings, const std::optional<protocol::
     if (settings.style.json || !notice) return;
     auto text = usage_notice_text(*notice, secret);
     if (!text) return;
-    if (settings.style.color_stderr) *text = "\x1b[2m" + *text + "\x1b[0m";
+    if (settings.style.color_stderr) *text = term::TextStyle{}.adding(term::Modifier::dim).paint(*text);
     if (!settings.style.quiet) print_err_line(*text);
 }
 

@@ -350,66 +350,6 @@ TEST(IsInteractive, TerminalsJsonAndTheVariable) {
     EXPECT_FALSE(is_interactive(false, env));
 }
 
-TEST(Sgr, WholeStyles) {
-    TextStyle bold_rgb;
-    bold_rgb.add = Modifier::bold;
-    bold_rgb.fg = TermColor::from_rgb(255, 179, 102);
-    TextStyle indexed;
-    indexed.fg = TermColor::from_index(215);
-    TextStyle light_on_blue;
-    light_on_blue.fg = TermColor::named(K::lightred);
-    light_on_blue.bg = TermColor::named(K::blue);
-    TextStyle reset_fg;
-    reset_fg.fg = TermColor::named(K::reset);
-    TextStyle unwritten;
-    unwritten.add = Modifier::italic | Modifier::hidden;
-    unwritten.add = unwritten.add | Modifier::slow_blink | Modifier::rapid_blink;
-    TextStyle everything;
-    everything.add = Modifiers::from_bits(0x1FF);
-    everything.sub = Modifier::bold;
-    everything.underline_color = TermColor::named(K::red);
-    everything.bg = TermColor::from_index(0);
-    const std::vector<std::pair<TextStyle, std::string>> cases = {
-        {TextStyle{}, "\x1b[0m"},
-        {bold_rgb, "\x1b[0;1;38;2;255;179;102m"},
-        {indexed, "\x1b[0;38;5;215m"},
-        {light_on_blue, "\x1b[0;91;44m"},
-        {reset_fg, "\x1b[0m"},
-        {unwritten, "\x1b[0;3m"},
-        {everything, "\x1b[0;1;2;3;4;7;9;48;5;0m"},
-    };
-    for (const auto& [style, want] : cases) EXPECT_EQ(sgr(style), want);
-}
-
-TEST(ColorParts, EveryKind) {
-    using Parts = std::vector<std::string>;
-    EXPECT_EQ(color_parts(TermColor::named(K::reset), false), Parts{});
-    EXPECT_EQ(color_parts(TermColor::named(K::reset), true), Parts{});
-    const K normal[] = {K::black, K::red, K::green, K::yellow, K::blue, K::magenta, K::cyan, K::gray};
-    const K light[] = {K::darkgray,  K::lightred,     K::lightgreen, K::lightyellow,
-                       K::lightblue, K::lightmagenta, K::lightcyan,  K::white};
-    for (int i = 0; i < 8; ++i) {
-        EXPECT_EQ(color_parts(TermColor::named(normal[i]), false), Parts{std::to_string(30 + i)});
-        EXPECT_EQ(color_parts(TermColor::named(normal[i]), true), Parts{std::to_string(40 + i)});
-        EXPECT_EQ(color_parts(TermColor::named(light[i]), false), Parts{std::to_string(90 + i)});
-        EXPECT_EQ(color_parts(TermColor::named(light[i]), true), Parts{std::to_string(100 + i)});
-    }
-    EXPECT_EQ(color_parts(TermColor::from_rgb(0, 7, 255), false), (Parts{"38", "2", "0", "7", "255"}));
-    EXPECT_EQ(color_parts(TermColor::from_rgb(0, 7, 255), true), (Parts{"48", "2", "0", "7", "255"}));
-    EXPECT_EQ(color_parts(TermColor::from_index(0), false), (Parts{"38", "5", "0"}));
-    EXPECT_EQ(color_parts(TermColor::from_index(200), true), (Parts{"48", "5", "200"}));
-}
-
-TEST(SgrNumber, BasePlusPlaceInTheGroup) {
-    struct Case {
-        std::uint8_t base, offset;
-        std::string want;
-    };
-    for (const auto& c : std::vector<Case>{{30, 0, "30"}, {40, 7, "47"}, {90, 1, "91"}, {100, 7, "107"}}) {
-        EXPECT_EQ(sgr_number(c.base, c.offset), std::vector<std::string>{c.want}) << c.want;
-    }
-}
-
 Appearance look_in(ColorMode mode) {
     Appearance look;
     look.color_mode = mode;

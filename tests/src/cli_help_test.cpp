@@ -107,14 +107,14 @@ TEST(Help, CommandWithoutLongFormLooksTheSameInBothModes) {
 }
 
 TEST(Help, TemplatePlaceholdersAndAfterHelp) {
-    const Style heading{.fg = {}, .bold = true, .dimmed = false, .italic = false, .underline = true};
+    const term::TextStyle heading = term::TextStyle{}.adding(term::Modifier::bold | term::Modifier::underlined);
     const std::string tpl = "{before-help}{about-with-newline}\n" + heading.paint("Use:") + " {usage}\n\n" +
                             heading.paint("Cmds:") + "\n{subcommands}\n\n" + heading.paint("Opts:") +
                             "\n{options}{after-help}";
     Command root = mini(tpl);
     root.after_help = "Examples:\n  mini x";
     root.before_help = "Before";
-    const StyledStr help = render_help(root, HelpMode::brief);
+    const term::StyledStr help = render_help(root, HelpMode::brief);
     EXPECT_EQ(help.plain(),
               "Before\n"
               "\n"
@@ -144,11 +144,11 @@ TEST(Help, UnknownPlaceholderStaysAsWritten) {
 
 TEST(Help, StylesColourOnlyWhenAsked) {
     const Command root = mini();
-    const StyledStr help = render_help(root, HelpMode::brief);
+    const term::StyledStr help = render_help(root, HelpMode::brief);
     EXPECT_THAT(help.ansi, HasSubstr("\x1b[1m\x1b[4mOptions:\x1b[0m"));
     EXPECT_THAT(help.ansi, HasSubstr("\x1b[1m--json\x1b[0m"));
-    EXPECT_EQ(for_output(help, false).find('\x1b'), std::string::npos);
-    EXPECT_EQ(for_output(help, true), help.ansi);
+    EXPECT_EQ(term::for_output(help, false).find('\x1b'), std::string::npos);
+    EXPECT_EQ(term::for_output(help, true), help.ansi);
 
     Command plain = mini();
     plain.styles = Styles::plain();
@@ -255,36 +255,36 @@ TEST(Help, ParseReturnsShortAndLongHelp) {
 }
 
 TEST(Styled, StripAndColourChoice) {
-    EXPECT_EQ(strip_styles("\x1b[1m\x1b[31mred\x1b[0m and \x1b[4;32mgreen\x1b[0m"), "red and green");
-    EXPECT_EQ(strip_styles("no \x1b escape"), "no \x1b escape");
-    EXPECT_EQ(Style{}.paint("x"), "x");
-    const Style s{.fg = Color::yellow, .bold = true, .dimmed = false, .italic = false, .underline = false};
+    EXPECT_EQ(term::strip_styles("\x1b[1m\x1b[31mred\x1b[0m and \x1b[4;32mgreen\x1b[0m"), "red and green");
+    EXPECT_EQ(term::strip_styles("no \x1b escape"), "no \x1b escape");
+    EXPECT_EQ(term::TextStyle{}.paint("x"), "x");
+    const term::TextStyle s = term::foreground(term::TermColor::Kind::yellow).adding(term::Modifier::bold);
     EXPECT_EQ(s.paint("x"), "\x1b[1m\x1b[33mx\x1b[0m");
 
     struct Case {
-        ColorChoice choice;
+        term::ColorChoice choice;
         bool tty;
         testing::Env env;
         bool expected;
     };
     const Case cases[] = {
-        {ColorChoice::automatic, true, {}, true},
-        {ColorChoice::automatic, false, {}, false},
-        {ColorChoice::automatic, true, {{"NO_COLOR", "1"}}, false},
-        {ColorChoice::automatic, true, {{"NO_COLOR", ""}}, true},
-        {ColorChoice::automatic, true, {{"TERM", "dumb"}}, false},
-        {ColorChoice::automatic, false, {{"CLICOLOR_FORCE", "1"}}, true},
-        {ColorChoice::automatic, true, {{"CLICOLOR", "0"}}, false},
-        {ColorChoice::always, false, {{"NO_COLOR", "1"}}, true},
-        {ColorChoice::never, true, {}, false},
+        {term::ColorChoice::automatic, true, {}, true},
+        {term::ColorChoice::automatic, false, {}, false},
+        {term::ColorChoice::automatic, true, {{"NO_COLOR", "1"}}, false},
+        {term::ColorChoice::automatic, true, {{"NO_COLOR", ""}}, true},
+        {term::ColorChoice::automatic, true, {{"TERM", "dumb"}}, false},
+        {term::ColorChoice::automatic, false, {{"CLICOLOR_FORCE", "1"}}, true},
+        {term::ColorChoice::automatic, true, {{"CLICOLOR", "0"}}, false},
+        {term::ColorChoice::always, false, {{"NO_COLOR", "1"}}, true},
+        {term::ColorChoice::never, true, {}, false},
     };
     for (const auto& c : cases) {
-        const EnvLookup env = [&c](std::string_view n) -> std::optional<std::string> {
+        const term::EnvLookup env = [&c](std::string_view n) -> std::optional<std::string> {
             auto it = c.env.find(n);
             if (it == c.env.end()) return std::nullopt;
             return it->second;
         };
-        EXPECT_EQ(color_enabled(c.choice, c.tty, env), c.expected);
+        EXPECT_EQ(term::color_enabled(c.choice, c.tty, env), c.expected);
     }
 }
 

@@ -41,7 +41,7 @@ TEST(CliLocalize, MessageOfEveryKind) {
     auto plain_source = with_source;
     plain_source.source = std::make_shared<NumberError>(NumberErrorKind::invalid_digit);
     auto help_nothing = make(ErrorKind::display_help_on_missing_argument_or_subcommand);
-    help_nothing.message = StyledStr{"the help"};
+    help_nothing.message = term::StyledStr{"the help"};
     auto io = make(ErrorKind::io);
     io.source = std::make_shared<NumberError>(NumberErrorKind::empty);
 

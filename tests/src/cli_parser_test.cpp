@@ -325,7 +325,7 @@ const Refused kRefused[] = {
          EXPECT_EQ(text_of(e, ContextKind::invalid_arg), "--jsn");
          EXPECT_EQ(text_of(e, ContextKind::suggested_arg), "--json");
          EXPECT_EQ(e.get(ContextKind::suggested), nullptr);
-         const auto* usage = e.get_as<StyledStr>(ContextKind::usage);
+         const auto* usage = e.get_as<term::StyledStr>(ContextKind::usage);
          ASSERT_NE(usage, nullptr);
          EXPECT_EQ(usage->plain(), "Usage: tool [OPTIONS] [QUERY] [COMMAND]");
      }},
@@ -335,7 +335,7 @@ const Refused kRefused[] = {
      ErrorKind::unknown_argument,
      [](const ParseError& e) {
          EXPECT_EQ(text_of(e, ContextKind::invalid_arg), "-x");
-         const auto* s = e.get_as<std::vector<StyledStr>>(ContextKind::suggested);
+         const auto* s = e.get_as<std::vector<term::StyledStr>>(ContextKind::suggested);
          ASSERT_NE(s, nullptr);
          ASSERT_EQ(s->size(), 1u);
          EXPECT_EQ((*s)[0].plain(), "to pass '-x' as a value, use '-- -x'");
@@ -345,7 +345,7 @@ const Refused kRefused[] = {
      {},
      ErrorKind::unknown_argument,
      [](const ParseError& e) {
-         const auto* s = e.get_as<std::vector<StyledStr>>(ContextKind::suggested);
+         const auto* s = e.get_as<std::vector<term::StyledStr>>(ContextKind::suggested);
          ASSERT_NE(s, nullptr);
          EXPECT_EQ((*s)[0].plain(), "to pass '--{usage}' as a value, use '-- --{usage}'");
      }},

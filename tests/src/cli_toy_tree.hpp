@@ -15,7 +15,7 @@ namespace tessarin::cli::testing {
 using Env = std::map<std::string, std::string, std::less<>>;
 
 /// The environment `env` as the parser reads it.
-inline EnvLookup env_lookup(Env env) {
+inline term::EnvLookup env_lookup(Env env) {
     return [env = std::move(env)](std::string_view name) -> std::optional<std::string> {
         auto it = env.find(name);
         if (it == env.end()) return std::nullopt;

@@ -136,7 +136,7 @@ TEST(StyledCompactText, EachStyledRunBetweenItsSequenceAndAResetPlainRunsBare) {
     using ui::Modifier;
     using ui::TermColor;
     const auto wrapped = [](const ui::TextStyle& style, std::string_view text) {
-        return look::sgr(style) + std::string(text) + "\x1b[0m";
+        return term::style_sequence(style) + std::string(text) + "\x1b[0m";
     };
     const ui::TextStyle label = ui::TextStyle{}.adding(Modifier::dim);
     const ui::TextStyle warning =
@@ -162,7 +162,7 @@ std::string styled_whole_text_for_pieces_test(std::string_view text, bool first_
             if (plain || platform::trim_white_space(run.text).empty()) {
                 out += run.text;
             } else {
-                out += ui::appearance::sgr(style) + run.text + "\x1b[0m";
+                out += term::style_sequence(style) + run.text + "\x1b[0m";
             }
         }
     }

@@ -14,7 +14,7 @@ namespace tessarin::ui {
 
 /// Readable runs in test failures: the text, and the escape of its style.
 inline void PrintTo(const TextRun& run, std::ostream* os) {
-    std::string escaped = appearance::sgr(run.style);
+    std::string escaped = term::style_sequence(run.style);
     escaped.erase(0, 1);  // without ESC
     *os << '"' << run.text << "\"@" << escaped;
 }
