@@ -24,6 +24,10 @@ constexpr std::size_t kMaxGap = 4096;
 /// occurrence: fewer are too likely to stand in a text by chance.
 constexpr std::size_t kLeastRun = 12;
 
+/// From this many bytes on, a text is searched with a whole table of
+/// followers: setting it up costs what the search saves on about as many.
+constexpr std::size_t kLongText = 512;
+
 /// The most digits of a character reference ("&#0095;") that are read.
 constexpr std::size_t kMaxRefDigits = 16;
 
@@ -236,7 +240,9 @@ constexpr std::array<std::uint64_t, 256> kFollowerBit = [] {
 /// is settled by two lookups.
 class Needle {
 public:
-    explicit Needle(std::string_view secret)
+    /// For a long text (`long_text`) every byte gets its followers, none
+    /// for most: the search then needs no test of which bytes start.
+    Needle(std::string_view secret, bool long_text)
         : secret(secret),
           mask(secret_mask(secret)),
           least(std::min(secret.size(), SECRET_MASK_SHOWN + 1)),
@@ -244,7 +250,9 @@ public:
         // A secret of one byte, or one with a space, is sought everywhere it may start.
         const bool everywhere = secret.size() < 2 || secret.find(' ') != std::string_view::npos;
         const std::uint64_t start = everywhere ? ~std::uint64_t{0} : std::uint64_t{1} << 63;
-        // Only the bytes that may start an occurrence have followers; the others are never read.
+        // Else only the bytes that may start an occurrence have followers; the others are never read.
+        if (long_text) followers_.fill(0);
+        whole_ = long_text;
         for (std::size_t i = 0; i < secret.size(); ++i) {
             const auto c = static_cast<unsigned char>(secret[i]);
             if (!test_bit(starts_, c)) {
@@ -268,16 +276,31 @@ public:
     /// With `final`, a lone byte at the end starts none when one character
     /// is no occurrence (`lone` false).
     std::size_t next_start(std::string_view text, std::size_t from, bool final, bool lone) const {
+        return whole_ ? next_start<true>(text, from, final, lone) : next_start<false>(text, from, final, lone);
+    }
+
+    std::string_view secret;
+    std::string mask;
+    /// The fewest of the secret's leading characters that are an occurrence.
+    std::size_t least;
+    /// How many of its characters the mask shows.
+    std::size_t shown;
+
+private:
+    template <bool kWhole>
+    std::size_t next_start(std::string_view text, std::size_t from, bool final, bool lone) const {
         const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
         const std::size_t size = text.size();
         std::size_t at = from;
         for (; at + 2 < size; ++at) {
             const unsigned c = bytes[at];
-            if (!test_bit(starts_, c)) continue;
+            if constexpr (!kWhole) {
+                if (!test_bit(starts_, c)) continue;
+            }
             const std::uint64_t followers = followers_[c];
             const unsigned next = bytes[at + 1];
             if ((followers & kFollowerBit[next]) != 0) return at;
-            if (next == ' ') {
+            if (next == ' ' && followers != 0) {
                 const unsigned after = bytes[at + 2];
                 if (after == ' ' || (followers & kFollowerBit[after]) != 0) return at;
             }
@@ -292,15 +315,8 @@ public:
         return size;
     }
 
-    std::string_view secret;
-    std::string mask;
-    /// The fewest of the secret's leading characters that are an occurrence.
-    std::size_t least;
-    /// How many of its characters the mask shows.
-    std::size_t shown;
-
-private:
     Bits<256> starts_{};
+    bool whole_ = false;
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): written for the bytes that start, read for those alone
     std::array<std::uint64_t, 256> followers_;
 };
@@ -465,13 +481,13 @@ std::string mask_secret(std::string_view text, std::string_view secret) {
     if (secret.empty()) return std::string(text);
     std::string out;
     out.reserve(text.size());
-    mask_occurrences(text, Needle(secret), true, false, out);
+    mask_occurrences(text, Needle(secret, text.size() >= kLongText), true, false, out);
     return out;
 }
 
 void mask_secret_in_place(std::string& text, std::string_view secret) {
     if (secret.empty()) return;
-    const Needle needle(secret);
+    const Needle needle(secret, text.size() >= kLongText);
     if (next_occurrence(needle, text, 0, true, false).begin == text.size()) return;
     std::string out;
     out.reserve(text.size());
@@ -483,13 +499,13 @@ std::string mask_secret_at_cut(std::string_view text, std::string_view secret) {
     if (secret.empty()) return std::string(text);
     std::string out;
     out.reserve(text.size());
-    mask_occurrences(text, Needle(secret), true, true, out);
+    mask_occurrences(text, Needle(secret, text.size() >= kLongText), true, true, out);
     return out;
 }
 
 std::string StreamMask::push(std::string_view piece) {
     if (secret_.empty()) return std::string(piece);
-    const Needle needle(secret_);
+    const Needle needle(secret_, held_.size() + piece.size() >= kLongText);
     std::string out;
     if (held_.empty()) {
         // Nothing held back: the piece is read where it stands, and only what

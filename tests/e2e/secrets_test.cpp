@@ -212,6 +212,39 @@ TEST_F(Secrets, ASuccessfulAnswerEchoingTheKeyShowsOnlyItsMask) {
     EXPECT_EQ(runs.front().code, 13) << runs.front().err;
 }
 
+/// The key with every "_" written as `underscore`.
+std::string key_writing_underscore_as(std::string_view underscore) {
+    std::string written;
+    for (const char c : kKey) written += c == '_' ? std::string(underscore) : std::string(1, c);
+    return written;
+}
+
+TEST_F(Secrets, AnAnswerEchoingTheKeyWithoutItsPrefixOrEncodedShowsOnlyItsMask) {
+    // The part after the public prefix, all but its first character, its
+    // last 20, percent-escaped, as character references, and cut in two by
+    // a character that shows.
+    const json body = {
+        {"id", "q_1"},
+        {"status", "solved"},
+        {"result",
+         {{"input", "x^2/2 + " + kKey.substr(9)}, {"tex", "\\frac{x^2}{2} " + key_writing_underscore_as("%5F")}}},
+        {"methods", json::array({{{"id", "integrate.power " + kKey.substr(kKey.size() - 20)}}})},
+        {"effort", {{"level", "standard"}, {"cut", false}}},
+        {"messages",
+         json::array({{{"head", "note " + key_writing_underscore_as("&#95;")},
+                       {"text", "seen " + kKey.substr(1) + " and " + kKey.substr(0, 36) + "-" + kKey.substr(36)}}})},
+        {"usage", {{"credits", 3}}}};
+    const auto runs = expect_no_leak("echoed in part or encoded", Answer::json(200, body.dump()));
+    EXPECT_EQ(runs.front().code, 0) << runs.front().err;
+    EXPECT_THAT(runs.front().out, HasSubstr("x^2/2 + " + kMask)) << runs.front().out;
+    const json shown = json::parse(runs.at(1).out);
+    EXPECT_EQ(shown["result"]["input"], "x^2/2 + " + kMask);
+    EXPECT_EQ(shown["result"]["tex"], "\\frac{x^2}{2} " + kMask);
+    EXPECT_EQ(shown["methods"][0]["id"], "integrate.power " + kMask);
+    EXPECT_EQ(shown["messages"][0]["head"], "note " + kMask);
+    EXPECT_EQ(shown["messages"][0]["text"], "seen " + kMask + " and " + kMask);
+}
+
 TEST_F(Secrets, AnAnswerOfAnotherShapeQuotingTheKeyShowsOnlyItsMask) {
     // A 2xx answer that does not read is reported with what it held.
     const json body = {{"id", "q_1"}, {"status", "solved"}, {"result", kKey}, {"usage", {{"credits", 1}}}};

@@ -672,8 +672,13 @@ namespace {
 
 constexpr std::string_view LOOP_KEY = "sk-live-0123456789abcdef";
 
-// What a person could read of the key: more of it than its mask shows.
-bool shows_key(std::string_view text) { return text.find(LOOP_KEY.substr(0, 9)) != std::string_view::npos; }
+// What a person could read of the key: 9 of its characters in a row, more
+// than its mask shows.
+bool shows_key(std::string_view text) {
+    for (std::size_t at = 0; at + 9 <= LOOP_KEY.size(); ++at)
+        if (text.find(LOOP_KEY.substr(at, 9)) != std::string_view::npos) return true;
+    return false;
+}
 
 std::string tab_text(const HistoryEntry& entry, AnswerTab tab, std::string_view secret) {
     std::string out;
@@ -690,8 +695,9 @@ std::string stored_text(const std::filesystem::path& folder) {
     return out;
 }
 
-protocol::QueryResponse response_with_key() {
-    const std::string key(LOOP_KEY);
+/// An answer that repeats `key`, by default the key as it is.
+protocol::QueryResponse response_with_key(std::string_view written = LOOP_KEY) {
+    const std::string key(written);
     protocol::QueryResponse response;
     response.status = protocol::Status::solved;
     response.result = protocol::Rendered{"f(" + key + ")", "\\mathrm{" + key + "}"};
@@ -702,30 +708,36 @@ protocol::QueryResponse response_with_key() {
 }
 
 TEST(RunLoopSecret, AnAnswerThatRepeatsTheKeyIsShownListedAndSavedMasked) {
-    LoopBench bench;
-    App& app = bench.app;
-    app.secret = LOOP_KEY;
-    event::QueryDone done;
-    done.query = "integrate(x, x)";
-    done.task = bench.started(Action{Action::Query{done.query}});
-    done.request = std::make_unique<protocol::QueryRequest>();
-    done.request->query = done.query;
-    done.result = std::make_shared<std::expected<protocol::QueryResponse, CliError>>(response_with_key());
-    bench.loop.handle(std::move(done));
-    ASSERT_EQ(app.entries.size(), 1u);
-    const HistoryEntry& entry = app.entries[0];
-    ASSERT_TRUE(entry.key.has_value());
-    for (const AnswerTab tab : {AnswerTab::Result, AnswerTab::TeX, AnswerTab::Details}) {
-        const std::string shown = tab_text(entry, tab, {});
-        EXPECT_FALSE(shows_key(shown)) << static_cast<int>(tab) << "\n" << shown;
+    // The key whole, without its prefix or its first character, encoded, and cut by a character that shows.
+    const std::string key(LOOP_KEY);
+    for (const std::string& written : {key, key.substr(8), key.substr(1), "sk%2Dlive&#45;" + key.substr(8),
+                                       key.substr(0, 20) + "." + key.substr(20)}) {
+        SCOPED_TRACE(written);
+        LoopBench bench;
+        App& app = bench.app;
+        app.secret = LOOP_KEY;
+        event::QueryDone done;
+        done.query = "integrate(x, x)";
+        done.task = bench.started(Action{Action::Query{done.query}});
+        done.request = std::make_unique<protocol::QueryRequest>();
+        done.request->query = done.query;
+        done.result = std::make_shared<std::expected<protocol::QueryResponse, CliError>>(response_with_key(written));
+        bench.loop.handle(std::move(done));
+        ASSERT_EQ(app.entries.size(), 1u);
+        const HistoryEntry& entry = app.entries[0];
+        ASSERT_TRUE(entry.key.has_value());
+        for (const AnswerTab tab : {AnswerTab::Result, AnswerTab::TeX, AnswerTab::Details}) {
+            const std::string shown = tab_text(entry, tab, {});
+            EXPECT_FALSE(shows_key(shown)) << static_cast<int>(tab) << "\n" << shown;
+        }
+        EXPECT_NE(tab_text(entry, AnswerTab::Result, {}).find(platform::secret_mask(LOOP_KEY)), std::string::npos);
+        EXPECT_FALSE(shows_key(entry.preview()));
+        ASSERT_TRUE(entry.notice.has_value());
+        EXPECT_FALSE(shows_key(*entry.notice));
+        const std::string stored = stored_text(bench.folder.path());
+        EXPECT_NE(stored.find("integrate"), std::string::npos) << "history and answer written";
+        EXPECT_FALSE(shows_key(stored)) << stored;
     }
-    EXPECT_NE(tab_text(entry, AnswerTab::Result, {}).find(platform::secret_mask(LOOP_KEY)), std::string::npos);
-    EXPECT_FALSE(shows_key(entry.preview()));
-    ASSERT_TRUE(entry.notice.has_value());
-    EXPECT_FALSE(shows_key(*entry.notice));
-    const std::string stored = stored_text(bench.folder.path());
-    EXPECT_NE(stored.find("integrate"), std::string::npos) << "history and answer written";
-    EXPECT_FALSE(shows_key(stored)) << stored;
 }
 
 TEST(RunLoopSecret, AnAskThatRepeatsTheKeyShowsAndKeepsItMaskedEvenSplitAcrossPieces) {
