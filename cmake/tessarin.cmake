@@ -1,9 +1,31 @@
+# CI's sanitizer build, made once from a fresh clone and thrown away, compiles the libraries'
+# files a batch at a time as one unit (scripts/test turns this on): files next to each other
+# share their heavy headers (asio, JSON, fmt), which are then read and instantiated once per
+# batch instead of once per file, at about a third of the time. Other builds keep a unit per
+# file, for quick rebuilds, scripts/tidy's compile database and the program's ordered link.
+# File-local names in the files of one library must therefore differ; a file whose names
+# clash stays out of the batches (SKIP_UNITY_BUILD_INCLUSION).
+option(TESSARIN_UNITY_LIBRARIES "Compile the libraries' files a batch at a time, as one" OFF)
+set(TESSARIN_UNITY_LIBRARIES_BATCH 8 CACHE STRING "Library files compiled together in a unity build")
+
+function(tessarin_unity_library target)
+  if(TESSARIN_UNITY_LIBRARIES)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TESSARIN_UNITY_LIBRARIES_BATCH})
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      # Types without linkage (in unnamed namespaces) of one file, seen from the unit that
+      # includes it, would be reported.
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
+  endif()
+endfunction()
+
 # tessarin_library(NAME DEPS...): a static library of every .cpp in the current folder
 # (recursively, so that sub-folders such as render/ belong to their package).
 function(tessarin_library name)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(srcs)
     add_library(${name} STATIC ${srcs})
+    tessarin_unity_library(${name})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARGN})
   else()
