@@ -1,9 +1,31 @@
+# CI's sanitizer build, made once from a fresh clone and thrown away, compiles the libraries'
+# files a batch at a time as one unit (scripts/test turns this on): files next to each other
+# share their heavy headers (asio, JSON, fmt), which are then read and instantiated once per
+# batch instead of once per file, at about a third of the time. Other builds keep a unit per
+# file, for quick rebuilds, scripts/tidy's compile database and the program's ordered link.
+# File-local names in the files of one library must therefore differ; a file whose names
+# clash stays out of the batches (SKIP_UNITY_BUILD_INCLUSION).
+option(TESSARIN_UNITY_LIBRARIES "Compile the libraries' files a batch at a time, as one" OFF)
+set(TESSARIN_UNITY_LIBRARIES_BATCH 8 CACHE STRING "Library files compiled together in a unity build")
+
+function(tessarin_unity_library target)
+  if(TESSARIN_UNITY_LIBRARIES)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TESSARIN_UNITY_LIBRARIES_BATCH})
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      # Types without linkage (in unnamed namespaces) of one file, seen from the unit that
+      # includes it, would be reported.
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
+  endif()
+endfunction()
+
 # tessarin_library(NAME DEPS...): a static library of every .cpp in the current folder
 # (recursively, so that sub-folders such as render/ belong to their package).
 function(tessarin_library name)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(srcs)
     add_library(${name} STATIC ${srcs})
+    tessarin_unity_library(${name})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARGN})
   else()
@@ -53,12 +75,52 @@ endfunction()
 option(TESSARIN_UNITY_TESTS "Compile each test executable's files a few at a time, as one" ON)
 set(TESSARIN_UNITY_TESTS_BATCH 6 CACHE STRING "Test files compiled together in a unity build")
 
-# tessarin_tests(LIB... [ALONE FILE...] [DEPENDS TARGET...] [DEFINITIONS DEF...]): one
+# tessarin_unity_groups(TARGET SOURCE...): the sources in units of about
+# TESSARIN_UNITY_TESTS_BATCH files each, balanced by size rather than taken in the order of their
+# names: the largest files go first, each to the unit with the fewest bytes so far. A few long
+# test files next to each other in that order made one unit take several times as long as the
+# others, and the build waited for it at the end.
+function(tessarin_unity_groups target)
+  set(sources ${ARGN})
+  list(LENGTH sources count)
+  math(EXPR units "(${count} + ${TESSARIN_UNITY_TESTS_BATCH} - 1) / ${TESSARIN_UNITY_TESTS_BATCH}")
+  if(units LESS 2)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD_BATCH_SIZE ${TESSARIN_UNITY_TESTS_BATCH})
+    return()
+  endif()
+  set(sized)
+  foreach(source ${sources})
+    file(SIZE ${source} size)
+    list(APPEND sized "${size}|${source}")
+  endforeach()
+  list(SORT sized COMPARE NATURAL ORDER DESCENDING)
+  math(EXPR last "${units} - 1")
+  foreach(unit RANGE ${last})
+    set(bytes_${unit} 0)
+  endforeach()
+  foreach(entry ${sized})
+    string(REPLACE "|" ";" entry "${entry}")
+    list(GET entry 0 size)
+    list(GET entry 1 source)
+    set(smallest 0)
+    foreach(unit RANGE ${last})
+      if(bytes_${unit} LESS bytes_${smallest})
+        set(smallest ${unit})
+      endif()
+    endforeach()
+    math(EXPR bytes_${smallest} "${bytes_${smallest}} + ${size}")
+    set_source_files_properties(${source} PROPERTIES UNITY_GROUP ${target}_${smallest})
+  endforeach()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD_MODE GROUP)
+endfunction()
+
+# tessarin_tests(LIB... [BALANCED] [ALONE FILE...] [DEPENDS TARGET...] [DEFINITIONS DEF...]): one
 # GoogleTest executable, test_<folder>, of every *_test.cpp in the current folder, built after
-# the DEPENDS targets, with the DEFINITIONS. A file named after ALONE gets an executable of its
+# the DEPENDS targets, with the DEFINITIONS; BALANCED: its unity units balanced by size
+# (tessarin_unity_groups) rather than taken in the order of the names. A file named after ALONE gets an executable of its
 # own, test_<folder>_<stem>: for tests that need process-wide state no other test has touched.
 function(tessarin_tests)
-  cmake_parse_arguments(PARSE_ARGV 0 arg "" "" "ALONE;DEPENDS;DEFINITIONS")
+  cmake_parse_arguments(PARSE_ARGV 0 arg "BALANCED" "" "ALONE;DEPENDS;DEFINITIONS")
   get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   set(groups test_${folder})
@@ -75,8 +137,12 @@ function(tessarin_tests)
       continue()
     endif()
     add_executable(${target} ${${target}_sources})
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ${TESSARIN_UNITY_TESTS}
-                          UNITY_BUILD_BATCH_SIZE ${TESSARIN_UNITY_TESTS_BATCH})
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ${TESSARIN_UNITY_TESTS})
+    if(arg_BALANCED)
+      tessarin_unity_groups(${target} ${${target}_sources})
+    else()
+      set_target_properties(${target} PROPERTIES UNITY_BUILD_BATCH_SIZE ${TESSARIN_UNITY_TESTS_BATCH})
+    endif()
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
       # A unity file includes each test file, which GCC then checks as a header: types
       # without linkage in it (test fixtures in unnamed namespaces) would be reported.

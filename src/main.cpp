@@ -1,7 +1,6 @@
 // The program's entry: crash report, command line, logging, runtime, run, final error.
 #include <cstdio>
 #include <exception>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,7 +13,6 @@
 #include "l10n/render.hpp"
 #include "src/logging.hpp"
 #include "src/run.hpp"
-#include "src/base/runtime.hpp"
 #include "platform/process.hpp"
 #include "platform/start_up.hpp"
 
@@ -29,6 +27,13 @@ int runtime_failed(const char* error) {
     return exit_code::failure;
 }
 
+/// The run's exit code, its error printed first when it ended with one.
+int finish(RunOutcome& outcome) {
+    if (auto* error = std::get_if<CliError>(&outcome.result))
+        return print_error(*error, outcome.json_errors, outcome.color);
+    return std::get<std::uint8_t>(outcome.result);
+}
+
 int body(int argc, char** argv) {
     const auto words = cli::words_from_argv(argc, argv);
     auto read = cli::parse_line(words, cli::program_environment(), cli::stdout_terminal_columns());
@@ -38,30 +43,7 @@ int body(int argc, char** argv) {
     crash::record_command(parsed->command ? parsed->command->name() : std::string_view("query"));
     logging::setup(parsed->global.verbose, parsed->global.no_color);
 
-    std::optional<Runtime> runtime;
-    try {
-        runtime.emplace();
-    } catch (const std::exception& error) {
-        return runtime_failed(error.what());
-    }
-    std::optional<RunOutcome> ran;
-    try {
-        ran.emplace(runtime->block_on(run(std::move(*parsed), std::move(sourced))));
-    } catch (const RuntimeStartError& error) {
-        // The pool for blocking work starts with the first transfer.
-        const int code = runtime_failed(error.what());
-        runtime->shutdown();
-        return code;
-    }
-    RunOutcome& outcome = *ran;
-    int code = 0;
-    if (auto* error = std::get_if<CliError>(&outcome.result)) {
-        code = print_error(*error, outcome.json_errors, outcome.color);
-    } else {
-        code = std::get<std::uint8_t>(outcome.result);
-    }
-    runtime->shutdown();
-    return code;
+    return run_in_runtime(std::move(*parsed), std::move(sourced), finish, runtime_failed);
 }
 
 }  // namespace

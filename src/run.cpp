@@ -2,8 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <exception>
+#include <optional>
+
 #include "platform/atomic_write.hpp"
 #include "src/api/transport.hpp"
+#include "src/base/runtime.hpp"
 #include "src/commands/mod.hpp"
 #include "src/config/commented.hpp"
 #include "src/config/detect.hpp"
@@ -86,6 +90,27 @@ asio::awaitable<RunOutcome> run(cli::Cli cli, std::vector<std::string> env_sourc
     }
     co_await finish_update_check(std::move(pending), settings);
     co_return result;
+}
+
+int run_in_runtime(cli::Cli cli, std::vector<std::string> env_sourced, int (*finish)(RunOutcome& outcome),
+                   int (*failed)(const char* error)) {
+    std::optional<Runtime> runtime;
+    try {
+        runtime.emplace();
+    } catch (const std::exception& error) {
+        return failed(error.what());
+    }
+    std::optional<RunOutcome> ran;
+    try {
+        ran.emplace(runtime->block_on(run(std::move(cli), std::move(env_sourced))));
+    } catch (const RuntimeStartError& error) {
+        const int code = failed(error.what());
+        runtime->shutdown();
+        return code;
+    }
+    const int code = finish(*ran);
+    runtime->shutdown();
+    return code;
 }
 
 }  // namespace tessarin

@@ -5,10 +5,9 @@
 #include <variant>
 #include <vector>
 
-#include <asio/awaitable.hpp>
-
 #include "platform/env.hpp"
 #include "src/cli/args.hpp"
+#include "src/base/awaitable_fwd.hpp"
 #include "src/base/error.hpp"
 #include "src/session/settings.hpp"
 #include "src/ui/appearance.hpp"
@@ -27,7 +26,14 @@ struct RunOutcome {
 /// output style, prints the warnings, writes the commented config.toml on a
 /// person's first run, builds the settings and awaits the dispatcher between
 /// the updater's steps. Never fails by itself.
-asio::awaitable<RunOutcome> run(cli::Cli cli, std::vector<std::string> env_sourced);
+Awaitable<RunOutcome> run(cli::Cli cli, std::vector<std::string> env_sourced);
+
+/// `run` on a runtime of the command's size made for it: `finish` gets the outcome, then the
+/// runtime shuts down, and what `finish` returned is returned. When a thread of the runtime
+/// cannot start (the pool for blocking work starts with the first transfer), `failed` gets
+/// the failure's text instead. Here rather than in the entry, which then needs none of asio.
+int run_in_runtime(cli::Cli cli, std::vector<std::string> env_sourced, int (*finish)(RunOutcome& outcome),
+                   int (*failed)(const char* error));
 
 /// The look settings of a run in their precedence (variable, config.toml,
 /// default), with the theme mono under `--no-color` or a non-empty `NO_COLOR`.

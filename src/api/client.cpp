@@ -4,6 +4,7 @@
 
 #include "src/api/request.hpp"
 #include "src/config/dirs.hpp"
+#include "src/base/runtime.hpp"
 
 namespace tessarin::api {
 
@@ -33,11 +34,11 @@ CurlOptions client_curl_options() {
 
 }  // namespace
 
-std::shared_ptr<Transport> deferred_http_transport(Runtime::Executor blocking) {
+std::shared_ptr<Transport> deferred_http_transport(asio::any_io_executor blocking) {
     return deferred_curl_transport(std::move(blocking), client_curl_options());
 }
 
-std::expected<std::shared_ptr<Transport>, CliError> http_transport(Runtime::Executor blocking) {
+std::expected<std::shared_ptr<Transport>, CliError> http_transport(asio::any_io_executor blocking) {
     auto made = make_curl_transport(std::move(blocking), client_curl_options());
     if (!made)
         return std::unexpected(CliError::internal(Text::message("errors-http-client").arg("error", made.error()))

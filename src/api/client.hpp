@@ -12,7 +12,7 @@
 #include "src/api/secret.hpp"
 #include "src/api/transport.hpp"
 #include "src/base/error.hpp"
-#include "src/base/runtime.hpp"
+#include "src/base/sleeper.hpp"
 
 namespace tessarin::api {
 
@@ -59,11 +59,11 @@ struct ApiClient {
 /// The HTTP client of a run: the libcurl transport with the program's user
 /// agent, on the runtime's pool for blocking work. "errors-http-client" with
 /// its hint when it cannot be made.
-std::expected<std::shared_ptr<Transport>, CliError> http_transport(Runtime::Executor blocking);
+std::expected<std::shared_ptr<Transport>, CliError> http_transport(asio::any_io_executor blocking);
 
 /// The same transport made on its first exchange (`deferred_curl_transport`),
 /// for a caller that must not wait for libcurl before it has shown something.
-std::shared_ptr<Transport> deferred_http_transport(Runtime::Executor blocking);
+std::shared_ptr<Transport> deferred_http_transport(asio::any_io_executor blocking);
 
 /// A client for `base` (checked again) with a new HTTP client on the current
 /// runtime, the token, no source, no time-out, a 15 s wait budget and silent

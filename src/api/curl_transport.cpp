@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string.h>
 
+#include <asio/awaitable.hpp>
 #include <asio/post.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
@@ -16,6 +17,7 @@
 #include "src/api/transport.hpp"
 #include "platform/ascii.hpp"
 #include "platform/env.hpp"
+#include "src/base/runtime.hpp"
 
 namespace tessarin::api {
 
@@ -405,7 +407,7 @@ std::unexpected<TransportFailure> invalid_request(std::string text) {
 
 class CurlTransport final : public Transport {
 public:
-    CurlTransport(Runtime::Executor blocking, CurlOptions options)
+    CurlTransport(asio::any_io_executor blocking, CurlOptions options)
         : blocking_(std::move(blocking)), options_(std::move(options)) {}
 
     bool ready() const noexcept { return share_.get() != nullptr; }
@@ -565,7 +567,7 @@ private:
         return {};
     }
 
-    Runtime::Executor blocking_;
+    asio::any_io_executor blocking_;
     CurlOptions options_;
     Share share_;
 };
@@ -585,7 +587,7 @@ std::once_flag g_loading;
 // that, and every one made meanwhile, goes to the same one.
 class DeferredTransport final : public Transport {
 public:
-    DeferredTransport(Runtime::Executor blocking, CurlOptions options)
+    DeferredTransport(asio::any_io_executor blocking, CurlOptions options)
         : blocking_(std::move(blocking)), options_(std::move(options)) {}
 
     asio::awaitable<std::expected<void, TransportFailure>> exchange(const HttpRequest& request,
@@ -602,7 +604,7 @@ public:
     }
 
 private:
-    Runtime::Executor blocking_;
+    asio::any_io_executor blocking_;
     CurlOptions options_;
     std::once_flag made_;
     std::expected<std::shared_ptr<Transport>, std::string> made_transport_ = std::unexpected(std::string());
@@ -624,11 +626,11 @@ void start_loading_transport() {
     });
 }
 
-std::shared_ptr<Transport> deferred_curl_transport(Runtime::Executor blocking, CurlOptions options) {
+std::shared_ptr<Transport> deferred_curl_transport(asio::any_io_executor blocking, CurlOptions options) {
     return std::make_shared<DeferredTransport>(std::move(blocking), std::move(options));
 }
 
-std::expected<std::shared_ptr<Transport>, std::string> make_curl_transport(Runtime::Executor blocking,
+std::expected<std::shared_ptr<Transport>, std::string> make_curl_transport(asio::any_io_executor blocking,
                                                                            CurlOptions options) {
     init_curl();
     if (g_curl_init_code != CURLE_OK) return std::unexpected(std::string(curl_easy_strerror(g_curl_init_code)));

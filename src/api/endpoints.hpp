@@ -11,8 +11,6 @@
 #include <tuple>
 #include <vector>
 
-#include <asio/awaitable.hpp>
-
 #include "protocol/account.hpp"
 #include "protocol/account_codec.hpp"
 #include "protocol/codec.hpp"
@@ -22,6 +20,7 @@
 #include "protocol/answer_index.hpp"
 #include "protocol/step_check.hpp"
 #include "src/api/client.hpp"
+#include "src/base/awaitable_fwd.hpp"
 #include "src/base/error.hpp"
 
 namespace tessarin::api {
@@ -115,10 +114,10 @@ enum class KeepJson : bool { no, yes };
 /// failed exchange nor a gateway error is repeated, since a query may be charged.
 /// With `KeepJson::no` the result's `json` is null. Raising `cancel` stops
 /// the exchange in progress.
-asio::awaitable<std::expected<Decoded<protocol::QueryResponse>, CliError>> query(const ApiClient& client,
-                                                                                 const protocol::QueryRequest& request,
-                                                                                 KeepJson keep = KeepJson::yes,
-                                                                                 CancelFlag cancel = {});
+Awaitable<std::expected<Decoded<protocol::QueryResponse>, CliError>> query(const ApiClient& client,
+                                                                           const protocol::QueryRequest& request,
+                                                                           KeepJson keep = KeepJson::yes,
+                                                                           CancelFlag cancel = {});
 
 /// A query's answer for printing. Read from its text where that gives the
 /// record exactly as reading its parsed value does: `index` is then set, the
@@ -134,18 +133,17 @@ struct QueryAnswer {
 };
 
 /// POST /v1/query as `query` sends it, the answer read as `QueryAnswer` says.
-asio::awaitable<std::expected<QueryAnswer, CliError>> query_answer(const ApiClient& client,
-                                                                   const protocol::QueryRequest& request,
-                                                                   KeepJson keep);
+Awaitable<std::expected<QueryAnswer, CliError>> query_answer(const ApiClient& client,
+                                                             const protocol::QueryRequest& request, KeepJson keep);
 
 /// POST /v1/steps/check. Sent once, as a query is: a check may be charged.
 /// The answer is read through one JSON value, which is handed back as it came.
-asio::awaitable<std::expected<Decoded<protocol::StepCheckResponse>, CliError>> check_step(
+Awaitable<std::expected<Decoded<protocol::StepCheckResponse>, CliError>> check_step(
     const ApiClient& client, const protocol::StepCheckRequest& request);
 
 /// GET /v1/me: the account of the credential in force. Raising `cancel`
 /// stops the exchange in progress.
-asio::awaitable<std::expected<Decoded<protocol::Me>, CliError>> me(const ApiClient& client, CancelFlag cancel = {});
+Awaitable<std::expected<Decoded<protocol::Me>, CliError>> me(const ApiClient& client, CancelFlag cancel = {});
 
 /// GET /v1/keys: the keys and sign-ins of the account. A member named twice
 /// in the answer makes it one of another shape.
@@ -155,8 +153,8 @@ asio::awaitable<std::expected<Decoded<std::vector<ApiKey>>, CliError>> keys(cons
 std::string usage_path(protocol::UsagePeriod period, std::uint32_t limit);
 
 /// GET /v1/usage: the totals in the order the service sent them.
-asio::awaitable<std::expected<Decoded<std::vector<UsageTotal>>, CliError>> usage(const ApiClient& client,
-                                                                                 protocol::UsagePeriod period,
-                                                                                 std::uint32_t limit);
+Awaitable<std::expected<Decoded<std::vector<UsageTotal>>, CliError>> usage(const ApiClient& client,
+                                                                           protocol::UsagePeriod period,
+                                                                           std::uint32_t limit);
 
 }  // namespace tessarin::api

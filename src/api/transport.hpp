@@ -10,9 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include <asio/awaitable.hpp>
-
-#include "src/base/runtime.hpp"
+#include "src/base/awaitable_fwd.hpp"
 
 namespace tessarin::api {
 
@@ -128,8 +126,8 @@ public:
 
     /// Performs the exchange, feeding the answer to `sink`; completes when the
     /// body has been read or the exchange has failed.
-    virtual asio::awaitable<std::expected<void, TransportFailure>> exchange(const HttpRequest& request,
-                                                                            ResponseSink& sink) = 0;
+    virtual Awaitable<std::expected<void, TransportFailure>> exchange(const HttpRequest& request,
+                                                                      ResponseSink& sink) = 0;
 };
 
 /// Settings of the libcurl transport.
@@ -159,7 +157,7 @@ struct CurlOptions {
 /// bodies, always verifies TLS certificates, and resolves names under
 /// `.localhost` only to the loopback addresses. Fails when libcurl cannot be
 /// set up, with libcurl's own words.
-std::expected<std::shared_ptr<Transport>, std::string> make_curl_transport(Runtime::Executor blocking,
+std::expected<std::shared_ptr<Transport>, std::string> make_curl_transport(asio::any_io_executor blocking,
                                                                            CurlOptions options);
 
 /// Starts opening libcurl on the current runtime's pool for blocking work, so
@@ -172,7 +170,7 @@ void start_loading_transport();
 /// owner never waits for the library before that; a library that cannot be
 /// set up fails that exchange (and every later one) as an invalid request
 /// with libcurl's words as its cause.
-std::shared_ptr<Transport> deferred_curl_transport(Runtime::Executor blocking, CurlOptions options);
+std::shared_ptr<Transport> deferred_curl_transport(asio::any_io_executor blocking, CurlOptions options);
 
 /// A time-out in whole milliseconds for libcurl, saturating instead of
 /// overflowing; zero and negative durations give 1 ms (0 would mean none).

@@ -22,6 +22,8 @@
 #include <asio/thread_pool.hpp>
 #include <asio/use_awaitable.hpp>
 
+#include "src/base/sleeper.hpp"
+
 namespace tessarin {
 
 /// A thread of the runtime could not be started (a limit on threads or on
@@ -134,10 +136,10 @@ bool shutdown_requested() noexcept;
 /// beside the runtime and must stop their transfers before it ends.
 void set_shutdown_requested(bool requested) noexcept;
 
-/// Runs the blocking function `work` on `blocking` and resumes the calling
-/// task with its result on the task's own executor. `R` is the result type.
-template <class R, class Work>
-asio::awaitable<R> run_blocking(Runtime::Executor blocking, Work work) {
+/// Runs the blocking function `work` on `blocking` (a pool's executor) and resumes
+/// the calling task with its result on the task's own executor. `R` is the result type.
+template <class R, class Executor, class Work>
+asio::awaitable<R> run_blocking(Executor blocking, Work work) {
     auto initiate = [blocking, work = std::move(work)](auto handler) mutable {
         asio::post(blocking, [work = std::move(work), handler = std::move(handler)]() mutable {
             R result = work();
@@ -150,24 +152,6 @@ asio::awaitable<R> run_blocking(Runtime::Executor blocking, Work work) {
     co_return co_await asio::async_initiate<decltype(asio::use_awaitable), void(R)>(std::move(initiate),
                                                                                     asio::use_awaitable);
 }
-
-/// The pauses of a task (retry back-off, rate-limit waits) behind a seam, so
-/// that tests run them without waiting.
-class Sleeper {
-public:
-    using Duration = std::chrono::steady_clock::duration;
-    virtual ~Sleeper() = default;
-    virtual asio::awaitable<void> sleep(Duration duration) = 0;
-};
-
-/// Real pauses: a timer of the runtime, which never blocks a thread.
-class TimerSleeper final : public Sleeper {
-public:
-    asio::awaitable<void> sleep(Duration duration) override;
-};
-
-/// The process's timer sleeper.
-Sleeper& timer_sleeper();
 
 template <class T>
 T Runtime::block_on(asio::awaitable<T> task) {
