@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <sstream>
 
 #include "platform/utf8_text.hpp"
 #include "term/width.hpp"
@@ -141,10 +142,25 @@ void add_text(Lines& lines, std::string_view text) {
     for (auto l : split_lines(text)) lines.push_back({std::string{l}, 0});
 }
 
+// The columns of the widest word of the lines, with the indent of the line
+// it may stand on.
+std::size_t widest_word(const Lines& lines) {
+    std::size_t widest = 0;
+    for (const auto& line : lines) {
+        std::istringstream words{line.text};
+        for (std::string word; words >> word;) widest = std::max(widest, line.hang + display_width(word));
+    }
+    return widest;
+}
+
 // Wraps the lines; every produced line is prefixed by `indent` blanks except
 // the very first when `first_inline` is set.
 std::string wrap_block(const Lines& lines, std::size_t indent, std::size_t width, bool first_inline) {
     std::string out;
+    // A block on lines of its own moves left as far as its widest word needs
+    // to stay whole (an address, say, in a narrow terminal).
+    const std::size_t widest = widest_word(lines);
+    if (!first_inline && indent + widest > width) indent = width > widest ? width - widest : 0;
     const std::size_t avail = width > indent + 10 ? width - indent : 10;
     bool first = true;
     for (const auto& line : lines) {
@@ -252,7 +268,10 @@ std::string layout_columns(const std::vector<Entry>& entries, std::size_t width)
     std::size_t col = 0;
     for (const auto& e : entries) col = std::max(col, e.width);
     const std::size_t help_col = 2 + col + 2;
-    const bool next_line = help_col > width * 2 / 5;
+    std::size_t widest = 0;
+    for (const auto& e : entries) widest = std::max(widest, widest_word(e.help));
+    // Help goes under the names when the column is far right or too narrow for a word.
+    const bool next_line = help_col > width * 2 / 5 || help_col + widest > width;
     std::string out;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const Entry& e = entries[i];
