@@ -4,6 +4,9 @@
 // node becomes a `MathBox`, in stacked mode (fractions over a bar, bounds over
 // and under big operators) or in one-line mode (every box one row high).
 //
+// Declared apart from their definitions (node_layout.cpp), which reach the
+// notations and scripts, so that those include only this interface.
+//
 // The layout recurses once per nesting level of the tree, as the parser does,
 // so trees of outside input are laid out on the parser's large stack
 // (`syntax::call_with_stack` with `syntax::kParserStackBytes`).
