@@ -1,9 +1,9 @@
 // Typesetting nested quotients (1+(1+…x)/2)/2 at growing depths, as the rich
 // answer asks for them: stacked within 100 columns (a picture too tall to
 // stack, then the one-line layout) and one-line only. The stacked picture of
-// depth d holds about 2d rows of about 5d columns, so its cost grows with d²
-// when every level of nesting touches only what it adds; the one-line layout
-// grows with d. The fitted complexity is printed after each family.
+// depth d would hold about 2d rows of about 5d columns; the stacked layout
+// stops once it is taller than it may be, so both grow with d. The fitted
+// complexity is printed after each family.
 #include <benchmark/benchmark.h>
 
 #include <string>

@@ -1,10 +1,14 @@
 // Typesetting a result against parsing the same text, both in the same
 // iterations: `ratio` is the typesetting's time over the parse's. A typical
-// result, and a 4096-byte product of many factors, whose layout builds one
-// box factor by factor (quadratic if each step copied what is built).
+// result, a 4096-byte product of many factors, whose layout builds one box
+// factor by factor (quadratic if each step copied what is built), and chains
+// of divisions a/a/…/a, each of which stacks the picture so far as its
+// numerator (quadratic if the stacked layout went on past the tallest
+// picture it keeps).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstddef>
 #include <string>
 
 #include "src/ui/math/typeset.hpp"
@@ -53,5 +57,16 @@ BENCHMARK(BM_TypesetTypicalResult)->UseManualTime()->Unit(benchmark::kMicrosecon
 
 void BM_TypesetLongProduct(benchmark::State& state) { typeset_over_parse(state, long_product(), true); }
 BENCHMARK(BM_TypesetLongProduct)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+std::string division_chain(std::size_t divisions) {
+    std::string out = "a";
+    for (std::size_t k = 0; k < divisions; ++k) out += "/a";
+    return out;
+}
+
+void BM_TypesetDivisionChain(benchmark::State& state) {
+    typeset_over_parse(state, division_chain(static_cast<std::size_t>(state.range(0))), true);
+}
+BENCHMARK(BM_TypesetDivisionChain)->Arg(300)->Arg(1000)->Arg(2000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -4,10 +4,16 @@
 #include <charconv>
 #include <limits>
 
-#include "l10n/render.hpp"
-
 namespace tessarin::l10n::fluent {
 namespace {
+
+/// A number as messages show it: the shortest decimal form that reads back
+/// the same, without exponent or grouping ("2", "2.5", "0.0000001").
+void append_number(std::string& out, double value) {
+    char buf[400];  // the longest fixed form of a double has 309 integer digits
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+    if (r.ec == std::errc{}) out.append(buf, r.ptr);
+}
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 

@@ -1,7 +1,8 @@
 #include "l10n/render.hpp"
 
-#include <charconv>
 #include <deque>
+
+#include <nlohmann/json.hpp>
 
 #include "l10n/builtin_defaults.hpp"
 #include "l10n/bundle.hpp"
@@ -85,10 +86,13 @@ std::optional<std::string> lookup(std::string_view id) {
     return render_with(b, Text::message_owned(std::string(id)));
 }
 
-void append_number(std::string& out, double value) {
-    char buf[400];  // the longest fixed form of a double has 309 integer digits
-    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
-    if (r.ec == std::errc{}) out.append(buf, r.ptr);
-}
+// The JSON and text forms of a Text, declared with it, are its rendering.
+void to_json(nlohmann::ordered_json& json, const Text& text) { json = render(text); }
+void to_json(nlohmann::json& json, const Text& text) { json = render(text); }
 
 }  // namespace tessarin::l10n
+
+fmt::format_context::iterator fmt::formatter<tessarin::l10n::Text>::format(const tessarin::l10n::Text& text,
+                                                                           format_context& ctx) const {
+    return fmt::formatter<std::string_view>::format(tessarin::l10n::render(text), ctx);
+}

@@ -22,10 +22,6 @@ std::string render_with(const Bundle& bundle, const Text& text);
 /// when the catalogue has no usable message of that id.
 std::optional<std::string> lookup(std::string_view id);
 
-/// Writes a number as messages show it: the shortest decimal form that reads
-/// back the same, without exponent or grouping ("2", "2.5", "0.0000001").
-void append_number(std::string& out, double value);
-
 }  // namespace tessarin::l10n
 
 namespace tessarin {

@@ -4,10 +4,7 @@
 #include <charconv>
 #include <cmath>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/utf8_text.hpp"
-#include "l10n/render.hpp"
 
 namespace tessarin::l10n {
 
@@ -197,12 +194,4 @@ std::string debug_string(const Text& text, bool multiline) {
     return std::move(w.out);
 }
 
-void to_json(nlohmann::ordered_json& json, const Text& text) { json = render(text); }
-void to_json(nlohmann::json& json, const Text& text) { json = render(text); }
-
 }  // namespace tessarin::l10n
-
-fmt::format_context::iterator fmt::formatter<tessarin::l10n::Text>::format(const tessarin::l10n::Text& text,
-                                                                           format_context& ctx) const {
-    return fmt::formatter<std::string_view>::format(tessarin::l10n::render(text), ctx);
-}

@@ -86,6 +86,14 @@ bool inert_tex(std::string_view tex) {
     return true;
 }
 
+/// Whether a line of `text` would open a fenced code block: three backticks
+/// or more, and no backtick after them on the line (a code span at the start
+/// of a line has its closing fence there).
+bool opens_fence(std::string_view text) {
+    const std::size_t run = std::min(text.find_first_not_of('`'), text.size());
+    return run >= 3 && text.find('`', run) == std::string_view::npos;
+}
+
 /// The text after a numbered step's marker, kept from opening a block inside
 /// its list item: no leading white space (four spaces would begin code),
 /// and a first character that would begin a heading, quote, list, fence,
@@ -108,8 +116,7 @@ std::string item_start(std::string_view text) {
     if (!text.empty()) {
         const char c = text.front();
         const bool opens = c == '#' || c == '>' || c == '<' || c == '[' || c == '~' ||
-                           ((c == '-' || c == '+' || c == '*') && (marker_end(0) || text[1] == c)) ||
-                           text.starts_with("```");
+                           ((c == '-' || c == '+' || c == '*') && (marker_end(0) || text[1] == c)) || opens_fence(text);
         if (opens) out += '\\';
     }
     out.append(text);
@@ -121,6 +128,78 @@ bool is_numbered(std::string_view body) {
     if (dot == std::string_view::npos || dot == 0) return false;
     return std::all_of(body.begin(), body.begin() + static_cast<std::ptrdiff_t>(dot),
                        [](char c) { return c >= '0' && c <= '9'; });
+}
+
+/// Calls `found(at, length)` for each run of backticks in `text`, in order.
+template <class Found>
+void for_each_backtick_run(std::string_view text, Found&& found) {
+    for (std::size_t at = text.find('`'); at != std::string_view::npos;) {
+        const std::size_t end = std::min(text.find_first_not_of('`', at), text.size());
+        found(at, end - at);
+        at = text.find('`', end);
+    }
+}
+
+/// A run of backticks in a text, and the later run of its length that
+/// closes it as a code span (0: none does; the first run closes nothing).
+struct BacktickRun {
+    std::size_t at = 0;
+    std::size_t length = 0;
+    std::size_t closed_by = 0;
+};
+
+/// What a code span shows of the text between its fences, as CommonMark
+/// reads it: one space is taken from each end when both ends are spaces and
+/// something else lies between.
+std::string_view span_content(std::string_view inside) {
+    if (inside.size() >= 2 && inside.front() == ' ' && inside.back() == ' ' &&
+        inside.find_first_not_of(' ') != std::string_view::npos) {
+        return inside.substr(1, inside.size() - 2);
+    }
+    return inside;
+}
+
+/// `content` as a code span that shows exactly it: fenced with a run longer
+/// than any inside, and padded with a space at each end when it begins or
+/// ends with a backtick or a space (which `span_content` takes off again),
+/// unless it is all spaces (which CommonMark keeps whole).
+void append_code_span(std::string_view content, std::string& out) {
+    std::size_t longest = 0;
+    for_each_backtick_run(content,
+                          [&longest](std::size_t, std::size_t length) { longest = std::max(longest, length); });
+    const std::string fence(longest + 1, '`');
+    const bool pad =
+        !content.empty() && content.find_first_not_of(' ') != std::string_view::npos &&
+        (content.front() == '`' || content.front() == ' ' || content.back() == '`' || content.back() == ' ');
+    out += fence;
+    if (pad) out += ' ';
+    out.append(content);
+    if (pad) out += ' ';
+    out += fence;
+}
+
+/// `text[i]` appended to `out` as literal text, with a backslash before it
+/// when it would be markup where it stands.
+void append_escaped(std::string_view text, std::size_t i, std::string& out) {
+    const char c = text[i];
+    if (opens_inline(c)) out += '\\';
+    switch (c) {
+        case '\\':
+            // A backslash before a letter is itself; before punctuation
+            // (or last, before the words that follow) it would escape.
+            if (i + 1 == text.size() || is_ascii_punctuation(text[i + 1])) out += '\\';
+            break;
+        case '_':
+            if (!inert_underscore(text, i)) out += '\\';
+            break;
+        case '&':
+            // Only "&" before a name or "#" could be an entity.
+            if (i + 1 < text.size() && (is_ascii_alnum(text[i + 1]) || text[i + 1] == '#')) out += '\\';
+            break;
+        default:
+            break;
+    }
+    out += c;
 }
 
 }  // namespace
@@ -201,17 +280,10 @@ std::string code_span(std::string_view text) {
     // backticks than the longest run instead.
     std::size_t longest = 0;
     bool pair = false;
-    for (std::size_t at = 0; at < text.size();) {
-        if (text[at] != '`') {
-            ++at;
-            continue;
-        }
-        std::size_t end = at;
-        while (end < text.size() && text[end] == '`') ++end;
-        longest = std::max(longest, end - at);
-        pair = pair || end - at == 2;
-        at = end;
-    }
+    for_each_backtick_run(text, [&](std::size_t, std::size_t length) {
+        longest = std::max(longest, length);
+        pair = pair || length == 2;
+    });
     const std::string fence(pair ? longest + 1 : 2, '`');
     return fence + " " + std::string(text) + " " + fence;
 }
@@ -221,27 +293,30 @@ std::string markdown_text(std::string_view text) {
     text = one_line(text, flat);
     std::string out;
     out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (opens_inline(c)) out += '\\';
-        switch (c) {
-            case '\\':
-                // A backslash before a letter is itself; before punctuation
-                // (or last, before the words that follow) it would escape.
-                if (i + 1 == text.size() || is_ascii_punctuation(text[i + 1])) out += '\\';
-                break;
-            case '_':
-                if (!inert_underscore(text, i)) out += '\\';
-                break;
-            case '&':
-                // Only "&" before a name or "#" could be an entity.
-                if (i + 1 < text.size() && (is_ascii_alnum(text[i + 1]) || text[i + 1] == '#')) out += '\\';
-                break;
-            default:
-                break;
-        }
-        out += c;
+    const auto escape = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) append_escaped(text, i, out);
+    };
+    // A run of backticks opens a code span that the next run of the same
+    // length closes, as CommonMark reads it; a run that nothing closes is text.
+    std::vector<BacktickRun> runs;
+    for_each_backtick_run(text, [&runs](std::size_t at, std::size_t length) { runs.push_back({at, length, 0}); });
+    std::vector<std::size_t> next_of_length;
+    for (std::size_t r = runs.size(); r-- > 0;) {
+        if (next_of_length.size() <= runs[r].length) next_of_length.resize(runs[r].length + 1, 0);
+        runs[r].closed_by = next_of_length[runs[r].length];
+        next_of_length[runs[r].length] = r;
     }
+    std::size_t written = 0;
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        if (runs[r].closed_by == 0) continue;
+        const BacktickRun& open = runs[r];
+        const BacktickRun& close = runs[open.closed_by];
+        escape(written, open.at);
+        append_code_span(span_content(text.substr(open.at + open.length, close.at - open.at - open.length)), out);
+        written = close.at + close.length;
+        r = open.closed_by;
+    }
+    escape(written, text.size());
     return out;
 }
 

@@ -5,7 +5,8 @@
 // its steps as an ordered list. Built from the terminal-safe copy of a
 // response, which still holds line feeds and markup characters: every text
 // of the service is written so that it reads as the text it is and cannot
-// add blocks, links, pictures or HTML to the document. It uses no colour.
+// add blocks, links, pictures or HTML to the document; only its code spans
+// stay code spans. It uses no colour.
 
 #include <cstddef>
 #include <functional>
@@ -72,6 +73,9 @@ std::string code_span(std::string_view text);
 /// and every character that could start a code span, emphasis,
 /// strikethrough, a link or picture, HTML, an entity or mathematics
 /// escaped with a backslash. Text without such characters stays as it is.
+/// The text's own code spans (a run of backticks up to the next run of its
+/// length) stay code spans showing what CommonMark shows of them: nothing
+/// inside one is markup. A backtick that no run closes is escaped.
 std::string markdown_text(std::string_view text);
 
 /// TeX as inline mathematics: `$t$` when nothing in `t` means anything

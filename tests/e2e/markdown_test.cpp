@@ -107,6 +107,12 @@ void count_names(const Node& node, std::map<std::string, int>& counts) {
     for (const Node& child : node.children) count_names(child, counts);
 }
 
+/// The texts of the code spans under `node`, in document order.
+void code_texts(const Node& node, std::vector<std::string>& texts) {
+    if (node.name == "code") texts.push_back(node.text);
+    for (const Node& child : node.children) code_texts(child, texts);
+}
+
 /// A top-level block as "paragraph", "heading 2", "list bullet 3" (its items).
 std::string block_shape(const Node& node) {
     if (node.name == "heading") return "heading " + node.attributes.at("level");
@@ -162,6 +168,13 @@ TEST(MarkdownAnswer, HostileServiceTextsStayTextForACommonMarkParser) {
     methods["methods"] = {{{"id", "a`b"}}, {{"id", "<i>m</i>\n# h"}}};
     methods["check"] = {{"kind", "numeric"}, {"points", 8}};
     const json explained = stepped({step(1, {{"text", "Use `x` then **bold** <u>u</u>\n# heading"}})});
+    // The service's own code spans stay code spans, however their fences must
+    // change to show the same text; backticks that nothing closes stay text.
+    const json spans = stepped({step(1, {{"text", "Integrate by parts with `u = x`"}}),
+                                step(2, {{"text", "`<b>x</b>` or `[l](http://e.example)` or `# h`"}}),
+                                step(3, {{"text", "``a`b`` then `` `c` `` then ` `` ` then `  `"}}),
+                                step(4, {{"text", "`a``b` first"}}), step(5, {{"text", "a ` b and ``x"}}),
+                                step(6, {{"text", "`x\n# y` and `*e*`_x"}})});
     json openers = stepped({step(1, {{"text", "- not a list"}}), step(2, {{"text", "1. not nested"}}),
                             step(3, {{"text", "    not code"}}), step(4, {{"text", "> not a quote"}}),
                             step(5, {{"text", "```"}}), step(6, {{"text", "<div>"}}), step(7, {{"text", "[r]: /x"}})});
@@ -185,6 +198,8 @@ TEST(MarkdownAnswer, HostileServiceTextsStayTextForACommonMarkParser) {
         int code;
         std::string blocks;
         std::vector<std::string> literal;
+        // Code spans that the document holds besides the ones of expressions.
+        std::vector<std::string> code = {};
     } cases[] = {
         {"result with a heading", heading_result, "", 0, "list bullet 2", {"result: x # injected heading - item"}},
         {"result with HTML", html_result, "", 0, "list bullet 2", {"result: <div> <script>x</script> </div>"}},
@@ -218,7 +233,17 @@ TEST(MarkdownAnswer, HostileServiceTextsStayTextForACommonMarkParser) {
          "--steps",
          0,
          derivation + "list ordered 1,paragraph",
-         {"Use `x` then **bold** <u>u</u> # heading = x^2/2"}},
+         {"Use x then **bold** <u>u</u> # heading = x^2/2"},
+         {"x"}},
+        {"code spans",
+         spans,
+         "--steps",
+         0,
+         derivation + "list ordered 6,paragraph",
+         {"Integrate by parts with u = x = x^2/2", "<b>x</b> or [l](http://e.example) or # h = x^2/2",
+          "a`b then `c` then `` then    = x^2/2", "a``b first = x^2/2", "a ` b and ``x = x^2/2",
+          "x # y and *e*_x = x^2/2"},
+         {"u = x", "<b>x</b>", "[l](http://e.example)", "# h", "a`b", "`c`", "``", "  ", "a``b", "x # y", "*e*"}},
         {"explanations that open blocks",
          openers,
          "--steps",
@@ -290,6 +315,13 @@ TEST(MarkdownAnswer, HostileServiceTextsStayTextForACommonMarkParser) {
         for (const std::string& literal : c.literal) {
             EXPECT_NE(std::find(texts.begin(), texts.end(), literal), texts.end())
                 << "no block reads \"" << literal << "\" in\n"
+                << r.out;
+        }
+        std::vector<std::string> codes;
+        code_texts(document, codes);
+        for (const std::string& code : c.code) {
+            EXPECT_NE(std::find(codes.begin(), codes.end(), code), codes.end())
+                << "no code span reads \"" << code << "\" in\n"
                 << r.out;
         }
     }

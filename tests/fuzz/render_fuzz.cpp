@@ -16,38 +16,11 @@
 #include "protocol/response_codec.hpp"
 #include "protocol/safe_copy.hpp"
 #include "tests/fuzz/fuzz_checks.hpp"
+#include "tests/fuzz/render_options.hpp"
 
 using namespace tessarin;
 using fuzz::has_unsafe_character;
 using fuzz::require;
-
-namespace {
-
-assist::RenderOptions options_for(int variant) {
-    assist::RenderOptions options;
-    options.query = "integrate(x*exp(x), x)";
-    options.set_sections({.result = true,
-                          .tex = true,
-                          .cost = true,
-                          .status = true,
-                          .methods = true,
-                          .check = true,
-                          .notes = true,
-                          .steps = true});
-    options.errors = true;
-    options.color = variant == 1;
-    options.has_ceiling = variant != 0;
-    options.ceiling = variant == 2 ? 0 : 100;
-    options.status_if_unsolved = variant == 2;
-    options.steps_requested = variant != 0;
-    options.alternatives_requested = variant == 1;
-    options.verbose = variant == 2;
-    options.why = variant != 1;
-    options.detail = static_cast<assist::Detail>(variant);
-    return options;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
@@ -60,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const protocol::QueryResponse safe = protocol::terminal_safe_response(*response);
     require(protocol::terminal_safe_response(safe) == safe);
     for (int variant = 0; variant < 3; ++variant) {
-        const std::string text = assist::render_query_text(safe, options_for(variant));
+        const std::string text = assist::render_query_text(safe, fuzz::render_options(variant));
         require(!has_unsafe_character(fuzz::without_sgr(text)));
         if (variant != 1) require(text.find('\x1b') == std::string::npos);
     }

@@ -8,6 +8,7 @@
 #include "protocol/json_writer.hpp"
 #include "protocol/response_codec.hpp"
 #include "protocol/answer_index.hpp"
+#include "tests/support/indexed_answer.hpp"
 
 using namespace tessarin::protocol;
 
@@ -40,28 +41,12 @@ Step read_step_both_ways(const AnswerIndex& index, const IndexedStep& at) {
     return step;
 }
 
-// Puts the lists left in the text back into the record's empty lists.
+// Puts the lists left in the text back into the record's empty lists,
+// each step read both ways.
 QueryResponse with_lists(IndexedAnswer indexed) {
-    QueryResponse record = std::move(indexed.record);
-    const AnswerIndex& index = *indexed.index;
-    EXPECT_TRUE(record.methods.empty());
-    EXPECT_TRUE(record.messages.empty());
-    index.each_method([&](MethodRef&& method) { record.methods.push_back(std::move(method)); });
-    index.each_message([&](EngineMessage&& message) { record.messages.push_back(std::move(message)); });
-    if (!record.steps) return record;
-    Steps& steps = *record.steps;
-    EXPECT_TRUE(steps.items.empty());
-    EXPECT_TRUE(steps.assumptions.empty());
-    EXPECT_TRUE(steps.alternatives.empty());
-    for (const auto& step : index.main.steps) steps.items.push_back(read_step_both_ways(index, step));
-    index.each_rendered(index.assumptions, [&](Rendered&& r) { steps.assumptions.push_back(std::move(r)); });
-    index.each_alternative([&](IndexedAlternative&& alternative) {
-        Alternative& record = steps.alternatives.emplace_back(std::move(alternative.record));
-        EXPECT_TRUE(record.items.empty());
-        for (const auto& step : alternative.steps.steps) record.items.push_back(read_step_both_ways(index, step));
-        index.each_rendered(alternative.assumptions, [&](Rendered&& r) { record.assumptions.push_back(std::move(r)); });
-    });
-    return record;
+    auto record = test_support::with_lists(std::move(indexed), &read_step_both_ways);
+    EXPECT_TRUE(record) << "the record holds a list of its own";
+    return record ? std::move(*record) : QueryResponse{};
 }
 
 TEST(AnswerIndex, ReadsWhatTheValueReaderReadsOrDeclines) {

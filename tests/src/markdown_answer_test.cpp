@@ -53,11 +53,28 @@ TEST(MarkdownText, EscapesWhatWouldBeMarkupAndKeepsTheRest) {
         {"log of 0 (x = 1, y: 2) -> #3 a_b 5!", "log of 0 (x = 1, y: 2) -> #3 a_b 5!"},
         {"bad <b>input</b>\n## h", "bad \\<b>input\\</b> ## h"},
         {"[a](u) ![i](p)", "\\[a\\](u) !\\[i\\](p)"},
-        {"`c` **b** ~s~ $m$", "\\`c\\` \\*\\*b\\*\\* \\~s\\~ \\$m\\$"},
+        {"c` **b** ~s~ $m$", "c\\` \\*\\*b\\*\\* \\~s\\~ \\$m\\$"},
         {"_e_ x_ _y a_b", "\\_e\\_ x\\_ \\_y a_b"},
         {"&amp; &#60; & b", "\\&amp; \\&#60; & b"},
         // A backslash is escaped where it would escape: before punctuation and last.
         {"\\frac \\{ \\", "\\frac \\\\{ \\\\"},
+        // The text's own code spans stay code spans.
+        {"by parts with `u = x`", "by parts with `u = x`"},
+        // Nothing inside a span is markup; around it everything is escaped still.
+        {"`<b>` [a](u) `# h` `*e*`_x", "`<b>` \\[a\\](u) `# h` `*e*`\\_x"},
+        // Fenced longer than any run inside, padded where an end is a backtick or
+        // a space, showing what CommonMark shows: one space off each end.
+        {"``a`b`` and `` `c` ``", "``a`b`` and `` `c` ``"},
+        {"` `` `", "``` `` ```"},
+        {"` a `", "`a`"},
+        {"`  a`", "`   a `"},
+        {"`  `", "`  `"},
+        {"`a\nb`", "`a b`"},
+        // A run that no run of its length closes is text.
+        {"a ` b", "a \\` b"},
+        {"``x`", "\\`\\`x\\`"},
+        {"`x`y`", "`x`y\\`"},
+        {"\\`x`", "\\\\`x`"},
     };
     for (const auto& c : cases) EXPECT_EQ(markdown_text(c.text), c.markdown) << c.text;
 }
@@ -164,6 +181,8 @@ TEST(MarkdownAnswer, DerivationLinesBecomeAnOrderedList) {
         // A step's text cannot open a block inside its item.
         {{"h", "  1. # x", "  2.     code", "  3. 2. y", "  4. - z", "  5. > q", "  6. ```", "  7. 3.5 and -1"},
          {"h", "", "1. \\# x", "2. code", "3. 2\\. y", "4. \\- z", "5. \\> q", "6. \\```", "7. 3.5 and -1"}},
+        // A code span's fences share its line: no fence opens there.
+        {{"h", "  1. ```a``b``` c"}, {"h", "", "1. ```a``b``` c"}},
     };
     for (const auto& c : cases) EXPECT_EQ(markdown_derivation(c.text), c.markdown) << ::testing::PrintToString(c.text);
 }

@@ -69,6 +69,11 @@ TEST(MathTypeset, StackedOnlyWithinTheLimits) {
         // One column more than the width, or an eighth row, gives the linear form.
         {column_of(7), 2, true, "[[1], [2], [3], [4], [5], [6], [7]]"},
         {column_of(8), 3, true, "[[1], [2], [3], [4], [5], [6], [7], [8]]"},
+        // Each quotient of a chain stacks the picture so far: four make seven
+        // rows, a fifth one too many.
+        {"a/a/a/a/a", kNoWidthLimit, true,
+         "   a/a   \n  ─────  \n    a    \n ─────── \n    a    \n─────────\n    a    "},
+        {"a/a/a/a/a/a", kNoWidthLimit, true, "a/a/a/a/a/a"},
         // Several statements are always joined linearly.
         {"(a + 1)/2; b", kNoWidthLimit, true, "(a + 1)/2; b"},
         {"a;b;;c", kNoWidthLimit, false, "a; b; c"},
@@ -76,6 +81,20 @@ TEST(MathTypeset, StackedOnlyWithinTheLimits) {
     for (const auto& c : cases) {
         EXPECT_EQ(typeset_rows(c.text, c.width, c.stacked), c.rows) << c.text << " in " << c.width;
     }
+}
+
+TEST(MathTypeset, AStackedLayoutGivesUpOnceTallerThanItKeeps) {
+    std::string chain = "a";
+    for (int k = 0; k < 2000; ++k) chain += "/a";
+    const auto parsed = syntax::parse_query(chain);
+    ASSERT_TRUE(parsed && parsed->size() == 1);
+    const MathContext ctx{.stacked = true, .max_rows = kMaxStackedRows};
+    const MathBox box = layout_node(ctx, parsed->front(), true);
+    EXPECT_TRUE(ctx.too_tall);
+    // Nothing of the picture is built past the limit.
+    EXPECT_EQ(box.lines.size(), 1u);
+    EXPECT_EQ(box.width, 0u);
+    EXPECT_EQ(typeset_rows(chain, kNoWidthLimit, true), chain);
 }
 
 TEST(MathTypeset, StatementsJoinWithPunctuation) {

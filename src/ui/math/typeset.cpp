@@ -44,8 +44,9 @@ std::optional<std::vector<StyledLine>> typeset_parsed(std::string_view text, std
     const auto& statements = *parsed;
 
     if (stacked && statements.size() == 1) {
-        MathBox box = layout_node(MathContext{true}, statements.front(), true);
-        if (box.lines.size() <= kMaxStackedRows && box.width <= width) return std::move(box.lines);
+        const MathContext ctx{.stacked = true, .max_rows = kMaxStackedRows};
+        MathBox box = layout_node(ctx, statements.front(), true);
+        if (!ctx.too_tall && box.width <= width) return std::move(box.lines);
     }
 
     MathBox linear;

@@ -18,7 +18,13 @@ using syntax::Expr;
 using syntax::ExprKind;
 namespace node = syntax::node;
 
+/// The box of one node of any kind, as `layout_node` gives it.
+MathBox layout_kind(const MathContext& ctx, const Expr& e, bool top);
+
 MathBox op(std::string_view s) { return text(s, TokenClass::Operator); }
+
+/// What a node is once the stacked layout has given up.
+MathBox given_up() { return text("", std::nullopt); }
 
 /// An operator sign that a folded line may start with.
 MathBox break_op(std::string_view s, bool breakable) {
@@ -203,6 +209,9 @@ MathBox layout_product(const MathContext& ctx, const node::Product& p, bool top)
                     MathBox denominator = layout_node(ctx, unwrap(f.operand));
                     built.clear();
                     built.push_back(fraction(std::move(numerator), std::move(denominator)));
+                    // Each quotient of a chain stacks the whole picture so far
+                    // again: stop once it is too tall to keep.
+                    if (ctx.gives_up(built.back())) return given_up();
                 }
                 break;
             }
@@ -325,6 +334,14 @@ MathBox layout_chain(const MathContext& ctx, Nodes operands, std::string_view ke
 }
 
 MathBox layout_node(const MathContext& ctx, const Expr& e, bool top) {
+    if (ctx.too_tall) return given_up();
+    MathBox box = layout_kind(ctx, e, top);
+    return ctx.gives_up(box) ? given_up() : std::move(box);
+}
+
+namespace {
+
+MathBox layout_kind(const MathContext& ctx, const Expr& e, bool top) {
     switch (e.kind()) {
         case ExprKind::Integer:
             return text(e.as<node::Integer>()->text, TokenClass::Number);
@@ -432,5 +449,7 @@ MathBox layout_node(const MathContext& ctx, const Expr& e, bool top) {
     }
     return text("", std::nullopt);
 }
+
+}  // namespace
 
 }  // namespace tessarin::ui::math
