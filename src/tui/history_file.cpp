@@ -79,9 +79,9 @@ std::optional<LoadedHistory> load_history(const Store& store) {
     LoadedHistory loaded;
     const auto path = history_path(store);
     if (!path) return loaded;
-    auto bytes = platform::read_file(*path);
+    auto bytes = platform::read_regular_file(*path, platform::MAX_TEXT_FILE_BYTES);
     if (!bytes) {
-        if (bytes.error() == std::errc::no_such_file_or_directory) return loaded;
+        if (bytes.error().missing()) return loaded;
         return std::nullopt;
     }
     std::unordered_map<std::string, std::size_t> place;
