@@ -70,8 +70,12 @@ std::error_code append_to_file(const std::filesystem::path& path, std::string_vi
     buffer.append(bytes);
     std::error_code error;
     std::size_t done = 0;
-    // One write carries it all; a short write (a full disk) is finished rather
-    // than left cut.
+    // Where this append began, known after its first write: O_APPEND places
+    // each write at the end as it then stands.
+    off_t start = -1;
+    // One write carries it all; a short write is finished, and when the rest
+    // cannot follow (a full disk) the part that went is cut off again, so the
+    // file never ends in a torn line.
     while (done < buffer.size()) {
         const ssize_t n = ::write(fd, buffer.data() + done, buffer.size() - done);
         if (n < 0) {
@@ -79,8 +83,17 @@ std::error_code append_to_file(const std::filesystem::path& path, std::string_vi
             error = last_error();
             break;
         }
+        if (n == 0) {
+            error = std::make_error_code(std::errc::no_space_on_device);
+            break;
+        }
+        if (start < 0) {
+            const off_t end = ::lseek(fd, 0, SEEK_CUR);
+            start = end < 0 ? st.st_size : end - n;
+        }
         done += static_cast<std::size_t>(n);
     }
+    if (error && start >= 0) (void)::ftruncate(fd, start);
     if (::close(fd) != 0 && !error && errno != EINTR) error = last_error();
     return error;
 }

@@ -35,8 +35,9 @@ std::error_code unlink_entry(const std::filesystem::path& path);
 /// descriptor, so that writers in other processes never split it. When
 /// `own_line` is set and the file neither is empty nor ends in a line feed, a
 /// line feed goes first in the same write, so the bytes start a line of
-/// their own. Anything but a regular file in its place is refused without
-/// waiting on it.
+/// their own. The bytes go whole or not at all: when a write fails part way
+/// (a full disk), the file is cut back to where the append began. Anything
+/// but a regular file in its place is refused without waiting on it.
 std::error_code append_to_file(const std::filesystem::path& path, std::string_view bytes, bool own_line);
 
 }  // namespace tessarin::platform

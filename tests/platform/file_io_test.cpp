@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 
@@ -87,6 +92,34 @@ TEST_F(FileIo, AnAppendGoesOnlyToARegularFileAndNeverWaits) {
     const auto file = write("file", "a\n");
     EXPECT_FALSE(tessarin::platform::append_to_file(file, "b\n", true));
     EXPECT_EQ(read_regular_file(file, 10).value_or("?"), "a\nb\n");
+}
+
+// Runs `append` in a child whose files may not grow past `limit` bytes, as
+// on a full disk; the error it gave, or -1 when it did not end normally.
+int appended_within(std::size_t limit, const std::function<std::error_code()>& append) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit small{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        ::_exit(append().value() & 0x7f);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+TEST_F(FileIo, AnAppendThatCannotFinishLeavesTheFileAsItWas) {
+    const auto file = write("history", "first line\n");
+    const std::string line = std::string(100, 'y') + "\n";
+    // Room for a part of the line only: the write stops short, the next fails.
+    EXPECT_EQ(appended_within(40, [&] { return tessarin::platform::append_to_file(file, line, true); }), EFBIG);
+    EXPECT_EQ(read_regular_file(file, 1000).value_or("?"), "first line\n");
+    // Nothing went at all: nothing to cut either.
+    EXPECT_EQ(appended_within(11, [&] { return tessarin::platform::append_to_file(file, line, true); }), EFBIG);
+    EXPECT_EQ(read_regular_file(file, 1000).value_or("?"), "first line\n");
+    EXPECT_EQ(appended_within(1000, [&] { return tessarin::platform::append_to_file(file, line, true); }), 0);
+    EXPECT_EQ(read_regular_file(file, 1000).value_or("?"), "first line\n" + line);
 }
 
 }  // namespace
