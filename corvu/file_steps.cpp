@@ -136,10 +136,16 @@ std::expected<void, InstallNote> replace_file_atomically(const fs::path& target,
 }
 
 std::expected<std::optional<std::string>, InstallNote> read_text_file(const fs::path& path) {
-    auto bytes = platform::read_file(path);
+    auto bytes = platform::read_regular_file(path, platform::MAX_TEXT_FILE_BYTES);
     if (!bytes) {
-        if (bytes.error() == std::errc::no_such_file_or_directory) return std::optional<std::string>();
-        return std::unexpected(io_note(IoOperation::Read, path, bytes.error()));
+        using Kind = platform::RegularFileError::Kind;
+        const auto& error = bytes.error();
+        if (error.missing()) return std::optional<std::string>();
+        if (error.kind == Kind::system) return std::unexpected(io_note(IoOperation::Read, path, error.error));
+        return std::unexpected(io_note(IoOperation::Read, path,
+                                       error.kind == Kind::not_regular
+                                           ? std::string("not a regular file")
+                                           : "larger than " + std::to_string(error.limit >> 20) + " MiB"));
     }
     if (!platform::is_valid_utf8(*bytes))
         return std::unexpected(io_note(IoOperation::Read, path, "stream did not contain valid UTF-8"));

@@ -29,6 +29,7 @@ errors-io-write = cannot write { $path }: { $error }
 errors-io-create = cannot create { $path }: { $error }
 errors-io-remove = cannot remove { $path }: { $error }
 errors-io-not-regular = not a regular file
+errors-io-too-large = larger than { $megabytes } MiB
 errors-invalid-json = invalid JSON: { $error }
 errors-render-json = cannot write the JSON output: { $error }
 errors-no-home = cannot locate the home directory

@@ -98,7 +98,7 @@ std::optional<std::string> refusal_text(const InstallMethod& method, const Updat
 }
 
 std::optional<InstallRecord> read_install_record(const fs::path& folder) {
-    const auto bytes = platform::read_file(folder / kRecordFile);
+    const auto bytes = platform::read_regular_file(folder / kRecordFile, platform::MAX_TEXT_FILE_BYTES);
     if (!bytes) return std::nullopt;
     // The record is an object; the codec's array form is no install record.
     const std::string_view text = *bytes;

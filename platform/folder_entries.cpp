@@ -51,19 +51,31 @@ std::error_code unlink_entry(const std::filesystem::path& path) {
 }
 
 std::error_code append_to_file(const std::filesystem::path& path, std::string_view bytes, bool own_line) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    // O_NONBLOCK: a FIFO in the file's place must not hold the caller.
+    const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
     if (fd < 0) return last_error();
-    std::string buffer;
-    if (own_line) {
-        struct stat st {};
-        char last = '\n';
-        if (::fstat(fd, &st) == 0 && st.st_size > 0 && ::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n')
-            buffer.push_back('\n');
+    struct stat st {};
+    const bool stated = ::fstat(fd, &st) == 0;
+    if (!stated || !S_ISREG(st.st_mode)) {
+        const std::error_code error = stated ? std::make_error_code(std::errc::invalid_argument) : last_error();
+        ::close(fd);
+        return error;
     }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    std::string buffer;
+    char last = '\n';
+    if (own_line && st.st_size > 0 && ::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n')
+        buffer.push_back('\n');
     buffer.append(bytes);
     std::error_code error;
     std::size_t done = 0;
-    // One write carries it all; a short write (a full disk) is finished rather than left cut.
+    // Where this append began, known after its first write: O_APPEND places
+    // each write at the end as it then stands.
+    off_t start = -1;
+    // One write carries it all; a short write is finished, and when the rest
+    // cannot follow (a full disk) the part that went is cut off again, so the
+    // file never ends in a torn line.
     while (done < buffer.size()) {
         const ssize_t n = ::write(fd, buffer.data() + done, buffer.size() - done);
         if (n < 0) {
@@ -71,8 +83,17 @@ std::error_code append_to_file(const std::filesystem::path& path, std::string_vi
             error = last_error();
             break;
         }
+        if (n == 0) {
+            error = std::make_error_code(std::errc::no_space_on_device);
+            break;
+        }
+        if (start < 0) {
+            const off_t end = ::lseek(fd, 0, SEEK_CUR);
+            start = end < 0 ? st.st_size : end - n;
+        }
         done += static_cast<std::size_t>(n);
     }
+    if (error && start >= 0) (void)::ftruncate(fd, start);
     if (::close(fd) != 0 && !error && errno != EINTR) error = last_error();
     return error;
 }

@@ -30,12 +30,14 @@ std::vector<FolderEntry> list_folder(const std::filesystem::path& folder);
 /// (which fails, as does a name that is gone).
 std::error_code unlink_entry(const std::filesystem::path& path);
 
-/// Adds `bytes` at the end of the file `path` (made, 0666 less the umask,
-/// when missing; never truncated) with one `write` on an `O_APPEND`
+/// Adds `bytes` at the end of the regular file `path` (made, 0666 less the
+/// umask, when missing; never truncated) with one `write` on an `O_APPEND`
 /// descriptor, so that writers in other processes never split it. When
 /// `own_line` is set and the file neither is empty nor ends in a line feed, a
 /// line feed goes first in the same write, so the bytes start a line of
-/// their own.
+/// their own. The bytes go whole or not at all: when a write fails part way
+/// (a full disk), the file is cut back to where the append began. Anything
+/// but a regular file in its place is refused without waiting on it.
 std::error_code append_to_file(const std::filesystem::path& path, std::string_view bytes, bool own_line);
 
 }  // namespace tessarin::platform

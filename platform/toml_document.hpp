@@ -309,15 +309,13 @@ public:
     TomlTable& root() { return root_; }
     const TomlTable& root() const { return root_; }
 
-    /// Text at the very start of the file: the blank and comment lines above the
-    /// first item up to the last blank line among them (the lines right above
-    /// the first item belong to it). A file without items keeps all its text at
-    /// the end instead.
-    const std::string& text_at_start() const { return start_; }
+    /// Sets the text at the very start of the file: the blank and comment lines
+    /// above the first item up to the last blank line among them (the lines
+    /// right above the first item belong to it). A file without items keeps all
+    /// its text at the end instead.
     void set_text_at_start(std::string text) { start_ = std::move(text); }
     /// Blank and comment lines after the last item.
     const std::string& text_at_end() const { return end_; }
-    void set_text_at_end(std::string text) { end_ = std::move(text); }
 
     /// The document as TOML text.
     std::string to_string() const;

@@ -144,13 +144,10 @@ PreparedImage prepare_image(std::string_view bytes, const PictureLimits& limits)
 
 std::expected<api::AskImage, CliError> read_image(const std::string& path) {
     const std::string shown = platform::to_valid_utf8(path, platform::Replacement::maximal_subpart);
-    // One byte more than the limit tells a file over it without reading the rest.
-    auto bytes = platform::read_regular_file(path, MAX_PICTURE_BYTES + 1);
-    if (!bytes && bytes.error().not_regular)
-        return std::unexpected(CliError::internal(
-            Text::message("errors-io-read").arg("path", shown).arg("error", Text::message("errors-io-not-regular"))));
-    if (!bytes) return std::unexpected(CliError::io(IoAction::Read, shown, bytes.error().error));
-    if (bytes->size() > MAX_PICTURE_BYTES) return std::unexpected(image_too_large(shown));
+    auto bytes = platform::read_regular_file(path, MAX_PICTURE_BYTES);
+    if (!bytes && bytes.error().kind == platform::RegularFileError::Kind::too_large)
+        return std::unexpected(image_too_large(shown));
+    if (!bytes) return std::unexpected(CliError::unreadable(shown, bytes.error()));
     if (!picture_kind(*bytes))
         return std::unexpected(CliError::usage(Text::message("errors-ask-image-kind").arg("path", shown))
                                    .with_hint(Text::message("errors-ask-image-kind-hint")));

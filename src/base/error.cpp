@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/read_file.hpp"
 #include "protocol/docs_variables.hpp"
 #include "protocol/error.hpp"
 #include "protocol/json_error.hpp"
@@ -134,6 +135,15 @@ CliError CliError::io(IoAction action, std::string_view path, const std::error_c
         return Text::message("errors-io-read");
     }();
     return internal(std::move(text).arg("path", path).arg("error", error.message()));
+}
+
+CliError CliError::unreadable(std::string_view path, const platform::RegularFileError& error) {
+    using Kind = platform::RegularFileError::Kind;
+    if (error.kind == Kind::system) return io(IoAction::Read, path, error.error);
+    Text reason = error.kind == Kind::not_regular
+                      ? Text::message("errors-io-not-regular")
+                      : Text::message("errors-io-too-large").arg("megabytes", error.limit >> 20);
+    return internal(Text::message("errors-io-read").arg("path", path).arg("error", std::move(reason)));
 }
 
 CliError CliError::from_api(protocol::ApiError error) {

@@ -13,6 +13,10 @@
 #include "protocol/error_fwd.hpp"
 #include "l10n/text.hpp"
 
+namespace tessarin::platform {
+struct RegularFileError;
+}
+
 namespace tessarin {
 
 /// The exit codes of the program; the table is closed (a crash, 101, aside).
@@ -80,6 +84,9 @@ struct CliError {
     static CliError internal(const Text& message);
     /// "errors-io-read" (write, create, remove) with the path and the system's text.
     static CliError io(IoAction action, std::string_view path, const std::error_code& error);
+    /// "errors-io-read" for a file `platform::read_regular_file` refused: the
+    /// system's text, "errors-io-not-regular" or "errors-io-too-large".
+    static CliError unreadable(std::string_view path, const platform::RegularFileError& error);
     /// A service record as it arrived: exit code by its code, `show_code` by
     /// the rule of `shows_code`. The effort hints are the API client's.
     static CliError from_api(protocol::ApiError error);

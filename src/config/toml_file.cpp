@@ -29,16 +29,22 @@ CliError toml_syntax_error(std::string_view path, std::string_view text, const T
         .with_hint(hint);
 }
 
+namespace {
+
+Text unreadable_hint(std::string_view path) { return Text::message("errors-toml-unreadable-hint").arg("path", path); }
+
+}  // namespace
+
 CliError toml_unreadable_error(std::string_view path, const std::error_code& error) {
-    return CliError::io(IoAction::Read, path, error)
-        .with_hint(Text::message("errors-toml-unreadable-hint").arg("path", path));
+    return CliError::io(IoAction::Read, path, error).with_hint(unreadable_hint(path));
 }
 
 std::expected<std::optional<std::string>, CliError> read_toml_text(const std::filesystem::path& path) {
-    auto text = platform::read_file(path);
+    auto text = platform::read_regular_file(path, platform::MAX_TEXT_FILE_BYTES);
     if (!text) {
-        if (text.error() == std::errc::no_such_file_or_directory) return std::optional<std::string>{};
-        return std::unexpected(toml_unreadable_error(path.string(), text.error()));
+        if (text.error().missing()) return std::optional<std::string>{};
+        return std::unexpected(
+            CliError::unreadable(path.string(), text.error()).with_hint(unreadable_hint(path.string())));
     }
     if (!platform::is_valid_utf8(*text)) {
         return std::unexpected(

@@ -12,6 +12,7 @@
 #include "platform/read_file.hpp"
 #include "platform/utf8_text.hpp"
 #include "protocol/json_writer.hpp"
+#include "src/api/endpoints.hpp"
 #include "src/config/lock.hpp"
 
 namespace tessarin::tui {
@@ -19,6 +20,10 @@ namespace tessarin::tui {
 namespace {
 
 using protocol::write_escaped_str;
+
+// The other members take at most a few kilobytes: a preview of 120
+// characters at six bytes each, a key of 16, the names and the rest.
+static_assert(6 * api::MAX_QUERY_BYTES + 16384 <= MAX_HISTORY_LINE_BYTES);
 
 // Two workbenches may append and compact at once; appends and rewrites are
 // made under the history's lock so that a compaction never drops a line
@@ -35,11 +40,18 @@ std::optional<platform::FileLock> lock_history(const std::filesystem::path& dir,
     return std::move(*lock);
 }
 
+// The record's line with its line feed; none when it would be too long to be read back.
+std::optional<std::string> history_line(const Record& record) {
+    std::string line = history_entry_to_json(record);
+    if (line.size() > MAX_HISTORY_LINE_BYTES) return std::nullopt;
+    line.push_back('\n');
+    return line;
+}
+
 void write_history(const std::filesystem::path& path, std::span<const Record> records, bool locked) {
     std::string text;
     for (const Record& record : records) {
-        text += history_entry_to_json(record);
-        text.push_back('\n');
+        if (auto line = history_line(record)) text += *line;
     }
     (void)platform::write_file_atomically(path, text,
                                           locked ? config::locked_write_options() : platform::AtomicWriteOptions{});
@@ -79,9 +91,9 @@ std::optional<LoadedHistory> load_history(const Store& store) {
     LoadedHistory loaded;
     const auto path = history_path(store);
     if (!path) return loaded;
-    auto bytes = platform::read_file(*path);
+    auto bytes = platform::read_regular_file(*path, platform::MAX_TEXT_FILE_BYTES);
     if (!bytes) {
-        if (bytes.error() == std::errc::no_such_file_or_directory) return loaded;
+        if (bytes.error().missing()) return loaded;
         return std::nullopt;
     }
     std::unordered_map<std::string, std::size_t> place;
@@ -93,6 +105,8 @@ std::optional<LoadedHistory> load_history(const Store& store) {
         line = platform::trim_white_space(line);
         if (line.empty()) continue;
         ++loaded.lines;
+        // Parsing a huge line would hold the screen for seconds, to no end.
+        if (line.size() > MAX_HISTORY_LINE_BYTES) continue;
         auto record = read_history_line(line);
         if (!record || platform::trim_white_space(record->query).empty()) continue;
         // The first line of a text takes the place; a later one replaces it wholly.
@@ -114,13 +128,13 @@ std::optional<LoadedHistory> load_history(const Store& store) {
 void append_record(const Store& store, const Record& record) {
     const auto path = history_path(store);
     if (store.history_limit == 0 || !path) return;
-    std::string line = history_entry_to_json(record);
-    line.push_back('\n');
+    const auto line = history_line(record);
+    if (!line) return;
     (void)platform::create_folders(*store.config_dir, 0777);
     const auto lock = lock_history(*store.config_dir, *path);
     // A last line that was left without its line feed (edited by hand) would
     // otherwise run into this one, and both would be lost.
-    if (platform::append_to_file(*path, line, true)) return;
+    if (platform::append_to_file(*path, *line, true)) return;
     if (!lock) return;
     const auto loaded = load_history(store);
     if (!loaded || loaded->lines <= 2 * static_cast<std::size_t>(store.history_limit)) return;

@@ -47,6 +47,13 @@ struct Record {
     bool operator==(const Record&) const = default;
 };
 
+/// The longest line of history.jsonl: above the longest line the client
+/// writes, a query as long as the service takes with every byte written as a
+/// six-byte escape, and the other members with their longest values (a cut
+/// preview, a key). A longer line is none of ours: it is skipped unparsed
+/// when read, and a record that would make one is not written.
+inline constexpr std::size_t MAX_HISTORY_LINE_BYTES = 393216;
+
 /// What a load found: the kept records, oldest first, and how many non-blank
 /// lines the file held (the unreadable ones among them).
 struct LoadedHistory {

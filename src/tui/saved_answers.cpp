@@ -53,7 +53,8 @@ std::optional<std::filesystem::path> answer_path(const Store& store, std::string
 std::optional<protocol::Saved> load_answer(const Store& store, std::string_view key) {
     const auto path = answer_path(store, key);
     if (!path) return std::nullopt;
-    auto bytes = platform::read_file(*path);
+    // No file is saved larger, so a larger one is none of ours.
+    auto bytes = platform::read_regular_file(*path, MAX_ANSWER_BYTES);
     if (!bytes) return std::nullopt;
     auto saved = protocol::Saved::read_from_text(*bytes);
     if (!saved || saved->api != store.api_base) return std::nullopt;

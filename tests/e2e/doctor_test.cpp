@@ -13,6 +13,7 @@
 #include "tests/e2e/e2e_util.hpp"
 #include "tests/e2e/service_run.hpp"
 #include "tests/fake_service/service.hpp"
+#include "tests/support/not_a_file.hpp"
 #include "tests/support/test_key.hpp"
 
 namespace {
@@ -49,6 +50,18 @@ TEST_F(DoctorRun, AHealthyInstallationExitsWithZeroAndAMissingLoginWithOne) {
     EXPECT_EQ(r.code, 1) << r.out << r.err;
     EXPECT_THAT(r.out, HasSubstr("\nfail login: not logged in: run `tessarin login`\n"));
     EXPECT_EQ(service.count("GET", "/v1/me"), 1u);
+}
+
+TEST_F(DoctorRun, AHarnessFileThatIsNoFileIsNotWaitedOn) {
+    box.time_limit = std::chrono::seconds(20);
+    for (const auto& c : tessarin::testing_support::NOT_A_FILE) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(tessarin::testing_support::put_not_a_file(box.root / ".cursor" / "mcp.json", c.kind));
+        ASSERT_TRUE(tessarin::testing_support::put_not_a_file(box.root / ".codex" / "config.toml", c.kind));
+        const Result r = run("doctor", key_env());
+        EXPECT_FALSE(r.timed_out);
+        EXPECT_EQ(r.code, 0) << r.out << r.err;
+    }
 }
 
 TEST_F(DoctorRun, AnInvalidAddressGivesNoNetworkEntries) {

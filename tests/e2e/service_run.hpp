@@ -32,7 +32,7 @@ inline Result run_with_service(const Sandbox& box, const std::string& base_url, 
         cmd = "script -qec 'sh " + script.string() + "' /dev/null </dev/null >'" + out.string() + "' 2>'" +
               err.string() + "'";
     }
-    return run_command(cmd, out, err);
+    return run_command(cmd, out, err, box.time_limit);
 }
 
 /// The service's 400 answer to a text with an unclosed bracket, its one

@@ -12,6 +12,7 @@
 
 #include "protocol/json_value.hpp"
 #include "tests/e2e/e2e_util.hpp"
+#include "tests/support/not_a_file.hpp"
 
 namespace {
 
@@ -49,7 +50,7 @@ struct SetupBox {
             " TESSARIN_API_URL=https://api.setup.example TESSARIN_UPDATE=off LANG=C.UTF-8 " + env + " " +
             shell_quoted(TESSARIN_BIN) + " " + args + " <" + shell_quoted(input ? in.string() : "/dev/null") + " >" +
             shell_quoted(out.string()) + " 2>" + shell_quoted(err.string());
-        return tessarin_e2e::run_command(cmd, out, err);
+        return tessarin_e2e::run_command(cmd, out, err, box.time_limit);
     }
 
     /// Runs the program with stdin and stderr on a pseudo-terminal that is
@@ -270,6 +271,26 @@ TEST(SetupRun, AnInstallAndItsUninstallLeaveEveryFileAsItWas) {
     EXPECT_EQ(r.out.find("absent"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("removed"), std::string::npos) << r.out;
     EXPECT_EQ(setup_tree(site), before);
+}
+
+TEST(SetupRun, AHarnessFileThatIsNoFileFailsItsRowWithoutWaitingOnIt) {
+    for (const auto& c : tessarin::testing_support::NOT_A_FILE) {
+        SCOPED_TRACE(c.name);
+        SetupBox site;
+        site.box.time_limit = std::chrono::seconds(20);
+        const fs::path file = site.home / ".cursor/mcp.json";
+        ASSERT_TRUE(tessarin::testing_support::put_not_a_file(file, c.kind));
+        for (const char* args : {"setup --agent cursor --no-skill", "setup --agent cursor --no-skill --yes",
+                                 "setup --uninstall --agent cursor --no-skill --yes"}) {
+            const auto r = site.run(args);
+            EXPECT_FALSE(r.timed_out) << args;
+            EXPECT_EQ(r.code, 1) << args << r.out << r.err;
+            EXPECT_NE(r.out.find("cannot read " + file.string() + ": " +
+                                 std::string(tessarin::testing_support::refusal_text(c.kind))),
+                      std::string::npos)
+                << args << r.out;
+        }
+    }
 }
 
 TEST(SetupRun, TheProjectsClaudeMdGetsTheBlock) {

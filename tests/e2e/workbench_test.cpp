@@ -14,10 +14,12 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/e2e/e2e_util.hpp"
 #include "tests/fake_service/service.hpp"
 #include "tests/support/needs.hpp"
+#include "tests/support/not_a_file.hpp"
 #include "tests/support/test_key.hpp"
 
 namespace {
@@ -417,6 +419,39 @@ TEST_F(WorkbenchPane, CtrlCStopsWaitingForADelayedQueryAndTheNextOneIsUndisturbe
     const int rc = ended();
     workbench_ok(tmux_ + "capture-pane -p > " + workbench_quoted(path("pane")));
     EXPECT_EQ(rc, 0) << slurp(path("pane"));
+}
+
+TEST_F(WorkbenchPane, AHistoryAndASavedAnswerThatAreNoFilesAreSkipped) {
+    start("tui", service_env());
+    ASSERT_TRUE(opened());
+    paste("integrate(x, x)");
+    keys("Enter");
+    ASSERT_TRUE(wait_for([&] { return history_lines().size() == 1; }));
+    keys("C-c");
+    ASSERT_EQ(ended(), 0);
+    std::vector<fs::path> answers;
+    for (const auto& entry : fs::directory_iterator(box_.config / "answers")) answers.push_back(entry.path());
+    ASSERT_EQ(answers.size(), 1u);
+    std::size_t sent = 1;
+    for (const auto& c : tessarin::testing_support::NOT_A_FILE) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(tessarin::testing_support::put_not_a_file(box_.config / "history.jsonl", c.kind));
+        ASSERT_TRUE(tessarin::testing_support::put_not_a_file(answers[0], c.kind));
+        fs::remove(path("rc"));
+        start("tui", service_env());
+        ASSERT_TRUE(opened());
+        // The saved answer cannot stand in: the query goes to the service.
+        paste("integrate(x, x)");
+        keys("Enter");
+        EXPECT_TRUE(wait_for([&] { return service_.count("POST", "/v1/query") == sent + 1; }));
+        sent = service_.count("POST", "/v1/query");
+        // Ctrl-C stops a query still on its way and clears the line before it quits.
+        for (int i = 0; i < 3 && !fs::exists(path("rc")); ++i) {
+            keys("C-c");
+            wait_for_ms(2000, [&] { return fs::exists(path("rc")); });
+        }
+        EXPECT_EQ(ended(), 0);
+    }
 }
 
 TEST_F(WorkbenchPane, AnAskStreamsIntoItsEntryAndACutStreamIsStoredAsAnError) {

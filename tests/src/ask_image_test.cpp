@@ -452,7 +452,8 @@ TEST_F(AskImageFiles, RefusesWhatIsNotARegularFileWithoutWaitingOnIt) {
         const auto error = read_image(path.string());
         EXPECT_FALSE(error.has_value()) << path;
         if (error) continue;
-        EXPECT_EQ(error.error().message(), "cannot read " + path.string() + ": not a regular file");
+        EXPECT_EQ(error.error().message(),
+                  "cannot read " + path.string() + ": " + (path == folder ? "Is a directory" : "not a regular file"));
         EXPECT_EQ(error.error().exit_code, 1);
     }
     {

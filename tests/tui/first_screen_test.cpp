@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "l10n/render.hpp"
+#include "term/width.hpp"
 #include "tests/tui/process_look.hpp"
 
 namespace tessarin::tui::pages {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "src/api/endpoints.hpp"
+#include "src/tui/app.hpp"
 #include "tests/tui/tui_folder.hpp"
 
 namespace tessarin::tui {
@@ -126,6 +128,44 @@ TEST(HistoryLoad, TellsAMissingFileFromOneThatCannotBeRead) {
 
     std::filesystem::create_directory(folder.path() / "history.jsonl");
     EXPECT_FALSE(store::load_history(history_store(folder)));
+}
+
+// A record whose line is exactly `bytes` long.
+Record record_of_line_length(std::uint64_t at, std::size_t bytes) {
+    Record record{at, "", Status::solved, "p", std::nullopt, false};
+    record.query.assign(bytes - history_entry_to_json(record).size(), 'x');
+    return record;
+}
+
+TEST(HistoryLoad, SkipsALineLongerThanAnyItWritesAndKeepsTheLinesAroundIt) {
+    TuiFolder folder;
+    const Record longest = record_of_line_length(2, MAX_HISTORY_LINE_BYTES);
+    const Record huge = record_of_line_length(3, MAX_HISTORY_LINE_BYTES + 1);
+    write_bytes(folder.path() / "history.jsonl", line_of(1, "a") + "\n" + history_entry_to_json(longest) + "\n" +
+                                                     history_entry_to_json(huge) + "\n" + line_of(4, "b") + "\n");
+    const auto loaded = store::load_history(history_store(folder));
+    ASSERT_TRUE(loaded);
+    ASSERT_EQ(loaded->records.size(), 3u);
+    EXPECT_EQ(loaded->records[0].query, "a");
+    EXPECT_EQ(loaded->records[1], longest);
+    EXPECT_EQ(loaded->records[2].query, "b");
+    EXPECT_EQ(loaded->lines, 4u);
+}
+
+TEST(HistoryLine, TheLongestTheClientWritesIsReadBackAndALongerOneIsNotWritten) {
+    // A query as long as the service takes and a cut preview, every
+    // character at its longest escape.
+    const Record longest{~std::uint64_t{0},   std::string(api::MAX_QUERY_BYTES, '\x01'),
+                         Status::unevaluated, std::string(PREVIEW_CHARS, '\x01'),
+                         "0123456789abcdef",  true};
+    EXPECT_LE(history_entry_to_json(longest).size(), MAX_HISTORY_LINE_BYTES);
+
+    TuiFolder folder;
+    const Store store = history_store(folder);
+    store::append_record(store, record_of_line_length(1, MAX_HISTORY_LINE_BYTES + 1));
+    store::append_record(store, longest);
+    EXPECT_EQ(read_bytes(folder.path() / "history.jsonl"), history_entry_to_json(longest) + "\n");
+    EXPECT_EQ(store::load_history(store)->records, std::vector<Record>{longest});
 }
 
 TEST(HistoryLine, IsWrittenCompactInMemberOrder) {

@@ -149,6 +149,14 @@ TEST(LoadAnswer, ReadsBackWhatWasWritten) {
     write_bytes(*store::answer_path(store, key), text);
     EXPECT_EQ(store::load_answer(store, key), saved);
     EXPECT_FALSE(store::load_answer(store, "0123456789abcdef"));
+
+    // No saved file is larger than the limit: a larger one is none of ours,
+    // and is not read, whatever it holds.
+    text.resize(MAX_ANSWER_BYTES, ' ');
+    write_bytes(*store::answer_path(store, key), text);
+    EXPECT_EQ(store::load_answer(store, key), saved);
+    write_bytes(*store::answer_path(store, key), text + ' ');
+    EXPECT_FALSE(store::load_answer(store, key));
 }
 
 TEST(AnswerFiles, AreListedByTheJsonExtensionExactly) {
