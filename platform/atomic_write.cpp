@@ -220,10 +220,16 @@ std::expected<void, IoError> write_file_atomically(const fs::path& target_in, st
     if (folder.empty()) folder = ".";
     if (auto made = create_folders(folder, options.folder_mode); !made) return std::unexpected(made.error());
 
+    // Only a regular file is replaced: a rename over a device, a FIFO or a
+    // socket, reached through a link or not, would put a file in its place.
+    const bool exists = ::stat(target.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+        return std::unexpected(
+            at_path(std::make_error_code(std::errc::invalid_argument), "not a regular file", target_in));
     unsigned mode;
     if (options.mode) {
         mode = *options.mode & 07777;
-    } else if (::stat(target.c_str(), &st) == 0) {
+    } else if (exists) {
         mode = st.st_mode & 07777;
     } else {
         mode = 0666 & ~current_umask();

@@ -79,7 +79,8 @@ struct AtomicWriteOptions {
 };
 
 /// Replaces `target` with `content` in one rename. A symbolic link at the
-/// target stays a link and the file it points to is replaced. Missing folders
+/// target stays a link and the file it points to is replaced; what is not a
+/// regular file (a device, a FIFO, a socket) is never replaced. Missing folders
 /// are created. On failure the target is as it was and the temporary file is
 /// gone. Takes no lock: callers that need one hold `acquire_file_lock`.
 std::expected<void, IoError> write_file_atomically(const std::filesystem::path& target, std::string_view content,

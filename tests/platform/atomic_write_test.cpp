@@ -118,6 +118,21 @@ TEST_F(AtomicWrite, ALinkStaysALink) {
     EXPECT_EQ(read(real), "new");
 }
 
+TEST_F(AtomicWrite, WhatIsNoRegularFileIsNeverReplacedThroughALinkOrNot) {
+    const fs::path fifo = dir_ / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path link = dir_ / "history.jsonl";
+    fs::create_symlink(fifo, link);
+    for (const fs::path& target : {link, fifo}) {
+        auto result = write_file_atomically(target, "x");
+        ASSERT_FALSE(result) << target;
+        EXPECT_NE(result.error().text.find("not a regular file"), std::string::npos) << result.error().text;
+        EXPECT_TRUE(fs::is_fifo(fifo)) << target;
+    }
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_TRUE(others("fifo").size() == 1);  // the link, and no temporary
+}
+
 TEST_F(AtomicWrite, CrashBeforeTheRenameLeavesTheOldFileWhole) {
     const fs::path target = dir_ / "config.toml";
     const std::string old(100000, 'o');
