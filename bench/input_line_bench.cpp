@@ -36,18 +36,18 @@ struct KeyBench {
     bool typed = false;
 
     KeyBench() {
-        app.line = long_line();
-        app.cursor = app.line.size();
-        app.check_line();
+        app.input.line = long_line();
+        app.input.cursor = app.input.line.size();
+        app.input.check_line();
     }
 
     // Types "p" and takes it back on alternate keys: the line is 4095 and
     // 4096 bytes long, both checked.
     void key() {
         if (typed) {
-            app.edit_line(KeyCode::backspace, 0, false, false);
+            app.input.edit_line(app, KeyCode::backspace, 0, false, false);
         } else {
-            app.edit_line(KeyCode::character, U'p', false, false);
+            app.input.edit_line(app, KeyCode::character, U'p', false, false);
         }
         typed = !typed;
         buffer.reset();
@@ -60,8 +60,8 @@ struct KeyBench {
 void BM_KeyOnLongLine(benchmark::State& state) {
     KeyBench bench;
     for (auto _ : state) bench.key();
-    state.counters["diagnostics"] = static_cast<double>(bench.app.diagnostics.size());
-    state.counters["menu"] = static_cast<double>(bench.app.completions.size());
+    state.counters["diagnostics"] = static_cast<double>(bench.app.input.diagnostics.size());
+    state.counters["menu"] = static_cast<double>(bench.app.input.completions.size());
 }
 BENCHMARK(BM_KeyOnLongLine)->Unit(benchmark::kMicrosecond);
 

@@ -39,7 +39,7 @@ constexpr std::uint16_t kRows = 60;
 template <class Before>
 void draw_frames(benchmark::State& state, tui::HistoryEntry entry, Before before) {
     tui::App app;
-    app.line = entry.query;
+    app.input.line = entry.query;
     app.entries.push_back(std::move(entry));
     app.shown = 0;
     const auto& look = ui::appearance::appearance();

@@ -65,7 +65,7 @@ std::expected<std::size_t, CliError> write_commented(platform::TomlDocument& doc
         if (!row.key.starts_with("colors.")) {
             std::string text = before > 0 ? "\n" : "";
             text += "# ";
-            text += row.description;
+            text += description_text(row);
             text += "\n";
             if (!row.allowed.empty()) {
                 text += "# one of: ";
@@ -79,7 +79,7 @@ std::expected<std::size_t, CliError> write_commented(platform::TomlDocument& doc
         } else {
             entry.layout.before_key = std::string();
             entry.layout.after_key = name.size() >= 9 ? std::string() : std::string(9 - name.size(), ' ');
-            entry.layout.after_value = "  # " + std::string(row.description);
+            entry.layout.after_value = "  # " + description_text(row);
         }
         if (before == 0) {
             const auto dot = row.key.rfind('.');

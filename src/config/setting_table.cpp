@@ -84,8 +84,8 @@ constexpr std::array<SettingSpec, 42> kRows{{
      "TESSARIN_MATH", std::nullopt},
     {"ui.density", kDensity, "comfortable", "air around answers and panels: compact, comfortable, spacious",
      std::nullopt, "TESSARIN_DENSITY", std::nullopt},
-    {"ui.width", kFree, "100", "the widest an answer is drawn, in columns (40 to 240)", std::nullopt, "TESSARIN_WIDTH",
-     kWidth},
+    {"ui.width", kFree, "100", "the widest an answer is drawn, in columns ({min} to {max})", std::nullopt,
+     "TESSARIN_WIDTH", kWidth},
     {"ui.borders", kBorders, "rounded",
      "the lines between the parts of `tessarin tui` and the box of its questions: rounded, plain, double, none",
      std::nullopt, std::nullopt, std::nullopt},
@@ -97,12 +97,12 @@ constexpr std::array<SettingSpec, 42> kRows{{
      std::nullopt},
     {"ui.mouse", kOnOff, "on", "clicks and the wheel in `tessarin tui`; off leaves selecting text to your terminal",
      std::nullopt, std::nullopt, std::nullopt},
-    {"ui.history", kFree, "500", "queries `tessarin tui` remembers between sessions (0 to 5000; 0 remembers none)",
+    {"ui.history", kFree, "500", "queries `tessarin tui` remembers between sessions ({min} to {max}; 0 remembers none)",
      std::nullopt, std::nullopt, kHistory},
     {"ui.cache", kOnOff, "on",
      "keep answers, so that asking the same thing again in `tessarin tui` is instant and free", std::nullopt,
      std::nullopt, std::nullopt},
-    {"ui.cache_days", kFree, "7", "days a kept answer is trusted before the query is asked again (1 to 365)",
+    {"ui.cache_days", kFree, "7", "days a kept answer is trusted before the query is asked again ({min} to {max})",
      std::nullopt, std::nullopt, kCacheDays},
 
     colour_row("colors.dark.accent", 0, kDark),
@@ -153,6 +153,18 @@ const std::span<const SettingSpec> COLOR_SETTINGS = std::span<const SettingSpec>
 const std::span<const std::string_view> PALETTE_ROLES{kRoles};
 const std::span<const std::string_view> DARK_PALETTE_DEFAULTS{kDark};
 const std::span<const std::string_view> LIGHT_PALETTE_DEFAULTS{kLight};
+
+std::string description_text(const SettingSpec& row) {
+    std::string text(row.description);
+    if (!row.range) return text;
+    const auto fill = [&](std::string_view name, std::uint64_t value) {
+        for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at))
+            text.replace(at, name.size(), std::to_string(value));
+    };
+    fill("{min}", row.range->min);
+    fill("{max}", row.range->max);
+    return text;
+}
 
 std::string known_keys_text() {
     std::string out;

@@ -28,7 +28,8 @@ struct NumberRange {
 /// One row of the settings table: a key of config.toml with its allowed values
 /// (empty: free), the text shown for its built-in default, the comment written
 /// above it in the commented file, the option and variable that also set it,
-/// and for a number its range. Validation, the readers, the workbench and the
+/// and for a number its range (which the description names as "{min}" and
+/// "{max}"). Validation, the readers, the workbench and the
 /// `config` command all take a key's words, range and default from its row.
 struct SettingSpec {
     std::string_view key;
@@ -85,6 +86,10 @@ std::string_view on_off_text(bool on);
 
 /// Whether the writers store a whole-number text of this key as a TOML integer.
 bool is_numeric_key(std::string_view name);
+
+/// The row's description as written above its key, a number's "{min}" and
+/// "{max}" read from its range.
+std::string description_text(const SettingSpec& row);
 
 /// The 42 known keys joined with ", ".
 std::string known_keys_text();

@@ -273,7 +273,7 @@ std::optional<BodyKey> body_key(const App& app, const HistoryEntry& entry, std::
 
 std::vector<TextLine> entry_lines(const App& app, const HistoryEntry& entry, std::uint16_t width,
                                   const Appearance& look) {
-    const bool show_query = platform::trim_white_space(app.line) != platform::trim_white_space(entry.query);
+    const bool show_query = platform::trim_white_space(app.input.line) != platform::trim_white_space(entry.query);
     auto key = body_key(app, entry, width, show_query, look);
     if (!key) return tab_body(entry, app.tab, width, show_query, look, app.secret);
     BodyCache& cache = body_cache();
@@ -350,7 +350,7 @@ const std::vector<TextLine>& body_rows(const App& app, std::uint16_t width, cons
                                        std::vector<TextLine>& scratch) {
     const HistoryEntry* entry = shown_entry(app);
     const bool show_query =
-        entry != nullptr && platform::trim_white_space(app.line) != platform::trim_white_space(entry->query);
+        entry != nullptr && platform::trim_white_space(app.input.line) != platform::trim_white_space(entry->query);
     if (entry != nullptr && app.tab == AnswerTab::Result) {
         const auto* running = std::get_if<EntryOutcome::Ask>(&entry->outcome.value);
         if (running != nullptr && running->outcome)
@@ -468,7 +468,7 @@ std::vector<TextLine> answer_lines(const App& app, std::uint16_t width, const Ap
         for (TextLine& line : entry_lines(app, *entry, width, look)) lines.push_back(std::move(line));
         return lines;
     }
-    const std::string welcome = render_message_id(app.mode == Mode::Ask ? "tui-welcome-ask" : "tui-welcome");
+    const std::string welcome = render_message_id(app.input.mode == Mode::Ask ? "tui-welcome-ask" : "tui-welcome");
     for (std::string_view line : ui::lines::split_lines(welcome)) lines.push_back(example_lines(line));
     return lines;
 }

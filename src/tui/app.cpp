@@ -6,6 +6,7 @@
 #include "platform/terminal_safe.hpp"
 #include "platform/utf8_text.hpp"
 #include "protocol/error.hpp"
+#include "l10n/render.hpp"
 #include "src/base/error.hpp"
 
 namespace tessarin::tui {
@@ -147,7 +148,7 @@ App App::make(const cli::QueryFlags& flags, Store store, ui::appearance::AutoSwi
     if (sidebar != ui::appearance::AutoSwitch::automatic) app.panel = sidebar == ui::appearance::AutoSwitch::on;
     app.entries.reserve(history.size());
     for (const Record& record : history) {
-        (record.ask ? app.ask_recall : app.query_recall).push_back(record.query);
+        (record.ask ? app.input.ask_recall : app.input.query_recall).push_back(record.query);
         app.entries.push_back(HistoryEntry::stored(record, options));
     }
     return app;
@@ -258,7 +259,21 @@ Action App::answer_key(term::KeyCode code, char32_t ch, bool ctrl, bool alt) {
             break;
     }
     focus = Focus::Line;
-    return edit_line(code, ch, ctrl, alt);
+    return input.edit_line(*this, code, ch, ctrl, alt);
+}
+
+std::string App::effort_label() const {
+    if (!caller) return render_message_id("tui-default");
+    return render_text_to_string(
+        Text::message("tui-default-is")
+            .arg("effort", std::string(protocol::Enum<protocol::Effort>::name(caller->effort))));
+}
+
+std::vector<std::string> App::examples(bool ask) const {
+    if (ask)
+        return {render_message_id("tui-ask-example-1"), render_message_id("tui-ask-example-2"),
+                render_message_id("tui-ask-example-3")};
+    return {"integrate(x*exp(x), x)", "diff(sin(x)^2, x)", "limit(sin(x)/x, x = 0)"};
 }
 
 void App::add_click_region(ClickTarget target, const term::Rect& area) {

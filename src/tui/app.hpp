@@ -15,83 +15,33 @@
 #include <variant>
 #include <vector>
 
-#include "assist/completion.hpp"
 #include "protocol/account.hpp"
 #include "protocol/effort.hpp"
 #include "protocol/response.hpp"
-#include "protocol/wire_diagnostic.hpp"
 #include "src/ask/outcome.hpp"
 #include "src/cli/args.hpp"
 #include "src/ui/appearance.hpp"
 #include "src/ui/style.hpp"
+#include "src/tui/action.hpp"
 #include "src/tui/click.hpp"
 #include "src/tui/history_file.hpp"
+#include "src/tui/input_line.hpp"
+#include "src/tui/options_page.hpp"
 #include "src/tui/saved_answers.hpp"
 #include "src/tui/store.hpp"
 #include "term/event.hpp"
 
 namespace tessarin {
 struct CliError;
-namespace assist {
-struct SignatureHelp;
-}
 }  // namespace tessarin
 
 namespace tessarin::tui {
 
-/// What Enter sends.
-enum class Mode : std::uint8_t { Query, Ask };
 /// Who takes the keys.
 enum class Focus : std::uint8_t { Line, Answer, List };
 /// The page drawn over the workbench.
 enum class Overlay : std::uint8_t { WipeHistory, WipeAnswers, Help, Usage, Options, ListPage };
 enum class AnswerTab : std::uint8_t { Result, Steps, TeX, Details };
-
-/// One item of the completion menu: the local assistant's candidate.
-using assist::CompletionItem;
-
-/// What a handler asks the run loop to do.
-struct Action {
-    /// Redraw only.
-    struct None {
-        bool operator==(const None&) const = default;
-    };
-    struct Ask {
-        std::string question{};
-        bool operator==(const Ask&) const = default;
-    };
-    struct Query {
-        std::string query{};
-        /// F5: send even when a saved answer would do.
-        bool again = false;
-        bool operator==(const Query&) const = default;
-    };
-    struct ShowUsage {
-        bool operator==(const ShowUsage&) const = default;
-    };
-    struct Copy {
-        /// The whole answer as Markdown rather than what the tab shows.
-        bool all = false;
-        bool operator==(const Copy&) const = default;
-    };
-    struct StopWaiting {
-        bool operator==(const StopWaiting&) const = default;
-    };
-    struct SaveSetting {
-        /// A fixed configuration key.
-        std::string_view key{};
-        std::string value{};
-        bool operator==(const SaveSetting&) const = default;
-    };
-    struct Quit {
-        bool operator==(const Quit&) const = default;
-    };
-
-    using Variant = std::variant<None, Ask, Query, ShowUsage, Copy, StopWaiting, SaveSetting, Quit>;
-    Variant value = None{};
-
-    bool operator==(const Action&) const = default;
-};
 
 /// The options a query or ask is sent with, as the workbench holds them.
 struct QueryOptions {
@@ -180,34 +130,7 @@ struct Notice {
 
 /// The workbench state.
 struct App {
-    // ---- the input line
-    std::string line{};
-    /// A byte offset in `line`, on a character boundary.
-    std::size_t cursor = 0;
-    Mode mode = Mode::Query;
-    /// The line of the other mode, swapped in when the mode changes.
-    std::string other_line{};
-    /// The line holds the shown entry's query: a typed character replaces it.
-    bool line_from_entry = false;
-    /// Oldest first.
-    std::vector<std::string> query_recall{};
-    std::vector<std::string> ask_recall{};
-    /// While recalling: how far back, 0 being the newest.
-    std::optional<std::size_t> recall{};
-    std::string unsent_line{};
-    /// At most 6 items.
-    std::vector<CompletionItem> completions{};
-    std::size_t completion_choice = 0;
-    bool menu_open = false;
-    std::vector<protocol::Diagnostic> diagnostics{};
-    /// The documented call under the cursor; null when none.
-    std::shared_ptr<const assist::SignatureHelp> signature{};
-    /// While set, `check_line` only notes that the line needs its check: the
-    /// loop sets it for a burst of typed characters, whose findings and
-    /// completions are those of the last one, and settles before it reads or
-    /// draws the line again.
-    bool check_deferred = false;
-    bool check_due = false;
+    InputLine input{};
 
     // ---- the query list and the answer view
     /// Oldest first.
@@ -233,9 +156,7 @@ struct App {
     /// Where a wipe dialog returns to (`Options` or `ListPage`).
     std::optional<Overlay> overlay_back{};
     std::vector<ui::TextLine> usage_lines{};
-    /// 0..17.
-    std::size_t option_row = 0;
-    std::size_t option_scroll = 0;
+    settings::OptionsPage options{};
     StoreStats stats{};
     std::optional<Notice> notice{};
     /// A query or ask task is running.
@@ -278,28 +199,8 @@ struct App {
     void cycle_focus(int step);
     /// A key while the answer has the focus.
     Action answer_key(term::KeyCode code, char32_t ch, bool ctrl, bool alt);
-    /// A key for the line editor.
-    Action edit_line(term::KeyCode code, char32_t ch, bool ctrl, bool alt);
-    /// Inserts `ch` at the cursor, which moves after it.
-    void insert_at_cursor(char32_t ch);
-    /// Where Ctrl-W starts deleting.
-    std::size_t word_start() const;
-    /// The word being typed: the word characters that end at the cursor.
-    std::string_view completion_word_start() const;
-    /// Recalls the text `n` steps back in the mode's recall list (0 the newest).
-    void recall_at(std::size_t n);
-    /// Down while recalling: one step forward, or back to the unsent line.
-    void recall_next();
-    /// Runs the local check of the line again.
-    void check_line();
-    /// Runs a check that `check_deferred` put off.
-    void settle_line();
-    /// The completion menu for a word of at least `min_chars` characters.
-    void update_completions(std::size_t min_chars);
-    /// Puts the chosen completion into the line.
-    void accept_completion();
-    /// Records `text` for recall and gives the action that sends (or asks) it.
-    Action submit_line(std::string text, bool again);
+    /// Takes the options an entry was sent with as those of the next query.
+    void restore_options(const QueryOptions& options);
     /// What the header and the options page call the account's default effort.
     std::string effort_label() const;
     /// The three examples of the first screen.
@@ -341,8 +242,6 @@ struct App {
     void wipe();
     /// Shows a notice for 3 seconds.
     void show_notice(std::string text, bool ok);
-    /// Changes option `row` of the options page one step (`step` +1 or -1).
-    Action change_option(std::size_t row, int step);
     /// What y copies from tab `tab` of `entry`; none when that is empty.
     static std::optional<std::string> copy_text(const HistoryEntry& entry, AnswerTab tab);
 };

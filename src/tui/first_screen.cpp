@@ -57,7 +57,7 @@ void draw_example(term::Buffer& buffer, App& app, const Rect& body, std::uint16_
                   const std::string& example, std::uint16_t typeset_column, const view::Appearance& look) {
     const std::uint16_t x = saturating_add(body.x, 2);
     const std::uint16_t text_width = saturating_sub(body.width, 3);
-    if (app.mode == Mode::Ask) {
+    if (app.input.mode == Mode::Ask) {
         buffer.set_string(x, y, example, {}, text_width);
     } else {
         buffer.set_line(x, y, TextLine{ui::highlight::highlight(example), {}, {}}, text_width);
@@ -101,13 +101,13 @@ void draw_recent(term::Buffer& buffer, App& app, const Rect& body, std::uint16_t
 }  // namespace
 
 InputBox draw_first_screen(term::Buffer& buffer, App& app, const Rect& body, std::uint64_t tick,
-                           const view::Appearance& look, const FramePieces& pieces) {
+                           const view::Appearance& look, const DrawInput& draw_input) {
     app.panel_shown = false;
     const std::uint16_t text_width = saturating_sub(body.width, 3);
     const std::size_t recent = std::min(app.entries.size(), RECENT_ROWS);
-    const std::vector<std::string> examples = app.examples(app.mode == Mode::Ask);
+    const std::vector<std::string> examples = app.examples(app.input.mode == Mode::Ask);
     const std::size_t n = examples.size();
-    const std::string intro = render_message_id(app.mode == Mode::Ask ? "tui-intro-ask" : "tui-intro");
+    const std::string intro = render_message_id(app.input.mode == Mode::Ask ? "tui-intro-ask" : "tui-intro");
     const std::size_t i = term::display_width(intro) <= text_width ? 1 : 2;
 
     const std::size_t without_recent = i + n + 6;
@@ -126,13 +126,13 @@ InputBox draw_first_screen(term::Buffer& buffer, App& app, const Rect& body, std
         row = saturating_add(body.y, clamp16(saturating_sub(body.height, clamp16(n + 5)) / 3));
     }
 
-    const InputBox input = pieces.input(buffer, app, Rect(body.x, row, body.width, INPUT_ROWS), tick, false, look);
+    const InputBox input = draw_input(buffer, app, Rect(body.x, row, body.width, INPUT_ROWS), tick, false, look);
 
     const std::uint16_t heading = saturating_add(row, 4);
     view::draw_section_title(buffer, app, Rect(body.x, heading, body.width, 1), heading, render_message_id("tui-try"),
                              look);
     std::uint16_t typeset_column = 0;
-    if (app.mode == Mode::Query && look.unicode) {
+    if (app.input.mode == Mode::Query && look.unicode) {
         std::size_t widest = 0;
         for (const std::string& e : examples) widest = std::max(widest, term::display_width(e));
         const std::size_t c = 4 + widest;

@@ -8,13 +8,13 @@
 
 #include "src/tui/app.hpp"
 #include "src/tui/draw_helpers.hpp"
-#include "src/tui/frame.hpp"
+#include "src/tui/input_box.hpp"
 
 namespace tessarin::tui::pages {
 
-/// Draws the first screen over `body`, the input box through `pieces`, and
+/// Draws the first screen over `body`, the input box through `input`, and
 /// returns what the input box handed back.
 InputBox draw_first_screen(term::Buffer& buffer, App& app, const term::Rect& body, std::uint64_t tick,
-                           const view::Appearance& look, const FramePieces& pieces = FramePieces::standard());
+                           const view::Appearance& look, const DrawInput& input = view::draw_input);
 
 }  // namespace tessarin::tui::pages

@@ -37,13 +37,13 @@ void draw_completion_menu(term::Buffer& buffer, App& app, const Rect& body, std:
     buffer.clear(menu);
     app.add_click_region(click::Area{click::Area::Kind::popup}, menu);
     std::size_t label_width = 0;
-    for (const CompletionItem& item : app.completions)
+    for (const CompletionItem& item : app.input.completions)
         label_width = std::max(label_width, term::display_width(item.label));
     const std::size_t detail_width = saturating_sub(body.width, clamp16(label_width + 6));
     const term::TextStyle muted = view::rule_style(view::Rule::muted, look);
-    for (std::size_t i = 0; i < app.completions.size() && i < rows; ++i) {
-        const CompletionItem& item = app.completions[i];
-        const bool chosen = app.menu_open && i == app.completion_choice;
+    for (std::size_t i = 0; i < app.input.completions.size() && i < rows; ++i) {
+        const CompletionItem& item = app.input.completions[i];
+        const bool chosen = app.input.menu_open && i == app.input.completion_choice;
         term::TextStyle chosen_style = view::rule_style(view::Rule::emphasis, look).adding(term::Modifier::bold);
         if (look.color_mode == ui::appearance::ColorMode::none)
             chosen_style = chosen_style.adding(term::Modifier::reversed);
@@ -89,10 +89,8 @@ const FramePieces& FramePieces::standard() {
         .header = view::draw_header,
         .footer = view::draw_footer,
         .page = pages::draw_page,
-        .first_screen =
-            [](term::Buffer& buffer, App& app, const Rect& area, std::uint64_t tick, const Look& look) {
-                return pages::draw_first_screen(buffer, app, area, tick, look, standard());
-            },
+        .first_screen = [](term::Buffer& buffer, App& app, const Rect& area, std::uint64_t tick,
+                           const Look& look) { return pages::draw_first_screen(buffer, app, area, tick, look); },
     };
     return pieces;
 }
@@ -177,7 +175,7 @@ void draw_frame(term::Frame& frame, App& app, std::uint64_t tick, const view::Ap
     pieces.header(buffer, app, header, look);
     pieces.footer(buffer, app, footer, look);
 
-    if (!app.completions.empty() && input) {
+    if (!app.input.completions.empty() && input) {
         const std::uint16_t below = saturating_add(input->area.y, input->area.height);
         draw_completion_menu(buffer, app, body, saturating_add(below, input->area.height >= 3 ? 1 : 0), look);
     }

@@ -10,6 +10,7 @@
 
 #include "src/base/error.hpp"
 #include "src/tui/draw_helpers.hpp"
+#include "src/tui/input_box.hpp"
 #include "src/tui/list_view.hpp"
 #include "term/screen.hpp"
 
@@ -17,19 +18,11 @@ namespace tessarin::tui {
 
 struct App;
 
-/// What the input box hands back: the rectangle it drew in and where the
-/// cursor of the line is.
-struct InputBox {
-    term::Rect area{};
-    std::optional<term::Position> cursor{};
-};
-
 /// The pieces a frame lays out; each draws only inside the rectangle it is
 /// given. Tests replace them to see the geometry.
 struct FramePieces {
     using Look = view::Appearance;
-    std::function<InputBox(term::Buffer&, App&, const term::Rect&, std::uint64_t tick, bool compact, const Look&)>
-        input;
+    DrawInput input;
     /// The answer's body lines at a text width, to measure the answer.
     std::function<std::vector<term::TextLine>(const App&, std::uint16_t width, const Look&)> answer_lines;
     /// How many rows those lines take at that width; when set, it is asked

@@ -44,11 +44,11 @@ std::string_view hint_set(const App& app) {
                 return "tui-footer-wipe";
         }
     }
-    if (app.menu_open && !app.completions.empty()) return "tui-footer-menu";
+    if (app.input.menu_open && !app.input.completions.empty()) return "tui-footer-menu";
     if (app.focus == Focus::Answer) return "tui-footer-answer";
     if (app.focus == Focus::List) return "tui-footer-history";
     const bool shown = app.shown.has_value();
-    if (app.mode == Mode::Ask) return shown ? "tui-footer-ask" : "tui-footer-ask-start";
+    if (app.input.mode == Mode::Ask) return shown ? "tui-footer-ask" : "tui-footer-ask-start";
     return shown ? "tui-footer" : "tui-footer-start";
 }
 
@@ -57,7 +57,7 @@ std::string_view hint_set(const App& app) {
 RowItem status_chips(Chip chip, const App& app, const Appearance& look) {
     switch (chip) {
         case Chip::Mode: {
-            const bool ask = app.mode == Mode::Ask;
+            const bool ask = app.input.mode == Mode::Ask;
             const std::string mode = render_message_id(ask ? "tui-mode-ask" : "tui-mode-query");
             return chip_item(render_text_to_string(Text::message("tui-chip-mode").arg("value", mode)), ask,
                              click::Mode{}, look);
@@ -98,7 +98,7 @@ void draw_header(term::Buffer& buffer, App& app, const term::Rect& area, const A
     std::size_t total = 0;
     bool any = false;
     for (const Chip chip : CHIP_PRIORITY) {
-        if (chip == Chip::Steps && app.mode == Mode::Ask) continue;
+        if (chip == Chip::Steps && app.input.mode == Mode::Ask) continue;
         RowItem item = status_chips(chip, app, look);
         const std::size_t next = total + width_of(item.span.text) + (any ? SEPARATOR_COLUMNS : 0);
         if (next > available) break;

@@ -45,8 +45,8 @@ bool is_error(const protocol::Diagnostic& d) { return d.severity == protocol::Se
 // columns; in query mode each takes its syntax style and the marks of the
 // findings over it.
 std::vector<TextRun> visible_line(const App& app, std::size_t first, std::size_t width, const Appearance& look) {
-    const std::string_view line = app.line;
-    const bool query = app.mode == Mode::Query;
+    const std::string_view line = app.input.line;
+    const bool query = app.input.mode == Mode::Query;
     const std::vector<ui::highlight::StyleRange> ranges =
         query ? ui::highlight::token_styles(line) : std::vector<ui::highlight::StyleRange>{};
     const auto error_fg = rule_style(Rule::error, look).fg;
@@ -69,7 +69,7 @@ std::vector<TextRun> visible_line(const App& app, std::size_t first, std::size_t
         if (query) {
             while (range < ranges.size() && ranges[range].end <= start) ++range;
             if (range < ranges.size() && ranges[range].start <= start) style = ranges[range].style;
-            for (const protocol::Diagnostic& d : app.diagnostics) {
+            for (const protocol::Diagnostic& d : app.input.diagnostics) {
                 const std::size_t from = d.span.start;
                 const std::size_t to = std::max<std::size_t>(d.span.end, from + 1);
                 if (start < from || start >= to) continue;
@@ -116,8 +116,8 @@ InputBox draw_input(term::Buffer& buffer, App& app, const Rect& area, std::uint6
 
     const std::uint16_t x = term::saturating_add(area.x, 2);
     const std::uint16_t w = term::saturating_sub(area.width, 2);
-    const std::size_t cursor = std::min(app.cursor, app.line.size());
-    const std::uint16_t c = clamp16(term::display_width(std::string_view(app.line).substr(0, cursor)));
+    const std::size_t cursor = std::min(app.input.cursor, app.input.line.size());
+    const std::uint16_t c = clamp16(term::display_width(std::string_view(app.input.line).substr(0, cursor)));
     const std::uint16_t s = line_scroll(c, w);
 
     if (area.height > 0 && w > 0) {
@@ -125,7 +125,7 @@ InputBox draw_input(term::Buffer& buffer, App& app, const Rect& area, std::uint6
         std::optional<TextLine> second;
         std::optional<TextLine> third;
         if (compact) {
-            const bool signature_instead = app.diagnostics.empty() && !app.waiting && app.signature;
+            const bool signature_instead = app.input.diagnostics.empty() && !app.waiting && app.input.signature;
             second = signature_instead ? signature_line(app, look) : status_line(app, look);
         } else {
             second = status_line(app, look);
@@ -141,8 +141,8 @@ InputBox draw_input(term::Buffer& buffer, App& app, const Rect& area, std::uint6
 
 TextLine status_line(const App& app, const Appearance& look) {
     TextLine out;
-    if (!app.diagnostics.empty()) {
-        const protocol::Diagnostic& d = app.diagnostics.front();
+    if (!app.input.diagnostics.empty()) {
+        const protocol::Diagnostic& d = app.input.diagnostics.front();
         const std::string mark = look.unicode ? "\u2718" : "x";
         out.runs.push_back({mark + " " + d.message, rule_style(is_error(d) ? Rule::error : Rule::warning, look)});
         if (d.hint) out.runs.push_back(muted("  " + *d.hint, look));
@@ -152,11 +152,11 @@ TextLine status_line(const App& app, const Appearance& look) {
         out.runs.push_back(muted(render_message_id("tui-title-working"), look));
         return out;
     }
-    const bool blank = platform::trim_white_space(app.line).empty();
-    if (app.mode == Mode::Ask) {
+    const bool blank = platform::trim_white_space(app.input.line).empty();
+    if (app.input.mode == Mode::Ask) {
         if (blank) {
             out.runs.push_back(muted(render_message_id("tui-ask-empty"), look));
-        } else if (app.line_from_entry) {
+        } else if (app.input.line_from_entry) {
             out.runs.push_back(muted(render_message_id("tui-line-sent"), look));
         }
         return out;
@@ -169,9 +169,9 @@ TextLine status_line(const App& app, const Appearance& look) {
         return out;
     }
     if (look.unicode) {
-        if (auto spans = reading(app.line)) out.runs = std::move(*spans);
+        if (auto spans = reading(app.input.line)) out.runs = std::move(*spans);
     }
-    if (app.line_from_entry) {
+    if (app.input.line_from_entry) {
         if (!out.runs.empty()) out.runs.push_back(muted("  \u00B7  ", look));
         out.runs.push_back(muted(render_message_id("tui-line-sent"), look));
     }
@@ -180,8 +180,9 @@ TextLine status_line(const App& app, const Appearance& look) {
 
 TextLine signature_line(const App& app, const Appearance& look) {
     TextLine out;
-    if (!app.signature || app.signature->active_signature >= app.signature->signatures.size()) return out;
-    const assist::SignatureInfo& form = app.signature->signatures[app.signature->active_signature];
+    if (!app.input.signature || app.input.signature->active_signature >= app.input.signature->signatures.size())
+        return out;
+    const assist::SignatureInfo& form = app.input.signature->signatures[app.input.signature->active_signature];
     const std::string_view label = form.label;
 
     const std::size_t open = label.find('(');
@@ -197,7 +198,7 @@ TextLine signature_line(const App& app, const Appearance& look) {
         search = at + param.label.size();
     }
     const std::size_t k =
-        form.params.empty() ? 0 : std::min<std::size_t>(app.signature->active_parameter, form.params.size() - 1);
+        form.params.empty() ? 0 : std::min<std::size_t>(app.input.signature->active_parameter, form.params.size() - 1);
 
     const auto hit = k < found.size() ? found[k] : std::nullopt;
     if (hit && hit->first < hit->second) {

@@ -4,8 +4,28 @@
 // the status and signature lines under it.
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 
-#include "src/tui/frame.hpp"
+#include "src/tui/draw_helpers.hpp"
+#include "term/buffer.hpp"
+#include "term/screen.hpp"
+
+namespace tessarin::tui {
+
+/// What the input box hands back: the rectangle it drew in and where the
+/// cursor of the line is.
+struct InputBox {
+    term::Rect area{};
+    std::optional<term::Position> cursor{};
+};
+
+/// A drawing of the input box, as `view::draw_input` does it; tests put
+/// their own in its place to see the geometry.
+using DrawInput = std::function<InputBox(term::Buffer&, App&, const term::Rect&, std::uint64_t tick, bool compact,
+                                         const view::Appearance&)>;
+
+}  // namespace tessarin::tui
 
 namespace tessarin::tui::view {
 

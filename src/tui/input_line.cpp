@@ -1,5 +1,5 @@
-// The workbench's input line: editing keys, recall of earlier texts, the
-// live check with its signature help, and the completion menu.
+#include "src/tui/input_line.hpp"
+
 #include <algorithm>
 
 #include "assist/completion.hpp"
@@ -10,6 +10,7 @@
 #include "src/checker/check_bridge.hpp"
 #include "src/tui/app.hpp"
 #include "src/ui/alphabetic.hpp"
+#include "term/width.hpp"
 
 namespace tessarin::tui {
 
@@ -50,50 +51,56 @@ std::size_t word_run_start(std::string_view text, std::size_t end) {
     return end;
 }
 
-bool is_bare(const CompletionItem& item) { return item.kind != assist::CompletionKind::Function; }
-
-bool checks(const App& app) {
-    return app.mode == Mode::Query && app.line.size() <= MAX_CHECKED_BYTES &&
-           !platform::trim_white_space(app.line).empty();
+// Columns a character takes on the input line: none for controls, one below
+// U+007F, its display width from U+00A0.
+std::size_t line_columns(char32_t c) {
+    if (c < 0x20 || (c >= 0x7F && c < 0xA0)) return 0;
+    if (c < 0x7F) return 1;
+    return term::display_width(c);
 }
 
-void clear_completions(App& app) {
-    app.completions.clear();
-    app.completion_choice = 0;
-    app.menu_open = false;
+// The byte offset of the character under `target` display columns.
+std::size_t offset_at_column(std::string_view line, std::size_t target) {
+    std::size_t pos = 0;
+    std::size_t columns = 0;
+    while (pos < line.size()) {
+        std::size_t next = pos;
+        const char32_t c = platform::decode_utf8_lossy(line, next);
+        columns += line_columns(c);
+        if (columns > target) return pos;
+        pos = next;
+    }
+    return line.size();
+}
+
+bool is_bare(const CompletionItem& item) { return item.kind != assist::CompletionKind::Function; }
+
+bool checks(const InputLine& input) {
+    return input.mode == Mode::Query && input.line.size() <= MAX_CHECKED_BYTES &&
+           !platform::trim_white_space(input.line).empty();
 }
 
 // The checker's findings and the signature help of the line as it stands; a
 // checker that cannot run leaves no findings and says nothing.
-void check_and_help(App& app) {
-    app.diagnostics.clear();
-    app.signature.reset();
-    if (!checks(app)) return;
-    if (auto report = checker::run_checker(app.line)) app.diagnostics = std::move(report->diagnostics);
-    if (auto help = assist::signature_help(app.line, app.cursor, assist::Language::English))
-        app.signature = std::make_shared<const assist::SignatureHelp>(std::move(*help));
+void check_and_help(InputLine& input) {
+    input.diagnostics.clear();
+    input.signature.reset();
+    if (!checks(input)) return;
+    if (auto report = checker::run_checker(input.line)) input.diagnostics = std::move(report->diagnostics);
+    if (auto help = assist::signature_help(input.line, input.cursor, assist::Language::English))
+        input.signature = std::make_shared<const assist::SignatureHelp>(std::move(*help));
 }
 
-std::vector<std::string>& recall_list(App& app) { return app.mode == Mode::Ask ? app.ask_recall : app.query_recall; }
-
-void step_choice(App& app, int step) {
-    const auto n = static_cast<long>(app.completions.size());
+void step_choice(InputLine& input, int step) {
+    const auto n = static_cast<long>(input.completions.size());
     if (n == 0) return;
-    app.completion_choice = static_cast<std::size_t>(((static_cast<long>(app.completion_choice) + step) % n + n) % n);
-}
-
-void restore_options(App& app, const QueryOptions& options) {
-    app.effort = options.effort;
-    app.steps = options.steps;
-    app.alternatives_on = options.alternatives_on && options.steps;
-    app.alternatives = options.alternatives;
-    app.why = options.why;
-    app.detail = options.detail;
+    input.completion_choice =
+        static_cast<std::size_t>(((static_cast<long>(input.completion_choice) + step) % n + n) % n);
 }
 
 }  // namespace
 
-void App::insert_at_cursor(char32_t ch) {
+void InputLine::insert_at_cursor(char32_t ch) {
     // Controls never enter the line: they would reach the checker and the service unseen.
     if (ch < 0x20 || (ch >= 0x7F && ch <= 0x9F) || (ch >= 0xD800 && ch <= 0xDFFF) || ch > 0x10FFFF) return;
     std::string bytes;
@@ -103,7 +110,7 @@ void App::insert_at_cursor(char32_t ch) {
     cursor += bytes.size();
 }
 
-std::size_t App::word_start() const {
+std::size_t InputLine::word_start() const {
     const std::string_view before = platform::trim_white_space_end(std::string_view(line).substr(0, cursor));
     if (before.empty()) return 0;
     const std::size_t start = word_run_start(before, before.size());
@@ -111,17 +118,17 @@ std::size_t App::word_start() const {
     return previous_boundary(before, before.size());
 }
 
-std::string_view App::completion_word_start() const {
+std::string_view InputLine::completion_word_start() const {
     const std::string_view before = std::string_view(line).substr(0, std::min(cursor, line.size()));
     return before.substr(word_run_start(before, before.size()));
 }
 
-void App::check_line() {
+void InputLine::check_line() {
     check_due = check_deferred;
     if (check_due) return;
     check_and_help(*this);
     if (!checks(*this)) {
-        clear_completions(*this);
+        clear_completions();
         return;
     }
     update_completions(2);
@@ -129,13 +136,13 @@ void App::check_line() {
 
 void prepare_completions() { (void)assist::completion_names(); }
 
-void App::settle_line() {
+void InputLine::settle_line() {
     if (!check_due) return;
     check_deferred = false;
     check_line();
 }
 
-void App::update_completions(std::size_t min_chars) {
+void InputLine::update_completions(std::size_t min_chars) {
     completion_choice = 0;
     const std::string_view word = completion_word_start();
     if (platform::count_chars(word) < min_chars) {
@@ -147,7 +154,7 @@ void App::update_completions(std::size_t min_chars) {
     if (completions.size() == 1 && completions.front().label == word) completions.clear();
 }
 
-void App::accept_completion() {
+void InputLine::accept_completion() {
     if (completion_choice >= completions.size()) return;
     const CompletionItem item = completions[completion_choice];
     const std::size_t start = std::min<std::size_t>(item.replace_start, line.size());
@@ -158,43 +165,107 @@ void App::accept_completion() {
     cursor = start + text.size();
     recall.reset();
     line_from_entry = false;
-    clear_completions(*this);
+    clear_completions();
     check_and_help(*this);
 }
 
-Action App::submit_line(std::string text, bool again) {
-    std::vector<std::string>& list = recall_list(*this);
+Action InputLine::submit_line(std::string text, bool again) {
+    std::vector<std::string>& list = recall_list();
     std::erase(list, text);
     list.push_back(text);
     recall.reset();
     unsent_line.clear();
-    clear_completions(*this);
+    clear_completions();
     if (mode == Mode::Ask) return Action{Action::Ask{std::move(text)}};
     return Action{Action::Query{std::move(text), again}};
 }
 
-void App::recall_at(std::size_t n) {
-    const std::vector<std::string>& list = recall_list(*this);
+std::vector<std::string>& InputLine::recall_list() { return mode == Mode::Ask ? ask_recall : query_recall; }
+
+void InputLine::clear_completions() {
+    completions.clear();
+    completion_choice = 0;
+    menu_open = false;
+}
+
+void InputLine::show_entry_text(Mode entry_mode, const std::string& text) {
+    mode = entry_mode;
+    line = text;
+    cursor = line.size();
+    line_from_entry = true;
+    recall.reset();
+    completions.clear();
+    check_line();
+}
+
+void InputLine::clear_line() {
+    line.clear();
+    cursor = 0;
+    recall.reset();
+    menu_open = false;
+    check_line();
+}
+
+void InputLine::switch_mode() {
+    mode = mode == Mode::Query ? Mode::Ask : Mode::Query;
+    std::swap(line, other_line);
+    cursor = line.size();
+    recall.reset();
+    unsent_line.clear();
+    line_from_entry = false;
+    menu_open = false;
+    check_line();
+}
+
+void InputLine::paste(std::string_view text) {
+    if (line_from_entry) {
+        line.clear();
+        cursor = 0;
+        line_from_entry = false;
+    }
+    cursor = std::min(cursor, line.size());
+    line.insert(cursor, text);
+    cursor += text.size();
+    recall.reset();
+    menu_open = false;
+    check_line();
+}
+
+void InputLine::click_at(std::size_t column) {
+    line_from_entry = false;
+    cursor = offset_at_column(line, column);
+    check_line();
+    completions.clear();
+}
+
+void InputLine::choose_completion(std::size_t index) {
+    completion_choice = index;
+    menu_open = true;
+    accept_completion();
+}
+
+void InputLine::recall_at(App& app, std::size_t n) {
+    const std::vector<std::string>& list = recall_list();
     if (n >= list.size()) return;
     line_from_entry = false;
     line = list[list.size() - 1 - n];
     cursor = line.size();
     recall = n;
     check_line();
-    clear_completions(*this);
+    clear_completions();
     const bool ask = mode == Mode::Ask;
-    for (std::size_t i = entries.size(); i-- > 0;) {
-        if (entries[i].query != line || entries[i].ask != ask) continue;
-        show_entry(i);
-        if (!std::holds_alternative<EntryOutcome::Stored>(entries[i].outcome.value))
-            restore_options(*this, entries[i].options);
+    for (std::size_t i = app.entries.size(); i-- > 0;) {
+        const HistoryEntry& entry = app.entries[i];
+        if (entry.query != line || entry.ask != ask) continue;
+        app.show_entry(i);
+        if (!std::holds_alternative<EntryOutcome::Stored>(entry.outcome.value)) app.restore_options(entry.options);
         break;
     }
 }
 
-void App::recall_next() {
+void InputLine::recall_next(App& app) {
     if (!recall) return;
-    if (*recall > 0) return recall_at(*recall - 1);
+    if (*recall > 0) return recall_at(app, *recall - 1);
     recall.reset();
     line_from_entry = false;
     line = std::move(unsent_line);
@@ -203,21 +274,7 @@ void App::recall_next() {
     check_line();
 }
 
-std::string App::effort_label() const {
-    if (!caller) return render_message_id("tui-default");
-    return render_text_to_string(
-        Text::message("tui-default-is")
-            .arg("effort", std::string(protocol::Enum<protocol::Effort>::name(caller->effort))));
-}
-
-std::vector<std::string> App::examples(bool ask) const {
-    if (ask)
-        return {render_message_id("tui-ask-example-1"), render_message_id("tui-ask-example-2"),
-                render_message_id("tui-ask-example-3")};
-    return {"integrate(x*exp(x), x)", "diff(sin(x)^2, x)", "limit(sin(x)/x, x = 0)"};
-}
-
-Action App::edit_line(KeyCode code, char32_t ch, bool ctrl, bool alt) {
+Action InputLine::edit_line(App& app, KeyCode code, char32_t ch, bool ctrl, bool alt) {
     const bool from_entry = line_from_entry;
     switch (code) {
         case KeyCode::enter:
@@ -237,7 +294,7 @@ Action App::edit_line(KeyCode code, char32_t ch, bool ctrl, bool alt) {
         menu_open = false;
         check_line();
     };
-    const auto has_entry = [this] { return shown && *shown < entries.size(); };
+    const auto has_entry = [&app] { return app.shown && *app.shown < app.entries.size(); };
 
     switch (code) {
         case KeyCode::character: {
@@ -297,9 +354,9 @@ Action App::edit_line(KeyCode code, char32_t ch, bool ctrl, bool alt) {
             const bool left = code == KeyCode::left;
             // With Ctrl or Alt the key stays the cursor's, also on an empty line.
             if (plain && line.empty() && has_entry()) {
-                const auto next = static_cast<AnswerTab>((static_cast<int>(tab) + (left ? 3 : 1)) % 4);
-                if (next != tab) scroll = 0;
-                tab = next;
+                const auto next = static_cast<AnswerTab>((static_cast<int>(app.tab) + (left ? 3 : 1)) % 4);
+                if (next != app.tab) app.scroll = 0;
+                app.tab = next;
                 break;
             }
             if (left && cursor > 0) cursor = previous_boundary(line, cursor);
@@ -310,12 +367,12 @@ Action App::edit_line(KeyCode code, char32_t ch, bool ctrl, bool alt) {
         case KeyCode::up:
             if (menu_open) {
                 step_choice(*this, -1);
-            } else if (!recall_list(*this).empty()) {
+            } else if (!recall_list().empty()) {
                 if (!recall) {
                     unsent_line = line;
-                    recall_at(0);
+                    recall_at(app, 0);
                 } else {
-                    recall_at(std::min(*recall + 1, recall_list(*this).size() - 1));
+                    recall_at(app, std::min(*recall + 1, recall_list().size() - 1));
                 }
             }
             break;
@@ -323,15 +380,15 @@ Action App::edit_line(KeyCode code, char32_t ch, bool ctrl, bool alt) {
             if (menu_open) {
                 step_choice(*this, 1);
             } else if (recall) {
-                recall_next();
+                recall_next(app);
             } else if (line.empty() && has_entry()) {
-                focus = Focus::Answer;
+                app.focus = Focus::Answer;
             }
             break;
         case KeyCode::page_up:
         case KeyCode::page_down: {
             const int delta = code == KeyCode::page_up ? -PAGE_ROWS : PAGE_ROWS;
-            scroll = static_cast<std::uint16_t>(std::clamp(int{scroll} + delta, 0, int{scroll_max}));
+            app.scroll = static_cast<std::uint16_t>(std::clamp(int{app.scroll} + delta, 0, int{app.scroll_max}));
             break;
         }
         case KeyCode::tab:
@@ -339,7 +396,7 @@ Action App::edit_line(KeyCode code, char32_t ch, bool ctrl, bool alt) {
             const int step = code == KeyCode::tab ? 1 : -1;
             if (completions.empty() && mode == Mode::Query && !menu_open) update_completions(1);
             if (completions.empty()) {
-                cycle_focus(step);
+                app.cycle_focus(step);
             } else if (menu_open) {
                 step_choice(*this, step);
             } else {
@@ -353,14 +410,14 @@ Action App::edit_line(KeyCode code, char32_t ch, bool ctrl, bool alt) {
                 accept_completion();
                 break;
             }
-            if (waiting) break;
+            if (app.waiting) break;
             std::string text(platform::trim_white_space(line));
             if (text.empty()) break;
             line_from_entry = true;
             return submit_line(std::move(text), false);
         }
         case KeyCode::esc:
-            if (!completions.empty()) clear_completions(*this);
+            if (!completions.empty()) clear_completions();
             break;
         default:
             break;

@@ -8,10 +8,12 @@
 #include <utility>
 
 #include "src/config/setting_table.hpp"
+#include "src/tui/app.hpp"
 #include "l10n/render.hpp"
 #include "src/ui/appearance.hpp"
 #include "src/ui/canvas.hpp"
 #include "term/paragraph.hpp"
+#include "term/rect.hpp"
 #include "term/width.hpp"
 
 namespace tessarin::tui {
@@ -20,6 +22,7 @@ namespace {
 
 using protocol::Effort;
 using protocol::EffortChoice;
+using term::KeyCode;
 using term::Modifier;
 using term::Rect;
 using term::saturating_add;
@@ -32,51 +35,72 @@ using ui::appearance::ColorMode;
 using ui::appearance::MathStyle;
 using view::Rule;
 
-constexpr std::size_t ROW_EFFORT = 1;
-constexpr std::size_t ROW_CLEAR_HISTORY = 16;
-constexpr std::size_t ROW_CLEAR_ANSWERS = 17;
+using settings::OptionRow;
+using ui::appearance::UiKey;
+
 constexpr std::uint32_t FIRST_AMOUNT = 10'000;
 constexpr std::size_t MAX_AMOUNTS = 19;
 constexpr std::size_t LABEL_COLUMNS = 22;
 constexpr std::size_t PAGE_LINES = 23;
 constexpr std::uint16_t SENTENCE_FROM = 9;
-constexpr std::array<std::uint32_t, 6> HISTORY_CHOICES{0, 50, 200, 500, 1000, 5000};
-constexpr std::array<std::uint32_t, 7> DAYS_CHOICES{1, 3, 7, 14, 30, 90, 365};
+constexpr long PAGE_STEP = 5;
 
-struct OptionRow {
+struct RowSpec {
+    OptionRow id;
     std::string_view label;
     std::string_view sentence;
+    /// The look setting a saved row steps; none for a run's option or an action.
+    std::optional<UiKey> setting{};
 };
 
-constexpr std::array<OptionRow, settings::OPTION_ROWS> ROWS{{
-    {"tui-set-mode", "tui-about-mode"},
-    {"tui-set-effort", "tui-about-effort"},
-    {"tui-set-steps", "tui-about-steps"},
-    {"tui-set-alternatives", "tui-about-alternatives"},
-    {"tui-set-why", "tui-about-why"},
-    {"tui-set-detail", "tui-about-detail"},
-    {"tui-set-math", "tui-about-math"},
-    {"tui-set-panel", "tui-about-panel"},
-    {"tui-set-mouse", "tui-about-mouse"},
-    {"tui-set-density", "tui-about-density"},
-    {"tui-set-borders", "tui-about-borders"},
-    {"tui-set-theme", "tui-about-theme"},
-    {"tui-set-clipboard", "tui-about-clipboard"},
-    {"tui-set-remember", "tui-about-remember"},
-    {"tui-set-reuse", "tui-about-reuse"},
-    {"tui-set-days", "tui-about-days"},
-    {"tui-set-clear-history", "tui-about-clear-history"},
-    {"tui-set-clear-answers", "tui-about-clear-answers"},
+constexpr std::array<RowSpec, settings::OPTION_ROWS> ROWS{{
+    {OptionRow::mode, "tui-set-mode", "tui-about-mode"},
+    {OptionRow::effort, "tui-set-effort", "tui-about-effort"},
+    {OptionRow::steps, "tui-set-steps", "tui-about-steps"},
+    {OptionRow::alternatives, "tui-set-alternatives", "tui-about-alternatives"},
+    {OptionRow::why, "tui-set-why", "tui-about-why"},
+    {OptionRow::detail, "tui-set-detail", "tui-about-detail"},
+    {OptionRow::math, "tui-set-math", "tui-about-math", UiKey::math},
+    {OptionRow::panel, "tui-set-panel", "tui-about-panel", UiKey::sidebar},
+    {OptionRow::mouse, "tui-set-mouse", "tui-about-mouse", UiKey::mouse},
+    {OptionRow::density, "tui-set-density", "tui-about-density", UiKey::density},
+    {OptionRow::borders, "tui-set-borders", "tui-about-borders", UiKey::borders},
+    {OptionRow::theme, "tui-set-theme", "tui-about-theme", UiKey::theme},
+    {OptionRow::clipboard, "tui-set-clipboard", "tui-about-clipboard", UiKey::clipboard},
+    {OptionRow::remember, "tui-set-remember", "tui-about-remember", UiKey::history},
+    {OptionRow::reuse, "tui-set-reuse", "tui-about-reuse", UiKey::cache},
+    {OptionRow::days, "tui-set-days", "tui-about-days", UiKey::cache_days},
+    {OptionRow::clear_history, "tui-set-clear-history", "tui-about-clear-history"},
+    {OptionRow::clear_answers, "tui-set-clear-answers", "tui-about-clear-answers"},
 }};
+
+constexpr bool rows_in_order() {
+    for (std::size_t i = 0; i < ROWS.size(); ++i) {
+        if (static_cast<std::size_t>(ROWS[i].id) != i) return false;
+    }
+    return true;
+}
+static_assert(rows_in_order(), "a row is found by its place");
+
+constexpr OptionRow LAST_ROW = OptionRow::clear_answers;
+
+const RowSpec& spec(OptionRow row) { return ROWS[static_cast<std::size_t>(row)]; }
+
+bool is_action(OptionRow row) { return row == OptionRow::clear_history || row == OptionRow::clear_answers; }
+
+// The row `delta` rows away from `row`, held at the ends.
+OptionRow moved(OptionRow row, long delta) {
+    return static_cast<OptionRow>(std::clamp(static_cast<long>(row) + delta, 0L, static_cast<long>(LAST_ROW)));
+}
 
 struct Group {
     std::string_view title;
-    std::size_t first, last;
+    OptionRow first, last;
 };
 constexpr std::array<Group, 3> GROUPS{{
-    {"tui-set-group-query", 0, 5},
-    {"tui-set-group-look", 6, 12},
-    {"tui-set-group-saved", 13, 17},
+    {"tui-set-group-query", OptionRow::mode, OptionRow::detail},
+    {"tui-set-group-look", OptionRow::math, OptionRow::clipboard},
+    {"tui-set-group-saved", OptionRow::remember, OptionRow::clear_answers},
 }};
 
 // The place `step` moves to from `at` in a cycle of `count`.
@@ -84,34 +108,35 @@ std::size_t cycle(std::size_t at, std::size_t count, int step) {
     return step < 0 ? (at + count - 1) % count : (at + 1) % count;
 }
 
-// The word after `current` in `words` (by `step`); the first one when
-// `current` is none of them.
-template <typename T, std::size_t N>
-std::size_t step_in(const std::array<T, N>& values, T current, int step) {
+// The place of `current` among `values`; the first one's when it is none of them.
+template <typename T>
+std::size_t place_of(std::span<const T> values, const T& current) {
     const auto it = std::find(values.begin(), values.end(), current);
-    const std::size_t at = it == values.end() ? 0 : static_cast<std::size_t>(it - values.begin());
-    return cycle(at, N, step);
-}
-
-Action save(std::string_view key, std::string value) { return Action{Action::SaveSetting{key, std::move(value)}}; }
-
-// The word `step` away from `current` among the key's words in the settings table.
-Action step_word(std::string_view key, std::string_view current, int step) {
-    const std::span<const std::string_view> words = config::find_key(key)->allowed;
-    const auto it = std::find(words.begin(), words.end(), current);
-    const std::size_t at = it == words.end() ? 0 : static_cast<std::size_t>(it - words.begin());
-    return save(key, std::string(words[cycle(at, words.size(), step)]));
+    return it == values.end() ? 0 : static_cast<std::size_t>(it - values.begin());
 }
 
 // The preset `step` away from `current`, among the presets within the key's range.
-Action step_number(std::string_view key, std::span<const std::uint32_t> presets, std::uint32_t current, int step) {
-    const config::NumberRange& range = *config::find_key(key)->range;
+std::string step_number(const config::NumberRange& range, std::span<const std::uint32_t> presets, std::uint32_t current,
+                        int step) {
     std::vector<std::uint32_t> fixed;
     std::copy_if(presets.begin(), presets.end(), std::back_inserter(fixed),
                  [&](std::uint32_t n) { return n >= range.min && n <= range.max; });
     const std::vector<std::uint32_t> choices = settings::sorted_choices(fixed, current);
     const auto at = static_cast<std::size_t>(std::find(choices.begin(), choices.end(), current) - choices.begin());
-    return save(key, std::to_string(choices[cycle(at, choices.size(), step)]));
+    return std::to_string(choices[cycle(at, choices.size(), step)]);
+}
+
+// The saved value of look setting `id` one step from the one in force.
+Action step_setting(UiKey id, const ui::appearance::UiSettings& s, int step) {
+    const ui::appearance::UiSettingRow& setting = ui::appearance::ui_setting(id);
+    const config::SettingSpec& row = *config::find_key(setting.key);
+    const std::string current = setting.text(s);
+    std::string next =
+        row.range ? step_number(*row.range, setting.presets,
+                                static_cast<std::uint32_t>(*config::parse_unsigned(current, 32)), step)
+                  : std::string(
+                        row.allowed[cycle(place_of<std::string_view>(row.allowed, current), row.allowed.size(), step)]);
+    return Action{Action::SaveSetting{setting.key, std::move(next)}};
 }
 
 std::string on_off(bool on) { return render_message_id(on ? "tui-on" : "tui-off"); }
@@ -139,20 +164,9 @@ std::string word(E value) {
     return std::string(protocol::Enum<E>::name(value));
 }
 
-void switch_mode(App& app) {
-    app.mode = app.mode == Mode::Query ? Mode::Ask : Mode::Query;
-    std::swap(app.line, app.other_line);
-    app.cursor = app.line.size();
-    app.recall.reset();
-    app.unsent_line.clear();
-    app.line_from_entry = false;
-    app.menu_open = false;
-    app.check_line();
-}
-
 // One line of the page: a group's title or an option row.
 struct PageLine {
-    std::optional<std::size_t> row{};
+    std::optional<OptionRow> row{};
     std::string_view title{};
 };
 
@@ -161,23 +175,22 @@ std::vector<PageLine> page_lines() {
     for (const Group& group : GROUPS) {
         if (!lines.empty()) lines.push_back({});
         lines.push_back(PageLine{std::nullopt, group.title});
-        for (std::size_t row = group.first; row <= group.last; ++row) lines.push_back(PageLine{row, {}});
+        for (auto row = static_cast<std::size_t>(group.first); row <= static_cast<std::size_t>(group.last); ++row)
+            lines.push_back(PageLine{static_cast<OptionRow>(row), {}});
     }
     return lines;
 }
 
-TextLine row_line(const App& app, std::size_t row, const view::Appearance& look) {
-    const bool selected = row == app.option_row;
-    const bool action = row == ROW_CLEAR_HISTORY || row == ROW_CLEAR_ANSWERS;
+TextLine row_line(const App& app, OptionRow row, bool selected, const view::Appearance& look) {
     TextStyle chosen = view::rule_style(Rule::emphasis, look).adding(Modifier::bold);
     if (look.color_mode == ColorMode::none) chosen = chosen.adding(Modifier::reversed);
     const TextStyle label_style = selected ? chosen : TextStyle{};
-    std::string label = render_message_id(ROWS[row].label);
+    std::string label = render_message_id(spec(row).label);
     const std::size_t width = term::display_width(label);
     if (width < LABEL_COLUMNS) label.append(LABEL_COLUMNS - width, ' ');
     std::string value = settings::option_value(app, row, look);
     TextStyle value_style = TextStyle{}.adding(Modifier::bold);
-    if (action) {
+    if (is_action(row)) {
         value_style = view::rule_style(Rule::hint, look);
     } else if (selected) {
         value = look.unicode ? "\u2039 " + value + " \u203A" : "< " + value + " >";
@@ -215,24 +228,24 @@ std::vector<std::optional<EffortChoice>> effort_choices(const App& app) {
     return choices;
 }
 
-std::string option_value(const App& app, std::size_t row, const view::Appearance& look) {
+std::string option_value(const App& app, OptionRow row, const view::Appearance& look) {
     const ui::appearance::UiSettings& s = look.settings;
     switch (row) {
-        case 0:
-            return render_message_id(app.mode == Mode::Ask ? "tui-mode-ask" : "tui-mode-query");
-        case 1:
+        case OptionRow::mode:
+            return render_message_id(app.input.mode == Mode::Ask ? "tui-mode-ask" : "tui-mode-query");
+        case OptionRow::effort:
             return effort_text(app);
-        case 2:
+        case OptionRow::steps:
             return on_off(app.steps);
-        case 3:
+        case OptionRow::alternatives:
             return app.alternatives_on ? std::to_string(app.alternatives) : render_message_id("tui-off");
-        case 4:
+        case OptionRow::why:
             return on_off(app.why);
-        case 5:
+        case OptionRow::detail:
             return std::string(cli::ValueList<cli::Detail>::name(app.detail));
-        case 6:
+        case OptionRow::math:
             return render_message_id(s.math == MathStyle::linear ? "tui-math-linear" : "tui-math-typeset");
-        case 7:
+        case OptionRow::panel:
             switch (s.sidebar) {
                 case AutoSwitch::on:
                     return render_message_id("tui-panel-always");
@@ -242,32 +255,30 @@ std::string option_value(const App& app, std::size_t row, const view::Appearance
                     break;
             }
             return render_message_id("tui-panel-auto");
-        case 8:
+        case OptionRow::mouse:
             return on_off(s.mouse);
-        case 9:
+        case OptionRow::density:
             return word(s.density);
-        case 10:
+        case OptionRow::borders:
             return word(s.borders);
-        case 11:
+        case OptionRow::theme:
             return word(s.theme);
-        case 12:
+        case OptionRow::clipboard:
             return word(s.clipboard);
-        case 13:
+        case OptionRow::remember:
             if (s.history == 0) return render_message_id("tui-off");
             return render_text_to_string(Text::message("tui-queries").arg("count", static_cast<double>(s.history)));
-        case 14:
+        case OptionRow::reuse:
             return on_off(s.cache);
-        case 15:
+        case OptionRow::days:
             return render_text_to_string(Text::message("tui-days").arg("count", static_cast<double>(s.cache_days)));
-        case ROW_CLEAR_HISTORY:
+        case OptionRow::clear_history:
             return render_text_to_string(
                 Text::message("tui-clear-count").arg("count", static_cast<double>(app.stats.queries)));
-        case ROW_CLEAR_ANSWERS:
+        case OptionRow::clear_answers:
             return render_text_to_string(Text::message("tui-clear-answers-count")
                                              .arg("count", static_cast<double>(app.stats.answer_files))
                                              .arg("size", size_text(app.stats.answer_bytes)));
-        default:
-            break;
     }
     return {};
 }
@@ -282,79 +293,105 @@ std::string size_text(std::uint64_t bytes) {
     return std::to_string(std::max<std::uint64_t>((bytes + 1023) / 1024, 1)) + " KB";
 }
 
-}  // namespace settings
-
-Action App::change_option(std::size_t row, int step) {
-    const ui::appearance::UiSettings& s = ui::appearance::appearance().settings;
+Action change_option(App& app, OptionRow row, int step) {
+    if (const auto setting = spec(row).setting)
+        return step_setting(*setting, ui::appearance::appearance().settings, step);
     switch (row) {
-        case 0:
-            switch_mode(*this);
-            return {};
-        case ROW_EFFORT: {
-            const auto choices = settings::effort_choices(*this);
-            const auto it = std::find(choices.begin(), choices.end(), effort);
-            effort = it == choices.end()
-                         ? std::nullopt
-                         : choices[cycle(static_cast<std::size_t>(it - choices.begin()), choices.size(), step)];
-            return {};
+        case OptionRow::mode:
+            app.input.switch_mode();
+            break;
+        case OptionRow::effort: {
+            const auto choices = effort_choices(app);
+            const auto it = std::find(choices.begin(), choices.end(), app.effort);
+            app.effort = it == choices.end()
+                             ? std::nullopt
+                             : choices[cycle(static_cast<std::size_t>(it - choices.begin()), choices.size(), step)];
+            break;
         }
-        case 2:
-            steps = !steps;
-            return {};
-        case 3: {
+        case OptionRow::steps:
+            app.steps = !app.steps;
+            break;
+        case OptionRow::alternatives: {
             // none, 1, 2
-            const std::size_t at = alternatives_on ? std::min<std::size_t>(alternatives, 2) : 0;
+            const std::size_t at = app.alternatives_on ? std::min<std::size_t>(app.alternatives, 2) : 0;
             const std::size_t next = cycle(at, 3, step);
-            alternatives_on = next != 0;
+            app.alternatives_on = next != 0;
             if (next != 0) {
-                alternatives = static_cast<std::uint8_t>(next);
-                steps = true;
+                app.alternatives = static_cast<std::uint8_t>(next);
+                app.steps = true;
             }
-            return {};
+            break;
         }
-        case 4:
-            why = !why;
-            return {};
-        case 5: {
+        case OptionRow::why:
+            app.why = !app.why;
+            break;
+        case OptionRow::detail: {
             constexpr std::array<cli::Detail, 3> order{cli::Detail::brief, cli::Detail::standard, cli::Detail::full};
-            detail = order[step_in(order, detail, step)];
-            return {};
+            app.detail = order[cycle(place_of<cli::Detail>(order, app.detail), order.size(), step)];
+            break;
         }
-        case 6:
-            return step_word("ui.math", word(s.math), step);
-        case 7:
-            return step_word("ui.sidebar", word(s.sidebar), step);
-        case 8:
-            return step_word("ui.mouse", config::on_off_text(s.mouse), step);
-        case 9:
-            return step_word("ui.density", word(s.density), step);
-        case 10:
-            return step_word("ui.borders", word(s.borders), step);
-        case 11:
-            return step_word("ui.theme", word(s.theme), step);
-        case 12:
-            return step_word("ui.clipboard", word(s.clipboard), step);
-        case 13:
-            return step_number("ui.history", HISTORY_CHOICES, s.history, step);
-        case 14:
-            return step_word("ui.cache", config::on_off_text(s.cache), step);
-        case 15:
-            return step_number("ui.cache_days", DAYS_CHOICES, s.cache_days, step);
-        case ROW_CLEAR_HISTORY:
-        case ROW_CLEAR_ANSWERS:
-            overlay_back =
-                overlay == Overlay::Options || overlay == Overlay::ListPage ? overlay : std::optional<Overlay>{};
-            overlay = row == ROW_CLEAR_HISTORY ? Overlay::WipeHistory : Overlay::WipeAnswers;
-            return {};
+        case OptionRow::clear_history:
+        case OptionRow::clear_answers:
+            app.overlay_back = app.overlay == Overlay::Options || app.overlay == Overlay::ListPage
+                                   ? app.overlay
+                                   : std::optional<Overlay>{};
+            app.overlay = row == OptionRow::clear_history ? Overlay::WipeHistory : Overlay::WipeAnswers;
+            break;
         default:
             break;
     }
     return {};
 }
 
-namespace pages {
+Action OptionsPage::key(App& app, const term::KeyEvent& key) {
+    switch (key.code) {
+        case KeyCode::up:
+        case KeyCode::back_tab:
+            row = moved(row, -1);
+            break;
+        case KeyCode::down:
+        case KeyCode::tab:
+            row = moved(row, 1);
+            break;
+        case KeyCode::home:
+            row = OptionRow::mode;
+            break;
+        case KeyCode::end:
+            row = LAST_ROW;
+            break;
+        case KeyCode::page_up:
+            row = moved(row, -PAGE_STEP);
+            break;
+        case KeyCode::page_down:
+            row = moved(row, PAGE_STEP);
+            break;
+        case KeyCode::left:
+        case KeyCode::right:
+            // The two rows that open a wipe dialog have no steps.
+            if (is_action(row)) break;
+            return change_option(app, row, key.code == KeyCode::left ? -1 : 1);
+        case KeyCode::enter:
+            return change_option(app, row, 1);
+        case KeyCode::esc:
+            app.overlay.reset();
+            break;
+        case KeyCode::character:
+            if (key.ch == U' ') return change_option(app, row, 1);
+            break;
+        default:
+            break;
+    }
+    return {};
+}
 
-void draw_settings_page(term::Frame& frame, App& app, const Rect& area, const view::Appearance& look) {
+void OptionsPage::wheel(int delta) { row = moved(row, delta); }
+
+Action OptionsPage::click(App& app, std::uint64_t index) {
+    row = static_cast<OptionRow>(std::min<std::uint64_t>(index, static_cast<std::uint64_t>(LAST_ROW)));
+    return change_option(app, row, 1);
+}
+
+void OptionsPage::draw(term::Frame& frame, App& app, const Rect& area, const view::Appearance& look) {
     term::Buffer& buffer = frame.buffer;
     const std::vector<view::RowItem> title{view::RowItem{
         TextRun{render_message_id("tui-title-options") + " ", TextStyle{}.adding(Modifier::bold)}, std::nullopt}};
@@ -369,41 +406,48 @@ void draw_settings_page(term::Frame& frame, App& app, const Rect& area, const vi
 
     // Keep the selected row in view, with its group's title over a first row.
     std::size_t selected = 0;
-    while (selected < lines.size() && lines[selected].row != app.option_row) ++selected;
+    while (selected < lines.size() && lines[selected].row != row) ++selected;
     if (selected == lines.size()) selected = 0;
     const std::size_t wanted =
         selected > 0 && !lines[selected - 1].row && !lines[selected - 1].title.empty() ? selected - 1 : selected;
     const std::size_t most = lines.size() > visible ? lines.size() - visible : 0;
-    std::size_t top = std::min(app.option_scroll, most);
+    std::size_t top = std::min(scroll, most);
     if (wanted < top) {
         top = wanted;
     } else if (selected >= top + visible) {
         top = selected - visible + 1;
     }
-    app.option_scroll = top;
+    scroll = top;
 
-    const std::uint16_t list_top = saturating_add(inner.y, 1);
+    // A blank row, the list, a blank row and the sentence's two rows.
+    const std::array<term::Constraint, 4> stripes{term::Length(1), term::Length(visible), term::Length(1),
+                                                  term::Length(sentence ? 2 : 0)};
+    const std::vector<Rect> parts = term::split_vertical(inner, stripes);
+    const Rect& list = parts[1];
     const TextStyle muted = ui::canvas::label_style(look);
-    for (std::uint16_t i = 0; i < visible && top + i < lines.size(); ++i) {
+    for (std::uint16_t i = 0; i < list.height && top + i < lines.size(); ++i) {
         const PageLine& line = lines[top + i];
-        const Rect row(inner.x, saturating_add(list_top, i), inner.width, 1);
-        if (row.y >= inner.bottom()) break;
+        const Rect at(list.x, saturating_add(list.y, i), list.width, 1);
         if (line.row) {
-            buffer.set_line(row.x, row.y, row_line(app, *line.row, look), row.width);
-            app.add_click_region(click::OptionRow{*line.row}, row);
+            buffer.set_line(at.x, at.y, row_line(app, *line.row, *line.row == row, look), at.width);
+            app.add_click_region(click::OptionRow{static_cast<std::uint64_t>(*line.row)}, at);
         } else if (!line.title.empty()) {
-            buffer.set_string(row.x, row.y, "  " + render_message_id(line.title), muted, row.width);
+            buffer.set_string(at.x, at.y, "  " + render_message_id(line.title), muted, at.width);
         }
     }
 
     if (!sentence) return;
-    const std::uint16_t sentence_top = saturating_add(saturating_add(list_top, visible), 1);
-    const Rect text(saturating_add(inner.x, 2), sentence_top, saturating_sub(inner.width, 3),
-                    std::min<std::uint16_t>(2, saturating_sub(inner.bottom(), sentence_top)));
-    const std::size_t row = std::min(app.option_row, settings::OPTION_ROWS - 1);
     term::Paragraph about{
-        {TextLine{{TextRun{render_message_id(ROWS[row].sentence), muted}}, {}, {}}}, term::Alignment::left, true};
-    about.render(buffer, text);
+        {TextLine{{TextRun{render_message_id(spec(row).sentence), muted}}, {}, {}}}, term::Alignment::left, true};
+    about.render(buffer, parts[3].inset(term::Margin{2, 0, 1, 0}));
+}
+
+}  // namespace settings
+
+namespace pages {
+
+void draw_settings_page(term::Frame& frame, App& app, const Rect& area, const view::Appearance& look) {
+    app.options.draw(frame, app, area, look);
 }
 
 }  // namespace pages

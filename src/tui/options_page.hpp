@@ -1,21 +1,50 @@
 #pragma once
-// The options page: eighteen rows in three groups, each stepped one value at
-// a time; the run's own options change in `App`, the look and what is kept
-// are saved settings, and the last two rows open the wipe confirmation.
+// The options page: eighteen named rows in three groups, each stepped one
+// value at a time; the run's own options change in `App`, the look and what
+// is kept are saved settings, and the last two rows open the wipe
+// confirmation. The page owns its selection and scroll, takes the keys, the
+// wheel and the clicks routed to it while it is open, and draws itself.
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
-#include "src/tui/app.hpp"
+#include "protocol/effort.hpp"
+#include "src/tui/action.hpp"
 #include "src/tui/draw_helpers.hpp"
+#include "term/event.hpp"
 #include "term/screen.hpp"
 
 namespace tessarin::tui {
 
+struct App;
+
 namespace settings {
+
+/// The rows of the page, in their order.
+enum class OptionRow : std::uint8_t {
+    mode,
+    effort,
+    steps,
+    alternatives,
+    why,
+    detail,
+    math,
+    panel,
+    mouse,
+    density,
+    borders,
+    theme,
+    clipboard,
+    remember,
+    reuse,
+    days,
+    clear_history,
+    clear_answers,
+};
 
 /// The number of rows of the page.
 inline constexpr std::size_t OPTION_ROWS = 18;
@@ -28,18 +57,40 @@ std::vector<std::uint32_t> sorted_choices(std::span<const std::uint32_t> choices
 std::vector<std::optional<protocol::EffortChoice>> effort_choices(const App& app);
 
 /// The value row `row` shows under the look in force.
-std::string option_value(const App& app, std::size_t row, const view::Appearance& look);
+std::string option_value(const App& app, OptionRow row, const view::Appearance& look);
+
+/// Changes option `row` one step (`step` +1 or -1): a run's option in `app`,
+/// a saved one as the action that saves it.
+Action change_option(App& app, OptionRow row, int step);
 
 /// A size of saved answers: KB rounded up and at least 1, or MB with one
 /// decimal from 1 MiB on.
 std::string size_text(std::uint64_t bytes);
 
+/// The page's selection and scroll, and what it does with the events routed
+/// to it while it is open.
+struct OptionsPage {
+    /// The selected row, kept while the page is closed.
+    OptionRow row = OptionRow::mode;
+    /// The first line of the page in view.
+    std::size_t scroll = 0;
+
+    /// A key while the page is open.
+    Action key(App& app, const term::KeyEvent& key);
+    /// The wheel over the page moves the selection by `delta` rows.
+    void wheel(int delta);
+    /// A click on row `index` selects it and steps it.
+    Action click(App& app, std::uint64_t index);
+    /// Draws the page in `area`, keeping `scroll` in step with the selected
+    /// row, and registers a click region per row.
+    void draw(term::Frame& frame, App& app, const term::Rect& area, const view::Appearance& look);
+};
+
 }  // namespace settings
 
 namespace pages {
 
-/// Draws the options page in `area`, keeping `option_scroll` in step with
-/// the selected row, and registers a click region per row.
+/// Draws the options page of `app` in `area`.
 void draw_settings_page(term::Frame& frame, App& app, const term::Rect& area, const view::Appearance& look);
 
 }  // namespace pages

@@ -22,7 +22,6 @@ constexpr std::chrono::seconds LIST_NOTICE_LIFE{3};
 constexpr long PAGE_STEP = 8;
 constexpr long FAR_STEP = 1L << 30;
 constexpr int WHEEL_ROWS = 3;
-constexpr std::size_t LAST_OPTION = 17;
 
 // Each code point lowered on its own, whatever the locale says; bytes that
 // are not UTF-8 stay as they are.
@@ -136,7 +135,7 @@ Action App::list_key(term::KeyCode code, char32_t ch, bool ctrl, bool alt) {
             const auto visible = visible_entries();
             if (!position_of(visible, shown)) break;
             use_entry(*shown);
-            line_from_entry = false;
+            input.line_from_entry = false;
             overlay.reset();
             focus = Focus::Line;
             break;
@@ -202,7 +201,7 @@ void App::reselect_visible() {
 void App::show_first_visible() {
     const auto visible = visible_entries();
     if (position_of(visible, shown) || visible.empty()) return;
-    if (platform::trim_white_space(line).empty() || line_from_entry) {
+    if (platform::trim_white_space(input.line).empty() || input.line_from_entry) {
         use_entry(visible.front());
     } else {
         show_entry(visible.front());
@@ -213,21 +212,17 @@ void App::use_entry(std::size_t index) {
     show_entry(index);
     if (index >= entries.size()) return;
     const HistoryEntry& entry = entries[index];
-    mode = entry.ask ? Mode::Ask : Mode::Query;
-    line = entry.query;
-    cursor = line.size();
-    line_from_entry = true;
-    recall.reset();
-    if (!std::holds_alternative<EntryOutcome::Stored>(entry.outcome.value)) {
-        effort = entry.options.effort;
-        steps = entry.options.steps;
-        alternatives_on = entry.options.alternatives_on && entry.options.steps;
-        alternatives = entry.options.alternatives;
-        why = entry.options.why;
-        detail = entry.options.detail;
-    }
-    completions.clear();
-    check_line();
+    if (!std::holds_alternative<EntryOutcome::Stored>(entry.outcome.value)) restore_options(entry.options);
+    input.show_entry_text(entry.ask ? Mode::Ask : Mode::Query, entry.query);
+}
+
+void App::restore_options(const QueryOptions& options) {
+    effort = options.effort;
+    steps = options.steps;
+    alternatives_on = options.alternatives_on && options.steps;
+    alternatives = options.alternatives;
+    why = options.why;
+    detail = options.detail;
 }
 
 void App::show_entry(std::size_t index) {
@@ -266,7 +261,7 @@ std::size_t App::insert_entry(HistoryEntry entry) {
 
 std::size_t App::record_entry(HistoryEntry entry) {
     // A failed text stays on the line to be corrected, not replaced by typing.
-    if (std::holds_alternative<EntryOutcome::Failed>(entry.outcome.value)) line_from_entry = false;
+    if (std::holds_alternative<EntryOutcome::Failed>(entry.outcome.value)) input.line_from_entry = false;
     if (auto record = entry.to_record()) store::append_record(store, *record);
     return insert_entry(std::move(entry));
 }
@@ -294,7 +289,7 @@ void App::finish_ask(std::string_view question, const CliError& error) {
     HistoryEntry failed = HistoryEntry::failed(std::string(question), error, options, unix_now());
     failed.ask = true;
     insert_entry(std::move(failed));
-    line_from_entry = false;
+    input.line_from_entry = false;
 }
 
 // ---- forgetting and wiping --------------------------------------------------------------
@@ -322,7 +317,7 @@ void App::forget_selected() {
             store::rewrite_history(store, kept);
         }
     }
-    std::erase(was_ask ? ask_recall : query_recall, text);
+    std::erase(was_ask ? input.ask_recall : input.query_recall, text);
 
     std::optional<std::size_t> neighbour;
     if (*at + 1 < visible.size()) {
@@ -347,10 +342,10 @@ void App::wipe() {
         remove_file_quietly(store::history_path(store));
         const std::size_t count = std::max(records, entries.size());
         entries.clear();
-        query_recall.clear();
-        ask_recall.clear();
+        input.query_recall.clear();
+        input.ask_recall.clear();
         shown.reset();
-        recall.reset();
+        input.recall.reset();
         search.clear();
         focus = Focus::Line;
         show_notice(render_text_to_string(Text::message("tui-cleared-history").arg("count", count)), true);
@@ -390,8 +385,7 @@ void App::scroll_wheel(std::uint16_t column, std::uint16_t row, int delta) {
             scroll_text();
             break;
         case Overlay::Options:
-            option_row = static_cast<std::size_t>(
-                std::clamp(static_cast<long>(option_row) + delta, 0L, static_cast<long>(LAST_OPTION)));
+            options.wheel(delta);
             break;
         case Overlay::ListPage:
             scroll_list();

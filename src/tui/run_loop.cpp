@@ -2,16 +2,21 @@
 
 #include <algorithm>
 
-#include "platform/secret_mask.hpp"
-#include "platform/utf8_text.hpp"
 #include "l10n/render.hpp"
+#include "platform/secret_mask.hpp"
+#include "platform/terminal_safe.hpp"
+#include "platform/utf8_text.hpp"
+#include "protocol/error.hpp"
 #include "protocol/safe_copy.hpp"
 #include "src/checker/syntax_report.hpp"
+#include "src/config/dirs.hpp"
+#include "src/config/edit.hpp"
+#include "src/config/setting_table.hpp"
 #include "src/tui/producers.hpp"
 #include "src/ui/canvas.hpp"
+#include "src/ui/markdown_answer.hpp"
 #include "src/ui/notices.hpp"
 #include "src/ui/usage.hpp"
-#include "term/width.hpp"
 
 namespace tessarin::tui {
 
@@ -19,8 +24,6 @@ namespace {
 
 using term::KeyCode;
 
-constexpr std::size_t LAST_OPTION_ROW = 17;
-constexpr std::size_t EFFORT_OPTION_ROW = 1;
 constexpr std::chrono::seconds NOTICE_LIFE{3};
 
 bool is_char(const term::KeyEvent& key, char32_t lower) {
@@ -33,28 +36,6 @@ bool is_function(const term::KeyEvent& key, std::uint8_t n) {
 
 std::uint16_t clamp_scroll(int value, std::uint16_t max) {
     return static_cast<std::uint16_t>(std::clamp(value, 0, int{max}));
-}
-
-// Columns a character takes on the input line: none for controls, one below
-// U+007F, its display width from U+00A0.
-std::size_t line_columns(char32_t c) {
-    if (c < 0x20 || (c >= 0x7F && c < 0xA0)) return 0;
-    if (c < 0x7F) return 1;
-    return term::display_width(c);
-}
-
-// The byte offset of the character under `target` display columns.
-std::size_t offset_at_column(std::string_view line, std::size_t target) {
-    std::size_t pos = 0;
-    std::size_t columns = 0;
-    while (pos < line.size()) {
-        std::size_t next = pos;
-        const char32_t c = platform::decode_utf8_lossy(line, next);
-        columns += line_columns(c);
-        if (columns > target) return pos;
-        pos = next;
-    }
-    return line.size();
 }
 
 bool hits(const term::Rect& area, std::uint16_t column, std::uint16_t row) {
@@ -147,7 +128,7 @@ RunLoop::Step RunLoop::handle(AppEvent message) {
 std::expected<void, CliError> RunLoop::run(EventChannel::Receiver& receiver, const DrawFrame& draw) {
     auto last_frame = clock_.now();
     const auto frame = [&] {
-        app_.settle_line();
+        app_.input.settle_line();
         last_frame = clock_.now();
         return draw(app_, ticks_);
     };
@@ -163,7 +144,7 @@ std::expected<void, CliError> RunLoop::run(EventChannel::Receiver& receiver, con
     while (true) {
         std::optional<AppEvent> message = pending ? receiver.try_receive() : receiver.receive();
         if (!message) {
-            app_.settle_line();
+            app_.input.settle_line();
             if (!pending) return {};
             pending = false;
             if (auto drawn = frame(); !drawn) return drawn;
@@ -171,14 +152,14 @@ std::expected<void, CliError> RunLoop::run(EventChannel::Receiver& receiver, con
         }
         const bool typed = is_typed(*message, app_);
         const bool input = is_input(*message) && !typed;
-        if (!typed) app_.settle_line();
+        if (!typed) app_.input.settle_line();
         if (pending && input) {
             pending = false;
             if (auto drawn = frame(); !drawn) return drawn;
         }
-        app_.check_deferred = typed;
+        app_.input.check_deferred = typed;
         Step step = handle(std::move(*message));
-        app_.check_deferred = false;
+        app_.input.check_deferred = false;
         if (step.error) return std::unexpected(std::move(*step.error));
         if (step.quit) return {};
         if (step.frame) pending = true;
@@ -306,7 +287,7 @@ Action RunLoop::key(const term::KeyEvent& key, Step& step) {
     }
     switch (app_.focus) {
         case Focus::Line:
-            return app_.edit_line(key.code, key.ch, ctrl, alt);
+            return app_.input.edit_line(app_, key.code, key.ch, ctrl, alt);
         case Focus::Answer:
             return app_.answer_key(key.code, key.ch, ctrl, alt);
         case Focus::List:
@@ -320,20 +301,17 @@ std::optional<Action> RunLoop::global_key(const term::KeyEvent& key, bool ctrl, 
     if (ctrl && is_char(key, U'c')) {
         if (app_.waiting) return Action{Action::StopWaiting{}};
         if (app_.overlay) return Action{Action::Quit{}};
-        if (!app_.completions.empty()) {
-            app_.completions.clear();
-            app_.menu_open = false;
+        if (!app_.input.completions.empty()) {
+            app_.input.completions.clear();
+            app_.input.menu_open = false;
             return Action{};
         }
-        if (app_.focus != Focus::Line || app_.line_from_entry || app_.line.empty()) return Action{Action::Quit{}};
-        app_.line.clear();
-        app_.cursor = 0;
-        app_.recall.reset();
-        app_.menu_open = false;
-        app_.check_line();
+        if (app_.focus != Focus::Line || app_.input.line_from_entry || app_.input.line.empty())
+            return Action{Action::Quit{}};
+        app_.input.clear_line();
         return Action{};
     }
-    if (ctrl && is_char(key, U'd') && app_.line.empty() && app_.focus == Focus::Line && !app_.overlay)
+    if (ctrl && is_char(key, U'd') && app_.input.line.empty() && app_.focus == Focus::Line && !app_.overlay)
         return Action{Action::Quit{}};
     if (ctrl && is_char(key, U'o')) {
         toggle_page(Overlay::Options);
@@ -378,50 +356,8 @@ std::optional<Action> RunLoop::page_key(const term::KeyEvent& key, bool ctrl, bo
             app_.overlay.reset();
             return std::nullopt;
         }
-        case Overlay::Options: {
-            auto move_to = [&](long row) {
-                app_.option_row = static_cast<std::size_t>(std::clamp(row, 0L, long{LAST_OPTION_ROW}));
-            };
-            const long row = static_cast<long>(app_.option_row);
-            switch (key.code) {
-                case KeyCode::up:
-                case KeyCode::back_tab:
-                    move_to(row - 1);
-                    break;
-                case KeyCode::down:
-                case KeyCode::tab:
-                    move_to(row + 1);
-                    break;
-                case KeyCode::home:
-                    move_to(0);
-                    break;
-                case KeyCode::end:
-                    move_to(LAST_OPTION_ROW);
-                    break;
-                case KeyCode::page_up:
-                    move_to(row - 5);
-                    break;
-                case KeyCode::page_down:
-                    move_to(row + 5);
-                    break;
-                case KeyCode::left:
-                case KeyCode::right:
-                    // The two rows that open a wipe dialog have no steps.
-                    if (app_.option_row >= 16) break;
-                    return app_.change_option(app_.option_row, key.code == KeyCode::left ? -1 : 1);
-                case KeyCode::enter:
-                    return app_.change_option(app_.option_row, 1);
-                case KeyCode::esc:
-                    app_.overlay.reset();
-                    break;
-                case KeyCode::character:
-                    if (key.ch == U' ') return app_.change_option(app_.option_row, 1);
-                    break;
-                default:
-                    break;
-            }
-            return Action{};
-        }
+        case Overlay::Options:
+            return app_.options.key(app_, key);
         case Overlay::ListPage:
             return app_.list_key(key.code, key.ch, ctrl, false);
         case Overlay::WipeHistory:
@@ -469,17 +405,17 @@ std::optional<Action> RunLoop::workbench_key(const term::KeyEvent& key, bool ctr
     if (alt && is_char(key, U'y')) return Action{Action::Copy{true}};
     if (is_function(key, 5)) {
         if (app_.waiting) return Action{};
-        std::string text(platform::trim_white_space(app_.line));
+        std::string text(platform::trim_white_space(app_.input.line));
         if (text.empty() && app_.shown && *app_.shown < app_.entries.size()) {
             const HistoryEntry& entry = app_.entries[*app_.shown];
             text = entry.query;
-            app_.mode = entry.ask ? Mode::Ask : Mode::Query;
+            app_.input.mode = entry.ask ? Mode::Ask : Mode::Query;
         }
         if (text.empty()) return Action{};
-        return app_.submit_line(std::move(text), true);
+        return app_.input.submit_line(std::move(text), true);
     }
     if (is_function(key, 6)) {
-        (void)app_.change_option(EFFORT_OPTION_ROW, 1);
+        (void)settings::change_option(app_, settings::OptionRow::effort, 1);
         return Action{};
     }
     if (is_function(key, 7)) return switch_mode(), Action{};
@@ -507,7 +443,7 @@ void RunLoop::toggle_list() {
 
 void RunLoop::switch_mode() {
     // The mode is the options page's first row; stepping it swaps the lines.
-    (void)app_.change_option(0, 1);
+    (void)settings::change_option(app_, settings::OptionRow::mode, 1);
 }
 
 void RunLoop::set_tab(AnswerTab tab) {
@@ -549,7 +485,7 @@ Action RunLoop::mouse(const term::MouseEvent& mouse) {
                     app_.last_click.reset();
                     if (index < app_.entries.size()) {
                         app_.use_entry(index);
-                        app_.line_from_entry = false;
+                        app_.input.line_from_entry = false;
                         app_.overlay.reset();
                         app_.focus = Focus::Line;
                     }
@@ -559,20 +495,13 @@ Action RunLoop::mouse(const term::MouseEvent& mouse) {
                 }
             } else if constexpr (std::is_same_v<T, click::Line>) {
                 app_.focus = Focus::Line;
-                app_.line_from_entry = false;
-                const std::size_t target_column =
-                    std::size_t{term::saturating_sub(mouse.column, target.column)} + target.scroll;
-                app_.cursor = offset_at_column(app_.line, target_column);
-                app_.check_line();
-                app_.completions.clear();
+                app_.input.click_at(std::size_t{term::saturating_sub(mouse.column, target.column)} + target.scroll);
             } else if constexpr (std::is_same_v<T, click::Completion>) {
-                app_.completion_choice = static_cast<std::size_t>(target.index);
-                app_.menu_open = true;
-                app_.accept_completion();
+                app_.input.choose_completion(static_cast<std::size_t>(target.index));
             } else if constexpr (std::is_same_v<T, click::Mode>) {
                 switch_mode();
             } else if constexpr (std::is_same_v<T, click::Effort>) {
-                (void)app_.change_option(EFFORT_OPTION_ROW, 1);
+                (void)settings::change_option(app_, settings::OptionRow::effort, 1);
             } else if constexpr (std::is_same_v<T, click::Steps>) {
                 app_.steps = !app_.steps;
             } else if constexpr (std::is_same_v<T, click::Options>) {
@@ -597,8 +526,7 @@ Action RunLoop::mouse(const term::MouseEvent& mouse) {
                 app_.overlay_back = back ? app_.overlay : std::nullopt;
                 app_.overlay = Overlay::WipeHistory;
             } else if constexpr (std::is_same_v<T, click::OptionRow>) {
-                app_.option_row = static_cast<std::size_t>(std::min<std::uint64_t>(target.index, LAST_OPTION_ROW));
-                return app_.change_option(app_.option_row, 1);
+                return app_.options.click(app_, target.index);
             } else if constexpr (std::is_same_v<T, click::Wipe>) {
                 if (!is_wipe(app_.overlay)) return {};
                 if (target.yes) {
@@ -634,17 +562,265 @@ void RunLoop::paste(std::string_view text) {
         app_.overlay.reset();
     }
     app_.focus = Focus::Line;
-    if (app_.line_from_entry) {
-        app_.line.clear();
-        app_.cursor = 0;
-        app_.line_from_entry = false;
+    app_.input.paste(trimmed);
+}
+
+// ---- actions: sending a query or an ask (or showing a saved answer), the
+// usage figures, copying, stopping a wait, saving a setting, quitting
+
+namespace {
+
+using ui::appearance::AutoSwitch;
+using ui::appearance::ClipboardMode;
+using ui::appearance::Theme;
+
+constexpr std::uint64_t SECONDS_PER_DAY = 86400;
+
+std::string rendered(l10n::StaticStr id) { return render_text_to_string(Text::message(id)); }
+
+// The result text of one engine query of an ask: its answer's, its failure's
+// message, or nothing while no answer has come.
+std::string ask_query_result(const ask::AskQuery& query) {
+    if (const auto* answered = std::get_if<ask::AskQueryResult::Answered>(&query.result.value)) {
+        const auto& result = answered->response.result;
+        if (result && result->input) return *result->input;
+        if (result && result->tex) return *result->tex;
+        return {};
     }
-    app_.cursor = std::min(app_.cursor, app_.line.size());
-    app_.line.insert(app_.cursor, trimmed);
-    app_.cursor += trimmed.size();
-    app_.recall.reset();
-    app_.menu_open = false;
-    app_.check_line();
+    if (const auto* failed = std::get_if<ask::AskQueryResult::Failed>(&query.result.value))
+        return failed->error.message;
+    return {};
+}
+
+std::string copy_all_of_ask(const ask::AskOutcome& outcome) {
+    std::string text = platform::terminal_safe(platform::trim_white_space(outcome.text));
+    for (const ask::AskQuery& query : outcome.queries) {
+        text += "\n\n- `" + platform::terminal_safe(query.query) + "` \u2192 `" +
+                platform::terminal_safe(ask_query_result(query)) + "`";
+    }
+    return text;
+}
+
+std::string copy_all_of_answer(const HistoryEntry& entry, const protocol::QueryResponse& response) {
+    protocol::QueryResponse safe = response;
+    protocol::make_terminal_safe(safe);
+    assist::RenderOptions options;
+    options.query = entry.query;
+    options.result = options.tex = options.cost = options.status = true;
+    options.methods = options.check = options.notes = options.steps = true;
+    options.errors = true;
+    options.steps_requested = entry.options.steps;
+    options.alternatives_requested = entry.options.alternatives_on;
+    options.why = entry.options.why;
+    options.detail = entry.options.detail;
+    return ui::markdown_answer(safe, options);
+}
+
+}  // namespace
+
+void RunLoop::notify(std::string text, bool ok) {
+    app_.notice = Notice{std::move(text), clock_.now() + NOTICE_LIFE, ok};
+}
+
+void RunLoop::perform(Action action, Step& step) {
+    std::visit(
+        [&](auto& a) {
+            using A = std::decay_t<decltype(a)>;
+            if constexpr (std::is_same_v<A, Action::Ask>) {
+                ask(std::move(a.question));
+            } else if constexpr (std::is_same_v<A, Action::Query>) {
+                query(std::move(a.query), a.again);
+            } else if constexpr (std::is_same_v<A, Action::ShowUsage>) {
+                if (services_.start_usage) services_.start_usage();
+            } else if constexpr (std::is_same_v<A, Action::Copy>) {
+                copy(a.all);
+            } else if constexpr (std::is_same_v<A, Action::StopWaiting>) {
+                stop_waiting();
+            } else if constexpr (std::is_same_v<A, Action::SaveSetting>) {
+                save_setting(a.key, a.value);
+            } else if constexpr (std::is_same_v<A, Action::Quit>) {
+                step.quit = true;
+            }
+        },
+        action.value);
+}
+
+void RunLoop::ask(std::string question) {
+    const cli::QueryFlags flags = app_.request_flags(services_.flags);
+    if (!services_.check_question || !services_.start_ask) return;
+    auto request = services_.check_question(question, flags);
+    if (!request) {
+        // A refused question stays an ask, with the kind, mode and tabs of one.
+        HistoryEntry failed =
+            HistoryEntry::failed(std::move(question), request.error(), app_.query_options(), unix_now());
+        failed.ask = true;
+        app_.insert_entry(std::move(failed));
+        app_.input.line_from_entry = false;
+        return;
+    }
+    app_.waiting = true;
+    HistoryEntry entry;
+    entry.query = question;
+    entry.ask = true;
+    entry.outcome.value = EntryOutcome::Ask{std::make_unique<ask::AskOutcome>()};
+    entry.at = unix_now();
+    entry.options = app_.query_options();
+    app_.record_entry(std::move(entry));
+    running_ = RunningTask{++last_task_, question, true};
+    services_.start_ask(running_->id, std::move(question), std::move(*request));
+}
+
+void RunLoop::query(std::string text, bool again) {
+    const cli::QueryFlags flags = app_.request_flags(services_.flags);
+    if (!services_.build_request || !services_.start_query) return;
+    if (services_.check_query) {
+        if (auto checked = services_.check_query(text, flags.allow_unknown); !checked) {
+            app_.insert_entry(HistoryEntry::failed(std::move(text), checked.error(), app_.query_options(), unix_now()));
+            app_.input.line_from_entry = false;
+            return;
+        }
+    }
+    protocol::QueryRequest request = services_.build_request(text, flags);
+    if (!again && app_.store.cache && app_.store.answers_dir) {
+        const std::string key = store::answer_key(app_.store.api_base, request);
+        if (auto saved = store::load_answer(app_.store, key); saved && saved->request == request) {
+            const std::uint64_t now = unix_now();
+            const std::uint64_t age = saved->at > now ? 0 : now - saved->at;
+            if (age <= std::uint64_t{app_.store.cache_days} * SECONDS_PER_DAY) {
+                HistoryEntry entry;
+                entry.query = std::move(text);
+                entry.key = key;
+                entry.outcome.value =
+                    EntryOutcome::Answer{std::make_unique<protocol::QueryResponse>(std::move(saved->response))};
+                entry.at = saved->at;
+                entry.options = app_.query_options();
+                entry.from_saved = true;
+                app_.record_entry(std::move(entry));
+                notify(rendered("tui-from-saved"), true);
+                return;
+            }
+        }
+    }
+    app_.waiting = true;
+    running_ = RunningTask{++last_task_, text, false};
+    services_.start_query(running_->id, std::move(text), app_.query_options(), std::move(request));
+}
+
+void RunLoop::stop_waiting() {
+    if (running_) {
+        const RunningTask task = std::move(*running_);
+        running_.reset();
+        if (services_.stop) services_.stop(task.id);
+        const CliError error =
+            CliError::make(exit_code::failure, protocol::ErrorCode::internal, Text::message("tui-stopped"))
+                .with_hint(Text::message("tui-stopped-hint"));
+        if (task.ask) {
+            mask_ask_text(task.text);
+            app_.finish_ask(task.text, error);
+        } else {
+            app_.record_entry(HistoryEntry::failed(task.text, error, app_.query_options(), unix_now()));
+        }
+    }
+    app_.waiting = false;
+}
+
+void RunLoop::copy(bool all) {
+    if (!app_.shown || *app_.shown >= app_.entries.size()) return notify(rendered("tui-copy-nothing"), false);
+    const HistoryEntry& entry = app_.entries[*app_.shown];
+    std::optional<std::string> text;
+    const auto* answer = std::get_if<EntryOutcome::Answer>(&entry.outcome.value);
+    const auto* running = std::get_if<EntryOutcome::Ask>(&entry.outcome.value);
+    if (all && answer && answer->response) {
+        text = copy_all_of_answer(entry, *answer->response);
+    } else if (all && running && running->outcome) {
+        text = copy_all_of_ask(*running->outcome);
+    } else if (services_.copy_text) {
+        text = services_.copy_text(entry, all ? AnswerTab::Result : app_.tab);
+    }
+    if (!text || text->empty()) return notify(rendered("tui-copy-nothing"), false);
+    // A running ask's text may end in the first part of the credential.
+    if (!app_.secret.empty()) text = platform::mask_secret_at_cut(*text, app_.secret);
+
+    const auto failed = [&](const std::string& error) {
+        notify(render_text_to_string(Text::message("tui-copy-failed").arg("error", error)), false);
+    };
+    const auto by_terminal = [&]() -> std::expected<void, std::string> {
+        if (!services_.copy_via_terminal) return std::unexpected(rendered("tui-copy-no-program"));
+        return services_.copy_via_terminal(*text);
+    };
+    const auto by_program = [&]() -> std::expected<void, std::string> {
+        if (!services_.copy_via_program) return std::unexpected(rendered("tui-copy-no-program"));
+        return services_.copy_via_program(*text);
+    };
+    const ClipboardMode mode = ui::appearance::appearance().settings.clipboard;
+    switch (mode) {
+        case ClipboardMode::off:
+            return notify(rendered("tui-copy-off"), false);
+        case ClipboardMode::system: {
+            auto done = by_program();
+            return done ? notify(rendered("tui-copied"), true) : failed(done.error());
+        }
+        case ClipboardMode::terminal: {
+            auto done = by_terminal();
+            return done ? notify(rendered("tui-copied-terminal"), true) : failed(done.error());
+        }
+        case ClipboardMode::automatic:
+            break;
+    }
+    const bool ssh =
+        env_->get_non_empty("SSH_CONNECTION") || env_->get_non_empty("SSH_TTY") || env_->get_non_empty("SSH_CLIENT");
+    if (ssh) {
+        if (by_terminal()) return notify(rendered("tui-copied-terminal"), true);
+        auto done = by_program();
+        return done ? notify(rendered("tui-copied"), true) : failed(done.error());
+    }
+    if (by_program()) return notify(rendered("tui-copied"), true);
+    auto done = by_terminal();
+    return done ? notify(rendered("tui-copied-terminal"), true) : failed(done.error());
+}
+
+void RunLoop::save_setting(std::string_view key_text, const std::string& value) {
+    const auto saved = [&]() -> std::expected<void, CliError> {
+        auto key = config::parse_key(key_text);
+        if (!key) return std::unexpected(std::move(key.error()));
+        if (auto valid = config::validate_value(*key, value); !valid) return valid;
+        auto dir = config::config_dir(*env_);
+        if (!dir) return std::unexpected(std::move(dir.error()));
+        const std::string_view spelled = (*key)->key;
+        platform::FileLockOptions lock_options;
+        lock_options.clock = services_.lock_clock;
+        return config::edit_file_locked(
+            *dir / "config.toml",
+            [&](platform::TomlDocument& doc) -> std::expected<bool, CliError> {
+                if (auto done = config::set_key(doc, spelled, value); !done)
+                    return std::unexpected(std::move(done.error()));
+                return true;
+            },
+            lock_options, *env_);
+    }();
+    if (!saved) {
+        notify(saved.error().shown_message(), false);
+    } else {
+        const auto& look = ui::appearance::appearance();
+        ui::appearance::UiSettings settings = look.settings;
+        if (ui::appearance::set_ui_setting(settings, key_text, value)) {
+            // The file gets the value; the screen stays without colour when asked to.
+            if (services_.no_color || env_->get_non_empty("NO_COLOR")) settings.theme = Theme::mono;
+            ui::appearance::replace(ui::appearance::detect(settings, *env_));
+        }
+        const auto& now = ui::appearance::appearance();
+        app_.panel = now.settings.sidebar == AutoSwitch::automatic
+                         ? std::nullopt
+                         : std::optional<bool>(now.settings.sidebar == AutoSwitch::on);
+        app_.store.apply(now.settings);
+        app_.stats = store::stats(app_.store);
+        notify(render_text_to_string(Text::message("tui-saved-setting").arg("key", key_text)), true);
+    }
+    const bool mouse = ui::appearance::appearance().settings.mouse;
+    if (mouse != mouse_capture_) {
+        mouse_capture_ = mouse;
+        if (services_.set_mouse_capture) services_.set_mouse_capture(mouse);
+    }
 }
 
 }  // namespace tessarin::tui

@@ -18,9 +18,8 @@ namespace {
 using assist::TokenClass;
 using K = TermColor::Kind;
 
-// How one look setting's text becomes its field. A text that does not read
+// How a look setting's text becomes its field. A text that does not read
 // gives the key's default, which always reads.
-using FieldReader = void (*)(UiSettings&, const config::SettingSpec&, std::string_view);
 
 /// The value whose word is exactly the text.
 template <auto Member>
@@ -61,25 +60,50 @@ void read_number(UiSettings& s, const config::SettingSpec& row, std::string_view
     s.*Member = static_cast<N>(n ? *n : *config::clamped_number(*row.range, row.default_text));
 }
 
-struct LookField {
-    std::string_view key;
-    FieldReader read;
-};
+/// The field's word.
+template <auto Member>
+std::string word_text(const UiSettings& s) {
+    using E = std::remove_cvref_t<decltype(s.*Member)>;
+    return std::string(protocol::Enum<E>::name(s.*Member));
+}
 
-constexpr std::array<LookField, 12> kLookFields{{
-    {"ui.theme", read_word<&UiSettings::theme>},
-    {"ui.unicode", read_three_way<&UiSettings::unicode>},
-    {"ui.math", read_word<&UiSettings::math>},
-    {"ui.density", read_word<&UiSettings::density>},
-    {"ui.width", read_number<&UiSettings::width>},
-    {"ui.borders", read_word<&UiSettings::borders>},
-    {"ui.sidebar", read_three_way<&UiSettings::sidebar>},
-    {"ui.clipboard", read_word<&UiSettings::clipboard>},
-    {"ui.mouse", read_on_unless_off<&UiSettings::mouse>},
-    {"ui.history", read_number<&UiSettings::history>},
-    {"ui.cache", read_on_unless_off<&UiSettings::cache>},
-    {"ui.cache_days", read_number<&UiSettings::cache_days>},
+template <auto Member>
+std::string on_off_text(const UiSettings& s) {
+    return std::string(config::on_off_text(s.*Member));
+}
+
+template <auto Member>
+std::string number_text(const UiSettings& s) {
+    return std::to_string(s.*Member);
+}
+
+constexpr std::array<std::uint32_t, 6> kHistoryPresets{0, 50, 200, 500, 1000, 5000};
+constexpr std::array<std::uint32_t, 7> kDaysPresets{1, 3, 7, 14, 30, 90, 365};
+
+constexpr std::array<UiSettingRow, 12> kUiSettings{{
+    {UiKey::theme, "ui.theme", read_word<&UiSettings::theme>, word_text<&UiSettings::theme>, {}},
+    {UiKey::unicode, "ui.unicode", read_three_way<&UiSettings::unicode>, word_text<&UiSettings::unicode>, {}},
+    {UiKey::math, "ui.math", read_word<&UiSettings::math>, word_text<&UiSettings::math>, {}},
+    {UiKey::density, "ui.density", read_word<&UiSettings::density>, word_text<&UiSettings::density>, {}},
+    {UiKey::width, "ui.width", read_number<&UiSettings::width>, number_text<&UiSettings::width>, {}},
+    {UiKey::borders, "ui.borders", read_word<&UiSettings::borders>, word_text<&UiSettings::borders>, {}},
+    {UiKey::sidebar, "ui.sidebar", read_three_way<&UiSettings::sidebar>, word_text<&UiSettings::sidebar>, {}},
+    {UiKey::clipboard, "ui.clipboard", read_word<&UiSettings::clipboard>, word_text<&UiSettings::clipboard>, {}},
+    {UiKey::mouse, "ui.mouse", read_on_unless_off<&UiSettings::mouse>, on_off_text<&UiSettings::mouse>, {}},
+    {UiKey::history, "ui.history", read_number<&UiSettings::history>, number_text<&UiSettings::history>,
+     kHistoryPresets},
+    {UiKey::cache, "ui.cache", read_on_unless_off<&UiSettings::cache>, on_off_text<&UiSettings::cache>, {}},
+    {UiKey::cache_days, "ui.cache_days", read_number<&UiSettings::cache_days>, number_text<&UiSettings::cache_days>,
+     kDaysPresets},
 }};
+
+constexpr bool rows_in_key_order() {
+    for (std::size_t i = 0; i < kUiSettings.size(); ++i) {
+        if (static_cast<std::size_t>(kUiSettings[i].id) != i) return false;
+    }
+    return true;
+}
+static_assert(rows_in_key_order(), "ui_setting finds a row by its place");
 
 /// A variable counts as set only when it is present and valid UTF-8.
 std::optional<std::string> get_set(const platform::Environment& env, std::string_view name) {
@@ -128,10 +152,14 @@ Palette read_palette(std::string_view theme, std::span<const std::string_view> d
     return palette;
 }
 
+std::span<const UiSettingRow> ui_setting_rows() noexcept { return kUiSettings; }
+
+const UiSettingRow& ui_setting(UiKey key) noexcept { return kUiSettings[static_cast<std::size_t>(key)]; }
+
 bool set_ui_setting(UiSettings& s, std::string_view key, std::string_view text) {
-    for (const LookField& field : kLookFields) {
-        if (field.key != key) continue;
-        field.read(s, *config::find_key(key), platform::trim_white_space(text));
+    for (const UiSettingRow& row : kUiSettings) {
+        if (row.key != key) continue;
+        row.read(s, *config::find_key(key), platform::trim_white_space(text));
         return true;
     }
     return false;
@@ -139,7 +167,7 @@ bool set_ui_setting(UiSettings& s, std::string_view key, std::string_view text) 
 
 UiSettings read_ui_settings(const SettingLookup& lookup) {
     UiSettings s;
-    for (const LookField& field : kLookFields) set_ui_setting(s, field.key, lookup(field.key));
+    for (const UiSettingRow& row : kUiSettings) set_ui_setting(s, row.key, lookup(row.key));
     s.dark = read_palette("dark", dark_palette_defaults(), lookup);
     s.light = read_palette("light", light_palette_defaults(), lookup);
     return s;

@@ -15,6 +15,10 @@
 #include "src/config/look.hpp"
 #include "src/ui/style.hpp"
 
+namespace tessarin::config {
+struct SettingSpec;
+}
+
 /// The look of everything the program prints for a person: palette, colour
 /// mode, Unicode and the look settings, held once per process; and the small
 /// colour vocabulary (class styles, SGR sequences) all presentation code speaks.
@@ -80,6 +84,38 @@ struct UiSettings {
 
     bool operator==(const UiSettings&) const = default;
 };
+
+/// The look settings by name, in the order of the settings table.
+enum class UiKey : std::uint8_t {
+    theme,
+    unicode,
+    math,
+    density,
+    width,
+    borders,
+    sidebar,
+    clipboard,
+    mouse,
+    history,
+    cache,
+    cache_days,
+};
+
+/// One look setting: its key, whose row of the settings table holds its
+/// words, range and default; how a text sets its `UiSettings` field and how
+/// the field is written back as a text of the key; and the numbers the
+/// workbench's options page steps a number through (those within the range).
+struct UiSettingRow {
+    UiKey id;
+    std::string_view key;
+    void (*read)(UiSettings&, const config::SettingSpec&, std::string_view);
+    std::string (*text)(const UiSettings&);
+    std::span<const std::uint32_t> presets;
+};
+
+/// The look settings, one row each, in `UiKey` order.
+std::span<const UiSettingRow> ui_setting_rows() noexcept;
+const UiSettingRow& ui_setting(UiKey key) noexcept;
 
 /// The resolved look, read-only once built.
 struct Appearance {

@@ -46,6 +46,13 @@ TEST(ConfigTable, HoldsTheKnownKeysInOrder) {
     EXPECT_FALSE(key("update.mode")->flag.has_value());
 }
 
+TEST(ConfigTable, DescriptionsTakeTheRangeOfTheirRow) {
+    EXPECT_EQ(description_text(*key("ui.width")), "the widest an answer is drawn, in columns (40 to 240)");
+    EXPECT_EQ(description_text(*key("ui.history")),
+              "queries `tessarin tui` remembers between sessions (0 to 5000; 0 remembers none)");
+    for (const SettingSpec& row : KNOWN_KEYS) EXPECT_EQ(description_text(row).find('{'), std::string::npos) << row.key;
+}
+
 TEST(ConfigParseKey, RefusesUnknownAndRemovedKeys) {
     EXPECT_EQ(key("ui.width")->key, "ui.width");
     const std::string known = known_keys_text();

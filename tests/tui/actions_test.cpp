@@ -127,13 +127,13 @@ struct ActionBench {
 TEST(ActionQuery, ALocalErrorIsAFailedEntryAndNothingIsSent) {
     ActionBench bench;
     bench.check_fails = true;
-    bench.app.line_from_entry = true;
+    bench.app.input.line_from_entry = true;
     bench.act(Action::Query{"sin(x"});
     EXPECT_TRUE(bench.started.empty());
     EXPECT_FALSE(bench.app.waiting);
     ASSERT_EQ(bench.app.entries.size(), 1u);
     EXPECT_TRUE(std::holds_alternative<EntryOutcome::Failed>(bench.app.entries[0].outcome.value));
-    EXPECT_FALSE(bench.app.line_from_entry);
+    EXPECT_FALSE(bench.app.input.line_from_entry);
     EXPECT_FALSE(std::filesystem::exists(bench.folder.path() / "history.jsonl"));
 }
 

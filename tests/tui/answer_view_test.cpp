@@ -50,7 +50,7 @@ protected:
         entry.outcome.value = EntryOutcome::Answer{std::make_unique<QueryResponse>(std::move(response))};
         app_.entries.push_back(std::move(entry));
         app_.shown = app_.entries.size() - 1;
-        app_.line = app_.entries.back().query;
+        app_.input.line = app_.entries.back().query;
     }
     /// Shows a new running ask of `question`; what it has come to.
     ask::AskOutcome& show_ask(std::string question) {
@@ -263,7 +263,7 @@ TEST_F(AnswerView, WelcomeExamplesAreColouredAsQueries) {
     EXPECT_TRUE(keys_line);
     EXPECT_EQ(coloured, 2u);
 
-    app_.mode = Mode::Ask;
+    app_.input.mode = Mode::Ask;
     std::vector<std::string> examples;
     std::vector<bool> styled;
     for (const auto& line : answer_lines(app_, 77, look_)) {
@@ -288,7 +288,7 @@ TEST_F(AnswerView, TheKeptBodyFollowsTheLineTheTabAndANewAnswer) {
     draw(80, 12);
     EXPECT_TRUE(has(2, "first_result")) << rows_[2];
     // Another line on the input shows the query above the answer.
-    app_.line = "x";
+    app_.input.line = "x";
     draw(80, 12);
     EXPECT_TRUE(has(2, "integrate(x, x)")) << rows_[2];
     app_.tab = AnswerTab::Steps;

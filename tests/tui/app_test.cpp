@@ -303,8 +303,8 @@ TEST(AppMake, StartsFromTheFlagsAndTheLoadedHistory) {
                                          {2, "why?", Status::error, "", std::nullopt, true},
                                          {3, "b", Status::cut, "pb", std::nullopt, false}};
     const App app = App::make(flags, Store{}, ui::appearance::AutoSwitch::off, history);
-    EXPECT_THAT(app.query_recall, ::testing::ElementsAre("a", "b"));
-    EXPECT_THAT(app.ask_recall, ::testing::ElementsAre("why?"));
+    EXPECT_THAT(app.input.query_recall, ::testing::ElementsAre("a", "b"));
+    EXPECT_THAT(app.input.ask_recall, ::testing::ElementsAre("why?"));
     ASSERT_EQ(app.entries.size(), 3u);
     const HistoryEntry& first = app.entries[0];
     EXPECT_EQ(first.key, "k1");
@@ -339,7 +339,7 @@ TEST(AppStart, ReadsTheHistoryOnlyWhenItIsKept) {
     store.config_dir = folder.path();
     const App kept = App::start({}, store, ui::appearance::AutoSwitch::automatic);
     EXPECT_EQ(kept.entries.size(), 2u);
-    EXPECT_THAT(kept.ask_recall, ::testing::ElementsAre("b"));
+    EXPECT_THAT(kept.input.ask_recall, ::testing::ElementsAre("b"));
     store.history_limit = 0;
     EXPECT_TRUE(App::start({}, store, ui::appearance::AutoSwitch::automatic).entries.empty());
     store.history_limit = 500;

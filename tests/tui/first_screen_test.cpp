@@ -19,8 +19,7 @@ using term::Rect;
 class FirstScreen : public tui_testing::ProcessLook {
 protected:
     FirstScreen() {
-        pieces_ = FramePieces::standard();
-        pieces_.input = [this](term::Buffer&, App&, const Rect& r, std::uint64_t, bool, const view::Appearance&) {
+        input_box_ = [this](term::Buffer&, App&, const Rect& r, std::uint64_t, bool, const view::Appearance&) {
             input_ = r;
             return InputBox{r, std::nullopt};
         };
@@ -29,7 +28,7 @@ protected:
         buffer_ = term::Buffer(
             Rect(0, 0, static_cast<std::uint16_t>(body.right() + 1), static_cast<std::uint16_t>(body.bottom() + 1)));
         app_.click_regions.clear();
-        draw_first_screen(buffer_, app_, body, 0, look_, pieces_);
+        draw_first_screen(buffer_, app_, body, 0, look_, input_box_);
         return buffer_.rows();
     }
     std::vector<std::uint16_t> rows_of(const ClickTarget& kind_of) const {
@@ -43,7 +42,7 @@ protected:
     }
 
     App app_{};
-    FramePieces pieces_{};
+    DrawInput input_box_{};
     std::optional<Rect> input_{};
     term::Buffer buffer_{};
 };
@@ -102,7 +101,7 @@ TEST_F(FirstScreen, TheTypesetColumnOnlyForQueriesWithUnicode) {
     look_.unicode = false;
     EXPECT_FALSE(with_reading(draw(Rect(1, 1, 70, 20))));
     look_.unicode = true;
-    app_.mode = Mode::Ask;
+    app_.input.mode = Mode::Ask;
     const auto rows = draw(Rect(1, 1, 70, 20));
     EXPECT_NE(rows[rows_of(click::Example{}).at(0)].find(render_message_id("tui-ask-example-1")), std::string::npos);
 }

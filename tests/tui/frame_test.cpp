@@ -167,7 +167,7 @@ TEST(FrameGeometry, PanelOnWithAnEmptyListAndAutomaticOnATallTerminal) {
 TEST(FrameGeometry, AnOverlayRegistersDismissFirstAndHasNoCursorOrMenu) {
     App app = showing_app();
     app.overlay = Overlay::Help;
-    app.completions = {CompletionItem{.label = "sin", .detail = "sine"}, CompletionItem{.label = "sinh"}};
+    app.input.completions = {CompletionItem{.label = "sin", .detail = "sine"}, CompletionItem{.label = "sinh"}};
     app.panel_shown = true;
     FrameProbe probe;
     EXPECT_FALSE(probe.draw(app, 100, 30).has_value());
@@ -180,8 +180,8 @@ TEST(FrameGeometry, AnOverlayRegistersDismissFirstAndHasNoCursorOrMenu) {
 
 TEST(FrameGeometry, TheCompletionMenuNeedsTwoRowsAndTakesClicksOverTheAnswer) {
     App app = showing_app();
-    app.completions = {CompletionItem{.label = "sin", .detail = "sine"}, CompletionItem{.label = "sinh"}};
-    app.menu_open = true;
+    app.input.completions = {CompletionItem{.label = "sin", .detail = "sine"}, CompletionItem{.label = "sinh"}};
+    app.input.menu_open = true;
     FrameProbe probe;
     const auto cursor = probe.draw(app, 100, 30);
     EXPECT_EQ(cursor, (term::Position{3, 3}));
@@ -196,11 +196,11 @@ TEST(FrameGeometry, TheCompletionMenuNeedsTwoRowsAndTakesClicksOverTheAnswer) {
 
     // 40x10: the input's two rows leave six under it; a body of two rows less leaves none.
     App low = showing_app();
-    low.completions = app.completions;
+    low.input.completions = app.input.completions;
     probe.draw(low, 40, 10);
     EXPECT_FALSE(low.click_regions.empty());
     App none = showing_app();
-    none.completions = app.completions;
+    none.input.completions = app.input.completions;
     none.focus = Focus::Answer;
     FramePieces tall_input = probe.pieces;
     tall_input.input = [](term::Buffer&, App&, const Rect& r, std::uint64_t, bool, const view::Appearance&) {
@@ -211,7 +211,7 @@ TEST(FrameGeometry, TheCompletionMenuNeedsTwoRowsAndTakesClicksOverTheAnswer) {
     draw_frame(frame, none, 0, frame_look(), tall_input);
     EXPECT_TRUE(none.click_regions.empty());
     EXPECT_FALSE(frame.cursor);
-    EXPECT_EQ(none.completions.size(), 2u);
+    EXPECT_EQ(none.input.completions.size(), 2u);
 }
 
 TEST(FrameClicks, ThePopupTakesPressesAndItsCloseButtonDismisses) {

@@ -101,7 +101,7 @@ TEST(WorkbenchHeader, ChipsFitInPriorityOrderAndStandInDisplayOrder) {
          }) {
         App app;
         app.plan = c.plan;
-        app.mode = c.mode;
+        app.input.mode = c.mode;
         term::Buffer buffer(Rect(0, 0, c.width, 1));
         draw_header(buffer, app, Rect(0, 0, c.width, 1), box_look());
         const std::string row = buffer.rows()[0];
@@ -142,7 +142,7 @@ TEST(WorkbenchHeader, ChipsShowTheirStateInTheirLook) {
     EXPECT_EQ(status_chips(Chip::Effort, app, look).span.text, "effort default (quick)");
     app.steps = true;
     EXPECT_EQ(status_chips(Chip::Steps, app, look).span, (TextRun{"steps on", emphasis}));
-    app.mode = Mode::Ask;
+    app.input.mode = Mode::Ask;
     const RowItem mode = status_chips(Chip::Mode, app, look);
     EXPECT_EQ(mode.span, (TextRun{"mode ask", emphasis}));
     EXPECT_EQ(mode.target, ClickTarget{click::Mode{}});
@@ -168,8 +168,8 @@ TEST(WorkbenchInputBox, TheLineScrollsOnlyToKeepTheCursorOnTheLastColumn) {
              {"\u65E5\u672C\u8A9E\u6587\u5B57", 15, "\u258E  \u672C\u8A9E\u6587\u5B57", 11, 1},
          }) {
         App app;
-        app.line = c.line;
-        app.cursor = c.cursor;
+        app.input.line = c.line;
+        app.input.cursor = c.cursor;
         term::Buffer buffer(Rect(0, 0, 12, 3));
         const InputBox box = draw_input(buffer, app, Rect(0, 0, 12, 3), 0, false, box_look());
         EXPECT_EQ(trimmed_row(buffer, 0), c.row) << c.line;
@@ -208,9 +208,9 @@ TEST(WorkbenchInputBox, ThePromptFollowsTheFocusAndTurnsWhileWaiting) {
 TEST(WorkbenchInputBox, FindingsMarkTheirCharactersAndTheLastOneColoursThem) {
     using protocol::Severity;
     App app;
-    app.line = "abcd";
-    app.cursor = 4;
-    app.diagnostics = {
+    app.input.line = "abcd";
+    app.input.cursor = 4;
+    app.input.diagnostics = {
         box_finding(Severity::error, 1, 2),
         box_finding(Severity::warning, 1, 2),
         // An empty range marks the character at its start.
@@ -233,21 +233,21 @@ TEST(WorkbenchInputBox, FindingsMarkTheirCharactersAndTheLastOneColoursThem) {
     EXPECT_FALSE(marked(6));
 
     // The status line shows the first finding, however little it marks.
-    app.diagnostics = {box_finding(Severity::error, 4, 4, "unclosed")};
-    app.diagnostics[0].hint = "add )";
+    app.input.diagnostics = {box_finding(Severity::error, 4, 4, "unclosed")};
+    app.input.diagnostics[0].hint = "add )";
     const TextLine status = status_line(app, box_look());
     EXPECT_EQ(text_of(status), "\u2718 unclosed  add )");
     EXPECT_EQ(status.runs[0].style, rule_style(Rule::error, box_look()));
     EXPECT_EQ(text_of(status_line(app, box_look(false))), "x unclosed  add )");
-    app.diagnostics[0].severity = Severity::warning;
+    app.input.diagnostics[0].severity = Severity::warning;
     EXPECT_EQ(status_line(app, box_look()).runs[0].style, rule_style(Rule::warning, box_look()));
 }
 
 TEST(WorkbenchInputBox, TheCompactBoxShowsTheSignatureOnlyWithoutFindingsOrWaiting) {
     App app;
-    app.line = "integrate(x, ";
-    app.cursor = app.line.size();
-    app.signature = box_signature("integrate(f, x)", {"f", "x"}, 1);
+    app.input.line = "integrate(x, ";
+    app.input.cursor = app.input.line.size();
+    app.input.signature = box_signature("integrate(f, x)", {"f", "x"}, 1);
     const auto second_row = [&](bool compact) {
         term::Buffer buffer(Rect(0, 0, 40, 3));
         draw_input(buffer, app, Rect(0, 0, 40, compact ? 2 : 3), 0, compact, box_look());
@@ -255,10 +255,10 @@ TEST(WorkbenchInputBox, TheCompactBoxShowsTheSignatureOnlyWithoutFindingsOrWaiti
     };
     EXPECT_EQ(second_row(true).first, "\u258E integrate(f, x)");
     EXPECT_EQ(second_row(true).second, "");
-    app.diagnostics = {box_finding(protocol::Severity::error, 10, 10, "missing")};
+    app.input.diagnostics = {box_finding(protocol::Severity::error, 10, 10, "missing")};
     EXPECT_EQ(second_row(true).first, "\u258E \u2718 missing");
     EXPECT_EQ(second_row(false), (std::pair<std::string, std::string>{"\u258E \u2718 missing", "  integrate(f, x)"}));
-    app.diagnostics.clear();
+    app.input.diagnostics.clear();
     app.waiting = true;
     EXPECT_EQ(second_row(true).first, "\u258E Working\u2026");
 }
@@ -284,21 +284,21 @@ TEST(WorkbenchStatusLine, FollowsTheFirstCaseThatApplies) {
              {"does not parse", Mode::Query, "x+", false, true, ""},
          }) {
         App app;
-        app.mode = c.mode;
-        app.line = c.line;
-        app.cursor = app.line.size();
-        app.line_from_entry = c.from_entry;
+        app.input.mode = c.mode;
+        app.input.line = c.line;
+        app.input.cursor = app.input.line.size();
+        app.input.line_from_entry = c.from_entry;
         EXPECT_EQ(text_of(status_line(app, box_look(c.unicode))), c.shown) << c.name;
     }
 }
 
 TEST(WorkbenchStatusLine, SentIsGoneOnceTheLineIsEdited) {
     App app;
-    app.line = "x+1";
-    app.cursor = 3;
-    app.edit_line(term::KeyCode::enter, 0, false, false);
+    app.input.line = "x+1";
+    app.input.cursor = 3;
+    app.input.edit_line(app, term::KeyCode::enter, 0, false, false);
     EXPECT_EQ(text_of(status_line(app, box_look())), "sent");
-    app.edit_line(term::KeyCode::left, 0, false, false);
+    app.input.edit_line(app, term::KeyCode::left, 0, false, false);
     EXPECT_EQ(text_of(status_line(app, box_look())), "");
 }
 
@@ -332,14 +332,14 @@ TEST(WorkbenchSignatureLine, MarksTheActiveParameterFoundAfterTheParenthesis) {
              {"no parameters", box_signature("pi()", {}, 0), {{"pi()", muted}}},
          }) {
         App app;
-        app.signature = c.help;
+        app.input.signature = c.help;
         EXPECT_EQ(signature_line(app, look).runs, c.runs) << c.name;
     }
     App app;
     EXPECT_TRUE(signature_line(app, look).runs.empty());
     assist::SignatureHelp beyond = *box_signature("f(x)", {"x"}, 0);
     beyond.active_signature = 1;
-    app.signature = std::make_shared<const assist::SignatureHelp>(beyond);
+    app.input.signature = std::make_shared<const assist::SignatureHelp>(beyond);
     EXPECT_TRUE(signature_line(app, look).runs.empty());
 }
 
@@ -379,18 +379,21 @@ TEST(WorkbenchFooter, TheHintSetFollowsThePageTheMenuAndTheFocus) {
     for (const Case& c : std::vector<Case>{
              {"line, nothing shown", [](App& app) { app.shown.reset(); }, "Enter run \u00B7 Tab complete"},
              {"line, shown", [](App&) {}, "Enter run \u00B7 Tab answer"},
-             {"ask, nothing shown", [](App& app) { app.mode = Mode::Ask, app.shown.reset(); },
+             {"ask, nothing shown", [](App& app) { app.input.mode = Mode::Ask, app.shown.reset(); },
               "Enter ask \u00B7 F1 help"},
-             {"ask, shown", [](App& app) { app.mode = Mode::Ask; }, "Enter ask \u00B7 Tab answer"},
-             {"open menu", [](App& app) { app.completions = {CompletionItem{.label = "sin"}}, app.menu_open = true; },
+             {"ask, shown", [](App& app) { app.input.mode = Mode::Ask; }, "Enter ask \u00B7 Tab answer"},
+             {"open menu",
+              [](App& app) { app.input.completions = {CompletionItem{.label = "sin"}}, app.input.menu_open = true; },
               "Up/Down choose"},
-             {"open menu without items", [](App& app) { app.menu_open = true; }, "Enter run \u00B7 Tab answer"},
-             {"items, menu closed", [](App& app) { app.completions = {CompletionItem{.label = "sin"}}; },
+             {"open menu without items", [](App& app) { app.input.menu_open = true; }, "Enter run \u00B7 Tab answer"},
+             {"items, menu closed", [](App& app) { app.input.completions = {CompletionItem{.label = "sin"}}; },
               "Enter run \u00B7 Tab answer"},
              {"answer", [](App& app) { app.focus = Focus::Answer; }, "Alt-Left/Right tabs"},
              {"list", [](App& app) { app.focus = Focus::List; }, "Enter use"},
              {"help page over an open menu",
-              [](App& app) { app.overlay = Overlay::Help, app.menu_open = true, app.completions = {CompletionItem{}}; },
+              [](App& app) {
+                  app.overlay = Overlay::Help, app.input.menu_open = true, app.input.completions = {CompletionItem{}};
+              },
               "Up/Down scroll \u00B7 Esc close"},
              {"options", [](App& app) { app.overlay = Overlay::Options; }, "Up/Down choose \u00B7 Left/Right"},
              {"list page", [](App& app) { app.overlay = Overlay::ListPage; }, "Enter use"},

@@ -16,16 +16,16 @@ using term::KeyCode;
 
 // Types `text` one character at a time as plain keys.
 void type_into(App& app, std::u32string_view text) {
-    for (const char32_t c : text) app.edit_line(KeyCode::character, c, false, false);
+    for (const char32_t c : text) app.input.edit_line(app, KeyCode::character, c, false, false);
 }
 
-Action press(App& app, KeyCode code) { return app.edit_line(code, 0, false, false); }
-Action press_ctrl(App& app, char32_t c) { return app.edit_line(KeyCode::character, c, true, false); }
+Action press(App& app, KeyCode code) { return app.input.edit_line(app, code, 0, false, false); }
+Action press_ctrl(App& app, char32_t c) { return app.input.edit_line(app, KeyCode::character, c, true, false); }
 
 App line_app(std::string line, std::size_t cursor = std::string::npos) {
     App app;
-    app.line = std::move(line);
-    app.cursor = cursor == std::string::npos ? app.line.size() : cursor;
+    app.input.line = std::move(line);
+    app.input.cursor = cursor == std::string::npos ? app.input.line.size() : cursor;
     return app;
 }
 
@@ -51,16 +51,16 @@ TEST(InputLineKeys, AfterSendingTheFirstCharacterStartsANewLine) {
     App app;
     type_into(app, U"1+1");
     EXPECT_EQ(press(app, KeyCode::enter), (Action{Action::Query{"1+1", false}}));
-    EXPECT_TRUE(app.line_from_entry);
+    EXPECT_TRUE(app.input.line_from_entry);
     // Keys that only look around keep the sent line replaceable.
     press(app, KeyCode::page_up);
     press(app, KeyCode::esc);
-    EXPECT_TRUE(app.line_from_entry);
+    EXPECT_TRUE(app.input.line_from_entry);
     type_into(app, U"2");
-    EXPECT_EQ(app.line, "2");
+    EXPECT_EQ(app.input.line, "2");
     type_into(app, U"3");
-    EXPECT_EQ(app.line, "23");
-    EXPECT_EQ(app.cursor, 2u);
+    EXPECT_EQ(app.input.line, "23");
+    EXPECT_EQ(app.input.cursor, 2u);
 }
 
 TEST(InputLineKeys, CtrlWDeletesTheWordOrTheSignBeforeTheCursor) {
@@ -81,8 +81,8 @@ TEST(InputLineKeys, CtrlWDeletesTheWordOrTheSignBeforeTheCursor) {
          }) {
         App app = line_app(c.line, c.cursor);
         press_ctrl(app, U'w');
-        EXPECT_EQ(app.line, c.after) << c.line;
-        EXPECT_EQ(app.cursor, std::string_view(c.after).size() - (std::string_view(c.line).size() - c.cursor))
+        EXPECT_EQ(app.input.line, c.after) << c.line;
+        EXPECT_EQ(app.input.cursor, std::string_view(c.after).size() - (std::string_view(c.line).size() - c.cursor))
             << c.line;
     }
 }
@@ -91,31 +91,31 @@ TEST(InputLineKeys, MovingAndDeletingGoByWholeCharacters) {
     // "a", "é" (2 bytes), "😀" (4 bytes).
     App app = line_app("a\u00E9\U0001F600");
     press(app, KeyCode::backspace);
-    EXPECT_EQ(app.line, "a\u00E9");
+    EXPECT_EQ(app.input.line, "a\u00E9");
     press(app, KeyCode::left);
-    EXPECT_EQ(app.cursor, 1u);
+    EXPECT_EQ(app.input.cursor, 1u);
     press(app, KeyCode::delete_);
-    EXPECT_EQ(app.line, "a");
+    EXPECT_EQ(app.input.line, "a");
     press(app, KeyCode::delete_);  // at the end: nothing
-    EXPECT_EQ(app.line, "a");
+    EXPECT_EQ(app.input.line, "a");
     press(app, KeyCode::home);
     press(app, KeyCode::backspace);  // at the start: nothing
-    EXPECT_EQ(app.line, "a");
+    EXPECT_EQ(app.input.line, "a");
     type_into(app, U"\u00FC");
-    EXPECT_EQ(app.line, "\u00FCa");
-    EXPECT_EQ(app.cursor, 2u);
+    EXPECT_EQ(app.input.line, "\u00FCa");
+    EXPECT_EQ(app.input.cursor, 2u);
     press(app, KeyCode::right);
     press_ctrl(app, U'a');
-    EXPECT_EQ(app.cursor, 0u);
+    EXPECT_EQ(app.input.cursor, 0u);
     press_ctrl(app, U'e');
-    EXPECT_EQ(app.cursor, 3u);
+    EXPECT_EQ(app.input.cursor, 3u);
     press(app, KeyCode::left);
     press_ctrl(app, U'u');
-    EXPECT_EQ(app.line, "a");
-    EXPECT_EQ(app.cursor, 0u);
+    EXPECT_EQ(app.input.line, "a");
+    EXPECT_EQ(app.input.cursor, 0u);
     // A control character never enters the line.
-    app.insert_at_cursor(U'\x1b');
-    EXPECT_EQ(app.line, "a");
+    app.input.insert_at_cursor(U'\x1b');
+    EXPECT_EQ(app.input.line, "a");
 }
 
 TEST(InputLineKeys, LeftAndDownOnAnEmptyLineWithAnAnswerTurnToTheAnswer) {
@@ -129,16 +129,16 @@ TEST(InputLineKeys, LeftAndDownOnAnEmptyLineWithAnAnswerTurnToTheAnswer) {
     press(app, KeyCode::right);
     EXPECT_EQ(app.tab, AnswerTab::Result);
     // With Ctrl the key stays the cursor's.
-    app.edit_line(KeyCode::right, 0, true, false);
+    app.input.edit_line(app, KeyCode::right, 0, true, false);
     EXPECT_EQ(app.tab, AnswerTab::Result);
     press(app, KeyCode::down);
     EXPECT_EQ(app.focus, Focus::Answer);
 
     app.focus = Focus::Line;
-    app.line = "ab";
-    app.cursor = 2;
+    app.input.line = "ab";
+    app.input.cursor = 2;
     press(app, KeyCode::left);
-    EXPECT_EQ(app.cursor, 1u);
+    EXPECT_EQ(app.input.cursor, 1u);
     EXPECT_EQ(app.tab, AnswerTab::Result);
     press(app, KeyCode::down);
     EXPECT_EQ(app.focus, Focus::Line);
@@ -159,57 +159,57 @@ TEST(InputLineKeys, PageKeysScrollTheAnswerWithinItsRows) {
 TEST(InputLineSubmit, EnterSendsTheTrimmedTextOnceAndNothingForBlanks) {
     App app = line_app("   ");
     EXPECT_EQ(press(app, KeyCode::enter), Action{});
-    EXPECT_FALSE(app.line_from_entry);
-    EXPECT_TRUE(app.query_recall.empty());
+    EXPECT_FALSE(app.input.line_from_entry);
+    EXPECT_TRUE(app.input.query_recall.empty());
 
     app = line_app("  x + 1  ");
-    app.query_recall = {"x + 1", "y"};
+    app.input.query_recall = {"x + 1", "y"};
     EXPECT_EQ(press(app, KeyCode::enter), (Action{Action::Query{"x + 1", false}}));
-    EXPECT_EQ(app.query_recall, (std::vector<std::string>{"y", "x + 1"}));
+    EXPECT_EQ(app.input.query_recall, (std::vector<std::string>{"y", "x + 1"}));
 
     // Nothing is sent while an answer is awaited.
     app = line_app("x");
     app.waiting = true;
     EXPECT_EQ(press(app, KeyCode::enter), Action{});
-    EXPECT_TRUE(app.query_recall.empty());
+    EXPECT_TRUE(app.input.query_recall.empty());
 
     app = line_app("what is pi?");
-    app.mode = Mode::Ask;
+    app.input.mode = Mode::Ask;
     EXPECT_EQ(press(app, KeyCode::enter), (Action{Action::Ask{"what is pi?"}}));
-    EXPECT_EQ(app.ask_recall, (std::vector<std::string>{"what is pi?"}));
-    EXPECT_TRUE(app.query_recall.empty());
+    EXPECT_EQ(app.input.ask_recall, (std::vector<std::string>{"what is pi?"}));
+    EXPECT_TRUE(app.input.query_recall.empty());
 }
 
 TEST(InputLineRecall, UpStopsAtTheOldestAndDownReturnsTheTypedLine) {
     App app = line_app("typed");
-    app.query_recall = {"old", "new"};
-    app.ask_recall = {"a question"};
+    app.input.query_recall = {"old", "new"};
+    app.input.ask_recall = {"a question"};
     press(app, KeyCode::up);
-    EXPECT_EQ(app.line, "new");
-    EXPECT_EQ(app.cursor, 3u);
+    EXPECT_EQ(app.input.line, "new");
+    EXPECT_EQ(app.input.cursor, 3u);
     press(app, KeyCode::up);
     press(app, KeyCode::up);
-    EXPECT_EQ(app.line, "old");
-    EXPECT_EQ(app.recall, 1u);
+    EXPECT_EQ(app.input.line, "old");
+    EXPECT_EQ(app.input.recall, 1u);
     press(app, KeyCode::down);
-    EXPECT_EQ(app.line, "new");
+    EXPECT_EQ(app.input.line, "new");
     press(app, KeyCode::down);
-    EXPECT_EQ(app.line, "typed");
-    EXPECT_EQ(app.cursor, 5u);
-    EXPECT_FALSE(app.recall);
-    EXPECT_TRUE(app.unsent_line.empty());
+    EXPECT_EQ(app.input.line, "typed");
+    EXPECT_EQ(app.input.cursor, 5u);
+    EXPECT_FALSE(app.input.recall);
+    EXPECT_TRUE(app.input.unsent_line.empty());
 
     // An edit makes the recalled text an ordinary line.
     press(app, KeyCode::up);
     type_into(app, U"!");
-    EXPECT_FALSE(app.recall);
+    EXPECT_FALSE(app.input.recall);
     press(app, KeyCode::down);
-    EXPECT_EQ(app.line, "new!");
+    EXPECT_EQ(app.input.line, "new!");
 
     App empty = line_app("typed");
     press(empty, KeyCode::up);
-    EXPECT_EQ(empty.line, "typed");
-    EXPECT_FALSE(empty.recall);
+    EXPECT_EQ(empty.input.line, "typed");
+    EXPECT_FALSE(empty.input.recall);
 }
 
 TEST(InputLineRecall, ShowsTheEntryOfTheTextAndBringsBackItsOptions) {
@@ -223,7 +223,7 @@ TEST(InputLineRecall, ShowsTheEntryOfTheTextAndBringsBackItsOptions) {
     app.entries.push_back(line_answer_entry("diff(x^2, x)", made));
     app.entries.push_back(
         HistoryEntry::stored(Record{1, "sin(x)", protocol::Status::solved, "", std::nullopt, false}, QueryOptions{}));
-    app.query_recall = {"diff(x^2, x)", "sin(x)"};
+    app.input.query_recall = {"diff(x^2, x)", "sin(x)"};
     app.steps = false;
 
     // A stored entry is shown, but its options are only those of the start.
@@ -239,45 +239,45 @@ TEST(InputLineRecall, ShowsTheEntryOfTheTextAndBringsBackItsOptions) {
 TEST(InputLineCheck, QueryLinesAreCheckedUpTo4096Bytes) {
     App app;
     type_into(app, U"integrat(");
-    EXPECT_FALSE(app.diagnostics.empty());
+    EXPECT_FALSE(app.input.diagnostics.empty());
 
     const std::string open = "sin(";
     app = line_app(open + std::string(4096 - open.size(), ' '));
-    app.check_line();
-    EXPECT_FALSE(app.diagnostics.empty());
+    app.input.check_line();
+    EXPECT_FALSE(app.input.diagnostics.empty());
     app = line_app(open + std::string(5000 - open.size(), ' '));
-    app.check_line();
-    EXPECT_TRUE(app.diagnostics.empty());
-    EXPECT_FALSE(app.signature);
+    app.input.check_line();
+    EXPECT_TRUE(app.input.diagnostics.empty());
+    EXPECT_FALSE(app.input.signature);
 
     app = line_app("integrate(x, ");
-    app.check_line();
-    ASSERT_TRUE(app.signature);
-    EXPECT_EQ(app.signature->active_parameter, 1u);
+    app.input.check_line();
+    ASSERT_TRUE(app.input.signature);
+    EXPECT_EQ(app.input.signature->active_parameter, 1u);
 }
 
 TEST(InputLineCheck, AskModeHasNoCheckSignatureOrMenuAndTabMovesTheFocus) {
     App app;
-    app.mode = Mode::Ask;
+    app.input.mode = Mode::Ask;
     app.entries.push_back(line_answer_entry("x", {}));
     app.shown = 0;
     type_into(app, U"integrat(co");
-    EXPECT_TRUE(app.diagnostics.empty());
-    EXPECT_FALSE(app.signature);
-    EXPECT_TRUE(app.completions.empty());
+    EXPECT_TRUE(app.input.diagnostics.empty());
+    EXPECT_FALSE(app.input.signature);
+    EXPECT_TRUE(app.input.completions.empty());
     press(app, KeyCode::tab);
     EXPECT_EQ(app.focus, Focus::Answer);
-    EXPECT_EQ(app.line, "integrat(co");
+    EXPECT_EQ(app.input.line, "integrat(co");
 }
 
 TEST(InputLineCompletion, TheMenuComesAtTwoLettersAndTabCompletesOne) {
     App app;
     type_into(app, U"s");
-    EXPECT_TRUE(app.completions.empty());
+    EXPECT_TRUE(app.input.completions.empty());
     type_into(app, U"i");
-    EXPECT_FALSE(app.completions.empty());
-    EXPECT_LE(app.completions.size(), 6u);
-    EXPECT_FALSE(app.menu_open);
+    EXPECT_FALSE(app.input.completions.empty());
+    EXPECT_LE(app.input.completions.size(), 6u);
+    EXPECT_FALSE(app.input.menu_open);
 
     app = App{};
     type_into(app, U"s");
@@ -286,15 +286,15 @@ TEST(InputLineCompletion, TheMenuComesAtTwoLettersAndTabCompletesOne) {
     press(app, KeyCode::tab);
     const CompletionItem& first = candidates.front();
     const std::string expected = first.label + (first.kind == assist::CompletionKind::Function ? "(" : "");
-    EXPECT_EQ(app.line, expected);
-    EXPECT_EQ(app.cursor, expected.size());
-    EXPECT_FALSE(app.menu_open);
-    EXPECT_TRUE(app.completions.empty());
+    EXPECT_EQ(app.input.line, expected);
+    EXPECT_EQ(app.input.cursor, expected.size());
+    EXPECT_FALSE(app.input.menu_open);
+    EXPECT_TRUE(app.input.completions.empty());
 
     // A word whose only candidate is itself (a name of the input) offers nothing.
     app = line_app("qqqq");
-    app.update_completions(2);
-    EXPECT_TRUE(app.completions.empty());
+    app.input.update_completions(2);
+    EXPECT_TRUE(app.input.completions.empty());
 }
 
 TEST(InputLineCompletion, AcceptingAddsAParenthesisOnlyWhereNoneFollows) {
@@ -314,43 +314,43 @@ TEST(InputLineCompletion, AcceptingAddsAParenthesisOnlyWhereNoneFollows) {
              {"x+si", line_item("sin", 2, 99), "x+sin(", 6},
          }) {
         App app = line_app(c.line, 2);
-        app.completions = {c.item};
-        app.menu_open = true;
-        app.line_from_entry = true;
-        app.accept_completion();
-        EXPECT_EQ(app.line, c.after) << c.line;
-        EXPECT_EQ(app.cursor, c.cursor) << c.line;
-        EXPECT_TRUE(app.completions.empty()) << c.line;
-        EXPECT_FALSE(app.menu_open) << c.line;
-        EXPECT_FALSE(app.line_from_entry) << c.line;
+        app.input.completions = {c.item};
+        app.input.menu_open = true;
+        app.input.line_from_entry = true;
+        app.input.accept_completion();
+        EXPECT_EQ(app.input.line, c.after) << c.line;
+        EXPECT_EQ(app.input.cursor, c.cursor) << c.line;
+        EXPECT_TRUE(app.input.completions.empty()) << c.line;
+        EXPECT_FALSE(app.input.menu_open) << c.line;
+        EXPECT_FALSE(app.input.line_from_entry) << c.line;
     }
 }
 
 TEST(InputLineCompletion, AnOpenMenuTakesUpDownTabEnterAndEsc) {
     const auto menu_app = [] {
         App app = line_app("co", 2);
-        app.completions = {line_item("cos", 0, 2), line_item("cosh", 0, 2), line_item("cot", 0, 2)};
-        app.menu_open = true;
+        app.input.completions = {line_item("cos", 0, 2), line_item("cosh", 0, 2), line_item("cot", 0, 2)};
+        app.input.menu_open = true;
         return app;
     };
     App app = menu_app();
     press(app, KeyCode::up);
-    EXPECT_EQ(app.completion_choice, 2u);
+    EXPECT_EQ(app.input.completion_choice, 2u);
     press(app, KeyCode::down);
-    EXPECT_EQ(app.completion_choice, 0u);
+    EXPECT_EQ(app.input.completion_choice, 0u);
     press(app, KeyCode::tab);
     press(app, KeyCode::tab);
-    EXPECT_EQ(app.completion_choice, 2u);
-    app.edit_line(KeyCode::back_tab, 0, false, false);
-    EXPECT_EQ(app.completion_choice, 1u);
+    EXPECT_EQ(app.input.completion_choice, 2u);
+    app.input.edit_line(app, KeyCode::back_tab, 0, false, false);
+    EXPECT_EQ(app.input.completion_choice, 1u);
     EXPECT_EQ(press(app, KeyCode::enter), Action{});
-    EXPECT_EQ(app.line, "cosh(");
+    EXPECT_EQ(app.input.line, "cosh(");
 
     app = menu_app();
     press(app, KeyCode::esc);
-    EXPECT_TRUE(app.completions.empty());
-    EXPECT_FALSE(app.menu_open);
-    EXPECT_EQ(app.line, "co");
+    EXPECT_TRUE(app.input.completions.empty());
+    EXPECT_FALSE(app.input.menu_open);
+    EXPECT_EQ(app.input.line, "co");
 }
 
 TEST(InputLineLabels, EffortLabelFollowsTheAccountAndExamplesTheMode) {

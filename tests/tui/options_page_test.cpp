@@ -16,14 +16,15 @@ namespace {
 
 using protocol::Effort;
 using protocol::EffortChoice;
+using settings::OptionRow;
 using term::Rect;
 namespace look_ns = ui::appearance;
 
 class OptionsPage : public tui_testing::ProcessLook {
 protected:
     // The value a saved row would write after one step.
-    std::string saved(std::size_t row, int step) {
-        const Action action = app_.change_option(row, step);
+    std::string saved(OptionRow row, int step) {
+        const Action action = settings::change_option(app_, row, step);
         const auto* save = std::get_if<Action::SaveSetting>(&action.value);
         if (save == nullptr) return "<none>";
         return std::string(save->key) + "=" + save->value;
@@ -36,30 +37,34 @@ TEST_F(OptionsPage, SavedRowsStepInTheirCycles) {
     struct Case {
         const char* name;
         void (*set)(look_ns::UiSettings&);
-        std::size_t row;
+        OptionRow row;
         int step;
         const char* expected;
     };
     for (const Case& c : std::vector<Case>{
-             {"theme mono right", [](auto& s) { s.theme = look_ns::Theme::mono; }, 11, 1, "ui.theme=auto"},
-             {"borders rounded left", [](auto& s) { s.borders = look_ns::BorderStyle::rounded; }, 10, -1,
-              "ui.borders=none"},
-             {"panel auto left", [](auto& s) { s.sidebar = look_ns::AutoSwitch::automatic; }, 7, -1, "ui.sidebar=off"},
-             {"panel auto right", [](auto& s) { s.sidebar = look_ns::AutoSwitch::automatic; }, 7, 1, "ui.sidebar=on"},
-             {"math left", [](auto& s) { s.math = look_ns::MathStyle::automatic; }, 6, -1, "ui.math=linear"},
-             {"math right", [](auto& s) { s.math = look_ns::MathStyle::linear; }, 6, 1, "ui.math=auto"},
-             {"mouse left", [](auto& s) { s.mouse = true; }, 8, -1, "ui.mouse=off"},
-             {"mouse right", [](auto& s) { s.mouse = false; }, 8, 1, "ui.mouse=on"},
-             {"reuse left", [](auto& s) { s.cache = false; }, 14, -1, "ui.cache=on"},
-             {"reuse right", [](auto& s) { s.cache = true; }, 14, 1, "ui.cache=off"},
-             {"history 300 right", [](auto& s) { s.history = 300; }, 13, 1, "ui.history=500"},
-             {"history 300 left", [](auto& s) { s.history = 300; }, 13, -1, "ui.history=200"},
-             {"history 0 left", [](auto& s) { s.history = 0; }, 13, -1, "ui.history=5000"},
-             {"days 7 right", [](auto& s) { s.cache_days = 7; }, 15, 1, "ui.cache_days=14"},
-             {"density spacious right", [](auto& s) { s.density = look_ns::Density::spacious; }, 9, 1,
+             {"theme mono right", [](auto& s) { s.theme = look_ns::Theme::mono; }, OptionRow::theme, 1,
+              "ui.theme=auto"},
+             {"borders rounded left", [](auto& s) { s.borders = look_ns::BorderStyle::rounded; }, OptionRow::borders,
+              -1, "ui.borders=none"},
+             {"panel auto left", [](auto& s) { s.sidebar = look_ns::AutoSwitch::automatic; }, OptionRow::panel, -1,
+              "ui.sidebar=off"},
+             {"panel auto right", [](auto& s) { s.sidebar = look_ns::AutoSwitch::automatic; }, OptionRow::panel, 1,
+              "ui.sidebar=on"},
+             {"math left", [](auto& s) { s.math = look_ns::MathStyle::automatic; }, OptionRow::math, -1,
+              "ui.math=linear"},
+             {"math right", [](auto& s) { s.math = look_ns::MathStyle::linear; }, OptionRow::math, 1, "ui.math=auto"},
+             {"mouse left", [](auto& s) { s.mouse = true; }, OptionRow::mouse, -1, "ui.mouse=off"},
+             {"mouse right", [](auto& s) { s.mouse = false; }, OptionRow::mouse, 1, "ui.mouse=on"},
+             {"reuse left", [](auto& s) { s.cache = false; }, OptionRow::reuse, -1, "ui.cache=on"},
+             {"reuse right", [](auto& s) { s.cache = true; }, OptionRow::reuse, 1, "ui.cache=off"},
+             {"history 300 right", [](auto& s) { s.history = 300; }, OptionRow::remember, 1, "ui.history=500"},
+             {"history 300 left", [](auto& s) { s.history = 300; }, OptionRow::remember, -1, "ui.history=200"},
+             {"history 0 left", [](auto& s) { s.history = 0; }, OptionRow::remember, -1, "ui.history=5000"},
+             {"days 7 right", [](auto& s) { s.cache_days = 7; }, OptionRow::days, 1, "ui.cache_days=14"},
+             {"density spacious right", [](auto& s) { s.density = look_ns::Density::spacious; }, OptionRow::density, 1,
               "ui.density=compact"},
-             {"clipboard off right", [](auto& s) { s.clipboard = look_ns::ClipboardMode::off; }, 12, 1,
-              "ui.clipboard=auto"},
+             {"clipboard off right", [](auto& s) { s.clipboard = look_ns::ClipboardMode::off; }, OptionRow::clipboard,
+              1, "ui.clipboard=auto"},
          }) {
         look_ = look_ns::appearance();
         c.set(look_.settings);
@@ -96,11 +101,11 @@ TEST_F(OptionsPage, EffortCyclesThroughTheAmountsTheCallerAllows) {
         if (c.start) app_.start_effort = credits(*c.start);
         app_.effort = level(Effort::exhaustive);
         for (const auto& expected : c.after_exhaustive) {
-            app_.change_option(1, 1);
+            settings::change_option(app_, OptionRow::effort, 1);
             EXPECT_EQ(app_.effort, expected) << c.name;
         }
         // And back from the default to the last choice.
-        app_.change_option(1, -1);
+        settings::change_option(app_, OptionRow::effort, -1);
         EXPECT_EQ(app_.effort, c.after_exhaustive.size() > 1 ? c.after_exhaustive[c.after_exhaustive.size() - 2]
                                                              : level(Effort::exhaustive))
             << c.name;
@@ -113,46 +118,46 @@ TEST_F(OptionsPage, EffortCyclesThroughTheAmountsTheCallerAllows) {
     EXPECT_EQ(choices.back(), credits(10000u << 18));
     // An effort that is not a choice steps to the default.
     app_.effort = credits(777);
-    app_.change_option(1, 1);
+    settings::change_option(app_, OptionRow::effort, 1);
     EXPECT_EQ(app_.effort, std::nullopt);
 }
 
 TEST_F(OptionsPage, RunOptionsChangeTheApp) {
     EXPECT_FALSE(app_.steps);
-    app_.change_option(3, 1);
+    settings::change_option(app_, OptionRow::alternatives, 1);
     EXPECT_TRUE(app_.alternatives_on);
     EXPECT_EQ(app_.alternatives, 1);
     EXPECT_TRUE(app_.steps);
-    app_.change_option(3, -1);
+    settings::change_option(app_, OptionRow::alternatives, -1);
     EXPECT_FALSE(app_.alternatives_on);
     EXPECT_TRUE(app_.steps);
-    app_.change_option(3, -1);
+    settings::change_option(app_, OptionRow::alternatives, -1);
     EXPECT_EQ(app_.alternatives, 2);
     // Two-valued rows toggle whatever the step.
-    app_.change_option(4, -1);
+    settings::change_option(app_, OptionRow::why, -1);
     EXPECT_TRUE(app_.why);
-    app_.change_option(4, -1);
+    settings::change_option(app_, OptionRow::why, -1);
     EXPECT_FALSE(app_.why);
     app_.detail = cli::Detail::brief;
-    app_.change_option(5, -1);
+    settings::change_option(app_, OptionRow::detail, -1);
     EXPECT_EQ(app_.detail, cli::Detail::full);
     // The mode keeps a line of its own.
-    app_.line = "x+1";
-    app_.other_line = "why?";
-    EXPECT_EQ(app_.change_option(0, 1), Action{});
-    EXPECT_EQ(app_.mode, Mode::Ask);
-    EXPECT_EQ(app_.line, "why?");
-    EXPECT_EQ(app_.cursor, 4u);
-    EXPECT_EQ(app_.other_line, "x+1");
+    app_.input.line = "x+1";
+    app_.input.other_line = "why?";
+    EXPECT_EQ(settings::change_option(app_, OptionRow::mode, 1), Action{});
+    EXPECT_EQ(app_.input.mode, Mode::Ask);
+    EXPECT_EQ(app_.input.line, "why?");
+    EXPECT_EQ(app_.input.cursor, 4u);
+    EXPECT_EQ(app_.input.other_line, "x+1");
 }
 
 TEST_F(OptionsPage, ClearRowsOpenTheConfirmationAndReturnToThePage) {
     app_.overlay = Overlay::Options;
-    EXPECT_EQ(app_.change_option(16, 1), Action{});
+    EXPECT_EQ(settings::change_option(app_, OptionRow::clear_history, 1), Action{});
     EXPECT_EQ(app_.overlay, Overlay::WipeHistory);
     EXPECT_EQ(app_.overlay_back, Overlay::Options);
     app_.overlay = Overlay::Help;
-    app_.change_option(17, 1);
+    settings::change_option(app_, OptionRow::clear_answers, 1);
     EXPECT_EQ(app_.overlay, Overlay::WipeAnswers);
     EXPECT_EQ(app_.overlay_back, std::nullopt);
 }
@@ -170,21 +175,21 @@ TEST(OptionsSizes, KilobytesRoundUpMegabytesHaveOneDecimal) {
 
 TEST_F(OptionsPage, ValuesShown) {
     app_.effort = credits(4000);
-    EXPECT_EQ(settings::option_value(app_, 1, look_),
+    EXPECT_EQ(settings::option_value(app_, OptionRow::effort, look_),
               render_text_to_string(Text::message("tui-credits").arg("count", 4000.0)));
     app_.effort = credits(25000);
     EXPECT_EQ(
-        settings::option_value(app_, 1, look_),
+        settings::option_value(app_, OptionRow::effort, look_),
         render_text_to_string(Text::message("tui-effort-level").arg("level", "exhaustive").arg("count", 25000.0)));
     app_.effort = level(Effort::unknown);
-    EXPECT_EQ(settings::option_value(app_, 1, look_), "unknown");
+    EXPECT_EQ(settings::option_value(app_, OptionRow::effort, look_), "unknown");
     app_.effort.reset();
-    EXPECT_EQ(settings::option_value(app_, 1, look_), render_message_id("tui-default"));
+    EXPECT_EQ(settings::option_value(app_, OptionRow::effort, look_), render_message_id("tui-default"));
     app_.alternatives_on = true;
     app_.alternatives = 2;
-    EXPECT_EQ(settings::option_value(app_, 3, look_), "2");
+    EXPECT_EQ(settings::option_value(app_, OptionRow::alternatives, look_), "2");
     look_.settings.history = 0;
-    EXPECT_EQ(settings::option_value(app_, 13, look_), render_message_id("tui-off"));
+    EXPECT_EQ(settings::option_value(app_, OptionRow::remember, look_), render_message_id("tui-off"));
 }
 
 // The rows of the page drawn in a popup of `height` rows (the inner area is
@@ -220,17 +225,17 @@ TEST_F(OptionsPage, InnerHeightDecidesTheSentence) {
 
 TEST_F(OptionsPage, SelectingTheFirstRowOfAGroupShowsItsTitle) {
     // Coming up from below, with the row itself at the top.
-    app_.option_row = 6;
-    app_.option_scroll = 12;
+    app_.options.row = OptionRow::math;
+    app_.options.scroll = 12;
     const auto rows = draw_options(app_, 13, look_);
-    EXPECT_EQ(app_.option_scroll, 8u);  // the look group's title line
+    EXPECT_EQ(app_.options.scroll, 8u);  // the look group's title line
     EXPECT_NE(rows[2].find(render_message_id("tui-set-group-look")), std::string::npos) << rows[2];
     EXPECT_NE(rows[3].find(render_message_id("tui-set-math")), std::string::npos) << rows[3];
     // Down to the end: the last row is the last visible line.
-    app_.option_row = 17;
+    app_.options.row = OptionRow::clear_answers;
     const auto end = draw_options(app_, 13, look_);
     EXPECT_NE(end[9].find(render_message_id("tui-set-clear-answers")), std::string::npos) << end[9];
-    EXPECT_EQ(app_.option_scroll, 23u - 8u);
+    EXPECT_EQ(app_.options.scroll, 23u - 8u);
 }
 
 }  // namespace

@@ -76,8 +76,8 @@ TEST(QueryListSearch, HidingTheShownEntrySelectsTheNewestMatchAndPutsItOnTheLine
     app.use_entry(2);
     bench.type("co");
     EXPECT_EQ(app.shown, 1u);
-    EXPECT_EQ(app.line, "cosh(x)");
-    EXPECT_TRUE(app.line_from_entry);
+    EXPECT_EQ(app.input.line, "cosh(x)");
+    EXPECT_TRUE(app.input.line_from_entry);
     // Still visible: nothing moves.
     app.use_entry(0);
     bench.type("s(");
@@ -107,8 +107,8 @@ TEST(QueryListKeys, MoveWithinTheVisibleRowsAndEnterMakesTheLineEditable) {
     app.overlay = Overlay::ListPage;
     app.focus = Focus::List;
     app.list_key(KeyCode::enter, 0, false, false);
-    EXPECT_EQ(app.line, "q8");
-    EXPECT_FALSE(app.line_from_entry);
+    EXPECT_EQ(app.input.line, "q8");
+    EXPECT_FALSE(app.input.line_from_entry);
     EXPECT_FALSE(app.overlay);
     EXPECT_EQ(app.focus, Focus::Line);
 
@@ -177,7 +177,7 @@ TEST(QueryListShow, AStoredEntryIsReadBackFromItsSavedAnswer) {
     app.show_entry(1);
     EXPECT_TRUE(std::holds_alternative<EntryOutcome::Stored>(app.entries[1].outcome.value));
     EXPECT_EQ(app.shown, 1u);
-    EXPECT_EQ(app.line, "integrate(x, x)");  // showing does not touch the line
+    EXPECT_EQ(app.input.line, "integrate(x, x)");  // showing does not touch the line
 }
 
 TEST(QueryListForget, RemovesEveryLineOfTheTextAndItsSavedAnswers) {
@@ -193,8 +193,8 @@ TEST(QueryListForget, RemovesEveryLineOfTheTextAndItsSavedAnswers) {
                 "[4,\"\xff\xfe\",\"solved\"]\n"
                 "[5,\"z\",\"solved\"]\n");
     app.entries = entries_of(listed("z"), listed("x", "", true), listed("y"), listed("x"));
-    app.query_recall = {"x", "y", "x"};
-    app.ask_recall = {"x"};
+    app.input.query_recall = {"x", "y", "x"};
+    app.input.ask_recall = {"x"};
     app.use_entry(3);
     app.list_key(KeyCode::delete_, 0, false, false);
 
@@ -205,12 +205,12 @@ TEST(QueryListForget, RemovesEveryLineOfTheTextAndItsSavedAnswers) {
     EXPECT_THAT(queries, ::testing::ElementsAre("y", "z"));
     EXPECT_FALSE(std::filesystem::exists(*store::answer_path(app.store, "00000000000000aa")));
     EXPECT_TRUE(std::filesystem::exists(*store::answer_path(app.store, "00000000000000bb")));
-    EXPECT_THAT(app.query_recall, ::testing::ElementsAre("y"));
-    EXPECT_THAT(app.ask_recall, ::testing::ElementsAre("x"));
+    EXPECT_THAT(app.input.query_recall, ::testing::ElementsAre("y"));
+    EXPECT_THAT(app.input.ask_recall, ::testing::ElementsAre("x"));
     // The next older visible entry takes its place; the ask of the same text stays listed.
     ASSERT_EQ(app.entries.size(), 3u);
     EXPECT_EQ(app.shown, 2u);
-    EXPECT_EQ(app.line, "y");
+    EXPECT_EQ(app.input.line, "y");
     ASSERT_TRUE(app.notice);
     EXPECT_TRUE(app.notice->ok);
 
@@ -225,11 +225,11 @@ TEST(QueryListForget, TheOnlyEntryLeavesNothingShownAndTheLineAsItWas) {
     App& app = bench.app;
     app.entries = entries_of(listed("a"));
     app.show_entry(0);
-    app.line = "typed";
+    app.input.line = "typed";
     app.forget_selected();
     EXPECT_TRUE(app.entries.empty());
     EXPECT_FALSE(app.shown);
-    EXPECT_EQ(app.line, "typed");
+    EXPECT_EQ(app.input.line, "typed");
     // Nothing shown, or the shown entry hidden by the search: nothing forgotten.
     app.entries = entries_of(listed("a"), listed("b"));
     app.forget_selected();
@@ -267,7 +267,7 @@ TEST(QueryListWipe, CountsTheLargerOfRecordsAndEntriesAndReturnsToThePage) {
     App& app = bench.app;
     write_bytes(bench.history(), "[1,\"a\",\"solved\"]\n[2,\"b\",\"solved\"]\n[3,\"c\",\"solved\"]\n");
     app.entries = entries_of(listed("a"), listed("b"), listed("c"), listed("d"), listed("e"));
-    app.query_recall = {"a"};
+    app.input.query_recall = {"a"};
     app.show_entry(1);
     app.search = "a";
     app.focus = Focus::List;
@@ -276,7 +276,7 @@ TEST(QueryListWipe, CountsTheLargerOfRecordsAndEntriesAndReturnsToThePage) {
     app.wipe();
     EXPECT_FALSE(std::filesystem::exists(bench.history()));
     EXPECT_TRUE(app.entries.empty());
-    EXPECT_TRUE(app.query_recall.empty());
+    EXPECT_TRUE(app.input.query_recall.empty());
     EXPECT_FALSE(app.shown);
     EXPECT_EQ(app.search, "");
     EXPECT_EQ(app.focus, Focus::Line);
@@ -321,7 +321,7 @@ TEST(QueryListAsk, AnAskEndingInAnErrorKeepsWhatItProduced) {
             app.record_entry(std::move(entry));
         }
         EXPECT_FALSE(std::filesystem::exists(bench.history())) << c.name;
-        app.line_from_entry = true;
+        app.input.line_from_entry = true;
         app.finish_ask("why?", stop_error());
         ASSERT_EQ(app.entries.size(), 2u) << c.name;
         const HistoryEntry& last = app.entries.back();
@@ -329,7 +329,7 @@ TEST(QueryListAsk, AnAskEndingInAnErrorKeepsWhatItProduced) {
         EXPECT_EQ(app.shown, 1u) << c.name;
         EXPECT_EQ(std::holds_alternative<EntryOutcome::Failed>(last.outcome.value), c.failed_entry) << c.name;
         if (c.failed_entry) {
-            EXPECT_FALSE(app.line_from_entry) << c.name;
+            EXPECT_FALSE(app.input.line_from_entry) << c.name;
         }
         const auto history = store::load_history(app.store);
         ASSERT_TRUE(history);
@@ -384,9 +384,9 @@ TEST(QueryListWheel, ScrollsTheListUnderThePointerElseTheAnswer) {
     app.scroll_wheel(3, 2, 1);
     EXPECT_EQ(app.scroll, 10);
     app.overlay = Overlay::Options;
-    app.option_row = 17;
+    app.options.row = settings::OptionRow::clear_answers;
     app.scroll_wheel(3, 11, 1);
-    EXPECT_EQ(app.option_row, 17u);
+    EXPECT_EQ(app.options.row, settings::OptionRow::clear_answers);
     app.overlay = Overlay::ListPage;
     app.scroll_wheel(3, 2, 1);
     EXPECT_EQ(app.list_scroll, 3u);

@@ -95,23 +95,23 @@ TEST(RunLoopCtrlC, StopsWaitingQuitsClosesOrClears) {
         app.shown = 0;
         app.waiting = c.waiting;
         app.overlay = c.overlay;
-        if (c.menu) app.completions.push_back(CompletionItem{"sin"});
+        if (c.menu) app.input.completions.push_back(CompletionItem{"sin"});
         app.focus = c.focus;
-        app.line_from_entry = c.from_entry;
-        app.line = c.line;
-        app.cursor = c.line.size();
-        app.recall = 2;
+        app.input.line_from_entry = c.from_entry;
+        app.input.line = c.line;
+        app.input.cursor = c.line.size();
+        app.input.recall = 2;
         const auto step = bench.key(ctrl_key(U'c'));
         EXPECT_EQ(step.quit, c.quit) << c.name;
         EXPECT_TRUE(step.frame) << c.name;
-        EXPECT_EQ(app.line, c.line_after) << c.name;
+        EXPECT_EQ(app.input.line, c.line_after) << c.name;
         EXPECT_FALSE(app.waiting) << c.name;
         if (c.name == "the menu") {
-            EXPECT_TRUE(app.completions.empty());
+            EXPECT_TRUE(app.input.completions.empty());
         }
         if (c.name == "text on the line") {
-            EXPECT_EQ(app.cursor, 0u);
-            EXPECT_FALSE(app.recall);
+            EXPECT_EQ(app.input.cursor, 0u);
+            EXPECT_FALSE(app.input.recall);
         }
     }
     // Stopping the wait is the first Ctrl-C; the second one quits on an empty line.
@@ -124,9 +124,9 @@ TEST(RunLoopCtrlC, StopsWaitingQuitsClosesOrClears) {
 TEST(RunLoopCtrlD, QuitsOnlyOnAnEmptyFocusedLineWithoutAPage) {
     LoopBench bench;
     EXPECT_TRUE(bench.key(ctrl_key(U'd')).quit);
-    bench.app.line = "x";
+    bench.app.input.line = "x";
     EXPECT_FALSE(bench.key(ctrl_key(U'd')).quit);
-    bench.app.line.clear();
+    bench.app.input.line.clear();
     bench.app.overlay = Overlay::ListPage;
     EXPECT_FALSE(bench.key(ctrl_key(U'd')).quit);
 }
@@ -175,14 +175,14 @@ TEST(RunLoopPages, OptionsRowsStayWithinTheTable) {
     App& app = bench.app;
     app.overlay = Overlay::Options;
     bench.key({KeyCode::up});
-    EXPECT_EQ(app.option_row, 0u);
+    EXPECT_EQ(app.options.row, settings::OptionRow::mode);
     bench.key({KeyCode::page_down});
-    EXPECT_EQ(app.option_row, 5u);
+    EXPECT_EQ(app.options.row, settings::OptionRow::detail);
     bench.key({KeyCode::end});
     bench.key({KeyCode::tab});
-    EXPECT_EQ(app.option_row, 17u);
+    EXPECT_EQ(app.options.row, settings::OptionRow::clear_answers);
     bench.key({KeyCode::back_tab});
-    EXPECT_EQ(app.option_row, 16u);
+    EXPECT_EQ(app.options.row, settings::OptionRow::clear_history);
     bench.key({KeyCode::esc});
     EXPECT_EQ(app.overlay, std::nullopt);
 
@@ -196,7 +196,7 @@ TEST(RunLoopPages, OptionsRowsStayWithinTheTable) {
 
 TEST(RunLoopKeys, AReleaseChangesNothingButIsFollowedByAFrame) {
     LoopBench bench;
-    bench.app.line = "x";
+    bench.app.input.line = "x";
     const auto step = bench.key({KeyCode::function, KeyModifier::none, term::KeyKind::release, 0, 1});
     EXPECT_TRUE(step.frame);
     EXPECT_EQ(bench.app.overlay, std::nullopt);
@@ -223,15 +223,15 @@ TEST(RunLoopKeys, WorkbenchKeysSwitchTabsModeAndSteps) {
     bench.key(ctrl_key(U'b'));
     EXPECT_EQ(app.panel, false);
 
-    app.line = "x+1";
-    app.other_line = "why?";
-    app.line_from_entry = true;
+    app.input.line = "x+1";
+    app.input.other_line = "why?";
+    app.input.line_from_entry = true;
     bench.key(f_key(7));
-    EXPECT_EQ(app.mode, Mode::Ask);
-    EXPECT_EQ(app.line, "why?");
-    EXPECT_EQ(app.other_line, "x+1");
-    EXPECT_EQ(app.cursor, 4u);
-    EXPECT_FALSE(app.line_from_entry);
+    EXPECT_EQ(app.input.mode, Mode::Ask);
+    EXPECT_EQ(app.input.line, "why?");
+    EXPECT_EQ(app.input.other_line, "x+1");
+    EXPECT_EQ(app.input.cursor, 4u);
+    EXPECT_FALSE(app.input.line_from_entry);
 
     app.entries.push_back(stored_entry("e"));
     app.shown = 0;
@@ -248,7 +248,7 @@ TEST(RunLoopKeys, FocusReturnsToTheLineWhenItsPartIsGone) {
     EXPECT_TRUE(bench.key(ctrl_key(U'c')).quit);
     EXPECT_EQ(bench.app.focus, Focus::Line);
     bench.app.focus = Focus::List;
-    bench.app.line = "x";
+    bench.app.input.line = "x";
     bench.key({KeyCode::character, KeyModifier::none, term::KeyKind::press, U'a'});
     EXPECT_EQ(bench.app.focus, Focus::Line);
 }
@@ -322,21 +322,21 @@ TEST(RunLoopPaste, CleansTrimsAndInsertsAtTheCursor) {
     for (const auto& c : cases) {
         LoopBench bench;
         App& app = bench.app;
-        app.line = "[]";
-        app.cursor = 1;
+        app.input.line = "[]";
+        app.input.cursor = 1;
         app.overlay = c.overlay;
-        app.line_from_entry = c.from_entry;
-        app.recall = 1;
-        app.menu_open = true;
+        app.input.line_from_entry = c.from_entry;
+        app.input.recall = 1;
+        app.input.menu_open = true;
         app.focus = c.overlay ? Focus::Line : Focus::Answer;
         bench.loop.handle(event::Paste{c.pasted});
-        EXPECT_EQ(app.line, c.line_after) << c.name;
+        EXPECT_EQ(app.input.line, c.line_after) << c.name;
         EXPECT_EQ(app.overlay, c.overlay_after) << c.name;
-        if (app.line != "[]") {
+        if (app.input.line != "[]") {
             EXPECT_EQ(app.focus, Focus::Line) << c.name;
-            EXPECT_EQ(app.cursor, app.line.size() - (c.from_entry ? 0 : 1)) << c.name;
-            EXPECT_FALSE(app.recall) << c.name;
-            EXPECT_FALSE(app.menu_open) << c.name;
+            EXPECT_EQ(app.input.cursor, app.input.line.size() - (c.from_entry ? 0 : 1)) << c.name;
+            EXPECT_FALSE(app.input.recall) << c.name;
+            EXPECT_FALSE(app.input.menu_open) << c.name;
         }
     }
 }
@@ -376,19 +376,19 @@ TEST(RunLoopMouse, TheLastRegionWinsAndTwoQuickPressesAreADoublePress) {
 TEST(RunLoopMouse, ALinePressPutsTheCursorUnderIt) {
     LoopBench bench;
     App& app = bench.app;
-    app.line = "a\u4e2db";  // the wide character takes columns 1 and 2
+    app.input.line = "a\u4e2db";  // the wide character takes columns 1 and 2
     app.click_regions = {{click::Line{10, 0}, term::Rect(10, 0, 20, 1)}};
     const std::vector<std::pair<std::uint16_t, std::size_t>> cases = {{10, 0}, {11, 1}, {12, 1},
                                                                       {13, 4}, {14, 5}, {25, 5}};
     for (const auto& [column, cursor] : cases) {
         app.focus = Focus::Answer;
         bench.press(column, 0);
-        EXPECT_EQ(app.cursor, cursor) << column;
+        EXPECT_EQ(app.input.cursor, cursor) << column;
         EXPECT_EQ(app.focus, Focus::Line);
     }
     app.click_regions = {{click::Line{10, 2}, term::Rect(10, 0, 20, 1)}};
     bench.press(10, 0);
-    EXPECT_EQ(app.cursor, 1u);
+    EXPECT_EQ(app.input.cursor, 1u);
 }
 
 TEST(RunLoopMouse, CopyWithoutAnAnswerTellsSo) {
@@ -470,9 +470,9 @@ TEST(RunLoopRun, ABurstOfTypedCharactersCostsOneFrameAndLeavesTheLineAsEachKeyWo
         LoopBench each;
         for (char ch : typed) each.key(character(ch));
         if (c.then_tab) each.key(tab);
-        ASSERT_FALSE(each.app.diagnostics.empty());
+        ASSERT_FALSE(each.app.input.diagnostics.empty());
         if (!c.then_tab) {
-            ASSERT_FALSE(each.app.completions.empty());
+            ASSERT_FALSE(each.app.input.completions.empty());
         }
 
         LoopBench bench;
@@ -485,23 +485,23 @@ TEST(RunLoopRun, ABurstOfTypedCharactersCostsOneFrameAndLeavesTheLineAsEachKeyWo
         std::size_t completions_drawn = 0;
         ASSERT_TRUE(bench.loop.run(receiver, [&](App& drawn, std::uint64_t) -> std::expected<void, CliError> {
             ++frames;
-            lines_drawn.push_back(drawn.line);
-            completions_drawn = drawn.completions.size();
+            lines_drawn.push_back(drawn.input.line);
+            completions_drawn = drawn.input.completions.size();
             return {};
         }));
         EXPECT_EQ(frames, c.frames);
-        EXPECT_EQ(lines_drawn.back(), each.app.line);
-        EXPECT_EQ(completions_drawn, each.app.completions.size());
+        EXPECT_EQ(lines_drawn.back(), each.app.input.line);
+        EXPECT_EQ(completions_drawn, each.app.input.completions.size());
         if (c.then_tab) {
             EXPECT_EQ(lines_drawn[1], typed);
         }
-        EXPECT_EQ(bench.app.line, each.app.line);
-        EXPECT_EQ(bench.app.cursor, each.app.cursor);
-        EXPECT_EQ(bench.app.diagnostics, each.app.diagnostics);
-        EXPECT_EQ(bench.app.completions, each.app.completions);
-        EXPECT_EQ(bench.app.completion_choice, each.app.completion_choice);
-        EXPECT_EQ(bench.app.menu_open, each.app.menu_open);
-        EXPECT_EQ(bench.app.signature == nullptr, each.app.signature == nullptr);
+        EXPECT_EQ(bench.app.input.line, each.app.input.line);
+        EXPECT_EQ(bench.app.input.cursor, each.app.input.cursor);
+        EXPECT_EQ(bench.app.input.diagnostics, each.app.input.diagnostics);
+        EXPECT_EQ(bench.app.input.completions, each.app.input.completions);
+        EXPECT_EQ(bench.app.input.completion_choice, each.app.input.completion_choice);
+        EXPECT_EQ(bench.app.input.menu_open, each.app.input.menu_open);
+        EXPECT_EQ(bench.app.input.signature == nullptr, each.app.input.signature == nullptr);
     }
 }
 
