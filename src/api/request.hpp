@@ -55,9 +55,6 @@ struct AskRequest {
     static void write_to_text(std::string& out, const AskRequest& request);
 };
 
-/// The JSON body step with the ask record.
-Request ask_body(Request request, const AskRequest& ask);
-
 /// Whether a header value may be sent: no control byte other than tab.
 bool valid_header_value(std::string_view value) noexcept;
 
