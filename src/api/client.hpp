@@ -35,7 +35,8 @@ struct ApiClient {
     std::shared_ptr<Transport> http;
     std::optional<Secret> token;
     std::optional<CredentialSource> source;
-    /// Absent: 90 s for POST /v1/query and /v1/steps/check, else 15 s.
+    /// Absent: 90 s for POST /v1/query and /v1/steps/check, 300 s for POST
+    /// /v1/ask, else 15 s.
     std::optional<std::chrono::seconds> timeout;
     /// The budget for rate-limit waits; zero means never wait.
     std::chrono::seconds wait{15};
@@ -55,6 +56,10 @@ struct ApiClient {
     /// wherever an answer repeats it.
     std::string_view secret() const noexcept { return token ? token->view() : std::string_view(); }
 };
+
+// A command's client, with the run's settings and the credential in force, is
+// made by `auth::api_client` (src/auth/client.hpp): the credential's sources
+// stand above the API client.
 
 /// The HTTP client of a run: the libcurl transport with the program's user
 /// agent, on the runtime's pool for blocking work. "errors-http-client" with

@@ -83,6 +83,14 @@ std::string TransportFailure::text() const {
     return out;
 }
 
+TransportFailure invalid_request_failure(std::string why) {
+    TransportFailure failure;
+    failure.kind = TransportFailure::Kind::invalid_request;
+    failure.while_connecting = true;
+    failure.causes = {"invalid request", std::move(why)};
+    return failure;
+}
+
 long saturating_millis(std::chrono::milliseconds duration) noexcept {
     const auto count = duration.count();
     if (count <= 0) return 1;
@@ -398,11 +406,7 @@ TransportFailure failure_of(CURL* easy, CURLcode code, const char* detail, const
 }
 
 std::unexpected<TransportFailure> invalid_request(std::string text) {
-    TransportFailure failure;
-    failure.kind = TransportFailure::Kind::invalid_request;
-    failure.while_connecting = true;
-    failure.causes = {"invalid request", std::move(text)};
-    return std::unexpected(std::move(failure));
+    return std::unexpected(invalid_request_failure(std::move(text)));
 }
 
 class CurlTransport final : public Transport {

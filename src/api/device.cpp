@@ -85,4 +85,13 @@ asio::awaitable<std::expected<DeviceToken, CliError>> device_token(const ApiClie
     co_return read_answer<DeviceToken>(path, body.text, answer->is_json);
 }
 
+asio::awaitable<std::expected<void, CliError>> logout(const ApiClient& client) {
+    SendRequest call;
+    call.method = Method::post;
+    call.path = "/v1/auth/logout";
+    auto done = co_await send(client, std::move(call));
+    if (!done) co_return std::unexpected(std::move(done.error()));
+    co_return std::expected<void, CliError>{};
+}
+
 }  // namespace tessarin::api

@@ -105,4 +105,8 @@ asio::awaitable<std::expected<DeviceAuthorization, CliError>> device_authorizati
 asio::awaitable<std::expected<DeviceToken, CliError>> device_token(const ApiClient& client,
                                                                    const DeviceTokenRequest& request);
 
+/// POST /v1/auth/logout: ends the sign-in whose token the client carries;
+/// sent once.
+asio::awaitable<std::expected<void, CliError>> logout(const ApiClient& client);
+
 }  // namespace tessarin::api

@@ -111,6 +111,20 @@ asio::awaitable<std::expected<QueryAnswer, CliError>> query_answer(const ApiClie
     co_return QueryAnswer{std::move(decoded->record), nullptr, std::move(decoded->json)};
 }
 
+asio::awaitable<std::expected<void, CliError>> ask_stream(const ApiClient& client, const AskRequest& request,
+                                                          const StreamPieces& pieces, CancelFlag cancel) {
+    SendRequest call;
+    call.method = Method::post;
+    call.path = "/v1/ask";
+    std::string body;
+    body.reserve(128);
+    AskRequest::write_to_text(body, request);
+    call.body = std::move(body);
+    call.event_stream = true;
+    call.cancel = std::move(cancel);
+    co_return co_await stream(client, std::move(call), pieces);
+}
+
 asio::awaitable<std::expected<Decoded<protocol::StepCheckResponse>, CliError>> check_step(
     const ApiClient& client, const protocol::StepCheckRequest& request) {
     constexpr std::string_view path = "/v1/steps/check";
@@ -152,6 +166,25 @@ asio::awaitable<std::expected<Decoded<std::vector<ApiKey>>, CliError>> keys(cons
     co_return decode<std::vector<ApiKey>>(client, path, std::move(*value), [](protocol::JsonValue v) {
         return protocol::codec::read_from_value<std::vector<ApiKey>>(std::move(v));
     });
+}
+
+asio::awaitable<std::expected<void, CliError>> revoke_key(const ApiClient& client, std::string_view id) {
+    SendRequest call;
+    call.method = Method::del;
+    call.path = fmt::format("/v1/keys/{}", id);
+    auto done = co_await send(client, std::move(call));
+    if (!done) co_return std::unexpected(std::move(done.error()));
+    co_return std::expected<void, CliError>{};
+}
+
+asio::awaitable<std::expected<void, CliError>> ready(const ApiClient& client, CancelFlag cancel) {
+    SendRequest call;
+    call.path = "/readyz";
+    call.anonymous = true;
+    call.cancel = std::move(cancel);
+    auto done = co_await send(client, std::move(call));
+    if (!done) co_return std::unexpected(std::move(done.error()));
+    co_return std::expected<void, CliError>{};
 }
 
 std::string usage_path(protocol::UsagePeriod period, std::uint32_t limit) {

@@ -20,6 +20,7 @@
 #include "protocol/answer_index.hpp"
 #include "protocol/step_check.hpp"
 #include "src/api/client.hpp"
+#include "src/api/request.hpp"
 #include "src/base/awaitable_fwd.hpp"
 #include "src/base/error.hpp"
 
@@ -136,6 +137,14 @@ struct QueryAnswer {
 Awaitable<std::expected<QueryAnswer, CliError>> query_answer(const ApiClient& client,
                                                              const protocol::QueryRequest& request, KeepJson keep);
 
+/// POST /v1/ask, the checked question: its event stream handed to `pieces`
+/// as it arrives, to its end. The request procedure's checks, headers and
+/// errors (`stream`); 300 s for the whole exchange unless the client sets a
+/// time-out; sent once, since an ask is charged. Raising `cancel` stops the
+/// exchange, between pieces too.
+Awaitable<std::expected<void, CliError>> ask_stream(const ApiClient& client, const AskRequest& request,
+                                                    const StreamPieces& pieces, CancelFlag cancel = {});
+
 /// POST /v1/steps/check. Sent once, as a query is: a check may be charged.
 /// The answer is read through one JSON value, which is handed back as it came.
 Awaitable<std::expected<Decoded<protocol::StepCheckResponse>, CliError>> check_step(
@@ -148,6 +157,14 @@ Awaitable<std::expected<Decoded<protocol::Me>, CliError>> me(const ApiClient& cl
 /// GET /v1/keys: the keys and sign-ins of the account. A member named twice
 /// in the answer makes it one of another shape.
 asio::awaitable<std::expected<Decoded<std::vector<ApiKey>>, CliError>> keys(const ApiClient& client);
+
+/// DELETE /v1/keys/ID: revokes one key; sent once.
+asio::awaitable<std::expected<void, CliError>> revoke_key(const ApiClient& client, std::string_view id);
+
+/// GET /readyz: whether the service is ready, asked without a credential (a
+/// bad one must not make the service look down). Raising `cancel` stops the
+/// exchange in progress.
+asio::awaitable<std::expected<void, CliError>> ready(const ApiClient& client, CancelFlag cancel = {});
 
 /// "/v1/usage?period=day&limit=30" and the like.
 std::string usage_path(protocol::UsagePeriod period, std::uint32_t limit);

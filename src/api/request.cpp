@@ -99,12 +99,4 @@ void AskRequest::write_to_text(std::string& out, const AskRequest& request) {
     out += '}';
 }
 
-Request ask_body(Request request, const AskRequest& ask) {
-    if (!request.state) return request;
-    std::string body;
-    body.reserve(128);
-    AskRequest::write_to_text(body, ask);
-    return with_json_body(std::move(request), std::move(body));
-}
-
 }  // namespace tessarin::api

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +11,9 @@
 #include "src/api/transport.hpp"
 
 namespace tessarin::api {
+
+/// Receives the body of a streamed answer in the pieces it arrives in.
+using StreamPieces = std::function<void(std::string_view piece)>;
 
 /// "tessarin-cli/" and the program's version: the client header and the
 /// user agent.
@@ -54,9 +58,6 @@ struct AskRequest {
     /// Compact JSON, members in the order above, absent ones left out.
     static void write_to_text(std::string& out, const AskRequest& request);
 };
-
-/// The JSON body step with the ask record.
-Request ask_body(Request request, const AskRequest& ask);
 
 /// Whether a header value may be sent: no control byte other than tab.
 bool valid_header_value(std::string_view value) noexcept;

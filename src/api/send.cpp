@@ -8,6 +8,7 @@
 #include "src/api/log.hpp"
 #include "src/api/request.hpp"
 #include "src/api/response.hpp"
+#include "src/api/stream.hpp"
 #include "l10n/render.hpp"
 
 namespace tessarin::api {
@@ -16,6 +17,8 @@ using protocol::ErrorCode;
 
 std::chrono::seconds default_timeout(Method method, std::string_view path) noexcept {
     if (method == Method::post && (path == "/v1/query" || path == "/v1/steps/check")) return std::chrono::seconds(90);
+    // The whole exchange of an ask, its stream included.
+    if (method == Method::post && path == "/v1/ask") return std::chrono::seconds(300);
     return std::chrono::seconds(15);
 }
 
@@ -39,72 +42,126 @@ std::string wait_reason(ErrorCode code) {
     return words;
 }
 
+/// A call that has passed the checks, with what every attempt of it is built from.
+struct Prepared {
+    std::string url;
+    std::chrono::seconds timeout{};
+    /// The credential that goes with it; none for an anonymous call.
+    std::optional<std::string_view> token;
+
+    std::uint64_t timeout_seconds() const noexcept {
+        return static_cast<std::uint64_t>(std::max<std::int64_t>(0, timeout.count()));
+    }
+};
+
+/// The credential and plain-http rules, then the call's URL and time-out.
+std::expected<Prepared, CliError> prepare(const ApiClient& client, const SendRequest& call) {
+    Prepared prepared;
+    if (!call.anonymous) {
+        if (!client.token) return std::unexpected(not_logged_in_error());
+        if (!token_well_formed(client.token->view()))
+            return std::unexpected(auth::malformed_token_error(client.source));
+        if (auto allowed = check_plain_http(client.base_url); !allowed)
+            return std::unexpected(std::move(allowed.error()));
+        prepared.token = client.token->view();
+    } else if (call.path.starts_with("/v1/auth/")) {
+        if (auto allowed = check_plain_http(client.base_url); !allowed)
+            return std::unexpected(std::move(allowed.error()));
+    }
+    prepared.url = client.base_url + call.path;
+    prepared.timeout = client.timeout.value_or(default_timeout(call.method, call.path));
+    return prepared;
+}
+
+/// One attempt of the call, built afresh; the failure of one that cannot be built.
+std::expected<HttpRequest, TransportFailure> attempt(const Prepared& prepared, const SendRequest& call) {
+    Request request = with_timeout(new_request(call.method, prepared.url), saturating_ms(prepared.timeout));
+    request = with_client_header(std::move(request), client_identification());
+    if (call.event_stream) request = accept_event_stream(std::move(request));
+    if (prepared.token) request = with_bearer(std::move(request), *prepared.token);
+    if (call.body) request = with_json_body(std::move(request), *call.body);
+    if (!request.state) return std::unexpected(invalid_request_failure(std::move(request.state.error())));
+    // The rules above have allowed whatever scheme the base URL has.
+    request.state->allow_plain_http = true;
+    request.state->cancel = call.cancel;
+    // A request that may not be repeated is never sent twice by the transport.
+    request.state->repeatable = call.retry;
+    request.state->caller_waits = call.caller_waits;
+    return std::move(*request.state);
+}
+
+/// The error of an exchange that failed.
+CliError failure_error(const ApiClient& client, const SendRequest& call, const Prepared& prepared,
+                       const TransportFailure& failure) {
+    // An answer came, only one too large to read: asking again gets the same.
+    if (failure.kind == TransportFailure::Kind::head_too_large) return head_too_large_error(client.base_url);
+    return transport_error(client.base_url, call.method, call.path, failure, prepared.timeout_seconds());
+}
+
+/// The error of an answer outside 2xx, the client's token masked in it
+/// before it is cleaned, whether or not the call sent it: every body that can
+/// be shown is masked here.
+CliError answer_error(const ApiClient& client, const Prepared& prepared, const ResponseHeaders& headers,
+                      std::string_view body) {
+    const SentCredential sent{prepared.token.has_value(), client.source, client.secret()};
+    return mask_credential(describe_http_error(headers, body, sent), client.secret());
+}
+
+/// The body of a streamed answer outside 2xx, whole, under the body cap.
+asio::awaitable<std::expected<std::string, CliError>> read_error_body(StreamedExchange& exchange,
+                                                                      const ApiClient& client, const SendRequest& call,
+                                                                      const Prepared& prepared) {
+    const auto& head = exchange.head();
+    if (head.content_length && *head.content_length > MAX_BODY_BYTES)
+        co_return std::unexpected(too_large_error(client.base_url));
+    std::string body;
+    while (true) {
+        BodyPiece piece = co_await exchange.read_chunk();
+        if (auto* bytes = std::get_if<std::string>(&piece.value)) {
+            if (body.size() + bytes->size() > MAX_BODY_BYTES)
+                co_return std::unexpected(too_large_error(client.base_url));
+            body += *bytes;
+        } else if (auto* failure = std::get_if<TransportFailure>(&piece.value)) {
+            co_return std::unexpected(failure_error(client, call, prepared, *failure));
+        } else {
+            co_return body;
+        }
+    }
+}
+
 }  // namespace
 
 asio::awaitable<std::expected<UntypedAnswer, CliError>> send(const ApiClient& client, SendRequest call) {
-    std::optional<std::string_view> token;
-    if (!call.anonymous) {
-        if (!client.token) co_return std::unexpected(not_logged_in_error());
-        if (!token_well_formed(client.token->view()))
-            co_return std::unexpected(auth::malformed_token_error(client.source));
-        if (auto allowed = check_plain_http(client.base_url); !allowed)
-            co_return std::unexpected(std::move(allowed.error()));
-        token = client.token->view();
-    } else if (call.path.starts_with("/v1/auth/")) {
-        if (auto allowed = check_plain_http(client.base_url); !allowed)
-            co_return std::unexpected(std::move(allowed.error()));
-    }
-
-    const std::string url = client.base_url + call.path;
-    const std::chrono::seconds timeout = client.timeout.value_or(default_timeout(call.method, call.path));
-    const auto timeout_seconds = static_cast<std::uint64_t>(std::max<std::int64_t>(0, timeout.count()));
+    auto checked = prepare(client, call);
+    if (!checked) co_return std::unexpected(std::move(checked.error()));
+    const Prepared& prepared = *checked;
+    const std::string& url = prepared.url;
     const std::string_view method = method_name(call.method);
     int retries = 0;
     int waits = 0;
     std::uint64_t waited = 0;
 
     while (true) {
-        // Every attempt is built afresh.
-        Request request = with_timeout(new_request(call.method, url), saturating_ms(timeout));
-        request = with_client_header(std::move(request), client_identification());
-        if (token) request = with_bearer(std::move(request), *token);
-        if (call.body) request = with_json_body(std::move(request), *call.body);
-        if (request.state) {
-            // The rule above has allowed whatever scheme the base URL has.
-            request.state->allow_plain_http = true;
-            request.state->cancel = call.cancel;
-            // A request that may not be repeated is never sent twice by the transport.
-            request.state->repeatable = call.retry;
-            request.state->caller_waits = call.caller_waits;
-        }
-
+        auto request = attempt(prepared, call);
         const auto sent_at = client.clock->now();
         log_debug(fmt::format("{} {}", method, url));
         BodyCollector answer(*client.clock);
-        std::expected<void, TransportFailure> exchanged;
-        if (request.state) {
-            exchanged = co_await client.http->exchange(*request.state, answer);
-        } else {
-            TransportFailure failure;
-            failure.kind = TransportFailure::Kind::invalid_request;
-            failure.while_connecting = true;
-            failure.causes = {"invalid request", request.state.error()};
-            exchanged = std::unexpected(std::move(failure));
-        }
+        std::expected<void, TransportFailure> exchanged = std::unexpected(TransportFailure{});
+        if (request)
+            exchanged = co_await client.http->exchange(*request, answer);
+        else
+            exchanged = std::unexpected(std::move(request.error()));
 
         if (!answer.has_head()) {
             const TransportFailure& failure = exchanged.error();
             log_debug(fmt::format("{} {} failed: {}", method, url, failure.text()));
-            // An answer came, only one too large to read: asking again gets the same.
-            if (failure.kind == TransportFailure::Kind::head_too_large)
-                co_return std::unexpected(head_too_large_error(client.base_url));
-            if (call.retry && !failure.timed_out() && retries < kMaxRetries) {
+            if (call.retry && failure.kind != TransportFailure::Kind::head_too_large && !failure.timed_out() &&
+                retries < kMaxRetries) {
                 ++retries;
                 co_await client.sleeper->sleep(std::chrono::milliseconds(250) * retries);
                 continue;
             }
-            co_return std::unexpected(
-                transport_error(client.base_url, call.method, call.path, failure, timeout_seconds));
+            co_return std::unexpected(failure_error(client, call, prepared, failure));
         }
 
         const ResponseHeaders headers = read_response_headers(answer.head(), client.wall_clock());
@@ -114,16 +171,13 @@ asio::awaitable<std::expected<UntypedAnswer, CliError>> send(const ApiClient& cl
         if (answer.too_large()) co_return std::unexpected(too_large_error(client.base_url));
         if (!exchanged) {
             log_debug(fmt::format("{} {} failed: {}", method, url, exchanged.error().text()));
-            co_return std::unexpected(
-                transport_error(client.base_url, call.method, call.path, exchanged.error(), timeout_seconds));
+            co_return std::unexpected(failure_error(client, call, prepared, exchanged.error()));
         }
 
         if (headers.status >= 200 && headers.status <= 299)
             co_return UntypedAnswer{std::move(answer.body()), headers.is_json};
 
-        CliError error = error_from_status(client.source, token, headers, answer.body());
-        // One sent without the credential masks it too: every body that can be shown is masked here.
-        if (!token && !client.secret().empty()) error = mask_credential(std::move(error), client.secret());
+        CliError error = answer_error(client, prepared, headers, answer.body());
         if (headers.status >= 502 && headers.status <= 504 && call.retry &&
             error.code() != ErrorCode::billing_unavailable && retries < kMaxRetries) {
             ++retries;
@@ -145,6 +199,48 @@ asio::awaitable<std::expected<UntypedAnswer, CliError>> send(const ApiClient& cl
             }
         }
         co_return std::unexpected(std::move(error));
+    }
+}
+
+asio::awaitable<std::expected<void, CliError>> stream(const ApiClient& client, SendRequest call,
+                                                      const StreamPieces& pieces) {
+    auto checked = prepare(client, call);
+    if (!checked) co_return std::unexpected(std::move(checked.error()));
+    const Prepared& prepared = *checked;
+    log_debug(fmt::format("{} {}", method_name(call.method), prepared.url));
+    auto request = attempt(prepared, call);
+    if (!request) co_return std::unexpected(failure_error(client, call, prepared, request.error()));
+    // Sent once: what streams is charged as it goes.
+    request->repeatable = false;
+
+    auto started = co_await StreamedExchange::start(client.http, std::move(*request));
+    if (!started) co_return std::unexpected(failure_error(client, call, prepared, started.error()));
+    StreamedExchange& exchange = *started;
+    const ResponseHeaders headers = read_response_headers(exchange.head(), client.wall_clock());
+    if (headers.status < 200 || headers.status > 299) {
+        auto body = co_await read_error_body(exchange, client, call, prepared);
+        if (!body) co_return std::unexpected(std::move(body.error()));
+        co_return std::unexpected(answer_error(client, prepared, headers, *body));
+    }
+
+    std::uint64_t received = 0;
+    while (true) {
+        if (call.cancel && call.cancel->load()) {
+            TransportFailure failure;
+            failure.kind = TransportFailure::Kind::cancelled;
+            failure.causes = {"request cancelled"};
+            co_return std::unexpected(failure_error(client, call, prepared, failure));
+        }
+        BodyPiece piece = co_await exchange.read_chunk();
+        if (auto* bytes = std::get_if<std::string>(&piece.value)) {
+            received = received > UINT64_MAX - bytes->size() ? UINT64_MAX : received + bytes->size();
+            if (received > MAX_BODY_BYTES) co_return std::unexpected(too_large_error(client.base_url));
+            pieces(*bytes);
+        } else if (auto* failure = std::get_if<TransportFailure>(&piece.value)) {
+            co_return std::unexpected(failure_error(client, call, prepared, *failure));
+        } else {
+            co_return std::expected<void, CliError>{};
+        }
     }
 }
 

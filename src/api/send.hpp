@@ -1,6 +1,7 @@
 #pragma once
 
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -8,6 +9,7 @@
 
 #include "protocol/json_value.hpp"
 #include "src/api/client.hpp"
+#include "src/api/request.hpp"
 #include "src/api/transport.hpp"
 #include "src/base/error.hpp"
 
@@ -28,6 +30,8 @@ struct SendRequest {
     bool caller_waits = false;
     /// Raised to stop the exchange in progress.
     CancelFlag cancel;
+    /// The answer is asked for as an event stream (`accept: text/event-stream`).
+    bool event_stream = false;
 };
 
 /// A 2xx answer: its body (at most 16 MiB) and whether its content type
@@ -44,6 +48,14 @@ struct UntypedAnswer {
 /// 4 s, at most 2), the body cap, and every failure as a `CliError`, the
 /// client's token masked in the service's words whether or not it was sent.
 asio::awaitable<std::expected<UntypedAnswer, CliError>> send(const ApiClient& client, SendRequest request);
+
+/// The request procedure of `send` for an answer read as it arrives: the
+/// same checks, headers, time-out and errors (an answer outside 2xx read
+/// whole under the body cap), sent once, without waits on 429. A 2xx body
+/// goes to `pieces` until it ends, at most 16 MiB of it; raising the call's
+/// `cancel` stops the exchange, between pieces too.
+asio::awaitable<std::expected<void, CliError>> stream(const ApiClient& client, SendRequest request,
+                                                      const StreamPieces& pieces);
 
 /// `send`, then the 2xx body read as one JSON value (`parse_answer`).
 /// The callers decode the value themselves.

@@ -117,6 +117,10 @@ struct TransportFailure {
     std::string text() const;
 };
 
+/// The failure of a request that could not be built or sent as asked:
+/// "invalid request" and why, before anything was sent.
+TransportFailure invalid_request_failure(std::string why);
+
 /// The outside world of the API client: something that performs one HTTP
 /// exchange. The real one is libcurl (`make_curl_transport`); tests may put
 /// their own in its place.

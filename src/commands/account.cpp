@@ -13,7 +13,7 @@
 #include "src/auth/credential.hpp"
 #include "src/base/error_output.hpp"
 #include "src/base/output.hpp"
-#include "src/commands/connect.hpp"
+#include "src/auth/client.hpp"
 #include "l10n/render.hpp"
 #include "src/session/settings.hpp"
 #include "src/ui/appearance.hpp"
@@ -60,7 +60,7 @@ std::expected<void, CliError> print_page(const Settings& settings, std::string_v
 }  // namespace
 
 asio::awaitable<std::expected<void, CliError>> whoami(const Settings& settings) {
-    auto client = api_client(settings);
+    auto client = auth::api_client(settings);
     if (!client) co_return std::unexpected(std::move(client.error()));
     auto me = co_await api::me(*client);
     if (!me) co_return std::unexpected(std::move(me.error()));
@@ -92,7 +92,7 @@ asio::awaitable<std::expected<void, CliError>> usage(const cli::UsageArgs& args,
             CliError::usage((args.months ? Text::message("errors-usage-months") : Text::message("errors-usage-days"))
                                 .arg("value", count)
                                 .arg("max", max)));
-    auto client = api_client(settings);
+    auto client = auth::api_client(settings);
     if (!client) co_return std::unexpected(std::move(client.error()));
     const auto period = args.months ? protocol::UsagePeriod::month : protocol::UsagePeriod::day;
     auto totals = co_await api::usage(*client, period, count);
@@ -108,7 +108,7 @@ asio::awaitable<std::expected<void, CliError>> usage(const cli::UsageArgs& args,
     if (settings.style.pages == Presentation::rich) {
         // The page is drawn without the account when it cannot be had.
         std::optional<protocol::Me> me;
-        if (auto second = api_client(settings)) {
+        if (auto second = auth::api_client(settings)) {
             if (auto account = co_await api::me(*second)) me = std::move(account->record);
         }
         const ui::usage::UsageReportInput input{totals->record,

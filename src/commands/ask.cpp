@@ -1,7 +1,6 @@
 #include "src/commands/ask.hpp"
 
 #include <algorithm>
-#include <chrono>
 
 #include <fmt/format.h>
 
@@ -12,16 +11,13 @@
 #include "protocol/response.hpp"
 #include "protocol/usage_codec.hpp"
 #include "src/api/errors.hpp"
-#include "src/api/log.hpp"
-#include "src/api/response.hpp"
-#include "src/api/stream.hpp"
 #include "src/ask/answer_layout.hpp"
-#include "src/ask/event_stream.hpp"
 #include "src/ask/image.hpp"
 #include "src/ask/progress.hpp"
+#include "src/ask/stream.hpp"
 #include "src/base/error_output.hpp"
 #include "src/base/output.hpp"
-#include "src/commands/connect.hpp"
+#include "src/auth/client.hpp"
 #include "src/commands/query_input.hpp"
 #include "src/config/detect.hpp"
 #include "src/config/values.hpp"
@@ -37,11 +33,6 @@ using ::tessarin::ask::AskQuery;
 using ::tessarin::ask::AskQueryResult;
 
 namespace {
-
-/// The whole exchange of an ask, stream included, when no time-out is set.
-constexpr std::chrono::seconds kAskTimeout{300};
-
-const char kPath[] = "/v1/ask";
 
 // The result as the engine wrote it, else its TeX, else nothing.
 std::string rendering(const protocol::QueryResponse& response) {
@@ -73,29 +64,6 @@ protocol::JsonValue usage_json(const protocol::AskUsage& usage) {
 // The charge of an ask that failed, when it cost anything.
 void show_charge(const AskOutcome& outcome) {
     if (outcome.usage && outcome.usage->credits > 0.0) print_err_line(assist::format_charged(outcome.usage->credits));
-}
-
-// The body of an answer outside 2xx, whole, under the body cap.
-asio::awaitable<std::expected<std::string, CliError>> read_error_body(api::StreamedExchange& exchange,
-                                                                      const api::ApiClient& client,
-                                                                      std::uint64_t timeout_seconds) {
-    const auto& head = exchange.head();
-    if (head.content_length && *head.content_length > api::MAX_BODY_BYTES)
-        co_return std::unexpected(api::too_large_error(client.base_url));
-    std::string body;
-    while (true) {
-        api::BodyPiece piece = co_await exchange.read_chunk();
-        if (auto* bytes = std::get_if<std::string>(&piece.value)) {
-            if (body.size() + bytes->size() > api::MAX_BODY_BYTES)
-                co_return std::unexpected(api::too_large_error(client.base_url));
-            body += *bytes;
-        } else if (auto* failure = std::get_if<api::TransportFailure>(&piece.value)) {
-            co_return std::unexpected(
-                api::transport_error(client.base_url, api::Method::post, kPath, *failure, timeout_seconds));
-        } else {
-            co_return body;
-        }
-    }
 }
 
 }  // namespace
@@ -196,74 +164,6 @@ std::vector<std::string> ask_text_lines(const AskOutcome& outcome, const Section
     return lines;
 }
 
-asio::awaitable<std::optional<CliError>> stream_ask(const api::ApiClient& client, const api::AskRequest& request,
-                                                    const ForwardEvents& forward, api::CancelFlag cancel) {
-    if (!client.token) co_return api::not_logged_in_error();
-    if (!api::token_well_formed(client.token->view())) co_return auth::malformed_token_error(client.source);
-    if (auto allowed = api::check_plain_http(client.base_url); !allowed) co_return std::move(allowed.error());
-
-    const std::string url = client.base_url + kPath;
-    const std::chrono::seconds timeout = client.timeout.value_or(kAskTimeout);
-    const auto timeout_seconds = static_cast<std::uint64_t>(std::max<std::int64_t>(0, timeout.count()));
-    api::log_debug(fmt::format("POST {}", url));
-    api::Request built = api::with_timeout(api::new_request(api::Method::post, url),
-                                           std::chrono::duration_cast<std::chrono::milliseconds>(timeout));
-    built = api::with_client_header(std::move(built), api::client_identification());
-    built = api::accept_event_stream(std::move(built));
-    built = api::with_bearer(std::move(built), client.token->view());
-    built = api::ask_body(std::move(built), request);
-    if (!built.state) {
-        api::TransportFailure failure;
-        failure.kind = api::TransportFailure::Kind::invalid_request;
-        failure.while_connecting = true;
-        failure.causes = {"invalid request", built.state.error()};
-        co_return api::transport_error(client.base_url, api::Method::post, kPath, failure, timeout_seconds);
-    }
-    // The rule above has allowed the scheme. An ask is charged: never sent twice.
-    built.state->allow_plain_http = true;
-    built.state->repeatable = false;
-    if (cancel) built.state->cancel = cancel;
-    const auto cancelled = [&cancel] { return cancel && cancel->load(); };
-
-    auto started = co_await api::StreamedExchange::start(client.http, std::move(*built.state));
-    if (!started) {
-        if (started.error().kind == api::TransportFailure::Kind::head_too_large)
-            co_return api::head_too_large_error(client.base_url);
-        co_return api::transport_error(client.base_url, api::Method::post, kPath, started.error(), timeout_seconds);
-    }
-    api::StreamedExchange& exchange = *started;
-    const api::ResponseHeaders headers = api::read_response_headers(exchange.head(), client.wall_clock());
-    if (headers.status < 200 || headers.status > 299) {
-        auto body = co_await read_error_body(exchange, client, timeout_seconds);
-        if (!body) co_return std::move(body.error());
-        co_return api::error_from_status(client.source, client.token->view(), headers, *body);
-    }
-
-    // The stream, read to its end even after "done".
-    ::tessarin::ask::EventStream stream;
-    std::uint64_t received = 0;
-    bool finished = false;
-    while (true) {
-        if (cancelled()) {
-            api::TransportFailure failure;
-            failure.kind = api::TransportFailure::Kind::cancelled;
-            failure.causes = {"request cancelled"};
-            co_return api::transport_error(client.base_url, api::Method::post, kPath, failure, timeout_seconds);
-        }
-        api::BodyPiece piece = co_await exchange.read_chunk();
-        if (auto* bytes = std::get_if<std::string>(&piece.value)) {
-            received = received > UINT64_MAX - bytes->size() ? UINT64_MAX : received + bytes->size();
-            if (received > api::MAX_BODY_BYTES) co_return api::too_large_error(client.base_url);
-            if (forward(stream.push(*bytes))) finished = true;
-        } else if (auto* failure = std::get_if<api::TransportFailure>(&piece.value)) {
-            co_return api::transport_error(client.base_url, api::Method::post, kPath, *failure, timeout_seconds);
-        } else {
-            if (forward(stream.finish())) finished = true;
-            co_return ::tessarin::ask::stream_end_error(finished);
-        }
-    }
-}
-
 asio::awaitable<std::expected<std::uint8_t, CliError>> run(cli::AskArgs args, const Settings& settings) {
     const OutputStyle& style = settings.style;
 
@@ -297,7 +197,7 @@ asio::awaitable<std::expected<std::uint8_t, CliError>> run(cli::AskArgs args, co
     auto request = check_question(question, std::move(image), effort, improve_off);
     if (!request) co_return std::unexpected(std::move(request.error()));
 
-    auto client = api_client(settings);
+    auto client = auth::api_client(settings);
     if (!client) co_return std::unexpected(std::move(client.error()));
 
     const Sections sections = Sections::from(args.show);
@@ -312,7 +212,7 @@ asio::awaitable<std::expected<std::uint8_t, CliError>> run(cli::AskArgs args, co
                            platform::environment().is_terminal(platform::StdStream::err) &&
                            !config::detect_agent().has_value();
     std::optional<CliError> stream_error =
-        co_await stream_ask(*client, *request, [&progress](std::vector<protocol::AskEvent> events) {
+        co_await ::tessarin::ask::stream_ask(*client, *request, [&progress](std::vector<protocol::AskEvent> events) {
             ::tessarin::ask::show_ask_progress(progress, std::move(events));
             return progress.finished;
         });

@@ -3,7 +3,6 @@
 // phases shown while the engine works, the answer streamed, then the outcome.
 
 #include <expected>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,8 +13,6 @@
 #include "protocol/effort.hpp"
 #include "protocol/ask_event.hpp"
 #include "protocol/json_value.hpp"
-#include "src/api/client.hpp"
-#include "src/api/transport.hpp"
 #include "src/api/request.hpp"
 #include "src/ask/outcome.hpp"
 #include "src/base/error.hpp"
@@ -57,18 +54,6 @@ std::vector<std::string> ask_text_lines(const ::tessarin::ask::AskOutcome& outco
                                         std::string_view secret = {});
 
 using ::tessarin::ask::ask_limited_note;
-
-/// Hands on the events completed by one piece of the stream, in order, and
-/// tells whether a final event ("done" or "error") was among them.
-using ForwardEvents = std::function<bool(std::vector<protocol::AskEvent> events)>;
-
-/// Sends the checked ask and reads its event stream to the end: the
-/// credential, the token's form and plain http are checked before anything is
-/// sent; the body is capped at 16 MiB; a stream without a final event ends in
-/// "errors-ask-cut". Raising `cancel` stops the exchange, between pieces too.
-/// None when the stream ended with a final event.
-asio::awaitable<std::optional<CliError>> stream_ask(const api::ApiClient& client, const api::AskRequest& request,
-                                                    const ForwardEvents& forward, api::CancelFlag cancel = {});
 
 /// Runs the command; 0 once the stream ended without an error event.
 asio::awaitable<std::expected<std::uint8_t, CliError>> run(cli::AskArgs args, const Settings& settings);

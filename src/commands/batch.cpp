@@ -13,7 +13,7 @@
 #include "src/api/errors.hpp"
 #include "src/base/output.hpp"
 #include "src/checker/check_bridge.hpp"
-#include "src/commands/connect.hpp"
+#include "src/auth/client.hpp"
 #include "src/commands/query.hpp"
 #include "src/commands/query_input.hpp"
 #include "l10n/render.hpp"
@@ -137,7 +137,7 @@ asio::awaitable<std::expected<std::uint8_t, CliError>> run(const Settings& setti
     text->shrink_to_fit();
     if (entries->empty()) co_return std::unexpected(CliError::usage(Text::message("errors-batch-empty")));
 
-    auto client = api_client(settings);
+    auto client = auth::api_client(settings);
     if (!client) co_return std::unexpected(std::move(client.error()));
     if (!client->token) co_return std::unexpected(api::not_logged_in_error());
 

@@ -11,7 +11,7 @@
 #include "src/base/output.hpp"
 #include "src/checker/check_bridge.hpp"
 #include "src/checker/syntax_report.hpp"
-#include "src/commands/connect.hpp"
+#include "src/auth/client.hpp"
 #include "src/commands/methods.hpp"
 #include "src/commands/query_input.hpp"
 #include "src/config/values.hpp"
@@ -82,7 +82,7 @@ asio::awaitable<std::expected<std::uint8_t, CliError>> run(const Settings& setti
         }
     }
 
-    auto client = api_client(settings);
+    auto client = auth::api_client(settings);
     if (!client) co_return std::unexpected(std::move(client.error()));
     auto answer = co_await api::check_step(*client, *request);
     // What the service finds wrong is shown against the line that was written.

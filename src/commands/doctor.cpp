@@ -24,7 +24,6 @@
 #include "src/api/base_url.hpp"
 #include "src/api/client.hpp"
 #include "src/api/endpoints.hpp"
-#include "src/api/send.hpp"
 #include "src/auth/credential.hpp"
 #include "src/base/error_output.hpp"
 #include "src/base/output.hpp"
@@ -87,17 +86,12 @@ asio::awaitable<std::optional<T>> within(std::chrono::milliseconds limit, const 
     co_return std::nullopt;
 }
 
-using Sent = std::expected<api::UntypedAnswer, CliError>;
+using Sent = std::expected<void, CliError>;
 using Account = std::expected<api::Decoded<protocol::Me>, CliError>;
 
 // The checks' requests own what they use: one may outlive its timer.
 asio::awaitable<Sent> ready_request(std::shared_ptr<const api::ApiClient> client, api::CancelFlag cancel) {
-    api::SendRequest call;
-    call.path = "/readyz";
-    // Readiness needs no credential, and a bad one must not make the service look down.
-    call.anonymous = true;
-    call.cancel = std::move(cancel);
-    co_return co_await api::send(*client, std::move(call));
+    co_return co_await api::ready(*client, std::move(cancel));
 }
 
 asio::awaitable<Account> account_request(std::shared_ptr<const api::ApiClient> client, api::CancelFlag cancel) {

@@ -4,10 +4,9 @@
 #include "platform/terminal_safe.hpp"
 #include "protocol/account_codec.hpp"
 #include "src/api/endpoints.hpp"
-#include "src/api/send.hpp"
 #include "src/base/error_output.hpp"
 #include "src/base/output.hpp"
-#include "src/commands/connect.hpp"
+#include "src/auth/client.hpp"
 #include "l10n/render.hpp"
 #include "src/session/settings.hpp"
 #include "src/ui/print_lines.hpp"
@@ -15,8 +14,6 @@
 namespace tessarin::commands::keys {
 
 namespace {
-
-constexpr std::string_view kKeysPath = "/v1/keys";
 
 std::string when_or_never(const std::optional<std::string>& when) {
     return when ? platform::terminal_safe(*when) : render_text_to_string(Text::message("account-never"));
@@ -43,11 +40,7 @@ asio::awaitable<std::expected<void, CliError>> list(const api::ApiClient& client
 
 asio::awaitable<std::expected<void, CliError>> revoke(const api::ApiClient& client, const Settings& settings,
                                                       const std::string& id) {
-    api::SendRequest call;
-    call.method = api::Method::del;
-    call.path = std::string(kKeysPath) + "/" + id;
-    call.retry = false;
-    auto done = co_await api::send(client, std::move(call));
+    auto done = co_await api::revoke_key(client, id);
     if (!done) co_return std::unexpected(std::move(done.error()));
     if (settings.style.json) {
         protocol::JsonValue answer = protocol::JsonValue::object();
@@ -88,7 +81,7 @@ std::expected<void, CliError> check_key_id(std::string_view id) {
 }
 
 asio::awaitable<std::expected<void, CliError>> run(const cli::KeysCommand& command, const Settings& settings) {
-    auto client = api_client(settings);
+    auto client = auth::api_client(settings);
     if (!client) co_return std::unexpected(std::move(client.error()));
     if (const auto* revoking = std::get_if<cli::KeysCommand::Revoke>(&command.value)) {
         if (auto checked = check_key_id(revoking->id); !checked) co_return std::unexpected(std::move(checked.error()));

@@ -20,11 +20,10 @@
 #include "src/api/errors.hpp"
 #include "src/api/log.hpp"
 #include "src/api/secret.hpp"
-#include "src/api/send.hpp"
 #include "src/auth/credential.hpp"
 #include "src/base/error_output.hpp"
 #include "src/base/output.hpp"
-#include "src/commands/connect.hpp"
+#include "src/auth/client.hpp"
 #include "src/commands/query_input.hpp"
 #include "src/config/dirs.hpp"
 #include "l10n/render.hpp"
@@ -308,7 +307,7 @@ asio::awaitable<std::expected<void, CliError>> run(const cli::LoginArgs& args, c
     }
     if (!token) co_return std::unexpected(std::move(token.error()));
 
-    auto client = api_client_with_token(settings, std::move(*token), std::nullopt);
+    auto client = auth::api_client_with_token(settings, std::move(*token), std::nullopt);
     if (!client) co_return std::unexpected(std::move(client.error()));
     fit(*client, settings, seams);
     auto me = co_await api::me(*client);
@@ -350,14 +349,10 @@ asio::awaitable<std::expected<void, CliError>> logout(const Settings& settings, 
     if (api::is_api_key((*stored)->token.view())) {
         if (!settings.quiet) note(Text::message("account-stored-is-key"));
     } else {
-        auto client = api_client_with_token(settings, std::move((*stored)->token), (*stored)->source);
+        auto client = auth::api_client_with_token(settings, std::move((*stored)->token), (*stored)->source);
         if (!client) co_return std::unexpected(std::move(client.error()));
         fit(*client, settings, seams);
-        api::SendRequest call;
-        call.method = api::Method::post;
-        call.path = "/v1/auth/logout";
-        call.retry = false;
-        auto revoked = co_await api::send(*client, std::move(call));
+        auto revoked = co_await api::logout(*client);
         if (!revoked) revocation = std::move(revoked.error());
     }
 

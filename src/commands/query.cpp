@@ -14,7 +14,7 @@
 #include "src/api/client.hpp"
 #include "src/api/endpoints.hpp"
 #include "src/checker/check_bridge.hpp"
-#include "src/commands/connect.hpp"
+#include "src/auth/client.hpp"
 #include "src/commands/query_input.hpp"
 #include "src/base/error_output.hpp"
 #include "l10n/render.hpp"
@@ -221,7 +221,7 @@ asio::awaitable<std::expected<std::uint8_t, CliError>> run(const Settings& setti
         }
     }
     const auto request = build_query_request(*text, flags);
-    auto client = api_client(settings);
+    auto client = auth::api_client(settings);
     if (!client) co_return std::unexpected(std::move(client.error()));
     // Text output needs only the record; JSON output prints the value as it came.
     auto answer = co_await api::query_answer(*client, request, style.json ? api::KeepJson::yes : api::KeepJson::no);

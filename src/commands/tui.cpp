@@ -14,12 +14,12 @@
 #include "src/base/runtime.hpp"
 #include "src/checker/check_bridge.hpp"
 #include "src/commands/ask.hpp"
-#include "src/commands/connect.hpp"
+#include "src/auth/client.hpp"
 #include "src/commands/query_input.hpp"
-#include "src/commands/tui_tasks.hpp"
 #include "src/ui/clipboard.hpp"
 #include "src/tui/app.hpp"
 #include "src/tui/frame.hpp"
+#include "src/tui/network_tasks.hpp"
 #include "src/tui/producers.hpp"
 #include "src/tui/run_loop.hpp"
 #include "term/event_source.hpp"
@@ -70,7 +70,7 @@ void stop_task_pools() {
 
 // The services of the loop: the checks, the tasks on their pool with a cancel
 // flag each, and the clipboard through the terminal's writer.
-wb::LoopServices loop_services(const Settings& settings, const cli::QueryFlags& flags, const Client& client,
+wb::LoopServices loop_services(const Settings& settings, const cli::QueryFlags& flags, const wb::Client& client,
                                const wb::EventSender& sender, term::Terminal& terminal,
                                const std::shared_ptr<std::map<std::uint64_t, api::CancelFlag>>& cancels) {
     wb::LoopServices services;
@@ -94,17 +94,18 @@ wb::LoopServices loop_services(const Settings& settings, const cli::QueryFlags& 
     };
     services.start_query = [client, sender, flag_for](std::uint64_t task, std::string text, wb::QueryOptions options,
                                                       protocol::QueryRequest request) {
-        asio::co_spawn(task_pools().tasks.get_executor(),
-                       query_task(task, std::move(text), options, std::move(request), client, sender, flag_for(task)),
-                       asio::detached);
+        asio::co_spawn(
+            task_pools().tasks.get_executor(),
+            wb::query_task(task, std::move(text), options, std::move(request), client, sender, flag_for(task)),
+            asio::detached);
     };
     services.start_ask = [client, sender, flag_for](std::uint64_t task, std::string question, api::AskRequest request) {
         asio::co_spawn(task_pools().tasks.get_executor(),
-                       ask_task(task, std::move(question), std::move(request), client, sender, flag_for(task)),
+                       wb::ask_task(task, std::move(question), std::move(request), client, sender, flag_for(task)),
                        asio::detached);
     };
     services.start_usage = [client, sender] {
-        asio::co_spawn(task_pools().tasks.get_executor(), usage_task(client, sender), asio::detached);
+        asio::co_spawn(task_pools().tasks.get_executor(), wb::usage_task(client, sender), asio::detached);
     };
     services.stop = [cancels](std::uint64_t task) {
         if (const auto found = cancels->find(task); found != cancels->end()) {
@@ -124,7 +125,7 @@ wb::LoopServices loop_services(const Settings& settings, const cli::QueryFlags& 
 // The loop on a set-up terminal: the App from the settings and the history,
 // the ticker, the account task, and a frame after each message.
 std::expected<void, CliError> run(term::Terminal& terminal, const Settings& settings, const std::string& api_base,
-                                  const cli::QueryFlags& flags, const Client& client, const wb::EventSender& sender,
+                                  const cli::QueryFlags& flags, const wb::Client& client, const wb::EventSender& sender,
                                   wb::EventChannel::Receiver& receiver) {
     const auto& look = ui::appearance::appearance();
     wb::App app = wb::App::start(flags, wb::Store::make(api_base, look.settings), look.settings.sidebar);
@@ -143,7 +144,7 @@ std::expected<void, CliError> run(term::Terminal& terminal, const Settings& sett
             drawn_once = true;
             asio::post(task_pools().tasks.get_executor(), wb::prepare_completions);
             api::start_loading_transport();
-            asio::co_spawn(task_pools().tasks.get_executor(), account_task(client, sender), asio::detached);
+            asio::co_spawn(task_pools().tasks.get_executor(), wb::account_task(client, sender), asio::detached);
         }
         return drawn;
     };
@@ -176,10 +177,10 @@ asio::awaitable<std::expected<std::uint8_t, CliError>> precheck(const cli::TuiAr
     if (!api_base) co_return std::unexpected(std::move(api_base.error()));
     // Nothing may print over the full screen; the tasks' transfers run on
     // threads of their own.
-    auto client = api_client(settings, api::deferred_http_transport(task_pools().transfers.get_executor()));
+    auto client = auth::api_client(settings, api::deferred_http_transport(task_pools().transfers.get_executor()));
     if (!client) co_return std::unexpected(std::move(client.error()));
     client->on_wait = nullptr;
-    const Client shared = std::make_shared<const api::ApiClient>(std::move(*client));
+    const wb::Client shared = std::make_shared<const api::ApiClient>(std::move(*client));
 
     auto source = term::EventSource::open();
     if (!source) co_return std::unexpected(terminal_error(source.error()));

@@ -12,7 +12,7 @@
 #include "src/api/base_url.hpp"
 #include "src/api/client.hpp"
 #include "src/api/endpoints.hpp"
-#include "src/commands/connect.hpp"
+#include "src/auth/client.hpp"
 #include "src/config/setting_table.hpp"
 #include "src/config/values.hpp"
 #include "src/base/runtime.hpp"
@@ -81,7 +81,7 @@ TEST_F(ClientTest, RefusedBaseUrlsNameWhereTheyCameFrom) {
         EXPECT_EQ(base.error().code(), ErrorCode::invalid_request);
         EXPECT_FALSE(base.error().show_code);
         // The commands' constructors refuse the same way, before any credential is read.
-        auto made = commands::api_client(settings_with("ftp://api.example.test", c.origin));
+        auto made = auth::api_client(settings_with("ftp://api.example.test", c.origin));
         ASSERT_FALSE(made.has_value());
         EXPECT_EQ(made.error().message(), base.error().message());
     }
@@ -121,14 +121,14 @@ TEST_F(ClientTest, BaseUrlsAreCheckedAndNormalised) {
 TEST_F(ClientTest, AnUnreadableConfigFileFailsWhateverTheOrigin) {
     Settings settings = settings_with("https://api.example.test");
     settings.config_error = Text::plain("config.toml is broken at line 3");
-    auto made = commands::api_client(settings);
+    auto made = auth::api_client(settings);
     ASSERT_FALSE(made.has_value());
     EXPECT_EQ(made.error().message(), "config.toml is broken at line 3");
     EXPECT_EQ(made.error().hint(),
               "fix " + (dir / "config.toml").string() + " or delete it; refusing to guess the API URL");
     EXPECT_EQ(made.error().exit_code, 2);
     EXPECT_EQ(made.error().code(), ErrorCode::invalid_request);
-    auto with_token = commands::api_client_with_token(settings, Secret("tsk_pasted_token"), std::nullopt);
+    auto with_token = auth::api_client_with_token(settings, Secret("tsk_pasted_token"), std::nullopt);
     ASSERT_FALSE(with_token.has_value());
     EXPECT_EQ(with_token.error().message(), "config.toml is broken at line 3");
 
@@ -164,7 +164,7 @@ TEST_F(ClientTest, TheCredentialInForceAndTheSettingsGoIntoTheClient) {
     settings.quiet = true;
 
     // Nobody logged in is no error here; requests that need a token fail later.
-    auto none = commands::api_client(settings);
+    auto none = auth::api_client(settings);
     ASSERT_TRUE(none.has_value()) << none.error().message();
     EXPECT_FALSE(none->token.has_value());
     EXPECT_FALSE(none->source.has_value());
@@ -174,18 +174,18 @@ TEST_F(ClientTest, TheCredentialInForceAndTheSettingsGoIntoTheClient) {
 
     // The login is looked up under the normalised base URL.
     write_credentials("[\"https://api.example.test\"]\ntoken = \"tsk_from_file\"\n");
-    auto stored = commands::api_client(settings);
+    auto stored = auth::api_client(settings);
     ASSERT_TRUE(stored.has_value()) << stored.error().message();
     EXPECT_EQ(stored->token->view(), "tsk_from_file");
     EXPECT_EQ(stored->source, CredentialSource::file);
 
     env.set("TESSARIN_API_KEY", "  tsk_from_env\n");
-    auto from_env = commands::api_client(settings);
+    auto from_env = auth::api_client(settings);
     ASSERT_TRUE(from_env.has_value());
     EXPECT_EQ(from_env->token->view(), "tsk_from_env");
     EXPECT_EQ(from_env->source, CredentialSource::env);
 
-    auto given = commands::api_client_with_token(settings, Secret("tsk_just_made"), CredentialSource::keychain);
+    auto given = auth::api_client_with_token(settings, Secret("tsk_just_made"), CredentialSource::keychain);
     ASSERT_TRUE(given.has_value()) << given.error().message();
     EXPECT_EQ(given->token->view(), "tsk_just_made");
     EXPECT_EQ(given->source, CredentialSource::keychain);
@@ -195,7 +195,7 @@ TEST_F(ClientTest, TheCredentialInForceAndTheSettingsGoIntoTheClient) {
 
 TEST_F(ClientTest, ACorruptCredentialsFileFailsTheConstruction) {
     write_credentials("[\"https://api.example.test\"\ntoken = \n");
-    auto made = commands::api_client(settings_with("https://api.example.test"));
+    auto made = auth::api_client(settings_with("https://api.example.test"));
     ASSERT_FALSE(made.has_value());
     EXPECT_THAT(made.error().message(), HasSubstr("credentials.toml"));
 }
@@ -203,7 +203,7 @@ TEST_F(ClientTest, ACorruptCredentialsFileFailsTheConstruction) {
 TEST_F(ClientTest, RequestsIdentifyTheClientAndRedirectsAreNotFollowed) {
     FakeService service;
     env.set("TESSARIN_API_KEY", "tsk_live_0123456789abcdef");
-    auto made = commands::api_client(settings_with(service.base_url()));
+    auto made = auth::api_client(settings_with(service.base_url()));
     ASSERT_TRUE(made.has_value()) << made.error().message();
 
     auto me_answer = runtime.block_on(me(*made));

@@ -32,7 +32,7 @@ TEST(RequestBuilding, AddsHeadersInOrderAndMarksTheCredential) {
     request = with_client_header(std::move(request), client_identification());
     request = accept_event_stream(std::move(request));
     request = with_bearer(std::move(request), "tsk_abc");
-    request = ask_body(std::move(request), AskRequest{"q", {}, {}, {}});
+    request = with_json_body(std::move(request), ask_text({"q", {}, {}, {}}));
     ASSERT_FALSE(request.failed());
     const HttpRequest& built = *request.state;
     ASSERT_EQ(built.headers.size(), 4u);

@@ -200,11 +200,13 @@ TEST_F(SendTest, TimeOutsByEndpointOrTheSetting) {
     run(client(), Method::post, "/v1/steps/check");
     run(client(), Method::get, "/v1/me");
     run(client(), Method::post, "/v1/auth/logout");
+    run(client(), Method::post, "/v1/ask");
     ApiClient set = client();
     set.timeout = std::chrono::seconds(7);
     run(set, Method::post, "/v1/query");
-    const std::vector<std::optional<milliseconds>> want{
-        milliseconds(90'000), milliseconds(90'000), milliseconds(15'000), milliseconds(15'000), milliseconds(7'000)};
+    const std::vector<std::optional<milliseconds>> want{milliseconds(90'000),  milliseconds(90'000),
+                                                        milliseconds(15'000),  milliseconds(15'000),
+                                                        milliseconds(300'000), milliseconds(7'000)};
     EXPECT_EQ(transport->timeouts, want);
     ApiClient huge = client();
     huge.timeout = std::chrono::seconds::max();
@@ -532,6 +534,48 @@ TEST_F(SendTest, AnEchoedTokenIsMaskedEverywhere) {
         *value,
         nlohmann::ordered_json(
             {{"id", "u_" + mask}, {"email", mask + "@example.com"}, {"deep", {{"list", {"a " + mask}}}}, {mask, 1}}));
+}
+
+// A streamed answer takes the same road as every other: checks, headers,
+// error answers and their masking.
+TEST_F(SendTest, AStreamedAnswerSharesTheRequestProcedure) {
+    const auto streamed = [this](const ApiClient& c, std::string& body) {
+        SendRequest call;
+        call.method = Method::post;
+        call.path = "/v1/ask";
+        call.body = R"({"text":"q"})";
+        call.event_stream = true;
+        return runtime.block_on(stream(c, std::move(call), [&body](std::string_view piece) { body += piece; }));
+    };
+    std::string body;
+    auto refused = streamed(client("", std::nullopt), body);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().exit_code, 3);
+    EXPECT_TRUE(service->requests().empty());
+
+    Answer events;
+    events.content_type = "text/event-stream";
+    events.delivery = Answer::Delivery::events;
+    events.events = {"data: {\"a\":1}\n\n", "data: {\"b\":2}\n\n"};
+    service->plan("POST", "/v1/ask", events);
+    ASSERT_TRUE(streamed(client(), body).has_value());
+    EXPECT_EQ(body, "data: {\"a\":1}\n\ndata: {\"b\":2}\n\n");
+    const auto& got = service->requests().back();
+    EXPECT_EQ(got.header("accept"), "text/event-stream");
+    EXPECT_EQ(got.header("authorization"), std::string("Bearer ") + kTestKey);
+    EXPECT_EQ(got.header("x-tessarin-client"), client_identification());
+    EXPECT_EQ(got.body, R"({"text":"q"})");
+    EXPECT_EQ(transport->timeouts.back(), milliseconds(300'000));
+
+    service->plan("POST", "/v1/ask", Answer::error(503, "overloaded", std::string("busy for ") + kTestKey));
+    body.clear();
+    auto failed = streamed(client(), body);
+    ASSERT_FALSE(failed.has_value());
+    EXPECT_EQ(failed.error().code(), ErrorCode::overloaded);
+    EXPECT_EQ(failed.error().message(), "busy for " + std::string(kTestKey).substr(0, 8) + "\u2026");
+    EXPECT_TRUE(body.empty());
+    // Sent once, whatever the answer.
+    EXPECT_EQ(service->count("POST", "/v1/ask"), 2u);
 }
 
 TEST_F(SendTest, UntrustedCertificatesAreRefused) {

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "src/base/runtime.hpp"
-#include "src/commands/tui_tasks.hpp"
+#include "src/tui/network_tasks.hpp"
 #include "tests/fake_service/service.hpp"
 #include "tests/src/service_for_tests.hpp"
 #include "tests/support/test_key.hpp"
 
-namespace tessarin::commands::tui {
+namespace tessarin::tui {
 namespace {
 
 namespace wb = tessarin::tui;
@@ -164,4 +164,4 @@ TEST_F(WorkbenchTasks, AQueryReportsItsAnswerUnderItsTask) {
 }
 
 }  // namespace
-}  // namespace tessarin::commands::tui
+}  // namespace tessarin::tui

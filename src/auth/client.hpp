@@ -1,4 +1,7 @@
 #pragma once
+// The client of a run: its base URL, the credential in force and the HTTP
+// client, with the settings' time-out and wait budget. It sits with the
+// credential's sources, above the API client itself.
 
 #include <expected>
 #include <optional>
@@ -11,7 +14,7 @@ namespace tessarin {
 struct Settings;
 }
 
-namespace tessarin::commands {
+namespace tessarin::auth {
 
 /// The client of a command that talks to the service: the base URL (`api::base_url`), then the
 /// credential in force (none is no error: requests that need one fail later),
@@ -25,4 +28,4 @@ std::expected<api::ApiClient, CliError> api_client(const Settings& settings,
 std::expected<api::ApiClient, CliError> api_client_with_token(const Settings& settings, api::Secret token,
                                                               std::optional<api::CredentialSource> source);
 
-}  // namespace tessarin::commands
+}  // namespace tessarin::auth

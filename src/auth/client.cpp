@@ -1,11 +1,11 @@
-#include "src/commands/connect.hpp"
+#include "src/auth/client.hpp"
 
 #include "src/api/base_url.hpp"
 #include "src/auth/credential.hpp"
 #include "src/base/output.hpp"
 #include "src/session/settings.hpp"
 
-namespace tessarin::commands {
+namespace tessarin::auth {
 
 namespace {
 
@@ -45,4 +45,4 @@ std::expected<api::ApiClient, CliError> api_client_with_token(const Settings& se
     return configured(settings, std::move(*base), std::move(token), source);
 }
 
-}  // namespace tessarin::commands
+}  // namespace tessarin::auth
