@@ -560,7 +560,8 @@ TEST_F(SendTest, AStreamedAnswerSharesTheRequestProcedure) {
     service->plan("POST", "/v1/ask", events);
     ASSERT_TRUE(streamed(client(), body).has_value());
     EXPECT_EQ(body, "data: {\"a\":1}\n\ndata: {\"b\":2}\n\n");
-    const auto& got = service->requests().back();
+    const auto received = service->requests();
+    const auto& got = received.back();
     EXPECT_EQ(got.header("accept"), "text/event-stream");
     EXPECT_EQ(got.header("authorization"), std::string("Bearer ") + kTestKey);
     EXPECT_EQ(got.header("x-tessarin-client"), client_identification());
