@@ -23,7 +23,7 @@ void BM_SgrOfRgbBold(benchmark::State& state) {
     tessarin::ui::TextStyle style;
     style.fg = tessarin::ui::TermColor::from_rgb(255, 179, 102);
     style.add = tessarin::ui::Modifier::bold;
-    for (auto _ : state) benchmark::DoNotOptimize(look::sgr(style));
+    for (auto _ : state) benchmark::DoNotOptimize(tessarin::term::style_sequence(style));
 }
 BENCHMARK(BM_SgrOfRgbBold);
 

@@ -156,15 +156,15 @@ Awaitable<std::expected<Decoded<protocol::Me>, CliError>> me(const ApiClient& cl
 
 /// GET /v1/keys: the keys and sign-ins of the account. A member named twice
 /// in the answer makes it one of another shape.
-asio::awaitable<std::expected<Decoded<std::vector<ApiKey>>, CliError>> keys(const ApiClient& client);
+Awaitable<std::expected<Decoded<std::vector<ApiKey>>, CliError>> keys(const ApiClient& client);
 
 /// DELETE /v1/keys/ID: revokes one key; sent once.
-asio::awaitable<std::expected<void, CliError>> revoke_key(const ApiClient& client, std::string_view id);
+Awaitable<std::expected<void, CliError>> revoke_key(const ApiClient& client, std::string_view id);
 
 /// GET /readyz: whether the service is ready, asked without a credential (a
 /// bad one must not make the service look down). Raising `cancel` stops the
 /// exchange in progress.
-asio::awaitable<std::expected<void, CliError>> ready(const ApiClient& client, CancelFlag cancel = {});
+Awaitable<std::expected<void, CliError>> ready(const ApiClient& client, CancelFlag cancel = {});
 
 /// "/v1/usage?period=day&limit=30" and the like.
 std::string usage_path(protocol::UsagePeriod period, std::uint32_t limit);

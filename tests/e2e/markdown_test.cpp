@@ -199,7 +199,7 @@ TEST(MarkdownAnswer, HostileServiceTextsStayTextForACommonMarkParser) {
         std::string blocks;
         std::vector<std::string> literal;
         // Code spans that the document holds besides the ones of expressions.
-        std::vector<std::string> code = {};
+        std::vector<std::string> spans = {};
     } cases[] = {
         {"result with a heading", heading_result, "", 0, "list bullet 2", {"result: x # injected heading - item"}},
         {"result with HTML", html_result, "", 0, "list bullet 2", {"result: <div> <script>x</script> </div>"}},
@@ -319,7 +319,7 @@ TEST(MarkdownAnswer, HostileServiceTextsStayTextForACommonMarkParser) {
         }
         std::vector<std::string> codes;
         code_texts(document, codes);
-        for (const std::string& code : c.code) {
+        for (const std::string& code : c.spans) {
             EXPECT_NE(std::find(codes.begin(), codes.end(), code), codes.end())
                 << "no code span reads \"" << code << "\" in\n"
                 << r.out;

@@ -99,7 +99,7 @@ std::string without_blanks(const std::string& text) {
 std::string foreground(const std::optional<tessarin::ui::TermColor>& color) {
     std::string out;
     if (!color) return out;
-    for (const auto& part : tessarin::ui::appearance::color_parts(*color, false)) out += part + ";";
+    for (const auto& part : tessarin::term::color_parts(*color, false)) out += part + ";";
     return out;
 }
 
