@@ -106,6 +106,43 @@ TEST(Dispatcher, NoQueryAndNoCommandShowsTheShortHelpOnStderrUnlessJson) {
     }
 }
 
+// Libcurl starts opening with the run for the commands that talk to the
+// service from their start; a query and the workbench open it themselves, and
+// the offline commands never.
+TEST(Dispatcher, TheCommandsThatTalkToTheServiceFromTheStartOpenTheTransportAtOnce) {
+    const std::vector<std::pair<std::vector<std::string>, bool>> cases = {
+        {{"x^2"}, false},
+        {{"query", "x"}, false},
+        {{"tui"}, false},
+        {{"check", "x"}, false},
+        {{"functions"}, false},
+        {{"methods"}, false},
+        {{"guide"}, false},
+        {{"license"}, false},
+        {{"setup"}, false},
+        {{"config", "list"}, false},
+        {{"schema"}, false},
+        {{"completions", "bash"}, false},
+        {{"ask", "x"}, true},
+        {{"batch"}, true},
+        {{"check-step", "x", "--candidate", "y"}, true},
+        {{"login"}, true},
+        {{"logout"}, true},
+        {{"whoami"}, true},
+        {{"usage"}, true},
+        {{"keys", "list"}, true},
+        {{"doctor"}, true},
+        {{"update"}, true},
+    };
+    const auto no_env = [](std::string_view) -> std::optional<std::string> { return std::nullopt; };
+    for (const auto& [words, at_start] : cases) {
+        const auto cli = cli::parse_args(words, no_env);
+        ASSERT_TRUE(cli) << words.front();
+        EXPECT_EQ(commands::opens_transport_at_start(*cli), at_start) << words.front();
+    }
+    EXPECT_EQ(cases.size(), cli::command_names().size() + 1);
+}
+
 class FirstRun : public ::testing::Test {
 protected:
     void SetUp() override {
