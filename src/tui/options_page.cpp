@@ -43,7 +43,7 @@ constexpr std::size_t MAX_AMOUNTS = 19;
 constexpr std::size_t LABEL_COLUMNS = 22;
 constexpr std::size_t PAGE_LINES = 23;
 constexpr std::uint16_t SENTENCE_FROM = 9;
-constexpr long PAGE_STEP = 5;
+constexpr long OPTIONS_PAGE_STEP = 5;
 
 struct RowSpec {
     OptionRow id;
@@ -360,10 +360,10 @@ Action OptionsPage::key(App& app, const term::KeyEvent& key) {
             row = LAST_ROW;
             break;
         case KeyCode::page_up:
-            row = moved(row, -PAGE_STEP);
+            row = moved(row, -OPTIONS_PAGE_STEP);
             break;
         case KeyCode::page_down:
-            row = moved(row, PAGE_STEP);
+            row = moved(row, OPTIONS_PAGE_STEP);
             break;
         case KeyCode::left:
         case KeyCode::right:
