@@ -40,8 +40,8 @@ template <class Before>
 void draw_frames(benchmark::State& state, tui::HistoryEntry entry, Before before) {
     tui::App app;
     app.input.line = entry.query;
-    app.entries.push_back(std::move(entry));
-    app.shown = 0;
+    app.list.entries.push_back(std::move(entry));
+    app.list.shown = 0;
     const auto& look = ui::appearance::appearance();
     term::Buffer buffer(term::Rect(0, 0, kColumns, kRows));
     for (auto _ : state) {

@@ -17,6 +17,7 @@
 #include "src/auth/client.hpp"
 #include "src/commands/query_input.hpp"
 #include "src/ui/clipboard.hpp"
+#include "src/tui/answer_tabs.hpp"
 #include "src/tui/app.hpp"
 #include "src/tui/frame.hpp"
 #include "src/tui/network_tasks.hpp"
@@ -113,7 +114,7 @@ wb::LoopServices loop_services(const Settings& settings, const cli::QueryFlags& 
             cancels->erase(found);
         }
     };
-    services.copy_text = &wb::App::copy_text;
+    services.copy_text = &wb::view::copy_text;
     services.copy_via_terminal = [&terminal](std::string_view text) {
         return ui::clipboard::copy_via_terminal(text, terminal.output());
     };

@@ -532,7 +532,9 @@ std::vector<TextLine> draw_queries_tab(const ask::AskOutcome& outcome, const App
 
 }  // namespace answer
 
-std::optional<std::string> App::copy_text(const HistoryEntry& entry, AnswerTab tab) {
+namespace view {
+
+std::optional<std::string> copy_text(const HistoryEntry& entry, AnswerTab tab) {
     const auto& value = entry.outcome.value;
     if (const auto* answer = std::get_if<EntryOutcome::Answer>(&value))
         return answer_copy(entry, response_of(*answer), tab);
@@ -547,4 +549,5 @@ std::optional<std::string> App::copy_text(const HistoryEntry& entry, AnswerTab t
     return ask_copy(entry, *running.outcome, tab);
 }
 
+}  // namespace view
 }  // namespace tessarin::tui

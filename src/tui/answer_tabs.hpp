@@ -26,6 +26,9 @@ namespace view {
 /// The rendered title of tab `tab`; an ask's second tab lists its queries.
 std::string tab_titles(bool ask, AnswerTab tab);
 
+/// What y copies from tab `tab` of `entry`; none when that is empty.
+std::optional<std::string> copy_text(const HistoryEntry& entry, AnswerTab tab);
+
 /// Whether the second tab of `entry` has nothing to show: a query answer
 /// without steps, an ask that made no engine query, a stored entry.
 bool second_tab_empty(const HistoryEntry& entry);

@@ -15,8 +15,9 @@
 #include "term/scrollbar.hpp"
 #include "term/width.hpp"
 
-namespace tessarin::tui::view {
+namespace tessarin::tui {
 
+namespace view {
 namespace {
 
 using protocol::Status;
@@ -34,10 +35,7 @@ constexpr std::uint16_t TAB_GAP = 3;
 
 std::uint16_t width_of(std::string_view text) { return clamp16(term::display_width(text)); }
 
-const HistoryEntry* shown_entry(const App& app) {
-    if (!app.shown || *app.shown >= app.entries.size()) return nullptr;
-    return &app.entries[*app.shown];
-}
+const HistoryEntry* shown_entry(const App& app) { return app.list.shown_entry(); }
 
 std::vector<TextLine> wrap_all(std::span<const TextLine> lines, std::uint16_t width) {
     std::vector<TextLine> rows;
@@ -50,12 +48,12 @@ std::vector<TextLine> wrap_all(std::span<const TextLine> lines, std::uint16_t wi
 std::uint16_t max_scroll(std::size_t rows, std::uint16_t height) { return clamp16(rows > height ? rows - height : 0); }
 
 // Draws rows already wrapped to `area`'s width.
-void draw_rows(term::Frame& frame, App& app, const std::vector<TextLine>& rows, const Rect& area,
+void draw_rows(term::Frame& frame, AnswerView& view, const std::vector<TextLine>& rows, const Rect& area,
                const Appearance& look) {
     const std::uint16_t most = max_scroll(rows.size(), area.height);
-    app.scroll_max = most;
+    view.scroll_max = most;
     if (area.empty()) return;
-    const std::uint16_t first = std::min(app.scroll, most);
+    const std::uint16_t first = std::min(view.scroll, most);
     for (std::uint16_t i = 0; i < area.height && std::size_t{first} + i < rows.size(); ++i)
         frame.buffer.set_line(area.x, saturating_add(area.y, i), rows[first + i], area.width);
     const std::uint16_t bar = area.right();
@@ -142,7 +140,7 @@ std::vector<TabItem> tab_items(const App& app, const HistoryEntry& entry, std::u
     for (std::uint8_t i = 0; i < 4; ++i) {
         const auto tab = static_cast<AnswerTab>(i);
         TextStyle title_style{};
-        if (tab == app.tab) {
+        if (tab == app.answer.tab) {
             title_style =
                 title_style.adding(one_row ? Modifier::bold | Modifier::underlined : Modifiers(Modifier::bold));
         } else if (tab == AnswerTab::Steps && second_tab_empty(entry)) {
@@ -151,7 +149,7 @@ std::vector<TabItem> tab_items(const App& app, const HistoryEntry& entry, std::u
         TabItem item{
             {TextRun{std::to_string(i + 1), muted}, TextRun{" ", {}}, TextRun{tab_titles(entry.ask, tab), title_style}},
             ClickTarget{click::Tab{i}},
-            tab == app.tab,
+            tab == app.answer.tab,
             {}};
         full += label_width(item.label);
         items.push_back(std::move(item));
@@ -255,7 +253,7 @@ BodyCache& body_cache() {
 
 std::optional<BodyKey> body_key(const App& app, const HistoryEntry& entry, std::uint16_t width, bool show_query,
                                 const Appearance& look) {
-    if (app.tab != AnswerTab::Result && app.tab != AnswerTab::Steps) return std::nullopt;
+    if (app.answer.tab != AnswerTab::Result && app.answer.tab != AnswerTab::Steps) return std::nullopt;
     const auto* answer = std::get_if<EntryOutcome::Answer>(&entry.outcome.value);
     if (answer == nullptr || !answer->response) return std::nullopt;
     return BodyKey{answer->response.get(),
@@ -264,7 +262,7 @@ std::optional<BodyKey> body_key(const App& app, const HistoryEntry& entry, std::
                    entry.notice,
                    entry.options,
                    entry.from_saved,
-                   app.tab,
+                   app.answer.tab,
                    width,
                    show_query,
                    look,
@@ -275,10 +273,10 @@ std::vector<TextLine> entry_lines(const App& app, const HistoryEntry& entry, std
                                   const Appearance& look) {
     const bool show_query = platform::trim_white_space(app.input.line) != platform::trim_white_space(entry.query);
     auto key = body_key(app, entry, width, show_query, look);
-    if (!key) return tab_body(entry, app.tab, width, show_query, look, app.secret);
+    if (!key) return tab_body(entry, app.answer.tab, width, show_query, look, app.secret);
     BodyCache& cache = body_cache();
     if (cache.key != key) {
-        cache.lines = tab_body(entry, app.tab, width, show_query, look, app.secret);
+        cache.lines = tab_body(entry, app.answer.tab, width, show_query, look, app.secret);
         cache.key = std::move(key);
         cache.rows_width.reset();
         cache.rows.clear();
@@ -351,7 +349,7 @@ const std::vector<TextLine>& body_rows(const App& app, std::uint16_t width, cons
     const HistoryEntry* entry = shown_entry(app);
     const bool show_query =
         entry != nullptr && platform::trim_white_space(app.input.line) != platform::trim_white_space(entry->query);
-    if (entry != nullptr && app.tab == AnswerTab::Result) {
+    if (entry != nullptr && app.answer.tab == AnswerTab::Result) {
         const auto* running = std::get_if<EntryOutcome::Ask>(&entry->outcome.value);
         if (running != nullptr && running->outcome)
             return ask_rows(app, *entry, *running->outcome, width, show_query, look);
@@ -429,28 +427,6 @@ const std::vector<TextLine>& ask_rows(const App& app, const HistoryEntry& entry,
 
 }  // namespace
 
-void draw_answer(term::Frame& frame, App& app, const Rect& area, bool compact, const Appearance& look) {
-    if (area.empty()) return;
-    app.add_click_region(click::Area{click::Area::Kind::answer}, area);
-    const HistoryEntry* entry = shown_entry(app);
-    const std::uint16_t title_rows = std::min<std::uint16_t>(entry && !compact ? 2 : 1, area.height);
-    const Rect body(saturating_add(area.x, 2), saturating_add(area.y, title_rows), saturating_sub(area.width, 3),
-                    saturating_sub(area.height, title_rows));
-    std::vector<TextLine> scratch;
-    const std::vector<TextLine>& rows = body_rows(app, body.width, look, scratch);
-    const std::uint16_t most = max_scroll(rows.size(), body.height);
-
-    if (entry == nullptr) {
-        const std::vector<RowItem> title{
-            RowItem{TextRun{render_message_id("tui-title-welcome") + " ", TextStyle{}.adding(Modifier::bold)}, {}}};
-        draw_heading_row(frame.buffer, app, Rect(area.x, area.y, area.width, 1), app.focus == Focus::Answer, title, {},
-                         look);
-    } else {
-        draw_title(frame, app, *entry, area, title_rows, scroll_mark(most, app.scroll), look);
-    }
-    draw_rows(frame, app, rows, body, look);
-}
-
 std::size_t answer_row_count(const App& app, std::uint16_t width, const Appearance& look) {
     std::vector<TextLine> scratch;
     return body_rows(app, width, look, scratch).size();
@@ -473,11 +449,6 @@ std::vector<TextLine> answer_lines(const App& app, std::uint16_t width, const Ap
     return lines;
 }
 
-void draw_scrolled(term::Frame& frame, App& app, std::span<const TextLine> lines, const Rect& area,
-                   const Appearance& look) {
-    draw_rows(frame, app, wrap_all(lines, area.width), area, look);
-}
-
 TextLine example_lines(std::string_view line) {
     const std::string_view rest = platform::trim_white_space_start(line);
     if (line.size() - rest.size() == 2 && rest.find('(') != std::string_view::npos &&
@@ -489,4 +460,117 @@ TextLine example_lines(std::string_view line) {
     return TextLine{ui::lines::result_line(line, false), {}, {}};
 }
 
-}  // namespace tessarin::tui::view
+}  // namespace view
+
+// ---- the view's own state and keys ------------------------------------------------------
+
+void AnswerView::set_tab(AnswerTab next) {
+    if (next != tab) scroll = 0;
+    tab = next;
+}
+
+void AnswerView::turn_tab(int step) { set_tab(static_cast<AnswerTab>((static_cast<int>(tab) + step + 4) % 4)); }
+
+void AnswerView::scroll_by(int delta) {
+    scroll = static_cast<std::uint16_t>(std::clamp(int{scroll} + delta, 0, int{scroll_max}));
+}
+
+void AnswerView::reset() {
+    tab = AnswerTab::Result;
+    scroll = 0;
+}
+
+Action AnswerView::answer_key(App& app, term::KeyCode code, char32_t ch, bool ctrl, bool alt) {
+    using term::KeyCode;
+    const bool plain = !ctrl && !alt;
+    switch (code) {
+        case KeyCode::enter:
+        case KeyCode::esc:
+            app.focus = Focus::Line;
+            return {};
+        case KeyCode::left:
+        case KeyCode::right:
+            if (!plain) break;
+            turn_tab(code == KeyCode::left ? -1 : 1);
+            return {};
+        case KeyCode::up:
+            if (!plain) break;
+            if (scroll == 0) {
+                app.focus = Focus::Line;
+            } else {
+                scroll_by(-1);
+            }
+            return {};
+        case KeyCode::down:
+            if (!plain) break;
+            scroll_by(1);
+            return {};
+        case KeyCode::page_down:
+            if (!plain) break;
+            scroll_by(8);
+            return {};
+        case KeyCode::page_up:
+            scroll_by(-8);
+            return {};
+        case KeyCode::home:
+            scroll = 0;
+            return {};
+        case KeyCode::end:
+            scroll = scroll_max;
+            return {};
+        case KeyCode::tab:
+            app.cycle_focus(1);
+            return {};
+        case KeyCode::back_tab:
+            app.cycle_focus(-1);
+            return {};
+        case KeyCode::character:
+            if (!plain) break;
+            if (ch >= U'1' && ch <= U'4') {
+                set_tab(static_cast<AnswerTab>(ch - U'1'));
+                return {};
+            }
+            if (ch == U' ') {
+                scroll_by(8);
+                return {};
+            }
+            if (ch == U'y' || ch == U'Y') return Action{Action::Copy{ch == U'Y'}};
+            break;
+        default:
+            break;
+    }
+    app.focus = Focus::Line;
+    return app.input.edit_line(app, code, ch, ctrl, alt);
+}
+
+// ---- drawing ------------------------------------------------------------------------
+
+void AnswerView::draw_answer(term::Frame& frame, App& app, const term::Rect& area, bool compact,
+                             const view::Appearance& look) {
+    using namespace view;
+    if (area.empty()) return;
+    app.add_click_region(click::Area{click::Area::Kind::answer}, area);
+    const HistoryEntry* entry = shown_entry(app);
+    const std::uint16_t title_rows = std::min<std::uint16_t>(entry && !compact ? 2 : 1, area.height);
+    const Rect body(saturating_add(area.x, 2), saturating_add(area.y, title_rows), saturating_sub(area.width, 3),
+                    saturating_sub(area.height, title_rows));
+    std::vector<TextLine> scratch;
+    const std::vector<TextLine>& rows = body_rows(app, body.width, look, scratch);
+    const std::uint16_t most = max_scroll(rows.size(), body.height);
+
+    if (entry == nullptr) {
+        const std::vector<RowItem> title{
+            RowItem{TextRun{render_message_id("tui-title-welcome") + " ", TextStyle{}.adding(Modifier::bold)}, {}}};
+        draw_heading_row(frame.buffer, app, Rect(area.x, area.y, area.width, 1), app.focus == Focus::Answer, title, {},
+                         look);
+    } else {
+        draw_title(frame, app, *entry, area, title_rows, scroll_mark(most, scroll), look);
+    }
+    draw_rows(frame, *this, rows, body, look);
+}
+
+void AnswerView::draw_scrolled(term::Frame& frame, std::span<const term::TextLine> lines, const term::Rect& area,
+                               const view::Appearance& look) {
+    view::draw_rows(frame, *this, view::wrap_all(lines, area.width), area, look);
+}
+}  // namespace tessarin::tui

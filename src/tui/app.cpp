@@ -1,6 +1,8 @@
 #include "src/tui/app.hpp"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/clock.hpp"
 #include "platform/terminal_safe.hpp"
@@ -13,123 +15,31 @@ namespace tessarin::tui {
 
 namespace {
 
-// The last line of a failure that only says how to act on the command line
-// does not help inside the workbench.
-bool names_command_line(std::string_view text) {
-    return text.find("--") != std::string_view::npos || text.find("TESSARIN_") != std::string_view::npos;
+constexpr std::chrono::seconds LIST_NOTICE_LIFE{3};
+constexpr int WHEEL_ROWS = 3;
+
+bool is_running_ask(const HistoryEntry& entry, std::string_view question) {
+    if (!entry.ask || entry.query != question) return false;
+    const auto* running = std::get_if<EntryOutcome::Ask>(&entry.outcome.value);
+    return running && running->outcome && !running->outcome->finished;
 }
 
-std::string first_chars(std::string_view text, std::size_t count) {
-    std::size_t end = 0;
-    for (std::size_t n = 0; n < count && end < text.size(); ++n) end += platform::utf8_char_length(text, end);
-    return std::string(text.substr(0, end));
-}
-
-std::string result_text(const protocol::QueryResponse& response) {
-    if (response.result) {
-        if (response.result->input) return *response.result->input;
-        if (response.result->tex) return *response.result->tex;
+std::optional<std::size_t> newest_running_ask(const std::vector<HistoryEntry>& entries, std::string_view question) {
+    for (std::size_t i = entries.size(); i-- > 0;) {
+        if (is_running_ask(entries[i], question)) return i;
     }
-    return {};
+    return std::nullopt;
+}
+
+void remove_file_quietly(const std::optional<std::filesystem::path>& path) {
+    if (!path) return;
+    std::error_code ignored;
+    std::filesystem::remove(*path, ignored);
 }
 
 }  // namespace
 
 std::uint64_t unix_now() { return platform::unix_seconds(); }
-
-QueryOptions QueryOptions::from_flags(const cli::QueryFlags& flags) {
-    QueryOptions options;
-    options.effort = flags.effort;
-    options.steps = flags.steps;
-    options.alternatives_on = flags.alternatives.has_value() && flags.steps;
-    options.alternatives = flags.alternatives.value_or(1);
-    options.why = flags.why;
-    options.detail = flags.detail;
-    return options;
-}
-
-// ---- HistoryEntry ---------------------------------------------------------------
-
-HistoryEntry HistoryEntry::failed(std::string query, const CliError& error, const QueryOptions& options,
-                                  std::uint64_t now) {
-    std::vector<FailureLine> lines;
-    lines.push_back(FailureLine{error.shown_message(), true});
-    if (error.report) {
-        std::string_view rest = *error.report;
-        while (!rest.empty()) {
-            const std::size_t end = rest.find('\n');
-            lines.push_back(FailureLine{std::string(rest.substr(0, end)), false});
-            rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
-        }
-    } else if (error.hint()) {
-        lines.push_back(FailureLine{*error.hint(), false});
-    }
-    std::erase_if(lines, [](const FailureLine& line) { return !line.is_message && names_command_line(line.text); });
-    HistoryEntry entry;
-    entry.query = std::move(query);
-    entry.outcome.value = EntryOutcome::Failed{std::move(lines)};
-    entry.at = now;
-    entry.options = options;
-    return entry;
-}
-
-HistoryEntry HistoryEntry::stored(const Record& record, const QueryOptions& options) {
-    HistoryEntry entry;
-    entry.query = record.query;
-    entry.key = record.key;
-    entry.outcome.value = EntryOutcome::Stored{record.preview, record.status};
-    entry.at = record.at;
-    entry.options = options;
-    entry.ask = record.ask;
-    return entry;
-}
-
-std::optional<Record> HistoryEntry::to_record() const {
-    using protocol::Status;
-    Status status = Status::solved;
-    if (std::holds_alternative<EntryOutcome::Stored>(outcome.value)) return std::nullopt;
-    if (const auto* answer = std::get_if<EntryOutcome::Answer>(&outcome.value)) {
-        status = answer->response ? answer->response->status : Status::unknown;
-    } else if (std::holds_alternative<EntryOutcome::Failed>(outcome.value)) {
-        status = Status::error;
-    } else if (const auto* running = std::get_if<EntryOutcome::Ask>(&outcome.value)) {
-        if (!running->outcome || !running->outcome->finished) return std::nullopt;
-        if (running->outcome->error) {
-            status = Status::error;
-        } else if (const auto* response = ask::result_response(*running->outcome)) {
-            status = response->status;
-        }
-    }
-    return Record{at, query, status, first_chars(preview(), PREVIEW_CHARS), key, ask};
-}
-
-std::string HistoryEntry::preview() const {
-    if (const auto* answer = std::get_if<EntryOutcome::Answer>(&outcome.value)) {
-        if (!answer->response) return {};
-        std::string text = result_text(*answer->response);
-        if (text.empty() && answer->response->error) text = answer->response->error->message;
-        return text;
-    }
-    if (const auto* failed = std::get_if<EntryOutcome::Failed>(&outcome.value))
-        return failed->lines.empty() ? std::string{} : failed->lines.front().text;
-    if (const auto* stored = std::get_if<EntryOutcome::Stored>(&outcome.value)) return stored->preview;
-    const auto& running = std::get<EntryOutcome::Ask>(outcome.value);
-    if (!running.outcome) return {};
-    const ask::AskOutcome& outcome = *running.outcome;
-    if (const auto* response = ask::result_response(outcome)) {
-        std::string text = result_text(*response);
-        if (!text.empty()) return text;
-    }
-    std::string_view rest = outcome.text;
-    while (!rest.empty()) {
-        const std::size_t end = rest.find('\n');
-        const std::string_view line = platform::trim_white_space(rest.substr(0, end));
-        if (!line.empty()) return platform::terminal_safe(line);
-        rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
-    }
-    if (outcome.error) return platform::terminal_safe(outcome.error->message);
-    return {};
-}
 
 // ---- App ------------------------------------------------------------------------
 
@@ -145,11 +55,11 @@ App App::make(const cli::QueryFlags& flags, Store store, ui::appearance::AutoSwi
     app.why = flags.why;
     app.detail = flags.detail;
     app.store = std::move(store);
-    if (sidebar != ui::appearance::AutoSwitch::automatic) app.panel = sidebar == ui::appearance::AutoSwitch::on;
-    app.entries.reserve(history.size());
+    if (sidebar != ui::appearance::AutoSwitch::automatic) app.list.panel = sidebar == ui::appearance::AutoSwitch::on;
+    app.list.entries.reserve(history.size());
     for (const Record& record : history) {
         (record.ask ? app.input.ask_recall : app.input.query_recall).push_back(record.query);
-        app.entries.push_back(HistoryEntry::stored(record, options));
+        app.list.entries.push_back(HistoryEntry::stored(record, options));
     }
     return app;
 }
@@ -179,87 +89,16 @@ cli::QueryFlags App::request_flags(const cli::QueryFlags& flags) const {
 
 void App::cycle_focus(int step) {
     std::vector<Focus> reachable{Focus::Line};
-    if (shown) reachable.push_back(Focus::Answer);
-    if (panel_shown && !entries.empty()) reachable.push_back(Focus::List);
+    if (list.shown) reachable.push_back(Focus::Answer);
+    if (list.panel_shown && !list.entries.empty()) reachable.push_back(Focus::List);
     const auto found = std::find(reachable.begin(), reachable.end(), focus);
     const auto at = found == reachable.end() ? 0 : found - reachable.begin();
     const auto n = static_cast<std::ptrdiff_t>(reachable.size());
     focus = reachable[static_cast<std::size_t>(((at + step) % n + n) % n)];
     if (focus == Focus::List) {
-        follow_selection = true;
+        list.follow_selection = true;
         show_first_visible();
     }
-}
-
-Action App::answer_key(term::KeyCode code, char32_t ch, bool ctrl, bool alt) {
-    using term::KeyCode;
-    const bool plain = !ctrl && !alt;
-    auto set_tab = [this](AnswerTab next) {
-        if (next != tab) scroll = 0;
-        tab = next;
-    };
-    auto scroll_by = [this](int delta) {
-        const int next = std::clamp(int{scroll} + delta, 0, int{scroll_max});
-        scroll = static_cast<std::uint16_t>(next);
-    };
-    switch (code) {
-        case KeyCode::enter:
-        case KeyCode::esc:
-            focus = Focus::Line;
-            return {};
-        case KeyCode::left:
-        case KeyCode::right:
-            if (!plain) break;
-            set_tab(static_cast<AnswerTab>((static_cast<int>(tab) + (code == KeyCode::left ? 3 : 1)) % 4));
-            return {};
-        case KeyCode::up:
-            if (!plain) break;
-            if (scroll == 0) {
-                focus = Focus::Line;
-            } else {
-                scroll_by(-1);
-            }
-            return {};
-        case KeyCode::down:
-            if (!plain) break;
-            scroll_by(1);
-            return {};
-        case KeyCode::page_down:
-            if (!plain) break;
-            scroll_by(8);
-            return {};
-        case KeyCode::page_up:
-            scroll_by(-8);
-            return {};
-        case KeyCode::home:
-            scroll = 0;
-            return {};
-        case KeyCode::end:
-            scroll = scroll_max;
-            return {};
-        case KeyCode::tab:
-            cycle_focus(1);
-            return {};
-        case KeyCode::back_tab:
-            cycle_focus(-1);
-            return {};
-        case KeyCode::character:
-            if (!plain) break;
-            if (ch >= U'1' && ch <= U'4') {
-                set_tab(static_cast<AnswerTab>(ch - U'1'));
-                return {};
-            }
-            if (ch == U' ') {
-                scroll_by(8);
-                return {};
-            }
-            if (ch == U'y' || ch == U'Y') return Action{Action::Copy{ch == U'Y'}};
-            break;
-        default:
-            break;
-    }
-    focus = Focus::Line;
-    return input.edit_line(*this, code, ch, ctrl, alt);
 }
 
 std::string App::effort_label() const {
@@ -278,6 +117,219 @@ std::vector<std::string> App::examples(bool ask) const {
 
 void App::add_click_region(ClickTarget target, const term::Rect& area) {
     click_regions.push_back(ClickRegion{target, area});
+}
+
+void App::show_notice(std::string text, bool ok) {
+    notice = Notice{std::move(text), platform::real_clock().now() + LIST_NOTICE_LIFE, ok};
+}
+
+// ---- choosing -----------------------------------------------------------------------
+
+void App::move_selection(long step) {
+    const auto visible = list.visible_entries();
+    if (visible.empty()) return;
+    std::size_t target = 0;
+    if (const auto at = list.shown_position(visible)) {
+        const long last = static_cast<long>(visible.size()) - 1;
+        target = static_cast<std::size_t>(std::clamp(static_cast<long>(*at) + step, 0L, last));
+    }
+    use_entry(visible[target]);
+}
+
+void App::reselect_visible() {
+    const auto visible = list.visible_entries();
+    if (!list.shown_position(visible) && !visible.empty()) use_entry(visible.front());
+    list.follow_selection = true;
+}
+
+void App::show_first_visible() {
+    const auto visible = list.visible_entries();
+    if (list.shown_position(visible) || visible.empty()) return;
+    if (platform::trim_white_space(input.line).empty() || input.line_from_entry) {
+        use_entry(visible.front());
+    } else {
+        show_entry(visible.front());
+    }
+}
+
+void App::use_entry(std::size_t index) {
+    show_entry(index);
+    if (index >= list.entries.size()) return;
+    const HistoryEntry& entry = list.entries[index];
+    if (!std::holds_alternative<EntryOutcome::Stored>(entry.outcome.value)) restore_options(entry.options);
+    input.show_entry_text(entry.ask ? Mode::Ask : Mode::Query, entry.query);
+}
+
+void App::restore_options(const QueryOptions& options) {
+    effort = options.effort;
+    steps = options.steps;
+    alternatives_on = options.alternatives_on && options.steps;
+    alternatives = options.alternatives;
+    why = options.why;
+    detail = options.detail;
+}
+
+void App::show_entry(std::size_t index) {
+    if (index >= list.entries.size()) return;
+    HistoryEntry& entry = list.entries[index];
+    if (std::holds_alternative<EntryOutcome::Stored>(entry.outcome.value) && entry.key) {
+        if (auto saved = store::load_answer(store, *entry.key)) {
+            entry.outcome.value =
+                EntryOutcome::Answer{std::make_unique<protocol::QueryResponse>(std::move(saved->response))};
+            entry.at = saved->at;
+            entry.options.effort = saved->request.effort;
+            entry.options.steps = saved->request.steps;
+            entry.options.alternatives_on = saved->request.alternatives.has_value();
+            entry.options.alternatives = saved->request.alternatives.value_or(entry.options.alternatives);
+            entry.from_saved = true;
+        }
+    }
+    list.shown = index;
+    answer.reset();
+    list.follow_selection = true;
+}
+
+// ---- recording --------------------------------------------------------------------
+
+std::size_t App::insert_entry(HistoryEntry entry) {
+    std::erase_if(list.entries, [&](const HistoryEntry& e) { return e.query == entry.query && e.ask == entry.ask; });
+    list.entries.push_back(std::move(entry));
+    if (list.entries.size() > std::max<std::size_t>(store.history_limit, MIN_LIST_ENTRIES))
+        list.entries.erase(list.entries.begin());
+    list.shown = list.entries.size() - 1;
+    answer.reset();
+    list.follow_selection = true;
+    return *list.shown;
+}
+
+std::size_t App::record_entry(HistoryEntry entry) {
+    // A failed text stays on the line to be corrected, not replaced by typing.
+    if (std::holds_alternative<EntryOutcome::Failed>(entry.outcome.value)) input.line_from_entry = false;
+    if (auto record = entry.to_record()) store::append_record(store, *record);
+    return insert_entry(std::move(entry));
+}
+
+void App::persist_entry(std::string_view question) {
+    if (const auto index = newest_running_ask(list.entries, question)) {
+        HistoryEntry& entry = list.entries[*index];
+        std::get<EntryOutcome::Ask>(entry.outcome.value).outcome->finished = true;
+        if (auto record = entry.to_record()) store::append_record(store, *record);
+    }
+    list.follow_selection = true;
+}
+
+void App::finish_ask(std::string_view question, const CliError& error) {
+    const QueryOptions options = query_options();
+    if (const auto index = newest_running_ask(list.entries, question)) {
+        ask::AskOutcome& outcome = *std::get<EntryOutcome::Ask>(list.entries[*index].outcome.value).outcome;
+        if (!outcome.text.empty() || !outcome.queries.empty()) {
+            outcome.error = error.api();
+            persist_entry(question);
+            return;
+        }
+    }
+    std::erase_if(list.entries, [&](const HistoryEntry& e) { return is_running_ask(e, question); });
+    HistoryEntry failed = HistoryEntry::failed(std::string(question), error, options, unix_now());
+    failed.ask = true;
+    insert_entry(std::move(failed));
+    input.line_from_entry = false;
+}
+
+// ---- forgetting and wiping --------------------------------------------------------------
+
+void App::forget_selected() {
+    const auto visible = list.visible_entries();
+    const auto at = list.shown_position(visible);
+    if (!at) return;
+    const std::size_t index = *list.shown;
+    const std::string text = list.entries[index].query;
+    const bool was_ask = list.entries[index].ask;
+
+    // A history that could not be read, or one that keeps nothing, is left as
+    // it is: rewriting it from what was read would lose its lines.
+    if (store.history_limit != 0) {
+        if (auto loaded = store::load_history(store)) {
+            std::vector<Record> kept;
+            for (Record& record : loaded->records) {
+                if (record.query != text) {
+                    kept.push_back(std::move(record));
+                } else if (record.key) {
+                    remove_file_quietly(store::answer_path(store, *record.key));
+                }
+            }
+            store::rewrite_history(store, kept);
+        }
+    }
+    std::erase(was_ask ? input.ask_recall : input.query_recall, text);
+
+    std::optional<std::size_t> neighbour;
+    if (*at + 1 < visible.size()) {
+        neighbour = visible[*at + 1];
+    } else if (*at > 0) {
+        neighbour = visible[*at - 1];
+    }
+    list.entries.erase(list.entries.begin() + static_cast<std::ptrdiff_t>(index));
+    list.shown.reset();
+    if (neighbour) use_entry(*neighbour > index ? *neighbour - 1 : *neighbour);
+    show_notice(render_text_to_string(Text::message("tui-forgotten")), true);
+}
+
+void App::wipe() {
+    if (pages.overlay == Overlay::WipeAnswers) {
+        const auto files = store::list_answer_files(store);
+        for (const AnswerFile& file : files) remove_file_quietly(file.path);
+        show_notice(render_text_to_string(Text::message("tui-cleared-answers").arg("count", files.size())), true);
+    } else if (pages.overlay == Overlay::WipeHistory) {
+        std::size_t records = 0;
+        if (auto loaded = store::load_history(store)) records = loaded->records.size();
+        remove_file_quietly(store::history_path(store));
+        const std::size_t count = std::max(records, list.entries.size());
+        list.entries.clear();
+        input.query_recall.clear();
+        input.ask_recall.clear();
+        list.shown.reset();
+        input.recall.reset();
+        list.search.clear();
+        focus = Focus::Line;
+        show_notice(render_text_to_string(Text::message("tui-cleared-history").arg("count", count)), true);
+    } else {
+        return;
+    }
+    stats = store::stats(store);
+    pages.close_wipe();
+}
+
+// ---- the wheel ------------------------------------------------------------------------------
+
+void App::scroll_wheel(std::uint16_t column, std::uint16_t row, int delta) {
+    const auto scroll_list = [&] { list.wheel(delta); };
+    const auto scroll_text = [&] { answer.scroll_by(delta * WHEEL_ROWS); };
+    if (!pages.overlay) {
+        for (auto it = click_regions.rbegin(); it != click_regions.rend(); ++it) {
+            const term::Rect& area = it->area;
+            if (column < area.x || column >= area.right() || row < area.y || row >= area.bottom()) continue;
+            const auto* hit = std::get_if<click::Area>(&it->target);
+            if (!hit) continue;
+            if (hit->kind == click::Area::Kind::list) return scroll_list();
+            break;
+        }
+        return scroll_text();
+    }
+    switch (*pages.overlay) {
+        case Overlay::Help:
+        case Overlay::Usage:
+            scroll_text();
+            break;
+        case Overlay::Options:
+            options.wheel(delta);
+            break;
+        case Overlay::ListPage:
+            scroll_list();
+            break;
+        case Overlay::WipeHistory:
+        case Overlay::WipeAnswers:
+            break;
+    }
 }
 
 }  // namespace tessarin::tui

@@ -1,5 +1,9 @@
 #pragma once
-// The whole state of the full-screen workbench. Only the run loop's thread
+// The whole state of the full-screen workbench: its parts (the input line,
+// the query list, the answer view, the pages over them, the options page),
+// each owning its state, keys and drawing, and what they share: the focus,
+// the query options, the account and the store. What spans parts (showing
+// an entry, recording one, wiping) is done here. Only the run loop's thread
 // touches it: handlers change it and return an `Action` for the loop to
 // perform; the drawing reads it and keeps only its own bookkeeping in it.
 
@@ -25,8 +29,12 @@
 #include "src/tui/action.hpp"
 #include "src/tui/click.hpp"
 #include "src/tui/history_file.hpp"
+#include "src/tui/answer_view.hpp"
+#include "src/tui/history_entry.hpp"
 #include "src/tui/input_line.hpp"
 #include "src/tui/options_page.hpp"
+#include "src/tui/pages.hpp"
+#include "src/tui/query_list.hpp"
 #include "src/tui/saved_answers.hpp"
 #include "src/tui/store.hpp"
 #include "term/event.hpp"
@@ -39,86 +47,6 @@ namespace tessarin::tui {
 
 /// Who takes the keys.
 enum class Focus : std::uint8_t { Line, Answer, List };
-/// The page drawn over the workbench.
-enum class Overlay : std::uint8_t { WipeHistory, WipeAnswers, Help, Usage, Options, ListPage };
-enum class AnswerTab : std::uint8_t { Result, Steps, TeX, Details };
-
-/// The options a query or ask is sent with, as the workbench holds them.
-struct QueryOptions {
-    std::optional<protocol::EffortChoice> effort{};
-    bool alternatives_on = false;
-    std::uint8_t alternatives = 1;
-    bool steps = false;
-    bool why = false;
-    cli::Detail detail = cli::Detail::full;
-
-    /// The options of the command line; alternatives only together with steps.
-    static QueryOptions from_flags(const cli::QueryFlags& flags);
-
-    bool operator==(const QueryOptions&) const = default;
-};
-
-/// One line of a failure; the first is the error's message.
-struct FailureLine {
-    std::string text{};
-    bool is_message = false;
-    bool operator==(const FailureLine&) const = default;
-};
-
-/// What is known of an entry's answer.
-struct EntryOutcome {
-    struct Answer {
-        std::unique_ptr<protocol::QueryResponse> response{};
-    };
-    struct Failed {
-        std::vector<FailureLine> lines{};
-    };
-    /// Read from history.jsonl; the answer itself is not loaded.
-    struct Stored {
-        std::string preview{};
-        protocol::Status status = protocol::Status::unknown;
-    };
-    /// Running or finished.
-    struct Ask {
-        std::unique_ptr<ask::AskOutcome> outcome{};
-    };
-
-    using Variant = std::variant<Answer, Failed, Stored, Ask>;
-    Variant value = Stored{};
-};
-
-/// One row of the query list.
-struct HistoryEntry {
-    std::string query{};
-    /// The saved-answer key, when the answer was saved or read back.
-    std::optional<std::string> key{};
-    /// The words of the usage notice that came with the answer.
-    std::optional<std::string> notice{};
-    EntryOutcome outcome{};
-    /// Unix seconds when the entry was made (of a read-back answer: when it was saved).
-    std::uint64_t at = 0;
-    QueryOptions options{};
-    /// Read from a saved answer, so nothing was charged.
-    bool from_saved = false;
-    bool ask = false;
-
-    /// The entry of a query or ask that failed with `error`, made at `now`.
-    static HistoryEntry failed(std::string query, const CliError& error, const QueryOptions& options,
-                               std::uint64_t now);
-    /// The entry of a loaded history record.
-    static HistoryEntry stored(const Record& record, const QueryOptions& options);
-    /// The history line of the entry; none while there is nothing to store
-    /// (a stored entry, an ask still running).
-    std::optional<Record> to_record() const;
-    /// The one-line preview of the list rows, the search and the history file.
-    std::string preview() const;
-};
-
-/// The fewest entries the list keeps, whatever `ui.history` says.
-inline constexpr std::size_t MIN_LIST_ENTRIES = 200;
-
-/// The most characters of a preview in a history line.
-inline constexpr std::size_t PREVIEW_CHARS = 120;
 
 /// A notice at the right end of the footer.
 struct Notice {
@@ -128,35 +56,15 @@ struct Notice {
     bool ok = false;
 };
 
-/// The workbench state.
 struct App {
     InputLine input{};
-
-    // ---- the query list and the answer view
-    /// Oldest first.
-    std::vector<HistoryEntry> entries{};
-    /// The entry whose answer is shown, also the list's selection.
-    std::optional<std::size_t> shown{};
-    std::string search{};
-    std::size_t list_scroll = 0;
-    bool follow_selection = true;
-    std::optional<std::pair<std::chrono::steady_clock::time_point, std::size_t>> last_click{};
-    /// `ui.sidebar`: none for automatic.
-    std::optional<bool> panel{};
-    /// Set by the drawing: the list panel was drawn in the last frame.
-    bool panel_shown = false;
-    AnswerTab tab = AnswerTab::Result;
-    std::uint16_t scroll = 0;
-    /// Set by the drawing.
-    std::uint16_t scroll_max = 0;
-
-    // ---- focus, pages and messages
-    Focus focus = Focus::Line;
-    std::optional<Overlay> overlay{};
-    /// Where a wipe dialog returns to (`Options` or `ListPage`).
-    std::optional<Overlay> overlay_back{};
-    std::vector<ui::TextLine> usage_lines{};
+    QueryList list{};
+    AnswerView answer{};
+    OverlayPages pages{};
     settings::OptionsPage options{};
+
+    // ---- focus and messages
+    Focus focus = Focus::Line;
     StoreStats stats{};
     std::optional<Notice> notice{};
     /// A query or ask task is running.
@@ -197,18 +105,12 @@ struct App {
     cli::QueryFlags request_flags(const cli::QueryFlags& flags) const;
     /// Moves the focus among the reachable parts by `step` (+1 or -1).
     void cycle_focus(int step);
-    /// A key while the answer has the focus.
-    Action answer_key(term::KeyCode code, char32_t ch, bool ctrl, bool alt);
     /// Takes the options an entry was sent with as those of the next query.
     void restore_options(const QueryOptions& options);
     /// What the header and the options page call the account's default effort.
     std::string effort_label() const;
     /// The three examples of the first screen.
     std::vector<std::string> examples(bool ask) const;
-    /// A key while the list panel has the focus.
-    Action history_key(term::KeyCode code, char32_t ch, bool ctrl, bool alt);
-    /// A key over the list page.
-    Action list_key(term::KeyCode code, char32_t ch, bool ctrl, bool alt);
     /// Shows entry `index` and puts its text on the line.
     void use_entry(std::size_t index);
     /// Shows entry `index`, read back from its saved answer when it has one,
@@ -230,8 +132,6 @@ struct App {
     /// Forgets the shown entry: its history lines of the same text, their
     /// saved answers and its recall lines.
     void forget_selected();
-    /// The indices of the entries the search lets through, newest first.
-    std::vector<std::size_t> visible_entries() const;
     /// Appends a click region of the frame being drawn.
     void add_click_region(ClickTarget target, const term::Rect& area);
     /// Selects in the list once it gains the focus.
@@ -242,8 +142,6 @@ struct App {
     void wipe();
     /// Shows a notice for 3 seconds.
     void show_notice(std::string text, bool ok);
-    /// What y copies from tab `tab` of `entry`; none when that is empty.
-    static std::optional<std::string> copy_text(const HistoryEntry& entry, AnswerTab tab);
 };
 
 /// Unix seconds now; 0 before 1970.

@@ -77,7 +77,7 @@ void draw_example(term::Buffer& buffer, App& app, const Rect& body, std::uint16_
 
 void draw_recent(term::Buffer& buffer, App& app, const Rect& body, std::uint16_t y, std::size_t index,
                  const view::Appearance& look) {
-    const HistoryEntry& entry = app.entries[index];
+    const HistoryEntry& entry = app.list.entries[index];
     const std::uint16_t text_width = saturating_sub(body.width, 3);
     const auto [glyph, rule] = view::status_glyph(entry_status(entry));
     std::vector<TextRun> runs{TextRun{std::string(glyph), view::rule_style(rule, look)}, TextRun{" ", {}}};
@@ -102,17 +102,17 @@ void draw_recent(term::Buffer& buffer, App& app, const Rect& body, std::uint16_t
 
 InputBox draw_first_screen(term::Buffer& buffer, App& app, const Rect& body, std::uint64_t tick,
                            const view::Appearance& look, const DrawInput& draw_input) {
-    app.panel_shown = false;
+    app.list.panel_shown = false;
     const std::uint16_t text_width = saturating_sub(body.width, 3);
-    const std::size_t recent = std::min(app.entries.size(), RECENT_ROWS);
+    const std::size_t recent = std::min(app.list.entries.size(), RECENT_ROWS);
     const std::vector<std::string> examples = app.examples(app.input.mode == Mode::Ask);
     const std::size_t n = examples.size();
     const std::string intro = render_message_id(app.input.mode == Mode::Ask ? "tui-intro-ask" : "tui-intro");
     const std::size_t i = term::display_width(intro) <= text_width ? 1 : 2;
 
     const std::size_t without_recent = i + n + 6;
-    const std::size_t full = without_recent + (app.entries.empty() ? 0 : recent + 2);
-    const bool show_recent = full <= body.height && !app.entries.empty();
+    const std::size_t full = without_recent + (app.list.entries.empty() ? 0 : recent + 2);
+    const bool show_recent = full <= body.height && !app.list.entries.empty();
     const bool show_intro = without_recent <= body.height;
     std::uint16_t row = 0;
     if (show_intro) {
@@ -148,7 +148,7 @@ InputBox draw_first_screen(term::Buffer& buffer, App& app, const Rect& body, std
                                  render_message_id("tui-recent"), look);
         for (std::size_t j = 0; j < recent; ++j)
             draw_recent(buffer, app, body, saturating_add(saturating_add(recent_heading, 1), clamp16(j)),
-                        app.entries.size() - 1 - j, look);
+                        app.list.entries.size() - 1 - j, look);
     }
     return input;
 }

@@ -82,13 +82,16 @@ const FramePieces& FramePieces::standard() {
         .input = view::draw_input,
         .answer_lines = view::answer_lines,
         .answer_rows = view::answer_row_count,
-        .history_header = view::draw_history_header,
+        .history_header = [](const App& app, std::uint16_t width,
+                             const Look& look) { return app.list.draw_history_header(width, look); },
         .history_list = [](term::Buffer& buffer, App& app, const Rect& area,
-                           const Look& look) { draw_history_list(buffer, app, area, 1, look); },
-        .answer = view::draw_answer,
+                           const Look& look) { app.list.draw_history_list(buffer, app, area, 1, look); },
+        .answer = [](term::Frame& frame, App& app, const Rect& area, bool compact,
+                     const Look& look) { app.answer.draw_answer(frame, app, area, compact, look); },
         .header = view::draw_header,
         .footer = view::draw_footer,
-        .page = pages::draw_page,
+        .page = [](term::Frame& frame, App& app, const Rect& body,
+                   const Look& look) { app.pages.draw_page(frame, app, body, look); },
         .first_screen = [](term::Buffer& buffer, App& app, const Rect& area, std::uint64_t tick,
                            const Look& look) { return pages::draw_first_screen(buffer, app, area, tick, look); },
     };
@@ -102,7 +105,7 @@ void draw_frame(term::Frame& frame, App& app, std::uint64_t tick, const view::Ap
     app.click_regions.clear();
 
     if (a.width < MIN_COLUMNS || a.height < MIN_ROWS) {
-        app.panel_shown = false;
+        app.list.panel_shown = false;
         term::Paragraph message{{term::TextLine{{{render_text_to_string(Text::message("tui-too-small")), {}}}, {}, {}}},
                                 term::Alignment::left,
                                 true};
@@ -119,7 +122,7 @@ void draw_frame(term::Frame& frame, App& app, std::uint64_t tick, const view::Ap
     const Rect body = stripes[2];
     const Rect footer = stripes[3];
 
-    if (app.overlay) {
+    if (app.pages.overlay) {
         app.add_click_region(click::Dismiss{}, a);
         pieces.page(frame, app, body, look);
         pieces.header(buffer, app, header, look);
@@ -127,10 +130,10 @@ void draw_frame(term::Frame& frame, App& app, std::uint64_t tick, const view::Ap
         return;
     }
 
-    const bool shown = app.shown && *app.shown < app.entries.size();
+    const bool shown = app.list.shown_entry() != nullptr;
     std::optional<InputBox> input;
     if (!shown && body.height >= 8 && body.width >= 50) {
-        app.panel_shown = false;
+        app.list.panel_shown = false;
         input = pieces.first_screen(buffer, app, body, tick, look);
     } else {
         const bool compact = body.height < COMPACT_BELOW;
@@ -146,12 +149,12 @@ void draw_frame(term::Frame& frame, App& app, std::uint64_t tick, const view::Ap
         std::uint16_t height = std::max(saturating_add(content, extra), MIN_ANSWER_ROWS);
 
         bool panel = false;
-        if (app.panel == true) panel = avail >= 16;
-        if (!app.panel.has_value()) panel = avail >= 24 && !app.entries.empty();
+        if (app.list.panel == true) panel = avail >= 16;
+        if (!app.list.panel.has_value()) panel = avail >= 24 && !app.list.entries.empty();
         std::uint16_t list_rows = 0;
         if (panel) {
             height = std::min(height, saturating_sub(avail, 4));
-            const std::size_t visible = app.visible_entries().size();
+            const std::size_t visible = app.list.visible_entries().size();
             list_rows = visible == 0 ? 2 : saturating_add(std::min(clamp16(visible), MAX_PANEL_ENTRIES), 1);
         }
         // The gap, the answer, a free row and the history panel (its heading and entries).
@@ -159,7 +162,7 @@ void draw_frame(term::Frame& frame, App& app, std::uint64_t tick, const view::Ap
                                                   term::Length(list_rows)};
         const auto below = term::split_vertical(rest, stack);
         const Rect answer = below[1];
-        app.panel_shown = panel;
+        app.list.panel_shown = panel;
         if (panel) {
             const Rect list = below[3];
             app.add_click_region(click::Area{click::Area::Kind::list}, list);

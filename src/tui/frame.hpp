@@ -11,7 +11,7 @@
 #include "src/base/error.hpp"
 #include "src/tui/draw_helpers.hpp"
 #include "src/tui/input_box.hpp"
-#include "src/tui/list_view.hpp"
+#include "src/tui/query_list.hpp"
 #include "term/screen.hpp"
 
 namespace tessarin::tui {

@@ -30,8 +30,8 @@ RowItem chip_item(std::string text, bool emphasis, ClickTarget target, const App
 }
 
 std::string_view hint_set(const App& app) {
-    if (app.overlay) {
-        switch (*app.overlay) {
+    if (app.pages.overlay) {
+        switch (*app.pages.overlay) {
             case Overlay::Help:
             case Overlay::Usage:
                 return "tui-footer-page";
@@ -47,7 +47,7 @@ std::string_view hint_set(const App& app) {
     if (app.input.menu_open && !app.input.completions.empty()) return "tui-footer-menu";
     if (app.focus == Focus::Answer) return "tui-footer-answer";
     if (app.focus == Focus::List) return "tui-footer-history";
-    const bool shown = app.shown.has_value();
+    const bool shown = app.list.shown.has_value();
     if (app.input.mode == Mode::Ask) return shown ? "tui-footer-ask" : "tui-footer-ask-start";
     return shown ? "tui-footer" : "tui-footer-start";
 }

@@ -254,8 +254,8 @@ void InputLine::recall_at(App& app, std::size_t n) {
     check_line();
     clear_completions();
     const bool ask = mode == Mode::Ask;
-    for (std::size_t i = app.entries.size(); i-- > 0;) {
-        const HistoryEntry& entry = app.entries[i];
+    for (std::size_t i = app.list.entries.size(); i-- > 0;) {
+        const HistoryEntry& entry = app.list.entries[i];
         if (entry.query != line || entry.ask != ask) continue;
         app.show_entry(i);
         if (!std::holds_alternative<EntryOutcome::Stored>(entry.outcome.value)) app.restore_options(entry.options);
@@ -294,7 +294,7 @@ Action InputLine::edit_line(App& app, KeyCode code, char32_t ch, bool ctrl, bool
         menu_open = false;
         check_line();
     };
-    const auto has_entry = [&app] { return app.shown && *app.shown < app.entries.size(); };
+    const auto has_entry = [&app] { return app.list.shown_entry() != nullptr; };
 
     switch (code) {
         case KeyCode::character: {
@@ -354,9 +354,7 @@ Action InputLine::edit_line(App& app, KeyCode code, char32_t ch, bool ctrl, bool
             const bool left = code == KeyCode::left;
             // With Ctrl or Alt the key stays the cursor's, also on an empty line.
             if (plain && line.empty() && has_entry()) {
-                const auto next = static_cast<AnswerTab>((static_cast<int>(app.tab) + (left ? 3 : 1)) % 4);
-                if (next != app.tab) app.scroll = 0;
-                app.tab = next;
+                app.answer.turn_tab(left ? -1 : 1);
                 break;
             }
             if (left && cursor > 0) cursor = previous_boundary(line, cursor);
@@ -388,7 +386,7 @@ Action InputLine::edit_line(App& app, KeyCode code, char32_t ch, bool ctrl, bool
         case KeyCode::page_up:
         case KeyCode::page_down: {
             const int delta = code == KeyCode::page_up ? -PAGE_ROWS : PAGE_ROWS;
-            app.scroll = static_cast<std::uint16_t>(std::clamp(int{app.scroll} + delta, 0, int{app.scroll_max}));
+            app.answer.scroll_by(delta);
             break;
         }
         case KeyCode::tab:

@@ -332,10 +332,7 @@ Action change_option(App& app, OptionRow row, int step) {
         }
         case OptionRow::clear_history:
         case OptionRow::clear_answers:
-            app.overlay_back = app.overlay == Overlay::Options || app.overlay == Overlay::ListPage
-                                   ? app.overlay
-                                   : std::optional<Overlay>{};
-            app.overlay = row == OptionRow::clear_history ? Overlay::WipeHistory : Overlay::WipeAnswers;
+            app.pages.open_wipe(row == OptionRow::clear_history ? Overlay::WipeHistory : Overlay::WipeAnswers);
             break;
         default:
             break;
@@ -373,7 +370,7 @@ Action OptionsPage::key(App& app, const term::KeyEvent& key) {
         case KeyCode::enter:
             return change_option(app, row, 1);
         case KeyCode::esc:
-            app.overlay.reset();
+            app.pages.overlay.reset();
             break;
         case KeyCode::character:
             if (key.ch == U' ') return change_option(app, row, 1);

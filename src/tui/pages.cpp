@@ -6,14 +6,17 @@
 
 #include "l10n/render.hpp"
 #include "src/tui/answer_view.hpp"
-#include "src/tui/list_view.hpp"
+#include "src/tui/app.hpp"
+#include "src/tui/query_list.hpp"
 #include "src/tui/options_page.hpp"
 #include "src/ui/lines.hpp"
 #include "term/border.hpp"
 #include "term/paragraph.hpp"
 #include "term/width.hpp"
 
-namespace tessarin::tui::pages {
+namespace tessarin::tui {
+
+namespace pages {
 
 namespace {
 
@@ -74,17 +77,17 @@ void draw_back_page(term::Frame& frame, App& app, Overlay page, const Rect& body
             draw_text_page(frame, app, render_message_id("tui-title-help"), help_lines(), body, look);
             break;
         case Overlay::Usage:
-            if (app.usage_lines.empty()) {
+            if (app.pages.usage_lines.empty()) {
                 const std::vector<TextLine> working{TextLine{
                     {TextRun{render_message_id("tui-title-working"), view::rule_style(Rule::muted, look)}}, {}, {}}};
                 draw_text_page(frame, app, render_message_id("tui-title-usage"), working, body, look);
             } else {
-                const std::vector<TextLine> lines = app.usage_lines;
+                const std::vector<TextLine> lines = app.pages.usage_lines;
                 draw_text_page(frame, app, render_message_id("tui-title-usage"), lines, body, look);
             }
             break;
         case Overlay::ListPage:
-            draw_history_page(frame.buffer, app, body, look);
+            app.list.draw_history_page(frame.buffer, app, body, look);
             break;
         case Overlay::WipeHistory:
         case Overlay::WipeAnswers:
@@ -94,23 +97,6 @@ void draw_back_page(term::Frame& frame, App& app, Overlay page, const Rect& body
 
 }  // namespace
 
-void draw_page(term::Frame& frame, App& app, const Rect& body, const view::Appearance& look) {
-    if (!app.overlay) return;
-    const Overlay page = *app.overlay;
-    if (page != Overlay::WipeHistory && page != Overlay::WipeAnswers) {
-        draw_back_page(frame, app, page, body, look);
-        return;
-    }
-    if (app.overlay_back == Overlay::Options || app.overlay_back == Overlay::ListPage) {
-        draw_back_page(frame, app, *app.overlay_back, body, look);
-        // The page behind only shows; its regions take no clicks.
-        app.click_regions.clear();
-        app.add_click_region(click::Dismiss{}, frame.area());
-        dim_background(frame.buffer, frame.area());
-    }
-    draw_wipe_confirmation(frame.buffer, app, page == Overlay::WipeHistory, frame.area(), look);
-}
-
 void draw_text_page(term::Frame& frame, App& app, std::string_view title, std::span<const TextLine> lines,
                     const Rect& body, const view::Appearance& look) {
     const std::vector<view::RowItem> heading{
@@ -118,7 +104,7 @@ void draw_text_page(term::Frame& frame, App& app, std::string_view title, std::s
     const Rect inner = view::popup(frame.buffer, app, body, heading, {}, look);
     std::vector<TextLine> page{TextLine{}};
     page.insert(page.end(), lines.begin(), lines.end());
-    view::draw_scrolled(frame, app, page, inner.inset({.left = 2, .right = 1}), look);
+    app.answer.draw_scrolled(frame, page, inner.inset({.left = 2, .right = 1}), look);
 }
 
 void dim_background(term::Buffer& buffer, const Rect& area) {
@@ -141,7 +127,7 @@ void draw_wipe_confirmation(term::Buffer& buffer, App& app, bool history, const 
     const std::string title = render_message_id(history ? "tui-wipe-history-title" : "tui-wipe-answers-title");
     const std::string message = render_text_to_string(
         Text::message(history ? "tui-wipe-history" : "tui-wipe-answers")
-            .arg("count", static_cast<double>(history ? app.entries.size() : app.stats.answer_files)));
+            .arg("count", static_cast<double>(history ? app.list.entries.size() : app.stats.answer_files)));
 
     const bool borders = look.settings.borders != BorderStyle::none;
     const std::uint16_t b = borders ? 1 : 0;
@@ -192,4 +178,83 @@ void draw_wipe_confirmation(term::Buffer& buffer, App& app, bool history, const 
     app.add_click_region(click::Wipe{false}, pair[2]);
 }
 
-}  // namespace tessarin::tui::pages
+}  // namespace pages
+
+// ---- which page is open ----------------------------------------------------------------
+
+void OverlayPages::open_wipe(Overlay wipe) {
+    const bool back = overlay == Overlay::Options || overlay == Overlay::ListPage;
+    overlay_back = back ? overlay : std::nullopt;
+    overlay = wipe;
+}
+
+void OverlayPages::close_wipe() {
+    overlay = overlay_back;
+    overlay_back.reset();
+}
+
+void OverlayPages::toggle(App& app, Overlay page) {
+    overlay = overlay == page ? std::nullopt : std::optional<Overlay>(page);
+    app.answer.scroll = 0;
+    overlay_back.reset();
+}
+
+std::optional<Action> OverlayPages::page_key(App& app, const term::KeyEvent& key, bool ctrl, bool alt) {
+    using term::KeyCode;
+    if (!overlay) return std::nullopt;
+    switch (*overlay) {
+        case Overlay::Help:
+        case Overlay::Usage: {
+            int delta = 0;
+            if (key.code == KeyCode::enter || key.code == KeyCode::esc) {
+                overlay.reset();
+                return Action{};
+            }
+            if (key.code == KeyCode::up && !ctrl) delta = -1;
+            if (key.code == KeyCode::down && !ctrl) delta = 1;
+            if (key.code == KeyCode::page_up) delta = -8;
+            if (key.code == KeyCode::page_down) delta = 8;
+            if (delta != 0) {
+                app.answer.scroll_by(delta);
+                return Action{};
+            }
+            overlay.reset();
+            return std::nullopt;
+        }
+        case Overlay::Options:
+            return app.options.key(app, key);
+        case Overlay::ListPage:
+            return app.list.list_key(app, key.code, key.ch, ctrl, false);
+        case Overlay::WipeHistory:
+        case Overlay::WipeAnswers:
+            if (key.code == KeyCode::character && (key.ch == U'y' || key.ch == U'Y') && !ctrl && !alt) {
+                app.wipe();
+            } else {
+                close_wipe();
+            }
+            return Action{};
+    }
+    return std::nullopt;
+}
+
+// ---- drawing --------------------------------------------------------------------------
+
+void OverlayPages::draw_page(term::Frame& frame, App& app, const term::Rect& body, const view::Appearance& look) {
+    using namespace pages;
+    if (!overlay) return;
+    const Overlay page = *overlay;
+    if (page != Overlay::WipeHistory && page != Overlay::WipeAnswers) {
+        draw_back_page(frame, app, page, body, look);
+        return;
+    }
+    if (overlay_back == Overlay::Options || overlay_back == Overlay::ListPage) {
+        draw_back_page(frame, app, *overlay_back, body, look);
+        // The page behind only shows; its regions take no clicks.
+        app.click_regions.clear();
+        app.add_click_region(click::Dismiss{}, frame.area());
+        dim_background(frame.buffer, frame.area());
+    }
+    draw_wipe_confirmation(frame.buffer, app, page == Overlay::WipeHistory, frame.area(), look);
+}
+
+}  // namespace tessarin::tui

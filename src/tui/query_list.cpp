@@ -1,27 +1,33 @@
-// The query list of the App: searching, choosing, showing, recording,
-// forgetting and wiping entries, and the wheel over the list.
+#include "src/tui/query_list.hpp"
+
 #include <utf8proc.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
-#include "platform/clock.hpp"
-#include "platform/utf8_text.hpp"
-#include "src/base/error.hpp"
 #include "l10n/render.hpp"
+#include "platform/utf8_text.hpp"
 #include "src/tui/app.hpp"
+#include "src/ui/highlight.hpp"
+#include "term/paragraph.hpp"
+#include "term/scrollbar.hpp"
+#include "term/width.hpp"
 
 namespace tessarin::tui {
 
 namespace {
 
 using term::KeyCode;
+using term::Rect;
+using term::TextLine;
+using term::TextRun;
+using term::TextStyle;
 
-constexpr std::chrono::seconds LIST_NOTICE_LIFE{3};
 constexpr long PAGE_STEP = 8;
 constexpr long FAR_STEP = 1L << 30;
 constexpr int WHEEL_ROWS = 3;
+
+// The list title's button needs this many columns beside the count.
+constexpr std::uint16_t CLEAR_BUTTON_WIDTH = 34;
 
 // Each code point lowered on its own, whatever the locale says; bytes that
 // are not UTF-8 stay as they are.
@@ -43,39 +49,43 @@ std::string fold_case(std::string_view text) {
     return out;
 }
 
-bool is_running_ask(const HistoryEntry& entry, std::string_view question) {
-    if (!entry.ask || entry.query != question) return false;
-    const auto* running = std::get_if<EntryOutcome::Ask>(&entry.outcome.value);
-    return running && running->outcome && !running->outcome->finished;
+std::uint16_t to16(std::size_t n) { return static_cast<std::uint16_t>(std::min<std::size_t>(n, 0xFFFF)); }
+
+std::string one_line(std::string text) {
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return text;
 }
 
-std::optional<std::size_t> newest_running_ask(const std::vector<HistoryEntry>& entries, std::string_view question) {
-    for (std::size_t i = entries.size(); i-- > 0;) {
-        if (is_running_ask(entries[i], question)) return i;
+TextStyle mark_style(const view::Appearance& look) {
+    TextStyle style = view::rule_style(view::Rule::emphasis, look).adding(term::Modifier::bold);
+    if (look.color_mode == ui::appearance::ColorMode::none) style = style.adding(term::Modifier::reversed);
+    return style;
+}
+
+// The marker, the status glyph and the space after it.
+std::vector<TextRun> row_head(const HistoryEntry& entry, bool selected, const view::Appearance& look) {
+    std::vector<TextRun> runs;
+    if (selected) {
+        runs.push_back({look.unicode ? "\u203A " : "> ", mark_style(look)});
+    } else {
+        runs.push_back({"  ", {}});
     }
-    return std::nullopt;
-}
-
-std::optional<std::size_t> position_of(const std::vector<std::size_t>& visible, std::optional<std::size_t> index) {
-    if (!index) return std::nullopt;
-    const auto found = std::find(visible.begin(), visible.end(), *index);
-    if (found == visible.end()) return std::nullopt;
-    return static_cast<std::size_t>(found - visible.begin());
-}
-
-void remove_file_quietly(const std::optional<std::filesystem::path>& path) {
-    if (!path) return;
-    std::error_code ignored;
-    std::filesystem::remove(*path, ignored);
+    const auto [glyph, rule] = view::status_glyph(view::entry_status(entry));
+    runs.push_back({std::string(glyph), view::rule_style(rule, look)});
+    runs.push_back({" ", {}});
+    return runs;
 }
 
 }  // namespace
 
-void App::show_notice(std::string text, bool ok) {
-    notice = Notice{std::move(text), platform::real_clock().now() + LIST_NOTICE_LIFE, ok};
+// ---- the entries in view ------------------------------------------------------------
+
+const HistoryEntry* QueryList::shown_entry() const {
+    if (!shown || *shown >= entries.size()) return nullptr;
+    return &entries[*shown];
 }
 
-std::vector<std::size_t> App::visible_entries() const {
+std::vector<std::size_t> QueryList::visible_entries() const {
     const std::string wanted = fold_case(platform::trim_white_space(search));
     std::vector<std::size_t> visible;
     for (std::size_t i = entries.size(); i-- > 0;) {
@@ -87,61 +97,67 @@ std::vector<std::size_t> App::visible_entries() const {
     return visible;
 }
 
-// ---- keys -------------------------------------------------------------------------
+std::optional<std::size_t> QueryList::shown_position(const std::vector<std::size_t>& visible) const {
+    if (!shown) return std::nullopt;
+    const auto found = std::find(visible.begin(), visible.end(), *shown);
+    if (found == visible.end()) return std::nullopt;
+    return static_cast<std::size_t>(found - visible.begin());
+}
 
-Action App::history_key(term::KeyCode code, char32_t ch, bool ctrl, bool alt) {
+// ---- keys and the wheel -------------------------------------------------------------
+
+Action QueryList::history_key(App& app, term::KeyCode code, char32_t ch, bool ctrl, bool alt) {
     const bool plain = !ctrl && !alt;
     switch (code) {
         case KeyCode::left:
-            if (plain) focus = Focus::Line;
+            if (plain) app.focus = Focus::Line;
             return {};
         case KeyCode::right:
-            if (plain && shown) focus = Focus::Answer;
+            if (plain && shown) app.focus = Focus::Answer;
             return {};
         case KeyCode::tab:
         case KeyCode::back_tab:
-            cycle_focus(code == KeyCode::tab ? 1 : -1);
+            app.cycle_focus(code == KeyCode::tab ? 1 : -1);
             return {};
         case KeyCode::insert:
         case KeyCode::function:
             return {};
         default:
             if (code > KeyCode::esc) return {};
-            return list_key(code, ch, ctrl, alt);
+            return list_key(app, code, ch, ctrl, alt);
     }
 }
 
-Action App::list_key(term::KeyCode code, char32_t ch, bool ctrl, bool alt) {
+Action QueryList::list_key(App& app, term::KeyCode code, char32_t ch, bool ctrl, bool alt) {
     switch (code) {
         case KeyCode::up:
-            move_selection(-1);
+            app.move_selection(-1);
             break;
         case KeyCode::down:
-            move_selection(1);
+            app.move_selection(1);
             break;
         case KeyCode::page_up:
-            move_selection(-PAGE_STEP);
+            app.move_selection(-PAGE_STEP);
             break;
         case KeyCode::page_down:
-            move_selection(PAGE_STEP);
+            app.move_selection(PAGE_STEP);
             break;
         case KeyCode::home:
-            move_selection(-FAR_STEP);
+            app.move_selection(-FAR_STEP);
             break;
         case KeyCode::end:
-            move_selection(FAR_STEP - 1);
+            app.move_selection(FAR_STEP - 1);
             break;
         case KeyCode::enter: {
-            const auto visible = visible_entries();
-            if (!position_of(visible, shown)) break;
-            use_entry(*shown);
-            input.line_from_entry = false;
-            overlay.reset();
-            focus = Focus::Line;
+            if (!shown_position(visible_entries())) break;
+            app.use_entry(*shown);
+            app.input.line_from_entry = false;
+            app.pages.overlay.reset();
+            app.focus = Focus::Line;
             break;
         }
         case KeyCode::delete_:
-            forget_selected();
+            app.forget_selected();
             break;
         case KeyCode::backspace:
             if (!search.empty()) {
@@ -149,28 +165,26 @@ Action App::list_key(term::KeyCode code, char32_t ch, bool ctrl, bool alt) {
                 while (start > 0 && (static_cast<unsigned char>(search[start]) & 0xC0) == 0x80) --start;
                 search.erase(start);
             }
-            reselect_visible();
+            app.reselect_visible();
             break;
         case KeyCode::esc:
             if (!search.empty()) {
                 search.clear();
-                reselect_visible();
+                app.reselect_visible();
             } else {
-                if (overlay == Overlay::ListPage) overlay.reset();
-                focus = Focus::Line;
+                if (app.pages.overlay == Overlay::ListPage) app.pages.overlay.reset();
+                app.focus = Focus::Line;
             }
             break;
         case KeyCode::character:
             if (ctrl && !alt && (ch == U'd' || ch == U'D')) {
-                forget_selected();
+                app.forget_selected();
             } else if (ctrl && !alt && (ch == U'k' || ch == U'K')) {
-                const bool back = overlay == Overlay::Options || overlay == Overlay::ListPage;
-                overlay_back = back ? overlay : std::nullopt;
-                overlay = Overlay::WipeHistory;
+                app.pages.open_wipe(Overlay::WipeHistory);
             } else if (!ctrl && !alt) {
                 char bytes[4];
                 search.append(bytes, platform::encode_utf8(ch, bytes));
-                reselect_visible();
+                app.reselect_visible();
             }
             break;
         default:
@@ -179,221 +193,159 @@ Action App::list_key(term::KeyCode code, char32_t ch, bool ctrl, bool alt) {
     return {};
 }
 
-// ---- choosing -----------------------------------------------------------------------
+void QueryList::wheel(int delta) {
+    const long next = static_cast<long>(list_scroll) + long{delta} * WHEEL_ROWS;
+    list_scroll = static_cast<std::size_t>(std::max(next, 0L));
+    follow_selection = false;
+}
 
-void App::move_selection(long step) {
-    const auto visible = visible_entries();
-    if (visible.empty()) return;
-    std::size_t target = 0;
-    if (const auto at = position_of(visible, shown)) {
-        const long last = static_cast<long>(visible.size()) - 1;
-        target = static_cast<std::size_t>(std::clamp(static_cast<long>(*at) + step, 0L, last));
+// ---- drawing ----------------------------------------------------------------------
+
+namespace view {
+
+std::vector<TextRun> highlighted_query(std::string_view text, bool ask) {
+    if (ask) return {TextRun{std::string(text), {}}};
+    return ui::highlight::highlight(text);
+}
+
+protocol::Status entry_status(const HistoryEntry& entry) {
+    using protocol::Status;
+    if (const auto* answer = std::get_if<EntryOutcome::Answer>(&entry.outcome.value))
+        return answer->response ? answer->response->status : Status::unknown;
+    if (std::holds_alternative<EntryOutcome::Failed>(entry.outcome.value)) return Status::error;
+    if (const auto* stored = std::get_if<EntryOutcome::Stored>(&entry.outcome.value)) return stored->status;
+    const auto& running = std::get<EntryOutcome::Ask>(entry.outcome.value);
+    if (!running.outcome) return Status::solved;
+    if (running.outcome->error) return Status::error;
+    if (const auto* response = ask::result_response(*running.outcome)) return response->status;
+    return Status::solved;
+}
+
+}  // namespace view
+
+void extend_list_rows(std::vector<TextRun>& row, std::vector<TextRun> spans, bool selected) {
+    for (TextRun& span : spans) {
+        if (selected) span.style = span.style.adding(term::Modifier::bold);
+        row.push_back(std::move(span));
     }
-    use_entry(visible[target]);
 }
 
-void App::reselect_visible() {
-    const auto visible = visible_entries();
-    if (!position_of(visible, shown) && !visible.empty()) use_entry(visible.front());
-    follow_selection = true;
-}
-
-void App::show_first_visible() {
-    const auto visible = visible_entries();
-    if (position_of(visible, shown) || visible.empty()) return;
-    if (platform::trim_white_space(input.line).empty() || input.line_from_entry) {
-        use_entry(visible.front());
-    } else {
-        show_entry(visible.front());
+view::HistoryHeader QueryList::draw_history_header(std::uint16_t width, const view::Appearance& look) const {
+    using view::RowItem;
+    view::HistoryHeader header;
+    const TextStyle muted = view::rule_style(view::Rule::muted, look);
+    header.left.push_back(
+        RowItem{TextRun{render_text_to_string(Text::message("tui-title-history")) + " ", muted}, std::nullopt});
+    if (!search.empty()) {
+        header.left.push_back(
+            RowItem{TextRun{render_text_to_string(Text::message("tui-filter").arg("text", search)) + " ",
+                            view::rule_style(view::Rule::emphasis, look)},
+                    std::nullopt});
     }
-}
-
-void App::use_entry(std::size_t index) {
-    show_entry(index);
-    if (index >= entries.size()) return;
-    const HistoryEntry& entry = entries[index];
-    if (!std::holds_alternative<EntryOutcome::Stored>(entry.outcome.value)) restore_options(entry.options);
-    input.show_entry_text(entry.ask ? Mode::Ask : Mode::Query, entry.query);
-}
-
-void App::restore_options(const QueryOptions& options) {
-    effort = options.effort;
-    steps = options.steps;
-    alternatives_on = options.alternatives_on && options.steps;
-    alternatives = options.alternatives;
-    why = options.why;
-    detail = options.detail;
-}
-
-void App::show_entry(std::size_t index) {
-    if (index >= entries.size()) return;
-    HistoryEntry& entry = entries[index];
-    if (std::holds_alternative<EntryOutcome::Stored>(entry.outcome.value) && entry.key) {
-        if (auto saved = store::load_answer(store, *entry.key)) {
-            entry.outcome.value =
-                EntryOutcome::Answer{std::make_unique<protocol::QueryResponse>(std::move(saved->response))};
-            entry.at = saved->at;
-            entry.options.effort = saved->request.effort;
-            entry.options.steps = saved->request.steps;
-            entry.options.alternatives_on = saved->request.alternatives.has_value();
-            entry.options.alternatives = saved->request.alternatives.value_or(entry.options.alternatives);
-            entry.from_saved = true;
+    if (!entries.empty()) {
+        header.right.push_back(RowItem{TextRun{" " + std::to_string(entries.size()) + " ", muted}, std::nullopt});
+        if (width >= CLEAR_BUTTON_WIDTH) {
+            header.right.push_back(RowItem{TextRun{" " + render_text_to_string(Text::message("tui-clear")) + " ",
+                                                   muted.adding(term::Modifier::underlined)},
+                                           ClickTarget{click::ForgetHistory{}}});
         }
     }
-    shown = index;
-    tab = AnswerTab::Result;
-    scroll = 0;
-    follow_selection = true;
+    return header;
 }
 
-// ---- recording --------------------------------------------------------------------
-
-std::size_t App::insert_entry(HistoryEntry entry) {
-    std::erase_if(entries, [&](const HistoryEntry& e) { return e.query == entry.query && e.ask == entry.ask; });
-    entries.push_back(std::move(entry));
-    if (entries.size() > std::max<std::size_t>(store.history_limit, MIN_LIST_ENTRIES)) entries.erase(entries.begin());
-    shown = entries.size() - 1;
-    tab = AnswerTab::Result;
-    scroll = 0;
-    follow_selection = true;
-    return *shown;
-}
-
-std::size_t App::record_entry(HistoryEntry entry) {
-    // A failed text stays on the line to be corrected, not replaced by typing.
-    if (std::holds_alternative<EntryOutcome::Failed>(entry.outcome.value)) input.line_from_entry = false;
-    if (auto record = entry.to_record()) store::append_record(store, *record);
-    return insert_entry(std::move(entry));
-}
-
-void App::persist_entry(std::string_view question) {
-    if (const auto index = newest_running_ask(entries, question)) {
-        HistoryEntry& entry = entries[*index];
-        std::get<EntryOutcome::Ask>(entry.outcome.value).outcome->finished = true;
-        if (auto record = entry.to_record()) store::append_record(store, *record);
-    }
-    follow_selection = true;
-}
-
-void App::finish_ask(std::string_view question, const CliError& error) {
-    const QueryOptions options = query_options();
-    if (const auto index = newest_running_ask(entries, question)) {
-        ask::AskOutcome& outcome = *std::get<EntryOutcome::Ask>(entries[*index].outcome.value).outcome;
-        if (!outcome.text.empty() || !outcome.queries.empty()) {
-            outcome.error = error.api();
-            persist_entry(question);
-            return;
-        }
-    }
-    std::erase_if(entries, [&](const HistoryEntry& e) { return is_running_ask(e, question); });
-    HistoryEntry failed = HistoryEntry::failed(std::string(question), error, options, unix_now());
-    failed.ask = true;
-    insert_entry(std::move(failed));
-    input.line_from_entry = false;
-}
-
-// ---- forgetting and wiping --------------------------------------------------------------
-
-void App::forget_selected() {
-    const auto visible = visible_entries();
-    const auto at = position_of(visible, shown);
-    if (!at) return;
-    const std::size_t index = *shown;
-    const std::string text = entries[index].query;
-    const bool was_ask = entries[index].ask;
-
-    // A history that could not be read, or one that keeps nothing, is left as
-    // it is: rewriting it from what was read would lose its lines.
-    if (store.history_limit != 0) {
-        if (auto loaded = store::load_history(store)) {
-            std::vector<Record> kept;
-            for (Record& record : loaded->records) {
-                if (record.query != text) {
-                    kept.push_back(std::move(record));
-                } else if (record.key) {
-                    remove_file_quietly(store::answer_path(store, *record.key));
-                }
-            }
-            store::rewrite_history(store, kept);
-        }
-    }
-    std::erase(was_ask ? input.ask_recall : input.query_recall, text);
-
-    std::optional<std::size_t> neighbour;
-    if (*at + 1 < visible.size()) {
-        neighbour = visible[*at + 1];
-    } else if (*at > 0) {
-        neighbour = visible[*at - 1];
-    }
-    entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(index));
-    shown.reset();
-    if (neighbour) use_entry(*neighbour > index ? *neighbour - 1 : *neighbour);
-    show_notice(render_text_to_string(Text::message("tui-forgotten")), true);
-}
-
-void App::wipe() {
-    if (overlay == Overlay::WipeAnswers) {
-        const auto files = store::list_answer_files(store);
-        for (const AnswerFile& file : files) remove_file_quietly(file.path);
-        show_notice(render_text_to_string(Text::message("tui-cleared-answers").arg("count", files.size())), true);
-    } else if (overlay == Overlay::WipeHistory) {
-        std::size_t records = 0;
-        if (auto loaded = store::load_history(store)) records = loaded->records.size();
-        remove_file_quietly(store::history_path(store));
-        const std::size_t count = std::max(records, entries.size());
-        entries.clear();
-        input.query_recall.clear();
-        input.ask_recall.clear();
-        shown.reset();
-        input.recall.reset();
-        search.clear();
-        focus = Focus::Line;
-        show_notice(render_text_to_string(Text::message("tui-cleared-history").arg("count", count)), true);
-    } else {
+void QueryList::draw_history_list(term::Buffer& buffer, App& app, const Rect& rect, std::uint16_t row_height,
+                                  const view::Appearance& look) {
+    if (rect.empty()) return;
+    const std::uint16_t r = row_height == 2 ? 2 : 1;
+    const std::vector<std::size_t> visible = visible_entries();
+    const TextStyle muted = view::rule_style(view::Rule::muted, look);
+    if (visible.empty()) {
+        const Text text = Text::message(search.empty() ? l10n::StaticStr("tui-history-empty")
+                                                       : l10n::StaticStr("tui-history-no-match"));
+        term::Paragraph message{
+            {TextLine{{{render_text_to_string(text), muted}}, {}, {}}}, term::Alignment::left, true};
+        message.render(buffer,
+                       Rect(term::saturating_add(rect.x, 2), rect.y, term::saturating_sub(rect.width, 3), rect.height));
         return;
     }
-    stats = store::stats(store);
-    overlay = overlay_back;
-    overlay_back.reset();
+
+    const std::size_t rows = rect.height / r >= 2 ? rect.height / r : 1;
+    // With fewer entries than rows the window starts at the first; a scroll
+    // left over from a longer list must not push it past the end.
+    std::size_t top = std::min(list_scroll, visible.size() > rows ? visible.size() - rows : 0);
+    if (follow_selection && shown) {
+        const auto found = std::find(visible.begin(), visible.end(), *shown);
+        if (found != visible.end()) {
+            const auto p = static_cast<std::size_t>(found - visible.begin());
+            if (p < top) top = p;
+            if (p >= top + rows) top = p - rows + 1;
+        }
+    }
+    list_scroll = top;
+
+    const bool bar = visible.size() > rows;
+    const std::uint16_t w = bar ? static_cast<std::uint16_t>(rect.width - 1) : rect.width;
+    const std::size_t text_width = term::saturating_sub(w, 3);
+    for (std::size_t k = 0; k < rows && top + k < visible.size(); ++k) {
+        const std::size_t index = visible[top + k];
+        const HistoryEntry& entry = entries[index];
+        const bool selected = shown == index;
+        const auto row = to16(std::size_t{rect.y} + k * r);
+        if (row >= rect.bottom()) break;
+        const std::string preview = one_line(entry.preview());
+
+        std::vector<TextLine> lines(1);
+        lines[0].runs = row_head(entry, selected, look);
+        if (r == 2) {
+            const std::string cut = view::truncate_to_width(entry.query, term::saturating_sub(w, 4), look);
+            extend_list_rows(lines[0].runs, view::highlighted_query(cut, entry.ask), selected);
+            lines.push_back(
+                TextLine{{{"    ", {}}, {view::truncate_to_width(preview, text_width, look), muted}}, {}, {}});
+        } else {
+            std::size_t cap = text_width * 3 / 5;
+            if (cap < 5) cap = 4;
+            const std::size_t query_width = std::min(term::display_width(entry.query), cap);
+            const std::string cut = view::truncate_to_width(entry.query, query_width, look);
+            extend_list_rows(lines[0].runs, view::highlighted_query(cut, entry.ask), selected);
+            if (!preview.empty() && text_width > query_width + 2 && text_width - (query_width + 2) > 5) {
+                lines[0].runs.push_back({"  ", {}});
+                lines[0].runs.push_back(
+                    {view::truncate_to_width(preview, text_width - (query_width + 2), look), muted});
+            }
+        }
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const auto y = to16(std::size_t{row} + i);
+            if (y >= rect.bottom()) break;
+            buffer.set_line(rect.x, y, lines[i], w);
+        }
+        app.add_click_region(click::Entry{index},
+                             Rect(rect.x, row, rect.width, std::min<std::uint16_t>(r, rect.bottom() - row)));
+    }
+    if (bar) {
+        term::Scrollbar scrollbar{look.unicode ? "\u2503" : "#", view::rule_style(view::Rule::emphasis, look),
+                                  visible.size() - rows, top};
+        scrollbar.render(buffer, Rect(static_cast<std::uint16_t>(rect.right() - 1), rect.y, 1, rect.height));
+    }
 }
 
-// ---- the wheel ------------------------------------------------------------------------------
-
-void App::scroll_wheel(std::uint16_t column, std::uint16_t row, int delta) {
-    const auto scroll_list = [&] {
-        const long next = static_cast<long>(list_scroll) + long{delta} * WHEEL_ROWS;
-        list_scroll = static_cast<std::size_t>(std::max(next, 0L));
-        follow_selection = false;
-    };
-    const auto scroll_text = [&] {
-        scroll = static_cast<std::uint16_t>(std::clamp(int{scroll} + delta * WHEEL_ROWS, 0, int{scroll_max}));
-    };
-    if (!overlay) {
-        for (auto it = click_regions.rbegin(); it != click_regions.rend(); ++it) {
-            const term::Rect& area = it->area;
-            if (column < area.x || column >= area.right() || row < area.y || row >= area.bottom()) continue;
-            const auto* hit = std::get_if<click::Area>(&it->target);
-            if (!hit) continue;
-            if (hit->kind == click::Area::Kind::list) return scroll_list();
-            break;
-        }
-        return scroll_text();
+void QueryList::draw_history_page(term::Buffer& buffer, App& app, const Rect& area, const view::Appearance& look) {
+    view::HistoryHeader header = draw_history_header(std::min<std::uint16_t>(area.width, 78), look);
+    const Rect n = view::popup(buffer, app, area, header.left, std::move(header.right), look);
+    TextLine line;
+    if (!search.empty()) {
+        line.runs.push_back({"/ ", view::rule_style(view::Rule::emphasis, look).adding(term::Modifier::bold)});
+        line.runs.push_back({search, TextStyle{}.adding(term::Modifier::bold)});
+    } else {
+        line.runs.push_back({"/ " + render_text_to_string(Text::message("tui-filter-hint")),
+                             view::rule_style(view::Rule::muted, look)});
     }
-    switch (*overlay) {
-        case Overlay::Help:
-        case Overlay::Usage:
-            scroll_text();
-            break;
-        case Overlay::Options:
-            options.wheel(delta);
-            break;
-        case Overlay::ListPage:
-            scroll_list();
-            break;
-        case Overlay::WipeHistory:
-        case Overlay::WipeAnswers:
-            break;
+    if (n.height > 1 && n.width > 3) {
+        const Rect at = n.inset({.left = 2, .top = 1, .right = 1});
+        buffer.set_line(at.x, at.y, line, at.width);
     }
+    const Rect rows = n.inset({.top = 3});
+    app.add_click_region(click::Area{click::Area::Kind::list}, rows);
+    draw_history_list(buffer, app, rows, 2, look);
 }
 
 }  // namespace tessarin::tui

@@ -34,10 +34,6 @@ bool is_function(const term::KeyEvent& key, std::uint8_t n) {
     return key.code == KeyCode::function && key.function == n;
 }
 
-std::uint16_t clamp_scroll(int value, std::uint16_t max) {
-    return static_cast<std::uint16_t>(std::clamp(value, 0, int{max}));
-}
-
 bool hits(const term::Rect& area, std::uint16_t column, std::uint16_t row) {
     return area.x <= column && column < area.right() && area.y <= row && row < area.bottom();
 }
@@ -51,14 +47,10 @@ bool is_input(const AppEvent& message) {
 // not on what the screen shows, so a burst of them can wait for one frame.
 bool is_typed(const AppEvent& message, const App& app) {
     const auto* typed = std::get_if<event::Key>(&message);
-    if (!typed || app.overlay || app.focus != Focus::Line) return false;
+    if (!typed || app.pages.overlay || app.focus != Focus::Line) return false;
     const term::KeyEvent& key = typed->key;
     return key.code == KeyCode::character && key.kind != term::KeyKind::release &&
            !term::has(key.modifiers, term::KeyModifier::control) && !term::has(key.modifiers, term::KeyModifier::alt);
-}
-
-bool is_wipe(std::optional<Overlay> overlay) {
-    return overlay == Overlay::WipeHistory || overlay == Overlay::WipeAnswers;
 }
 
 // What the newest ask of `question` in the list has come to; null without one.
@@ -182,7 +174,8 @@ void RunLoop::usage(event::Usage& usage) {
         const auto& look = ui::appearance::appearance();
         term::TextStyle style;
         if (look.color_mode != ui::appearance::ColorMode::none) style.fg = look.palette[ui::appearance::Role::error];
-        app_.usage_lines = {term::TextLine{{term::TextRun{usage.result->error().shown_message(), style}}, {}, {}}};
+        app_.pages.usage_lines = {
+            term::TextLine{{term::TextRun{usage.result->error().shown_message(), style}}, {}, {}}};
         return;
     }
     if (usage.caller) app_.caller = usage.caller;
@@ -201,12 +194,12 @@ void RunLoop::usage(event::Usage& usage) {
         for (std::string& line : ui::usage::render_caller_lines(*usage.caller))
             lines.push_back(term::TextLine{{term::TextRun{std::move(line), muted}}, {}, {}});
     }
-    app_.usage_lines = std::move(lines);
+    app_.pages.usage_lines = std::move(lines);
 }
 
 void RunLoop::mask_ask_text(std::string_view question) {
     if (app_.secret.empty()) return;
-    if (ask::AskOutcome* outcome = newest_ask(app_.entries, question))
+    if (ask::AskOutcome* outcome = newest_ask(app_.list.entries, question))
         outcome->text = platform::mask_secret(outcome->text, app_.secret);
 }
 
@@ -216,7 +209,7 @@ bool RunLoop::from_running(std::uint64_t task, bool ask) const {
 
 void RunLoop::ask_event(event::AskEvent& m) {
     if (!m.event) return;
-    for (auto it = app_.entries.rbegin(); it != app_.entries.rend(); ++it) {
+    for (auto it = app_.list.entries.rbegin(); it != app_.list.entries.rend(); ++it) {
         auto* running = std::get_if<EntryOutcome::Ask>(&it->outcome.value);
         if (!it->ask || it->query != m.question || !running || !running->outcome || running->outcome->finished)
             continue;
@@ -241,7 +234,7 @@ void RunLoop::ask_done(event::AskDone& done) {
         // Its final event ("done" or "error") has marked the ask finished
         // already; its history line is still to be written, now that the
         // stream has ended, and only then.
-        if (ask::AskOutcome* outcome = newest_ask(app_.entries, done.question)) outcome->finished = false;
+        if (ask::AskOutcome* outcome = newest_ask(app_.list.entries, done.question)) outcome->finished = false;
         app_.persist_entry(done.question);
     }
 }
@@ -276,22 +269,22 @@ Action RunLoop::key(const term::KeyEvent& key, Step& step) {
     (void)step;
     const bool ctrl = term::has(key.modifiers, term::KeyModifier::control);
     const bool alt = term::has(key.modifiers, term::KeyModifier::alt);
-    if (!app_.overlay) {
-        if ((app_.focus == Focus::Answer && !app_.shown) || (app_.focus == Focus::List && !app_.panel_shown))
+    if (!app_.pages.overlay) {
+        if ((app_.focus == Focus::Answer && !app_.list.shown) || (app_.focus == Focus::List && !app_.list.panel_shown))
             app_.focus = Focus::Line;
     }
     if (auto action = global_key(key, ctrl, alt)) return std::move(*action);
-    if (auto action = page_key(key, ctrl, alt)) return std::move(*action);
-    if (!app_.overlay) {
+    if (auto action = app_.pages.page_key(app_, key, ctrl, alt)) return std::move(*action);
+    if (!app_.pages.overlay) {
         if (auto action = workbench_key(key, ctrl, alt)) return std::move(*action);
     }
     switch (app_.focus) {
         case Focus::Line:
             return app_.input.edit_line(app_, key.code, key.ch, ctrl, alt);
         case Focus::Answer:
-            return app_.answer_key(key.code, key.ch, ctrl, alt);
+            return app_.answer.answer_key(app_, key.code, key.ch, ctrl, alt);
         case Focus::List:
-            return app_.history_key(key.code, key.ch, ctrl, alt);
+            return app_.list.history_key(app_, key.code, key.ch, ctrl, alt);
     }
     return {};
 }
@@ -300,7 +293,7 @@ std::optional<Action> RunLoop::global_key(const term::KeyEvent& key, bool ctrl, 
     (void)alt;
     if (ctrl && is_char(key, U'c')) {
         if (app_.waiting) return Action{Action::StopWaiting{}};
-        if (app_.overlay) return Action{Action::Quit{}};
+        if (app_.pages.overlay) return Action{Action::Quit{}};
         if (!app_.input.completions.empty()) {
             app_.input.completions.clear();
             app_.input.menu_open = false;
@@ -311,11 +304,11 @@ std::optional<Action> RunLoop::global_key(const term::KeyEvent& key, bool ctrl, 
         app_.input.clear_line();
         return Action{};
     }
-    if (ctrl && is_char(key, U'd') && app_.input.line.empty() && app_.focus == Focus::Line && !app_.overlay)
+    if (ctrl && is_char(key, U'd') && app_.input.line.empty() && app_.focus == Focus::Line && !app_.pages.overlay)
         return Action{Action::Quit{}};
     if (ctrl && is_char(key, U'o')) {
-        toggle_page(Overlay::Options);
-        if (app_.overlay == Overlay::Options) app_.stats = store::stats(app_.store);
+        app_.pages.toggle(app_, Overlay::Options);
+        if (app_.pages.overlay == Overlay::Options) app_.stats = store::stats(app_.store);
         return Action{};
     }
     if ((ctrl && is_char(key, U'r')) || is_function(key, 4)) {
@@ -323,91 +316,52 @@ std::optional<Action> RunLoop::global_key(const term::KeyEvent& key, bool ctrl, 
         return Action{};
     }
     if (is_function(key, 1)) {
-        toggle_page(Overlay::Help);
+        app_.pages.toggle(app_, Overlay::Help);
         return Action{};
     }
     if (is_function(key, 2)) {
-        toggle_page(Overlay::Usage);
-        if (app_.overlay != Overlay::Usage) return Action{};
-        app_.usage_lines.clear();
+        app_.pages.toggle(app_, Overlay::Usage);
+        if (app_.pages.overlay != Overlay::Usage) return Action{};
+        app_.pages.usage_lines.clear();
         return Action{Action::ShowUsage{}};
     }
     return std::nullopt;
 }
 
-std::optional<Action> RunLoop::page_key(const term::KeyEvent& key, bool ctrl, bool alt) {
-    if (!app_.overlay) return std::nullopt;
-    switch (*app_.overlay) {
-        case Overlay::Help:
-        case Overlay::Usage: {
-            int delta = 0;
-            if (key.code == KeyCode::enter || key.code == KeyCode::esc) {
-                app_.overlay.reset();
-                return Action{};
-            }
-            if (key.code == KeyCode::up && !ctrl) delta = -1;
-            if (key.code == KeyCode::down && !ctrl) delta = 1;
-            if (key.code == KeyCode::page_up) delta = -8;
-            if (key.code == KeyCode::page_down) delta = 8;
-            if (delta != 0) {
-                app_.scroll = clamp_scroll(int{app_.scroll} + delta, app_.scroll_max);
-                return Action{};
-            }
-            app_.overlay.reset();
-            return std::nullopt;
-        }
-        case Overlay::Options:
-            return app_.options.key(app_, key);
-        case Overlay::ListPage:
-            return app_.list_key(key.code, key.ch, ctrl, false);
-        case Overlay::WipeHistory:
-        case Overlay::WipeAnswers:
-            if (is_char(key, U'y') && !ctrl && !alt) {
-                app_.wipe();
-            } else {
-                app_.overlay = app_.overlay_back;
-                app_.overlay_back.reset();
-            }
-            return Action{};
-    }
-    return std::nullopt;
-}
-
 std::optional<Action> RunLoop::workbench_key(const term::KeyEvent& key, bool ctrl, bool alt) {
-    const auto next_tab = [&](int step) {
-        set_tab(static_cast<AnswerTab>((static_cast<int>(app_.tab) + step + 4) % 4));
-    };
+    const auto next_tab = [&](int step) { app_.answer.turn_tab(step); };
     if (alt && key.code == KeyCode::left) return next_tab(-1), Action{};
     if ((alt && key.code == KeyCode::right) || is_function(key, 3) || (ctrl && is_char(key, U't')))
         return next_tab(1), Action{};
     if (alt && !ctrl && key.code == KeyCode::character && key.ch >= U'1' && key.ch <= U'4')
-        return set_tab(static_cast<AnswerTab>(key.ch - U'1')), Action{};
+        return app_.answer.set_tab(static_cast<AnswerTab>(key.ch - U'1')), Action{};
     const bool older = (alt && key.code == KeyCode::up) || (ctrl && is_char(key, U'p'));
     const bool newer = (alt && key.code == KeyCode::down) || (ctrl && is_char(key, U'n'));
     if (older || newer) {
-        if (app_.entries.empty()) return Action{};
-        const std::size_t newest = app_.entries.size() - 1;
+        if (app_.list.entries.empty()) return Action{};
+        const std::size_t newest = app_.list.entries.size() - 1;
         std::size_t index = newest;
-        if (app_.shown) index = older ? (*app_.shown == 0 ? 0 : *app_.shown - 1) : std::min(*app_.shown + 1, newest);
+        if (app_.list.shown)
+            index = older ? (*app_.list.shown == 0 ? 0 : *app_.list.shown - 1) : std::min(*app_.list.shown + 1, newest);
         app_.use_entry(index);
         return Action{};
     }
     if (ctrl && is_char(key, U'l')) {
-        app_.shown.reset();
-        app_.scroll = 0;
+        app_.list.shown.reset();
+        app_.answer.scroll = 0;
         app_.focus = Focus::Line;
         return Action{};
     }
     if (ctrl && is_char(key, U's')) return app_.steps = !app_.steps, Action{};
-    if (ctrl && is_char(key, U'b')) return app_.panel = !app_.panel_shown, Action{};
+    if (ctrl && is_char(key, U'b')) return app_.list.panel = !app_.list.panel_shown, Action{};
     if (ctrl && is_char(key, U'x')) return Action{Action::Copy{true}};
     if (ctrl && is_char(key, U'y')) return Action{Action::Copy{false}};
     if (alt && is_char(key, U'y')) return Action{Action::Copy{true}};
     if (is_function(key, 5)) {
         if (app_.waiting) return Action{};
         std::string text(platform::trim_white_space(app_.input.line));
-        if (text.empty() && app_.shown && *app_.shown < app_.entries.size()) {
-            const HistoryEntry& entry = app_.entries[*app_.shown];
+        if (text.empty() && app_.list.shown && *app_.list.shown < app_.list.entries.size()) {
+            const HistoryEntry& entry = app_.list.entries[*app_.list.shown];
             text = entry.query;
             app_.input.mode = entry.ask ? Mode::Ask : Mode::Query;
         }
@@ -422,21 +376,15 @@ std::optional<Action> RunLoop::workbench_key(const term::KeyEvent& key, bool ctr
     return std::nullopt;
 }
 
-void RunLoop::toggle_page(Overlay page) {
-    app_.overlay = app_.overlay == page ? std::nullopt : std::optional<Overlay>(page);
-    app_.scroll = 0;
-    app_.overlay_back.reset();
-}
-
 void RunLoop::toggle_list() {
-    if (app_.overlay == Overlay::ListPage) {
-        app_.overlay.reset();
-    } else if (app_.overlay || !app_.panel_shown) {
-        app_.overlay = Overlay::ListPage;
+    if (app_.pages.overlay == Overlay::ListPage) {
+        app_.pages.overlay.reset();
+    } else if (app_.pages.overlay || !app_.list.panel_shown) {
+        app_.pages.overlay = Overlay::ListPage;
         app_.show_first_visible();
     } else {
         app_.focus = Focus::List;
-        app_.follow_selection = true;
+        app_.list.follow_selection = true;
         app_.show_first_visible();
     }
 }
@@ -444,11 +392,6 @@ void RunLoop::toggle_list() {
 void RunLoop::switch_mode() {
     // The mode is the options page's first row; stepping it swaps the lines.
     (void)settings::change_option(app_, settings::OptionRow::mode, 1);
-}
-
-void RunLoop::set_tab(AnswerTab tab) {
-    if (tab != app_.tab) app_.scroll = 0;
-    app_.tab = tab;
 }
 
 // ---- mouse and paste ------------------------------------------------------------
@@ -468,29 +411,28 @@ Action RunLoop::mouse(const term::MouseEvent& mouse) {
         [&](const auto& target) -> Action {
             using T = std::decay_t<decltype(target)>;
             if constexpr (std::is_same_v<T, click::Dismiss>) {
-                if (is_wipe(app_.overlay)) {
-                    app_.overlay = app_.overlay_back;
-                    app_.overlay_back.reset();
-                } else if (app_.overlay) {
-                    app_.overlay.reset();
-                    app_.scroll = 0;
+                if (app_.pages.wipe_open()) {
+                    app_.pages.close_wipe();
+                } else if (app_.pages.overlay) {
+                    app_.pages.overlay.reset();
+                    app_.answer.scroll = 0;
                 }
             } else if constexpr (std::is_same_v<T, click::Tab>) {
-                set_tab(static_cast<AnswerTab>(std::min<std::uint8_t>(target.index, 3)));
+                app_.answer.set_tab(static_cast<AnswerTab>(std::min<std::uint8_t>(target.index, 3)));
             } else if constexpr (std::is_same_v<T, click::Entry>) {
                 const auto now = clock_.now();
                 const auto index = static_cast<std::size_t>(target.index);
-                if (app_.last_click && app_.last_click->second == index &&
-                    now - app_.last_click->first <= DOUBLE_PRESS) {
-                    app_.last_click.reset();
-                    if (index < app_.entries.size()) {
+                if (app_.list.last_click && app_.list.last_click->second == index &&
+                    now - app_.list.last_click->first <= DOUBLE_PRESS) {
+                    app_.list.last_click.reset();
+                    if (index < app_.list.entries.size()) {
                         app_.use_entry(index);
                         app_.input.line_from_entry = false;
-                        app_.overlay.reset();
+                        app_.pages.overlay.reset();
                         app_.focus = Focus::Line;
                     }
                 } else {
-                    app_.last_click = std::pair{now, index};
+                    app_.list.last_click = std::pair{now, index};
                     app_.use_entry(index);
                 }
             } else if constexpr (std::is_same_v<T, click::Line>) {
@@ -505,35 +447,32 @@ Action RunLoop::mouse(const term::MouseEvent& mouse) {
             } else if constexpr (std::is_same_v<T, click::Steps>) {
                 app_.steps = !app_.steps;
             } else if constexpr (std::is_same_v<T, click::Options>) {
-                toggle_page(Overlay::Options);
-                if (app_.overlay == Overlay::Options) app_.stats = store::stats(app_.store);
+                app_.pages.toggle(app_, Overlay::Options);
+                if (app_.pages.overlay == Overlay::Options) app_.stats = store::stats(app_.store);
             } else if constexpr (std::is_same_v<T, click::History>) {
                 toggle_list();
             } else if constexpr (std::is_same_v<T, click::Help>) {
-                toggle_page(Overlay::Help);
+                app_.pages.toggle(app_, Overlay::Help);
             } else if constexpr (std::is_same_v<T, click::Usage>) {
-                toggle_page(Overlay::Usage);
-                if (app_.overlay == Overlay::Usage) {
-                    app_.usage_lines.clear();
+                app_.pages.toggle(app_, Overlay::Usage);
+                if (app_.pages.overlay == Overlay::Usage) {
+                    app_.pages.usage_lines.clear();
                     return Action{Action::ShowUsage{}};
                 }
             } else if constexpr (std::is_same_v<T, click::Copy>) {
-                if (app_.shown) return Action{Action::Copy{false}};
+                if (app_.list.shown) return Action{Action::Copy{false}};
                 app_.notice =
                     Notice{render_text_to_string(Text::message("tui-copy-nothing")), clock_.now() + NOTICE_LIFE, false};
             } else if constexpr (std::is_same_v<T, click::ForgetHistory>) {
-                const bool back = app_.overlay == Overlay::Options || app_.overlay == Overlay::ListPage;
-                app_.overlay_back = back ? app_.overlay : std::nullopt;
-                app_.overlay = Overlay::WipeHistory;
+                app_.pages.open_wipe(Overlay::WipeHistory);
             } else if constexpr (std::is_same_v<T, click::OptionRow>) {
                 return app_.options.click(app_, target.index);
             } else if constexpr (std::is_same_v<T, click::Wipe>) {
-                if (!is_wipe(app_.overlay)) return {};
+                if (!app_.pages.wipe_open()) return {};
                 if (target.yes) {
                     app_.wipe();
                 } else {
-                    app_.overlay = app_.overlay_back;
-                    app_.overlay_back.reset();
+                    app_.pages.close_wipe();
                 }
             }
             // Area takes the press and does nothing; the examples of the first
@@ -557,9 +496,9 @@ void RunLoop::paste(std::string_view text) {
     }
     const std::string_view trimmed = platform::trim_white_space(cleaned);
     if (trimmed.empty()) return;
-    if (app_.overlay) {
-        if (app_.overlay != Overlay::Help && app_.overlay != Overlay::Usage) return;
-        app_.overlay.reset();
+    if (app_.pages.overlay) {
+        if (app_.pages.overlay != Overlay::Help && app_.pages.overlay != Overlay::Usage) return;
+        app_.pages.overlay.reset();
     }
     app_.focus = Focus::Line;
     app_.input.paste(trimmed);
@@ -725,8 +664,9 @@ void RunLoop::stop_waiting() {
 }
 
 void RunLoop::copy(bool all) {
-    if (!app_.shown || *app_.shown >= app_.entries.size()) return notify(rendered("tui-copy-nothing"), false);
-    const HistoryEntry& entry = app_.entries[*app_.shown];
+    if (!app_.list.shown || *app_.list.shown >= app_.list.entries.size())
+        return notify(rendered("tui-copy-nothing"), false);
+    const HistoryEntry& entry = app_.list.entries[*app_.list.shown];
     std::optional<std::string> text;
     const auto* answer = std::get_if<EntryOutcome::Answer>(&entry.outcome.value);
     const auto* running = std::get_if<EntryOutcome::Ask>(&entry.outcome.value);
@@ -735,7 +675,7 @@ void RunLoop::copy(bool all) {
     } else if (all && running && running->outcome) {
         text = copy_all_of_ask(*running->outcome);
     } else if (services_.copy_text) {
-        text = services_.copy_text(entry, all ? AnswerTab::Result : app_.tab);
+        text = services_.copy_text(entry, all ? AnswerTab::Result : app_.answer.tab);
     }
     if (!text || text->empty()) return notify(rendered("tui-copy-nothing"), false);
     // A running ask's text may end in the first part of the credential.
@@ -809,9 +749,9 @@ void RunLoop::save_setting(std::string_view key_text, const std::string& value) 
             ui::appearance::replace(ui::appearance::detect(settings, *env_));
         }
         const auto& now = ui::appearance::appearance();
-        app_.panel = now.settings.sidebar == AutoSwitch::automatic
-                         ? std::nullopt
-                         : std::optional<bool>(now.settings.sidebar == AutoSwitch::on);
+        app_.list.panel = now.settings.sidebar == AutoSwitch::automatic
+                              ? std::nullopt
+                              : std::optional<bool>(now.settings.sidebar == AutoSwitch::on);
         app_.store.apply(now.settings);
         app_.stats = store::stats(app_.store);
         notify(render_text_to_string(Text::message("tui-saved-setting").arg("key", key_text)), true);

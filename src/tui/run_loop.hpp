@@ -73,7 +73,6 @@ public:
 private:
     Action key(const term::KeyEvent& key, Step& step);
     std::optional<Action> global_key(const term::KeyEvent& key, bool ctrl, bool alt);
-    std::optional<Action> page_key(const term::KeyEvent& key, bool ctrl, bool alt);
     std::optional<Action> workbench_key(const term::KeyEvent& key, bool ctrl, bool alt);
     Action mouse(const term::MouseEvent& mouse);
     void paste(std::string_view text);
@@ -92,10 +91,8 @@ private:
     void save_setting(std::string_view key, const std::string& value);
     void notify(std::string text, bool ok);
 
-    void toggle_page(Overlay page);
     void toggle_list();
     void switch_mode();
-    void set_tab(AnswerTab tab);
 
     App& app_;
     platform::Clock& clock_;

@@ -131,8 +131,8 @@ TEST(ActionQuery, ALocalErrorIsAFailedEntryAndNothingIsSent) {
     bench.act(Action::Query{"sin(x"});
     EXPECT_TRUE(bench.started.empty());
     EXPECT_FALSE(bench.app.waiting);
-    ASSERT_EQ(bench.app.entries.size(), 1u);
-    EXPECT_TRUE(std::holds_alternative<EntryOutcome::Failed>(bench.app.entries[0].outcome.value));
+    ASSERT_EQ(bench.app.list.entries.size(), 1u);
+    EXPECT_TRUE(std::holds_alternative<EntryOutcome::Failed>(bench.app.list.entries[0].outcome.value));
     EXPECT_FALSE(bench.app.input.line_from_entry);
     EXPECT_FALSE(std::filesystem::exists(bench.folder.path() / "history.jsonl"));
 }
@@ -166,8 +166,8 @@ TEST(ActionQuery, ASavedAnswerServesOnlyTheSameRequestWhileItIsYoungEnough) {
         EXPECT_EQ(bench.started.empty(), c.reused) << c.name;
         EXPECT_EQ(app.waiting, !c.reused) << c.name;
         if (c.reused) {
-            ASSERT_EQ(app.entries.size(), 1u) << c.name;
-            const HistoryEntry& entry = app.entries[0];
+            ASSERT_EQ(app.list.entries.size(), 1u) << c.name;
+            const HistoryEntry& entry = app.list.entries[0];
             EXPECT_TRUE(entry.from_saved) << c.name;
             EXPECT_EQ(entry.at, at) << c.name;
             EXPECT_EQ(entry.key, store::answer_key(app.store.api_base, request)) << c.name;
@@ -196,8 +196,8 @@ TEST(ActionStop, AStoppedQueryIsAFailureAndItsLateAnswerNeverShows) {
     bench.act(Action::StopWaiting{});
     EXPECT_THAT(bench.stopped, ::testing::ElementsAre(first));
     EXPECT_FALSE(app.waiting);
-    ASSERT_EQ(app.entries.size(), 1u);
-    const auto& lines = std::get<EntryOutcome::Failed>(app.entries[0].outcome.value).lines;
+    ASSERT_EQ(app.list.entries.size(), 1u);
+    const auto& lines = std::get<EntryOutcome::Failed>(app.list.entries[0].outcome.value).lines;
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].text, "stopped waiting");
     EXPECT_EQ(lines[1].text, "the query may still run and be charged; check the usage page");
@@ -210,10 +210,10 @@ TEST(ActionStop, AStoppedQueryIsAFailureAndItsLateAnswerNeverShows) {
     EXPECT_NE(second, first);
     bench.answer(first, "slow", "old");
     EXPECT_TRUE(app.waiting);
-    EXPECT_EQ(app.entries.back().preview(), "stopped waiting");
+    EXPECT_EQ(app.list.entries.back().preview(), "stopped waiting");
     bench.answer(second, "slow", "new");
     EXPECT_FALSE(app.waiting);
-    EXPECT_EQ(app.entries.back().preview(), "new");
+    EXPECT_EQ(app.list.entries.back().preview(), "new");
 }
 
 TEST(ActionAsk, ARefusedQuestionStaysAnAskAndAnAcceptedOneRunsInItsEntry) {
@@ -221,9 +221,9 @@ TEST(ActionAsk, ARefusedQuestionStaysAnAskAndAnAcceptedOneRunsInItsEntry) {
     App& app = bench.app;
     bench.act(Action::Ask{""});
     EXPECT_TRUE(bench.started.empty());
-    ASSERT_EQ(app.entries.size(), 1u);
-    EXPECT_TRUE(app.entries[0].ask);
-    EXPECT_TRUE(std::holds_alternative<EntryOutcome::Failed>(app.entries[0].outcome.value));
+    ASSERT_EQ(app.list.entries.size(), 1u);
+    EXPECT_TRUE(app.list.entries[0].ask);
+    EXPECT_TRUE(std::holds_alternative<EntryOutcome::Failed>(app.list.entries[0].outcome.value));
 
     bench.act(Action::Ask{"why?"});
     ASSERT_EQ(bench.started.size(), 1u);
@@ -239,7 +239,7 @@ TEST(ActionAsk, ARefusedQuestionStaysAnAskAndAnAcceptedOneRunsInItsEntry) {
     bench.loop.handle(event::AskEvent{task + 1, "why?", std::move(stray)});
     bench.loop.handle(event::AskDone{task, "why?", std::make_shared<std::optional<CliError>>()});
     EXPECT_FALSE(app.waiting);
-    const auto& outcome = *std::get<EntryOutcome::Ask>(app.entries.back().outcome.value).outcome;
+    const auto& outcome = *std::get<EntryOutcome::Ask>(app.list.entries.back().outcome.value).outcome;
     EXPECT_EQ(outcome.text, "Because.");
     EXPECT_TRUE(outcome.finished);
     ASSERT_EQ(store::load_history(app.store)->records.size(), 1u);
@@ -247,8 +247,8 @@ TEST(ActionAsk, ARefusedQuestionStaysAnAskAndAnAcceptedOneRunsInItsEntry) {
     // Stopped before anything arrived: a failed ask entry, not stored.
     bench.act(Action::Ask{"how?"});
     bench.act(Action::StopWaiting{});
-    EXPECT_TRUE(app.entries.back().ask);
-    EXPECT_EQ(app.entries.back().preview(), "stopped waiting");
+    EXPECT_TRUE(app.list.entries.back().ask);
+    EXPECT_EQ(app.list.entries.back().preview(), "stopped waiting");
     EXPECT_EQ(store::load_history(app.store)->records.size(), 1u);
 }
 
@@ -307,10 +307,10 @@ TEST(ActionCopy, TheTabCopiesItsTextAndAllOfAFailureIsItsResultTab) {
     LookFor look(ui::appearance::ClipboardMode::system);
     ActionBench bench;
     shown_answer(bench.app, "x^2");
-    bench.app.tab = AnswerTab::TeX;
+    bench.app.answer.tab = AnswerTab::TeX;
     bench.act(Action::Copy{false});
     bench.app.insert_entry(HistoryEntry::failed("sin(x", CliError::usage(Text::plain("unclosed")), {}, 1));
-    bench.app.tab = AnswerTab::Details;
+    bench.app.answer.tab = AnswerTab::Details;
     bench.act(Action::Copy{true});
     EXPECT_THAT(bench.copied_tabs, ::testing::ElementsAre(AnswerTab::TeX, AnswerTab::Result));
     EXPECT_THAT(bench.copied_by_program, ::testing::ElementsAre("x^2", "unclosed"));
@@ -369,7 +369,7 @@ TEST(ActionSaveSetting, WritesUnderTheLockKeepsTheFileAndAppliesAtOnce) {
     bench.act(Action::SaveSetting{"ui.history", "+50"});
     EXPECT_EQ(bench.app.store.history_limit, 50u);
     bench.act(Action::SaveSetting{"ui.sidebar", "off"});
-    EXPECT_EQ(bench.app.panel, false);
+    EXPECT_EQ(bench.app.list.panel, false);
 
     // A value the key does not take: the notice, and the file as it was.
     const std::string before = read_bytes(config);

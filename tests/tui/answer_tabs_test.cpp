@@ -123,13 +123,13 @@ TEST_F(AnswerTabs, TexIsShownCleanAndCopiedAsReceived) {
     const HistoryEntry entry = tab_answer_entry(tab_solved("x^2/2", raw));
     EXPECT_EQ(tabs_texts(body(entry, AnswerTab::TeX)),
               (std::vector<std::string>{"\\frac{x^2}{2}[31m", "", msg("tui-tex-hint")}));
-    EXPECT_EQ(App::copy_text(entry, AnswerTab::TeX), raw);
+    EXPECT_EQ(view::copy_text(entry, AnswerTab::TeX), raw);
 
     ask::AskOutcome outcome;
     outcome.queries.push_back(tab_answered(1, "q", tab_solved(std::nullopt, raw)));
     const HistoryEntry asked = tab_ask_entry(std::move(outcome));
     EXPECT_EQ(tabs_text(body(asked, AnswerTab::TeX).at(0)), "\\frac{x^2}{2}[31m");
-    EXPECT_EQ(App::copy_text(asked, AnswerTab::TeX), raw);
+    EXPECT_EQ(view::copy_text(asked, AnswerTab::TeX), raw);
 }
 
 TEST_F(AnswerTabs, QueryThatTypesetsToItselfIsHighlighted) {
@@ -156,7 +156,7 @@ TEST_F(AnswerTabs, FailureLinesTakeTheirRulesOnEveryTab) {
         EXPECT_EQ(lines[0].runs.at(0).style, tabs_red);
         EXPECT_EQ(lines[1].runs.at(0).style, tabs_yellow);
         EXPECT_EQ(lines[2].runs.at(0).style, TextStyle{});
-        EXPECT_EQ(App::copy_text(entry, tab), "bad query\nclose the call\nat 2");
+        EXPECT_EQ(view::copy_text(entry, tab), "bad query\nclose the call\nat 2");
     }
 }
 
@@ -164,12 +164,12 @@ TEST_F(AnswerTabs, StoredEntryWithoutPreview) {
     HistoryEntry entry = HistoryEntry::stored(Record{1, "x+1", Status::solved, "", std::nullopt, false}, {});
     EXPECT_EQ(tabs_texts(body(entry, AnswerTab::Result, true)),
               (std::vector<std::string>{"x+1", "", msg("tui-saved-missing")}));
-    EXPECT_EQ(App::copy_text(entry, AnswerTab::Result), std::nullopt);
+    EXPECT_EQ(view::copy_text(entry, AnswerTab::Result), std::nullopt);
     entry = HistoryEntry::stored(Record{1, "x+1", Status::solved, "2", std::nullopt, false}, {});
     const auto lines = body(entry, AnswerTab::TeX, false);
     EXPECT_EQ(tabs_texts(lines), (std::vector<std::string>{"2", "", msg("tui-saved-missing")}));
     EXPECT_EQ(lines[0].runs.at(0).style, tabs_bold);
-    EXPECT_EQ(App::copy_text(entry, AnswerTab::Details), "2");
+    EXPECT_EQ(view::copy_text(entry, AnswerTab::Details), "2");
 }
 
 TEST_F(AnswerTabs, AskProgressMovesBelowTheTextAndGoes) {
@@ -223,7 +223,7 @@ TEST_F(AnswerTabs, AskFallsBackFromAFailedPrimary) {
     outcome.queries.push_back(
         ask::AskQuery{2, "second", ask::AskQueryResult{ask::AskQueryResult::Failed{protocol::ApiError{{}, "boom"}}}});
     const HistoryEntry entry = tab_ask_entry(outcome);
-    EXPECT_EQ(App::copy_text(entry, AnswerTab::TeX), "y_{tex}");
+    EXPECT_EQ(view::copy_text(entry, AnswerTab::TeX), "y_{tex}");
     const auto card = tabs_texts(body(entry, AnswerTab::Details));
     ASSERT_GE(card.size(), 2u);
     EXPECT_NE(card[1].find("\u25D0 partial"), std::string::npos) << card[1];
@@ -235,16 +235,16 @@ TEST_F(AnswerTabs, AskFallsBackFromAFailedPrimary) {
 }
 
 TEST_F(AnswerTabs, CopyOfTheResultTab) {
-    EXPECT_EQ(App::copy_text(tab_answer_entry(tab_solved(std::nullopt, "\\pi")), AnswerTab::Result), "\\pi");
-    EXPECT_EQ(App::copy_text(tab_answer_entry(tab_solved("pi", "\\pi")), AnswerTab::Result), "pi");
-    EXPECT_EQ(App::copy_text(tab_answer_entry(QueryResponse{}), AnswerTab::Result), std::nullopt);
+    EXPECT_EQ(view::copy_text(tab_answer_entry(tab_solved(std::nullopt, "\\pi")), AnswerTab::Result), "\\pi");
+    EXPECT_EQ(view::copy_text(tab_answer_entry(tab_solved("pi", "\\pi")), AnswerTab::Result), "pi");
+    EXPECT_EQ(view::copy_text(tab_answer_entry(QueryResponse{}), AnswerTab::Result), std::nullopt);
     QueryResponse failed;
     failed.status = Status::error;
     failed.error = protocol::QueryError{"math", "division by zero"};
-    EXPECT_EQ(App::copy_text(tab_answer_entry(failed), AnswerTab::Result), "division by zero");
+    EXPECT_EQ(view::copy_text(tab_answer_entry(failed), AnswerTab::Result), "division by zero");
     ask::AskOutcome outcome;
     outcome.text = "  the \\alpha \x1b answer \n";
-    EXPECT_EQ(App::copy_text(tab_ask_entry(outcome), AnswerTab::Result), "the \\alpha  answer");
+    EXPECT_EQ(view::copy_text(tab_ask_entry(outcome), AnswerTab::Result), "the \\alpha  answer");
 }
 
 TEST(LinesToPlainText, DropsTrailingBlanksAndEndsWithoutLineFeed) {
@@ -268,7 +268,7 @@ TEST_F(AnswerTabs, DetailsOfASavedAnswerShowItsAge) {
     EXPECT_NE(tabs_text(lines[1]).find("\u25CF solved"), std::string::npos);
     EXPECT_NE(tabs_text(lines[2]).find("power_rule"), std::string::npos);
     EXPECT_TRUE(tabs_text(lines[3]).ends_with(cost)) << tabs_text(lines[3]);
-    EXPECT_EQ(App::copy_text(entry, AnswerTab::Details), lines_to_plain_text(lines));
+    EXPECT_EQ(view::copy_text(entry, AnswerTab::Details), lines_to_plain_text(lines));
 }
 
 TEST_F(AnswerTabs, AskCardWhileRunningAndOnceFinished) {
@@ -318,7 +318,7 @@ TEST_F(AnswerTabs, QueriesTabRows) {
               (std::vector<std::string>{" 1  a", "    = \\pi  \u25D0 partial", "", "123  b",
                                         "    " + msg("output-ask-no-answer"), "", " 7  c", "    \u2026"}));
     EXPECT_EQ(lines[1].runs.back().style, tabs_yellow.adding(Modifier::bold));
-    EXPECT_EQ(App::copy_text(tab_ask_entry(outcome), AnswerTab::Steps), lines_to_plain_text(lines));
+    EXPECT_EQ(view::copy_text(tab_ask_entry(outcome), AnswerTab::Steps), lines_to_plain_text(lines));
 }
 
 }  // namespace

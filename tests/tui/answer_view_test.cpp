@@ -41,16 +41,16 @@ protected:
         buffer_ = term::Buffer(Rect(0, 0, width, height));
         term::Frame frame{buffer_, std::nullopt};
         app_.click_regions.clear();
-        draw_answer(frame, app_, Rect(0, 0, width, height), compact, look_);
+        app_.answer.draw_answer(frame, app_, Rect(0, 0, width, height), compact, look_);
         rows_ = buffer_.rows();
     }
     void show(QueryResponse response, std::string query = "x+1") {
         HistoryEntry entry;
         entry.query = std::move(query);
         entry.outcome.value = EntryOutcome::Answer{std::make_unique<QueryResponse>(std::move(response))};
-        app_.entries.push_back(std::move(entry));
-        app_.shown = app_.entries.size() - 1;
-        app_.input.line = app_.entries.back().query;
+        app_.list.entries.push_back(std::move(entry));
+        app_.list.shown = app_.list.entries.size() - 1;
+        app_.input.line = app_.list.entries.back().query;
     }
     /// Shows a new running ask of `question`; what it has come to.
     ask::AskOutcome& show_ask(std::string question) {
@@ -58,9 +58,9 @@ protected:
         entry.query = std::move(question);
         entry.ask = true;
         entry.outcome.value = EntryOutcome::Ask{std::make_unique<ask::AskOutcome>()};
-        app_.entries.push_back(std::move(entry));
-        app_.shown = app_.entries.size() - 1;
-        return *std::get<EntryOutcome::Ask>(app_.entries.back().outcome.value).outcome;
+        app_.list.entries.push_back(std::move(entry));
+        app_.list.shown = app_.list.entries.size() - 1;
+        return *std::get<EntryOutcome::Ask>(app_.list.entries.back().outcome.value).outcome;
     }
     bool has(std::uint16_t row, std::string_view text) const { return rows_.at(row).find(text) != std::string::npos; }
     bool has_region(const ClickTarget& target) const {
@@ -89,7 +89,7 @@ QueryResponse long_answer(std::size_t count, Status status = Status::solved) {
 TEST_F(AnswerView, AnAnswerThatFitsHasNoMarkAndNoScrollbar) {
     show(long_answer(1));
     draw(80, 12);
-    EXPECT_EQ(app_.scroll_max, 0);
+    EXPECT_EQ(app_.answer.scroll_max, 0);
     EXPECT_FALSE(has_thumb());
     for (const char* id : {"tui-scroll-down", "tui-scroll-both", "tui-scroll-up"})
         EXPECT_FALSE(has(1, view_msg(id))) << id;
@@ -97,22 +97,22 @@ TEST_F(AnswerView, AnAnswerThatFitsHasNoMarkAndNoScrollbar) {
 
 TEST_F(AnswerView, ScrollMarksFollowTheOffset) {
     show(long_answer(1));
-    app_.tab = AnswerTab::TeX;
+    app_.answer.tab = AnswerTab::TeX;
     // The TeX tab of a long TeX text: the text, a blank and the hint.
-    auto& response = *std::get<EntryOutcome::Answer>(app_.entries.back().outcome.value).response;
+    auto& response = *std::get<EntryOutcome::Answer>(app_.list.entries.back().outcome.value).response;
     response.result->tex = std::string(78 * 20, 'a');
     struct Case {
         std::uint16_t scroll;
         const char* mark;
     };
     for (const Case& c : std::vector<Case>{{0, "tui-scroll-down"}, {3, "tui-scroll-both"}, {900, "tui-scroll-up"}}) {
-        app_.scroll = c.scroll;
+        app_.answer.scroll = c.scroll;
         draw(80, 12);
-        EXPECT_GT(app_.scroll_max, 3);
+        EXPECT_GT(app_.answer.scroll_max, 3);
         // Two title rows: the mark sits at the right end of the rule.
         EXPECT_TRUE(rows_[1].ends_with(" " + view_msg(c.mark) + " ")) << c.mark << ": " << rows_[1];
         EXPECT_TRUE(has_thumb());
-        EXPECT_EQ(app_.scroll, c.scroll);  // only clamped while drawing
+        EXPECT_EQ(app_.answer.scroll, c.scroll);  // only clamped while drawing
     }
 }
 
@@ -120,7 +120,7 @@ TEST_F(AnswerView, CompactTitleShowsOnlyTheMark) {
     QueryResponse r = long_answer(1, Status::cut);
     r.result->tex = std::string(78 * 20, 'a');
     show(r);
-    app_.tab = AnswerTab::TeX;
+    app_.answer.tab = AnswerTab::TeX;
     draw(80, 12, true);
     EXPECT_TRUE(rows_[0].ends_with(" " + view_msg("tui-scroll-down") + " ")) << rows_[0];
     EXPECT_FALSE(has(0, view_msg("tui-copy")));
@@ -154,8 +154,8 @@ TEST_F(AnswerView, TwoTitleRowsHaveTheRuleAndTheHeavyUnderline) {
 
 TEST_F(AnswerView, NarrowAreasShortenTabsAndDropChips) {
     show(long_answer(1, Status::partial));
-    app_.entries.back().from_saved = true;
-    app_.entries.back().at = unix_now();
+    app_.list.entries.back().from_saved = true;
+    app_.list.entries.back().at = unix_now();
     const std::string tabs_full = "1 " + view_msg("tui-tab-result") + "   2 " + view_msg("tui-tab-steps");
     const std::string full_width = "1 " + view_msg("tui-tab-result") + "2 " + view_msg("tui-tab-steps") + "3 " +
                                    view_msg("tui-tab-tex") + "4 " + view_msg("tui-tab-details");
@@ -193,7 +193,7 @@ TEST_F(AnswerView, NarrowAreasShortenTabsAndDropChips) {
         EXPECT_EQ(has(0, copy), c.copy) << c.width << ": " << rows_[0];
     }
     // A tab that would pass the right edge is left out with those after it.
-    app_.tab = AnswerTab::Details;
+    app_.answer.tab = AnswerTab::Details;
     draw(14, 8);
     EXPECT_TRUE(rows_[0].starts_with("  1   2   3")) << rows_[0];
     EXPECT_FALSE(has(0, view_msg("tui-tab-details")));
@@ -203,8 +203,8 @@ TEST_F(AnswerView, AFailureShowsTheErrorTabAndTheCopyButton) {
     HistoryEntry entry;
     entry.query = "f(";
     entry.outcome.value = EntryOutcome::Failed{{{"bad", true}}};
-    app_.entries.push_back(std::move(entry));
-    app_.shown = 0;
+    app_.list.entries.push_back(std::move(entry));
+    app_.list.shown = 0;
     draw(80, 8);
     EXPECT_TRUE(rows_[0].starts_with("  " + view_msg("tui-tab-error"))) << rows_[0];
     EXPECT_FALSE(has(0, "\u2718"));
@@ -217,7 +217,7 @@ TEST_F(AnswerView, StatusChipsByStatus) {
     show(long_answer(1));
     draw(80, 8);
     EXPECT_FALSE(has(0, "\u25CF"));
-    std::get<EntryOutcome::Answer>(app_.entries.back().outcome.value).response->status = Status::cut;
+    std::get<EntryOutcome::Answer>(app_.list.entries.back().outcome.value).response->status = Status::cut;
     draw(80, 8);
     const std::size_t at = rows_[0].find(" \u25D0 cut ");
     ASSERT_NE(at, std::string::npos) << rows_[0];
@@ -291,14 +291,14 @@ TEST_F(AnswerView, TheKeptBodyFollowsTheLineTheTabAndANewAnswer) {
     app_.input.line = "x";
     draw(80, 12);
     EXPECT_TRUE(has(2, "integrate(x, x)")) << rows_[2];
-    app_.tab = AnswerTab::Steps;
+    app_.answer.tab = AnswerTab::Steps;
     draw(80, 12);
     EXPECT_TRUE(has(2, view_msg("tui-no-steps-asked"))) << rows_[2];
-    app_.tab = AnswerTab::Result;
+    app_.answer.tab = AnswerTab::Result;
     QueryResponse second = first;
     second.id = "a2";
     second.result->input = "second_result";
-    *std::get<EntryOutcome::Answer>(app_.entries.back().outcome.value).response = second;
+    *std::get<EntryOutcome::Answer>(app_.list.entries.back().outcome.value).response = second;
     draw(80, 12);
     EXPECT_FALSE(has(4, "first_result"));
     EXPECT_TRUE(has(4, "second_result")) << rows_[4];

@@ -103,14 +103,14 @@ TEST(AppCycleFocus, VisitsOnlyWhatCanTakeTheKeys) {
     };
     for (const auto& c : cases) {
         App app;
-        if (c.entries) app.entries.push_back(answered_entry(Status::solved, "x"));
-        if (c.shown) app.shown = 0;
-        app.panel_shown = c.panel;
+        if (c.entries) app.list.entries.push_back(answered_entry(Status::solved, "x"));
+        if (c.shown) app.list.shown = 0;
+        app.list.panel_shown = c.panel;
         app.focus = c.from;
-        app.follow_selection = false;
+        app.list.follow_selection = false;
         app.cycle_focus(c.step);
         EXPECT_EQ(app.focus, c.to) << static_cast<int>(c.from) << " " << c.step;
-        EXPECT_EQ(app.follow_selection, c.to == Focus::List);
+        EXPECT_EQ(app.list.follow_selection, c.to == Focus::List);
     }
 }
 
@@ -163,29 +163,29 @@ TEST(AppAnswerKey, ScrollsSwitchesTabsAndHandsTheRestToTheLine) {
     };
     for (const auto& c : cases) {
         App app;
-        app.entries.push_back(answered_entry(Status::solved, "x"));
-        app.shown = 0;
+        app.list.entries.push_back(answered_entry(Status::solved, "x"));
+        app.list.shown = 0;
         app.focus = Focus::Answer;
-        app.scroll = c.scroll;
-        app.scroll_max = 10;
-        app.tab = c.tab;
-        EXPECT_EQ(app.answer_key(c.code, c.ch, c.ctrl, c.alt), c.action) << c.name;
+        app.answer.scroll = c.scroll;
+        app.answer.scroll_max = 10;
+        app.answer.tab = c.tab;
+        EXPECT_EQ(app.answer.answer_key(app, c.code, c.ch, c.ctrl, c.alt), c.action) << c.name;
         EXPECT_EQ(app.focus, c.focus) << c.name;
-        EXPECT_EQ(app.scroll, c.scroll_after) << c.name;
-        EXPECT_EQ(app.tab, c.tab_after) << c.name;
+        EXPECT_EQ(app.answer.scroll, c.scroll_after) << c.name;
+        EXPECT_EQ(app.answer.tab, c.tab_after) << c.name;
     }
 }
 
 TEST(AppAnswerKey, TabMovesTheFocusOn) {
     App app;
-    app.entries.push_back(answered_entry(Status::solved, "x"));
-    app.shown = 0;
-    app.panel_shown = true;
+    app.list.entries.push_back(answered_entry(Status::solved, "x"));
+    app.list.shown = 0;
+    app.list.panel_shown = true;
     app.focus = Focus::Answer;
-    app.answer_key(KeyCode::tab, 0, false, false);
+    app.answer.answer_key(app, KeyCode::tab, 0, false, false);
     EXPECT_EQ(app.focus, Focus::List);
     app.focus = Focus::Answer;
-    app.answer_key(KeyCode::back_tab, 0, false, false);
+    app.answer.answer_key(app, KeyCode::back_tab, 0, false, false);
     EXPECT_EQ(app.focus, Focus::Line);
 }
 
@@ -305,8 +305,8 @@ TEST(AppMake, StartsFromTheFlagsAndTheLoadedHistory) {
     const App app = App::make(flags, Store{}, ui::appearance::AutoSwitch::off, history);
     EXPECT_THAT(app.input.query_recall, ::testing::ElementsAre("a", "b"));
     EXPECT_THAT(app.input.ask_recall, ::testing::ElementsAre("why?"));
-    ASSERT_EQ(app.entries.size(), 3u);
-    const HistoryEntry& first = app.entries[0];
+    ASSERT_EQ(app.list.entries.size(), 3u);
+    const HistoryEntry& first = app.list.entries[0];
     EXPECT_EQ(first.key, "k1");
     EXPECT_EQ(first.at, 1u);
     EXPECT_FALSE(first.from_saved);
@@ -315,20 +315,20 @@ TEST(AppMake, StartsFromTheFlagsAndTheLoadedHistory) {
     // Alternatives come only with steps.
     EXPECT_FALSE(first.options.alternatives_on);
     EXPECT_EQ(first.options.effort, flags.effort);
-    EXPECT_TRUE(app.entries[1].ask);
-    EXPECT_EQ(std::get<EntryOutcome::Stored>(app.entries[2].outcome.value).status, Status::cut);
+    EXPECT_TRUE(app.list.entries[1].ask);
+    EXPECT_EQ(std::get<EntryOutcome::Stored>(app.list.entries[2].outcome.value).status, Status::cut);
 
-    EXPECT_EQ(app.panel, false);
+    EXPECT_EQ(app.list.panel, false);
     EXPECT_EQ(app.effort, flags.effort);
     EXPECT_EQ(app.start_effort, flags.effort);
     EXPECT_TRUE(app.alternatives_on);
     EXPECT_EQ(app.alternatives, 2);
     EXPECT_TRUE(app.why);
     EXPECT_EQ(app.focus, Focus::Line);
-    EXPECT_FALSE(app.shown);
-    EXPECT_TRUE(app.follow_selection);
-    EXPECT_EQ(App::make(flags, Store{}, ui::appearance::AutoSwitch::automatic).panel, std::nullopt);
-    EXPECT_EQ(App::make(flags, Store{}, ui::appearance::AutoSwitch::on).panel, true);
+    EXPECT_FALSE(app.list.shown);
+    EXPECT_TRUE(app.list.follow_selection);
+    EXPECT_EQ(App::make(flags, Store{}, ui::appearance::AutoSwitch::automatic).list.panel, std::nullopt);
+    EXPECT_EQ(App::make(flags, Store{}, ui::appearance::AutoSwitch::on).list.panel, true);
 }
 
 TEST(AppStart, ReadsTheHistoryOnlyWhenItIsKept) {
@@ -338,13 +338,13 @@ TEST(AppStart, ReadsTheHistoryOnlyWhenItIsKept) {
     Store store;
     store.config_dir = folder.path();
     const App kept = App::start({}, store, ui::appearance::AutoSwitch::automatic);
-    EXPECT_EQ(kept.entries.size(), 2u);
+    EXPECT_EQ(kept.list.entries.size(), 2u);
     EXPECT_THAT(kept.input.ask_recall, ::testing::ElementsAre("b"));
     store.history_limit = 0;
-    EXPECT_TRUE(App::start({}, store, ui::appearance::AutoSwitch::automatic).entries.empty());
+    EXPECT_TRUE(App::start({}, store, ui::appearance::AutoSwitch::automatic).list.entries.empty());
     store.history_limit = 500;
     store.config_dir.reset();
-    EXPECT_TRUE(App::start({}, store, ui::appearance::AutoSwitch::automatic).entries.empty());
+    EXPECT_TRUE(App::start({}, store, ui::appearance::AutoSwitch::automatic).list.entries.empty());
 }
 
 TEST(AppInsertEntry, ReplacesTheSameTextAndKindAndKeepsTheListBounded) {
@@ -356,20 +356,20 @@ TEST(AppInsertEntry, ReplacesTheSameTextAndKindAndKeepsTheListBounded) {
     };
     app.insert_entry(entry("x", false));
     app.insert_entry(entry("x", true));
-    app.tab = AnswerTab::Details;
-    app.scroll = 3;
+    app.answer.tab = AnswerTab::Details;
+    app.answer.scroll = 3;
     EXPECT_EQ(app.insert_entry(entry("x", false)), 1u);
-    ASSERT_EQ(app.entries.size(), 2u);
-    EXPECT_TRUE(app.entries[0].ask);
-    EXPECT_EQ(app.shown, 1u);
-    EXPECT_EQ(app.tab, AnswerTab::Result);
-    EXPECT_EQ(app.scroll, 0);
+    ASSERT_EQ(app.list.entries.size(), 2u);
+    EXPECT_TRUE(app.list.entries[0].ask);
+    EXPECT_EQ(app.list.shown, 1u);
+    EXPECT_EQ(app.answer.tab, AnswerTab::Result);
+    EXPECT_EQ(app.answer.scroll, 0);
     for (int i = 0; i < 250; ++i) app.insert_entry(entry("q" + std::to_string(i), false));
-    EXPECT_EQ(app.entries.size(), MIN_LIST_ENTRIES);
-    EXPECT_EQ(app.entries.back().query, "q249");
+    EXPECT_EQ(app.list.entries.size(), MIN_LIST_ENTRIES);
+    EXPECT_EQ(app.list.entries.back().query, "q249");
     app.store.history_limit = 300;
     for (int i = 0; i < 150; ++i) app.insert_entry(entry("r" + std::to_string(i), false));
-    EXPECT_EQ(app.entries.size(), 300u);
+    EXPECT_EQ(app.list.entries.size(), 300u);
 }
 
 }  // namespace

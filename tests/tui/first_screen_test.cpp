@@ -38,7 +38,8 @@ protected:
         return rows;
     }
     void add(std::string query, protocol::Status status) {
-        app_.entries.push_back(HistoryEntry::stored(Record{1, std::move(query), status, "p", std::nullopt, false}, {}));
+        app_.list.entries.push_back(
+            HistoryEntry::stored(Record{1, std::move(query), status, "p", std::nullopt, false}, {}));
     }
 
     App app_{};
@@ -58,7 +59,7 @@ TEST_F(FirstScreen, FitsA52By20Terminal) {
     EXPECT_EQ(rows_of(click::Example{}), (std::vector<std::uint16_t>{11, 12, 13}));
     EXPECT_NE(rows[11].find("integrate(x*exp(x), x)"), std::string::npos);
     EXPECT_TRUE(rows_of(click::Entry{}).empty());
-    EXPECT_FALSE(app_.panel_shown);
+    EXPECT_FALSE(app_.list.panel_shown);
 }
 
 TEST_F(FirstScreen, EightRowsKeepOnlyTheInputAndTheExamples) {
@@ -77,7 +78,7 @@ TEST_F(FirstScreen, RecentEntriesNewestFirstWithTheirGlyphs) {
     running.query = "why?";
     running.ask = true;
     running.outcome.value = EntryOutcome::Ask{std::make_unique<ask::AskOutcome>()};
-    app_.entries.push_back(std::move(running));
+    app_.list.entries.push_back(std::move(running));
     const auto rows = draw(Rect(1, 1, 70, 30));
     const auto entries = rows_of(click::Entry{});
     ASSERT_EQ(entries.size(), 3u);

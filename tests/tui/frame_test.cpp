@@ -74,19 +74,19 @@ HistoryEntry frame_entry(std::string query) {
 // An app that shows an answer, so that the normal layout is drawn.
 App showing_app(std::size_t entries = 1) {
     App app;
-    for (std::size_t i = 0; i < entries; ++i) app.entries.push_back(frame_entry("q" + std::to_string(i)));
-    app.shown = 0;
+    for (std::size_t i = 0; i < entries; ++i) app.list.entries.push_back(frame_entry("q" + std::to_string(i)));
+    app.list.shown = 0;
     return app;
 }
 
 TEST(FrameGeometry, TooSmallShowsOnlyTheMessage) {
     for (const auto& [w, h] : std::vector<std::pair<std::uint16_t, std::uint16_t>>{{39, 30}, {100, 9}}) {
         App app = showing_app();
-        app.panel_shown = true;
+        app.list.panel_shown = true;
         FrameProbe probe;
         EXPECT_FALSE(probe.draw(app, w, h).has_value()) << w << "x" << h;
         EXPECT_TRUE(app.click_regions.empty());
-        EXPECT_FALSE(app.panel_shown);
+        EXPECT_FALSE(app.list.panel_shown);
         EXPECT_FALSE(probe.header || probe.input || probe.answer);
         EXPECT_TRUE(probe.buffer.rows()[0].starts_with("The terminal is too small")) << probe.buffer.rows()[0];
     }
@@ -139,13 +139,13 @@ TEST(FrameGeometry, AnswerHeightAndThePanel) {
              {"entries let through and the title", true, 3, 1, "", Rect(1, 7, 98, 4), Rect(1, 13, 98, 3)},
          }) {
         App app = showing_app(c.entries);
-        app.panel = c.panel;
-        app.search = c.search;
+        app.list.panel = c.panel;
+        app.list.search = c.search;
         FrameProbe probe(c.answer_rows);
         probe.draw(app, 100, 30);
         EXPECT_EQ(probe.answer, c.answer) << c.name;
         EXPECT_EQ(probe.list, c.list) << c.name;
-        EXPECT_EQ(app.panel_shown, c.list.has_value()) << c.name;
+        EXPECT_EQ(app.list.panel_shown, c.list.has_value()) << c.name;
     }
 }
 
@@ -153,28 +153,28 @@ TEST(FrameGeometry, PanelOnWithAnEmptyListAndAutomaticOnATallTerminal) {
     App app;
     FrameProbe probe;
     // 60 rows are tall enough for the automatic panel, but an empty list draws none.
-    app.panel = std::nullopt;
-    app.shown = std::nullopt;
+    app.list.panel = std::nullopt;
+    app.list.shown = std::nullopt;
     probe.draw(app, 45, 60);  // too narrow for the first screen
-    EXPECT_FALSE(app.panel_shown);
-    app.panel = true;
+    EXPECT_FALSE(app.list.panel_shown);
+    app.list.panel = true;
     probe.draw(app, 45, 60);
-    EXPECT_TRUE(app.panel_shown);
+    EXPECT_TRUE(app.list.panel_shown);
     ASSERT_TRUE(probe.list);
     EXPECT_EQ(probe.list->height, 1);
 }
 
 TEST(FrameGeometry, AnOverlayRegistersDismissFirstAndHasNoCursorOrMenu) {
     App app = showing_app();
-    app.overlay = Overlay::Help;
+    app.pages.overlay = Overlay::Help;
     app.input.completions = {CompletionItem{.label = "sin", .detail = "sine"}, CompletionItem{.label = "sinh"}};
-    app.panel_shown = true;
+    app.list.panel_shown = true;
     FrameProbe probe;
     EXPECT_FALSE(probe.draw(app, 100, 30).has_value());
     ASSERT_EQ(app.click_regions.size(), 1u);
     EXPECT_EQ(app.click_regions[0], (ClickRegion{click::Dismiss{}, Rect(0, 0, 100, 30)}));
     EXPECT_EQ(probe.page, Rect(1, 3, 98, 26));
-    EXPECT_TRUE(app.panel_shown);
+    EXPECT_TRUE(app.list.panel_shown);
     EXPECT_FALSE(probe.input);
 }
 
@@ -216,7 +216,7 @@ TEST(FrameGeometry, TheCompletionMenuNeedsTwoRowsAndTakesClicksOverTheAnswer) {
 
 TEST(FrameClicks, ThePopupTakesPressesAndItsCloseButtonDismisses) {
     App app = showing_app();
-    app.overlay = Overlay::Help;
+    app.pages.overlay = Overlay::Help;
     FrameProbe probe;
     probe.pieces.page = [](term::Frame& frame, App& shown, const Rect& r, const view::Appearance& look) {
         view::popup(frame.buffer, shown, r, {{{"Keys", {}}, {}}}, {}, look);
@@ -229,17 +229,17 @@ TEST(FrameClicks, ThePopupTakesPressesAndItsCloseButtonDismisses) {
     };
     // Inside the popup: its area takes the press; beside it: Dismiss under everything.
     press(10, 10);
-    EXPECT_EQ(app.overlay, Overlay::Help);
+    EXPECT_EQ(app.pages.overlay, Overlay::Help);
     const ClickRegion close = app.click_regions.back();
     ASSERT_TRUE(std::holds_alternative<click::Dismiss>(close.target));
     EXPECT_EQ(close.area.y, 3);
     press(close.area.x, close.area.y);
-    EXPECT_EQ(app.overlay, std::nullopt);
+    EXPECT_EQ(app.pages.overlay, std::nullopt);
 
-    app.overlay = Overlay::Help;
+    app.pages.overlay = Overlay::Help;
     probe.draw(app, 100, 30);
     press(90, 20);
-    EXPECT_EQ(app.overlay, std::nullopt);
+    EXPECT_EQ(app.pages.overlay, std::nullopt);
 }
 
 TEST(FrameTerminal, AFailedWriteIsAnStdoutError) {

@@ -361,8 +361,8 @@ TEST(WorkbenchFooter, KeepsTheHintsThatFitBesideTheNotice) {
              {"a notice wider than the footer", 20, "Copied to the clipboard", "Copied to the clipbo"},
          }) {
         App app;
-        app.entries.push_back(box_entry());
-        app.shown = 0;
+        app.list.entries.push_back(box_entry());
+        app.list.shown = 0;
         if (c.notice) app.notice = Notice{*c.notice, {}, true};
         term::Buffer buffer(Rect(0, 0, c.width, 1));
         draw_footer(buffer, app, Rect(0, 0, c.width, 1), box_look());
@@ -377,9 +377,9 @@ TEST(WorkbenchFooter, TheHintSetFollowsThePageTheMenuAndTheFocus) {
         std::string first_hint;
     };
     for (const Case& c : std::vector<Case>{
-             {"line, nothing shown", [](App& app) { app.shown.reset(); }, "Enter run \u00B7 Tab complete"},
+             {"line, nothing shown", [](App& app) { app.list.shown.reset(); }, "Enter run \u00B7 Tab complete"},
              {"line, shown", [](App&) {}, "Enter run \u00B7 Tab answer"},
-             {"ask, nothing shown", [](App& app) { app.input.mode = Mode::Ask, app.shown.reset(); },
+             {"ask, nothing shown", [](App& app) { app.input.mode = Mode::Ask, app.list.shown.reset(); },
               "Enter ask \u00B7 F1 help"},
              {"ask, shown", [](App& app) { app.input.mode = Mode::Ask; }, "Enter ask \u00B7 Tab answer"},
              {"open menu",
@@ -392,16 +392,17 @@ TEST(WorkbenchFooter, TheHintSetFollowsThePageTheMenuAndTheFocus) {
              {"list", [](App& app) { app.focus = Focus::List; }, "Enter use"},
              {"help page over an open menu",
               [](App& app) {
-                  app.overlay = Overlay::Help, app.input.menu_open = true, app.input.completions = {CompletionItem{}};
+                  app.pages.overlay = Overlay::Help, app.input.menu_open = true,
+                  app.input.completions = {CompletionItem{}};
               },
               "Up/Down scroll \u00B7 Esc close"},
-             {"options", [](App& app) { app.overlay = Overlay::Options; }, "Up/Down choose \u00B7 Left/Right"},
-             {"list page", [](App& app) { app.overlay = Overlay::ListPage; }, "Enter use"},
-             {"wipe", [](App& app) { app.overlay = Overlay::WipeAnswers; }, "y wipe"},
+             {"options", [](App& app) { app.pages.overlay = Overlay::Options; }, "Up/Down choose \u00B7 Left/Right"},
+             {"list page", [](App& app) { app.pages.overlay = Overlay::ListPage; }, "Enter use"},
+             {"wipe", [](App& app) { app.pages.overlay = Overlay::WipeAnswers; }, "y wipe"},
          }) {
         App app;
-        app.entries.push_back(box_entry());
-        app.shown = 0;
+        app.list.entries.push_back(box_entry());
+        app.list.shown = 0;
         c.set(app);
         term::Buffer buffer(Rect(0, 0, 120, 1));
         draw_footer(buffer, app, Rect(0, 0, 120, 1), box_look());

@@ -120,17 +120,17 @@ TEST(InputLineKeys, MovingAndDeletingGoByWholeCharacters) {
 
 TEST(InputLineKeys, LeftAndDownOnAnEmptyLineWithAnAnswerTurnToTheAnswer) {
     App app;
-    app.entries.push_back(line_answer_entry("x", {}));
-    app.shown = 0;
-    app.scroll = 4;
+    app.list.entries.push_back(line_answer_entry("x", {}));
+    app.list.shown = 0;
+    app.answer.scroll = 4;
     press(app, KeyCode::left);
-    EXPECT_EQ(app.tab, AnswerTab::Details);
-    EXPECT_EQ(app.scroll, 0);
+    EXPECT_EQ(app.answer.tab, AnswerTab::Details);
+    EXPECT_EQ(app.answer.scroll, 0);
     press(app, KeyCode::right);
-    EXPECT_EQ(app.tab, AnswerTab::Result);
+    EXPECT_EQ(app.answer.tab, AnswerTab::Result);
     // With Ctrl the key stays the cursor's.
     app.input.edit_line(app, KeyCode::right, 0, true, false);
-    EXPECT_EQ(app.tab, AnswerTab::Result);
+    EXPECT_EQ(app.answer.tab, AnswerTab::Result);
     press(app, KeyCode::down);
     EXPECT_EQ(app.focus, Focus::Answer);
 
@@ -139,21 +139,21 @@ TEST(InputLineKeys, LeftAndDownOnAnEmptyLineWithAnAnswerTurnToTheAnswer) {
     app.input.cursor = 2;
     press(app, KeyCode::left);
     EXPECT_EQ(app.input.cursor, 1u);
-    EXPECT_EQ(app.tab, AnswerTab::Result);
+    EXPECT_EQ(app.answer.tab, AnswerTab::Result);
     press(app, KeyCode::down);
     EXPECT_EQ(app.focus, Focus::Line);
 }
 
 TEST(InputLineKeys, PageKeysScrollTheAnswerWithinItsRows) {
     App app = line_app("x");
-    app.scroll_max = 10;
+    app.answer.scroll_max = 10;
     press(app, KeyCode::page_down);
-    EXPECT_EQ(app.scroll, 8);
+    EXPECT_EQ(app.answer.scroll, 8);
     press(app, KeyCode::page_down);
-    EXPECT_EQ(app.scroll, 10);
+    EXPECT_EQ(app.answer.scroll, 10);
     press(app, KeyCode::page_up);
     press(app, KeyCode::page_up);
-    EXPECT_EQ(app.scroll, 0);
+    EXPECT_EQ(app.answer.scroll, 0);
 }
 
 TEST(InputLineSubmit, EnterSendsTheTrimmedTextOnceAndNothingForBlanks) {
@@ -220,19 +220,19 @@ TEST(InputLineRecall, ShowsTheEntryOfTheTextAndBringsBackItsOptions) {
     made.alternatives = 3;
     made.why = true;
     made.effort = protocol::EffortChoice{protocol::EffortChoice::Credits{250}};
-    app.entries.push_back(line_answer_entry("diff(x^2, x)", made));
-    app.entries.push_back(
+    app.list.entries.push_back(line_answer_entry("diff(x^2, x)", made));
+    app.list.entries.push_back(
         HistoryEntry::stored(Record{1, "sin(x)", protocol::Status::solved, "", std::nullopt, false}, QueryOptions{}));
     app.input.query_recall = {"diff(x^2, x)", "sin(x)"};
     app.steps = false;
 
     // A stored entry is shown, but its options are only those of the start.
     press(app, KeyCode::up);
-    EXPECT_EQ(app.shown, 1u);
+    EXPECT_EQ(app.list.shown, 1u);
     EXPECT_FALSE(app.steps);
 
     press(app, KeyCode::up);
-    EXPECT_EQ(app.shown, 0u);
+    EXPECT_EQ(app.list.shown, 0u);
     EXPECT_EQ(app.query_options(), made);
 }
 
@@ -259,8 +259,8 @@ TEST(InputLineCheck, QueryLinesAreCheckedUpTo4096Bytes) {
 TEST(InputLineCheck, AskModeHasNoCheckSignatureOrMenuAndTabMovesTheFocus) {
     App app;
     app.input.mode = Mode::Ask;
-    app.entries.push_back(line_answer_entry("x", {}));
-    app.shown = 0;
+    app.list.entries.push_back(line_answer_entry("x", {}));
+    app.list.shown = 0;
     type_into(app, U"integrat(co");
     EXPECT_TRUE(app.input.diagnostics.empty());
     EXPECT_FALSE(app.input.signature);

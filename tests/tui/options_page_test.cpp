@@ -152,14 +152,14 @@ TEST_F(OptionsPage, RunOptionsChangeTheApp) {
 }
 
 TEST_F(OptionsPage, ClearRowsOpenTheConfirmationAndReturnToThePage) {
-    app_.overlay = Overlay::Options;
+    app_.pages.overlay = Overlay::Options;
     EXPECT_EQ(settings::change_option(app_, OptionRow::clear_history, 1), Action{});
-    EXPECT_EQ(app_.overlay, Overlay::WipeHistory);
-    EXPECT_EQ(app_.overlay_back, Overlay::Options);
-    app_.overlay = Overlay::Help;
+    EXPECT_EQ(app_.pages.overlay, Overlay::WipeHistory);
+    EXPECT_EQ(app_.pages.overlay_back, Overlay::Options);
+    app_.pages.overlay = Overlay::Help;
     settings::change_option(app_, OptionRow::clear_answers, 1);
-    EXPECT_EQ(app_.overlay, Overlay::WipeAnswers);
-    EXPECT_EQ(app_.overlay_back, std::nullopt);
+    EXPECT_EQ(app_.pages.overlay, Overlay::WipeAnswers);
+    EXPECT_EQ(app_.pages.overlay_back, std::nullopt);
 }
 
 TEST(OptionsSizes, KilobytesRoundUpMegabytesHaveOneDecimal) {

@@ -51,23 +51,23 @@ bool pages_has(const std::vector<std::string>& rows, std::string_view text) {
 }
 
 TEST_F(WorkbenchPages, UsagePageBeforeAndAfterTheTask) {
-    app_.overlay = Overlay::Usage;
+    app_.pages.overlay = Overlay::Usage;
     auto rows = frame(80, 24);
     EXPECT_TRUE(pages_has(rows, render_message_id("tui-title-usage")));
     EXPECT_TRUE(pages_has(rows, render_message_id("tui-title-working")));
-    app_.usage_lines = {term::TextLine{{{"could not reach the service", {}}}, {}, {}}};
+    app_.pages.usage_lines = {term::TextLine{{{"could not reach the service", {}}}, {}, {}}};
     rows = frame(80, 24);
     EXPECT_FALSE(pages_has(rows, render_message_id("tui-title-working")));
     EXPECT_TRUE(pages_has(rows, "could not reach the service"));
 }
 
 TEST_F(WorkbenchPages, HelpPageScrollsWithTheAnswerOffset) {
-    app_.overlay = Overlay::Help;
+    app_.pages.overlay = Overlay::Help;
     auto rows = frame(80, 12);
-    EXPECT_GT(app_.scroll_max, 0);
+    EXPECT_GT(app_.answer.scroll_max, 0);
     const std::string first = render_message_id("tui-help").substr(0, 12);
     EXPECT_TRUE(pages_has(rows, first));
-    app_.scroll = app_.scroll_max;
+    app_.answer.scroll = app_.answer.scroll_max;
     rows = frame(80, 12);
     EXPECT_FALSE(pages_has(rows, first));
 }
@@ -86,7 +86,7 @@ TEST_F(WorkbenchPages, DialogSizeAndPlace) {
          }) {
         look_.settings.borders = c.borders;
         app_ = App{};
-        app_.overlay = Overlay::WipeAnswers;
+        app_.pages.overlay = Overlay::WipeAnswers;
         const auto rows = frame(c.width, c.height);
         ASSERT_TRUE(dialog().has_value());
         EXPECT_EQ(*dialog(), c.expected) << c.width << "x" << c.height;
@@ -103,8 +103,9 @@ TEST_F(WorkbenchPages, DialogSizeAndPlace) {
 }
 
 TEST_F(WorkbenchPages, ButtonsAreCentredAndTakeClicks) {
-    app_.overlay = Overlay::WipeHistory;
-    app_.entries.push_back(HistoryEntry::stored(Record{1, "x", protocol::Status::solved, "", std::nullopt, false}, {}));
+    app_.pages.overlay = Overlay::WipeHistory;
+    app_.list.entries.push_back(
+        HistoryEntry::stored(Record{1, "x", protocol::Status::solved, "", std::nullopt, false}, {}));
     const auto rows = frame(80, 24);
     const Rect d = *dialog();
     const std::string yes = " " + render_message_id("tui-wipe-yes") + " ";
@@ -127,8 +128,8 @@ TEST_F(WorkbenchPages, ButtonsAreCentredAndTakeClicks) {
 }
 
 TEST_F(WorkbenchPages, ThePageBehindIsDimmedOnlyWhenWide) {
-    app_.overlay = Overlay::WipeHistory;
-    app_.overlay_back = Overlay::Options;
+    app_.pages.overlay = Overlay::WipeHistory;
+    app_.pages.overlay_back = Overlay::Options;
     const std::string label = render_message_id("tui-set-mode");
     // 87 columns: the options page stays visible, dimmed, and takes no clicks.
     auto rows = frame(87, 30);
@@ -149,7 +150,7 @@ TEST_F(WorkbenchPages, ThePageBehindIsDimmedOnlyWhenWide) {
     rows = frame(86, 30);
     EXPECT_FALSE(pages_has(rows, label));
     // Opened from the panel: a blank body under the dialog.
-    app_.overlay_back.reset();
+    app_.pages.overlay_back.reset();
     rows = frame(100, 30);
     EXPECT_FALSE(pages_has(rows, label));
     EXPECT_TRUE(dialog().has_value());

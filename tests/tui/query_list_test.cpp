@@ -45,11 +45,11 @@ struct ListBench {
     }
     std::filesystem::path history() const { return folder.path() / "history.jsonl"; }
     void type(std::string_view text) {
-        for (const char c : text) app.list_key(KeyCode::character, static_cast<char32_t>(c), false, false);
+        for (const char c : text) app.list.list_key(app, KeyCode::character, static_cast<char32_t>(c), false, false);
     }
     std::vector<std::string> visible_queries() const {
         std::vector<std::string> out;
-        for (const std::size_t i : app.visible_entries()) out.push_back(app.entries[i].query);
+        for (const std::size_t i : app.list.visible_entries()) out.push_back(app.list.entries[i].query);
         return out;
     }
 };
@@ -58,41 +58,41 @@ CliError stop_error() { return CliError::make(1, protocol::ErrorCode::internal, 
 
 TEST(QueryListSearch, TrimsAndLowersEachCharacterOnQueryAndPreview) {
     ListBench bench;
-    bench.app.entries =
+    bench.app.list.entries =
         entries_of(listed("sin(x)"), listed("q1", "ABC result"), listed("xabcx"), listed("ασ"), listed("other"));
-    bench.app.search = "  ABC ";
+    bench.app.list.search = "  ABC ";
     EXPECT_THAT(bench.visible_queries(), ::testing::ElementsAre("xabcx", "q1"));
     // Each code point on its own: a capital sigma at the end stays σ, not ς.
-    bench.app.search = "ΑΣ";
+    bench.app.list.search = "ΑΣ";
     EXPECT_THAT(bench.visible_queries(), ::testing::ElementsAre("ασ"));
-    bench.app.search = "";
+    bench.app.list.search = "";
     EXPECT_EQ(bench.visible_queries().size(), 5u);
 }
 
 TEST(QueryListSearch, HidingTheShownEntrySelectsTheNewestMatchAndPutsItOnTheLine) {
     ListBench bench;
     App& app = bench.app;
-    app.entries = entries_of(listed("cos(x)"), listed("cosh(x)"), listed("sin(x)"));
+    app.list.entries = entries_of(listed("cos(x)"), listed("cosh(x)"), listed("sin(x)"));
     app.use_entry(2);
     bench.type("co");
-    EXPECT_EQ(app.shown, 1u);
+    EXPECT_EQ(app.list.shown, 1u);
     EXPECT_EQ(app.input.line, "cosh(x)");
     EXPECT_TRUE(app.input.line_from_entry);
     // Still visible: nothing moves.
     app.use_entry(0);
     bench.type("s(");
-    EXPECT_EQ(app.shown, 0u);
-    app.list_key(KeyCode::backspace, 0, false, false);
-    EXPECT_EQ(app.search, "cos");
-    app.list_key(KeyCode::esc, 0, false, false);
-    EXPECT_EQ(app.search, "");
+    EXPECT_EQ(app.list.shown, 0u);
+    app.list.list_key(app, KeyCode::backspace, 0, false, false);
+    EXPECT_EQ(app.list.search, "cos");
+    app.list.list_key(app, KeyCode::esc, 0, false, false);
+    EXPECT_EQ(app.list.search, "");
     EXPECT_EQ(app.focus, Focus::Line);
 }
 
 TEST(QueryListKeys, MoveWithinTheVisibleRowsAndEnterMakesTheLineEditable) {
     ListBench bench;
     App& app = bench.app;
-    for (int i = 0; i < 12; ++i) app.entries.push_back(listed("q" + std::to_string(i)));
+    for (int i = 0; i < 12; ++i) app.list.entries.push_back(listed("q" + std::to_string(i)));
     struct Step {
         KeyCode code;
         std::size_t shown;
@@ -101,43 +101,43 @@ TEST(QueryListKeys, MoveWithinTheVisibleRowsAndEnterMakesTheLineEditable) {
     for (const Step& s : {Step{KeyCode::down, 11}, Step{KeyCode::down, 10}, Step{KeyCode::up, 11},
                           Step{KeyCode::up, 11}, Step{KeyCode::page_down, 3}, Step{KeyCode::page_down, 0},
                           Step{KeyCode::home, 11}, Step{KeyCode::end, 0}, Step{KeyCode::page_up, 8}}) {
-        app.list_key(s.code, 0, false, false);
-        EXPECT_EQ(app.shown, s.shown) << static_cast<int>(s.code);
+        app.list.list_key(app, s.code, 0, false, false);
+        EXPECT_EQ(app.list.shown, s.shown) << static_cast<int>(s.code);
     }
-    app.overlay = Overlay::ListPage;
+    app.pages.overlay = Overlay::ListPage;
     app.focus = Focus::List;
-    app.list_key(KeyCode::enter, 0, false, false);
+    app.list.list_key(app, KeyCode::enter, 0, false, false);
     EXPECT_EQ(app.input.line, "q8");
     EXPECT_FALSE(app.input.line_from_entry);
-    EXPECT_FALSE(app.overlay);
+    EXPECT_FALSE(app.pages.overlay);
     EXPECT_EQ(app.focus, Focus::Line);
 
-    app.list_key(KeyCode::character, U'k', true, false);
-    EXPECT_EQ(app.overlay, Overlay::WipeHistory);
-    EXPECT_FALSE(app.overlay_back);
+    app.list.list_key(app, KeyCode::character, U'k', true, false);
+    EXPECT_EQ(app.pages.overlay, Overlay::WipeHistory);
+    EXPECT_FALSE(app.pages.overlay_back);
     // Characters with Ctrl or Alt do not search.
-    app.list_key(KeyCode::character, U'x', false, true);
-    EXPECT_EQ(app.search, "");
+    app.list.list_key(app, KeyCode::character, U'x', false, true);
+    EXPECT_EQ(app.list.search, "");
 }
 
 TEST(QueryListKeys, ThePanelHandsTheFocusOnAndIgnoresFunctionKeys) {
     ListBench bench;
     App& app = bench.app;
-    app.entries = entries_of(listed("a"), listed("b"));
+    app.list.entries = entries_of(listed("a"), listed("b"));
     app.focus = Focus::List;
-    app.history_key(KeyCode::right, 0, false, false);
+    app.list.history_key(app, KeyCode::right, 0, false, false);
     EXPECT_EQ(app.focus, Focus::List);  // nothing shown yet
-    app.history_key(KeyCode::function, 0, false, false);
-    app.history_key(KeyCode::insert, 0, false, false);
-    EXPECT_FALSE(app.shown);
-    app.history_key(KeyCode::down, 0, false, false);
-    EXPECT_EQ(app.shown, 1u);
-    app.history_key(KeyCode::right, 0, false, false);
+    app.list.history_key(app, KeyCode::function, 0, false, false);
+    app.list.history_key(app, KeyCode::insert, 0, false, false);
+    EXPECT_FALSE(app.list.shown);
+    app.list.history_key(app, KeyCode::down, 0, false, false);
+    EXPECT_EQ(app.list.shown, 1u);
+    app.list.history_key(app, KeyCode::right, 0, false, false);
     EXPECT_EQ(app.focus, Focus::Answer);
     app.focus = Focus::List;
-    app.history_key(KeyCode::left, 0, true, false);
+    app.list.history_key(app, KeyCode::left, 0, true, false);
     EXPECT_EQ(app.focus, Focus::List);
-    app.history_key(KeyCode::left, 0, false, false);
+    app.list.history_key(app, KeyCode::left, 0, false, false);
     EXPECT_EQ(app.focus, Focus::Line);
 }
 
@@ -159,10 +159,10 @@ TEST(QueryListShow, AStoredEntryIsReadBackFromItsSavedAnswer) {
     std::filesystem::create_directories(*app.store.answers_dir);
     write_bytes(*store::answer_path(app.store, key), text);
 
-    app.entries =
+    app.list.entries =
         entries_of(listed("integrate(x, x)", "x^2/2", false, key), listed("gone", "", false, "0123456789abcdef"));
     app.use_entry(0);
-    const HistoryEntry& entry = app.entries[0];
+    const HistoryEntry& entry = app.list.entries[0];
     ASSERT_TRUE(std::holds_alternative<EntryOutcome::Answer>(entry.outcome.value));
     EXPECT_TRUE(entry.from_saved);
     EXPECT_EQ(entry.at, 1700000000u);
@@ -175,8 +175,8 @@ TEST(QueryListShow, AStoredEntryIsReadBackFromItsSavedAnswer) {
     EXPECT_EQ(app.effort, saved.request.effort);
 
     app.show_entry(1);
-    EXPECT_TRUE(std::holds_alternative<EntryOutcome::Stored>(app.entries[1].outcome.value));
-    EXPECT_EQ(app.shown, 1u);
+    EXPECT_TRUE(std::holds_alternative<EntryOutcome::Stored>(app.list.entries[1].outcome.value));
+    EXPECT_EQ(app.list.shown, 1u);
     EXPECT_EQ(app.input.line, "integrate(x, x)");  // showing does not touch the line
 }
 
@@ -192,11 +192,11 @@ TEST(QueryListForget, RemovesEveryLineOfTheTextAndItsSavedAnswers) {
                 "[2,\"y\",\"solved\",\"\",\"00000000000000bb\"]\n"
                 "[4,\"\xff\xfe\",\"solved\"]\n"
                 "[5,\"z\",\"solved\"]\n");
-    app.entries = entries_of(listed("z"), listed("x", "", true), listed("y"), listed("x"));
+    app.list.entries = entries_of(listed("z"), listed("x", "", true), listed("y"), listed("x"));
     app.input.query_recall = {"x", "y", "x"};
     app.input.ask_recall = {"x"};
     app.use_entry(3);
-    app.list_key(KeyCode::delete_, 0, false, false);
+    app.list.list_key(app, KeyCode::delete_, 0, false, false);
 
     const auto left = store::load_history(app.store);
     ASSERT_TRUE(left);
@@ -208,8 +208,8 @@ TEST(QueryListForget, RemovesEveryLineOfTheTextAndItsSavedAnswers) {
     EXPECT_THAT(app.input.query_recall, ::testing::ElementsAre("y"));
     EXPECT_THAT(app.input.ask_recall, ::testing::ElementsAre("x"));
     // The next older visible entry takes its place; the ask of the same text stays listed.
-    ASSERT_EQ(app.entries.size(), 3u);
-    EXPECT_EQ(app.shown, 2u);
+    ASSERT_EQ(app.list.entries.size(), 3u);
+    EXPECT_EQ(app.list.shown, 2u);
     EXPECT_EQ(app.input.line, "y");
     ASSERT_TRUE(app.notice);
     EXPECT_TRUE(app.notice->ok);
@@ -217,26 +217,26 @@ TEST(QueryListForget, RemovesEveryLineOfTheTextAndItsSavedAnswers) {
     // The oldest has no older neighbour: the next newer one is taken.
     app.use_entry(0);
     app.forget_selected();
-    EXPECT_EQ(app.entries[*app.shown].query, "x");
+    EXPECT_EQ(app.list.entries[*app.list.shown].query, "x");
 }
 
 TEST(QueryListForget, TheOnlyEntryLeavesNothingShownAndTheLineAsItWas) {
     ListBench bench;
     App& app = bench.app;
-    app.entries = entries_of(listed("a"));
+    app.list.entries = entries_of(listed("a"));
     app.show_entry(0);
     app.input.line = "typed";
     app.forget_selected();
-    EXPECT_TRUE(app.entries.empty());
-    EXPECT_FALSE(app.shown);
+    EXPECT_TRUE(app.list.entries.empty());
+    EXPECT_FALSE(app.list.shown);
     EXPECT_EQ(app.input.line, "typed");
     // Nothing shown, or the shown entry hidden by the search: nothing forgotten.
-    app.entries = entries_of(listed("a"), listed("b"));
+    app.list.entries = entries_of(listed("a"), listed("b"));
     app.forget_selected();
     app.show_entry(0);
-    app.search = "b";
+    app.list.search = "b";
     app.forget_selected();
-    EXPECT_EQ(app.entries.size(), 2u);
+    EXPECT_EQ(app.list.entries.size(), 2u);
 }
 
 TEST(QueryListForget, LeavesAHistoryItCannotReadOrDoesNotKeepByteForByte) {
@@ -245,20 +245,20 @@ TEST(QueryListForget, LeavesAHistoryItCannotReadOrDoesNotKeepByteForByte) {
         ListBench bench;
         write_bytes(bench.history(), bytes);
         bench.app.store.history_limit = 0;
-        bench.app.entries = entries_of(listed("a"));
+        bench.app.list.entries = entries_of(listed("a"));
         bench.app.show_entry(0);
         bench.app.forget_selected();
         EXPECT_EQ(read_bytes(bench.history()), bytes);
-        EXPECT_TRUE(bench.app.entries.empty());
+        EXPECT_TRUE(bench.app.list.entries.empty());
     }
     {
         ListBench bench;
         std::filesystem::create_directory(bench.history());
-        bench.app.entries = entries_of(listed("a"));
+        bench.app.list.entries = entries_of(listed("a"));
         bench.app.show_entry(0);
         bench.app.forget_selected();
         EXPECT_TRUE(std::filesystem::is_directory(bench.history()));
-        EXPECT_TRUE(bench.app.entries.empty());
+        EXPECT_TRUE(bench.app.list.entries.empty());
     }
 }
 
@@ -266,22 +266,22 @@ TEST(QueryListWipe, CountsTheLargerOfRecordsAndEntriesAndReturnsToThePage) {
     ListBench bench;
     App& app = bench.app;
     write_bytes(bench.history(), "[1,\"a\",\"solved\"]\n[2,\"b\",\"solved\"]\n[3,\"c\",\"solved\"]\n");
-    app.entries = entries_of(listed("a"), listed("b"), listed("c"), listed("d"), listed("e"));
+    app.list.entries = entries_of(listed("a"), listed("b"), listed("c"), listed("d"), listed("e"));
     app.input.query_recall = {"a"};
     app.show_entry(1);
-    app.search = "a";
+    app.list.search = "a";
     app.focus = Focus::List;
-    app.overlay_back = Overlay::ListPage;
-    app.overlay = Overlay::WipeHistory;
+    app.pages.overlay_back = Overlay::ListPage;
+    app.pages.overlay = Overlay::WipeHistory;
     app.wipe();
     EXPECT_FALSE(std::filesystem::exists(bench.history()));
-    EXPECT_TRUE(app.entries.empty());
+    EXPECT_TRUE(app.list.entries.empty());
     EXPECT_TRUE(app.input.query_recall.empty());
-    EXPECT_FALSE(app.shown);
-    EXPECT_EQ(app.search, "");
+    EXPECT_FALSE(app.list.shown);
+    EXPECT_EQ(app.list.search, "");
     EXPECT_EQ(app.focus, Focus::Line);
-    EXPECT_EQ(app.overlay, Overlay::ListPage);
-    EXPECT_FALSE(app.overlay_back);
+    EXPECT_EQ(app.pages.overlay, Overlay::ListPage);
+    EXPECT_FALSE(app.pages.overlay_back);
     ASSERT_TRUE(app.notice);
     EXPECT_EQ(app.notice->text, "forgot 5 queries");
 
@@ -289,12 +289,12 @@ TEST(QueryListWipe, CountsTheLargerOfRecordsAndEntriesAndReturnsToThePage) {
     write_bytes(*app.store.answers_dir / "00000000000000aa.json", "{}");
     write_bytes(*app.store.answers_dir / "00000000000000bb.json", "{}");
     app.stats.answer_files = 9;
-    app.overlay = Overlay::WipeAnswers;
+    app.pages.overlay = Overlay::WipeAnswers;
     app.wipe();
     EXPECT_TRUE(std::filesystem::is_empty(*app.store.answers_dir));
     EXPECT_EQ(app.notice->text, "deleted 2 saved answers");
     EXPECT_EQ(app.stats.answer_files, 0u);
-    EXPECT_FALSE(app.overlay);
+    EXPECT_FALSE(app.pages.overlay);
 }
 
 TEST(QueryListAsk, AnAskEndingInAnErrorKeepsWhatItProduced) {
@@ -310,7 +310,7 @@ TEST(QueryListAsk, AnAskEndingInAnErrorKeepsWhatItProduced) {
                                            {"text arrived", "partial answer", true, false, true}}) {
         ListBench bench;
         App& app = bench.app;
-        app.entries = entries_of(listed("other"));
+        app.list.entries = entries_of(listed("other"));
         if (c.running) {
             HistoryEntry entry;
             entry.query = "why?";
@@ -323,10 +323,10 @@ TEST(QueryListAsk, AnAskEndingInAnErrorKeepsWhatItProduced) {
         EXPECT_FALSE(std::filesystem::exists(bench.history())) << c.name;
         app.input.line_from_entry = true;
         app.finish_ask("why?", stop_error());
-        ASSERT_EQ(app.entries.size(), 2u) << c.name;
-        const HistoryEntry& last = app.entries.back();
+        ASSERT_EQ(app.list.entries.size(), 2u) << c.name;
+        const HistoryEntry& last = app.list.entries.back();
         EXPECT_TRUE(last.ask) << c.name;
-        EXPECT_EQ(app.shown, 1u) << c.name;
+        EXPECT_EQ(app.list.shown, 1u) << c.name;
         EXPECT_EQ(std::holds_alternative<EntryOutcome::Failed>(last.outcome.value), c.failed_entry) << c.name;
         if (c.failed_entry) {
             EXPECT_FALSE(app.input.line_from_entry) << c.name;
@@ -352,10 +352,10 @@ TEST(QueryListAsk, PersistFinishesTheNewestRunningAskOfTheQuestion) {
     outcome->text = "because";
     entry.outcome.value = EntryOutcome::Ask{std::move(outcome)};
     app.record_entry(std::move(entry));
-    app.follow_selection = false;
+    app.list.follow_selection = false;
     app.persist_entry("why?");
-    EXPECT_TRUE(std::get<EntryOutcome::Ask>(app.entries[0].outcome.value).outcome->finished);
-    EXPECT_TRUE(app.follow_selection);
+    EXPECT_TRUE(std::get<EntryOutcome::Ask>(app.list.entries[0].outcome.value).outcome->finished);
+    EXPECT_TRUE(app.list.follow_selection);
     // Once finished it is not written again.
     app.persist_entry("why?");
     const auto history = store::load_history(app.store);
@@ -366,30 +366,30 @@ TEST(QueryListAsk, PersistFinishesTheNewestRunningAskOfTheQuestion) {
 
 TEST(QueryListWheel, ScrollsTheListUnderThePointerElseTheAnswer) {
     App app;
-    app.scroll_max = 10;
-    app.scroll = 1;
+    app.answer.scroll_max = 10;
+    app.answer.scroll = 1;
     app.add_click_region(click::Area{click::Area::Kind::list}, term::Rect(0, 10, 40, 5));
     app.add_click_region(click::Entry{0}, term::Rect(0, 11, 40, 1));
     app.scroll_wheel(3, 11, 1);
-    EXPECT_EQ(app.list_scroll, 3u);
-    EXPECT_FALSE(app.follow_selection);
+    EXPECT_EQ(app.list.list_scroll, 3u);
+    EXPECT_FALSE(app.list.follow_selection);
     app.scroll_wheel(3, 11, -1);
     app.scroll_wheel(3, 11, -1);
-    EXPECT_EQ(app.list_scroll, 0u);
+    EXPECT_EQ(app.list.list_scroll, 0u);
     app.scroll_wheel(3, 2, -1);
-    EXPECT_EQ(app.scroll, 0);
+    EXPECT_EQ(app.answer.scroll, 0);
     app.scroll_wheel(3, 2, 1);
     app.scroll_wheel(3, 2, 1);
     app.scroll_wheel(3, 2, 1);
     app.scroll_wheel(3, 2, 1);
-    EXPECT_EQ(app.scroll, 10);
-    app.overlay = Overlay::Options;
+    EXPECT_EQ(app.answer.scroll, 10);
+    app.pages.overlay = Overlay::Options;
     app.options.row = settings::OptionRow::clear_answers;
     app.scroll_wheel(3, 11, 1);
     EXPECT_EQ(app.options.row, settings::OptionRow::clear_answers);
-    app.overlay = Overlay::ListPage;
+    app.pages.overlay = Overlay::ListPage;
     app.scroll_wheel(3, 2, 1);
-    EXPECT_EQ(app.list_scroll, 3u);
+    EXPECT_EQ(app.list.list_scroll, 3u);
 }
 
 }  // namespace

@@ -91,10 +91,10 @@ TEST(RunLoopCtrlC, StopsWaitingQuitsClosesOrClears) {
     for (const auto& c : cases) {
         LoopBench bench;
         App& app = bench.app;
-        app.entries.push_back(stored_entry("e"));
-        app.shown = 0;
+        app.list.entries.push_back(stored_entry("e"));
+        app.list.shown = 0;
         app.waiting = c.waiting;
-        app.overlay = c.overlay;
+        app.pages.overlay = c.overlay;
         if (c.menu) app.input.completions.push_back(CompletionItem{"sin"});
         app.focus = c.focus;
         app.input.line_from_entry = c.from_entry;
@@ -127,7 +127,7 @@ TEST(RunLoopCtrlD, QuitsOnlyOnAnEmptyFocusedLineWithoutAPage) {
     bench.app.input.line = "x";
     EXPECT_FALSE(bench.key(ctrl_key(U'd')).quit);
     bench.app.input.line.clear();
-    bench.app.overlay = Overlay::ListPage;
+    bench.app.pages.overlay = Overlay::ListPage;
     EXPECT_FALSE(bench.key(ctrl_key(U'd')).quit);
 }
 
@@ -135,45 +135,45 @@ TEST(RunLoopPages, OpenCloseAndReplaceEachOther) {
     LoopBench bench;
     App& app = bench.app;
     bench.key(f_key(1));
-    EXPECT_EQ(app.overlay, Overlay::Help);
+    EXPECT_EQ(app.pages.overlay, Overlay::Help);
     bench.key(f_key(1));
-    EXPECT_EQ(app.overlay, std::nullopt);
+    EXPECT_EQ(app.pages.overlay, std::nullopt);
 
     tui_testing::write_bytes(bench.folder.path() / "history.jsonl", "[1,\"a\",\"solved\"]\n");
     bench.key(ctrl_key(U'o'));
-    EXPECT_EQ(app.overlay, Overlay::Options);
+    EXPECT_EQ(app.pages.overlay, Overlay::Options);
     EXPECT_EQ(app.stats.queries, 1u);
-    app.scroll = 4;
-    app.overlay_back = Overlay::ListPage;
+    app.answer.scroll = 4;
+    app.pages.overlay_back = Overlay::ListPage;
     bench.key(f_key(1));
-    EXPECT_EQ(app.overlay, Overlay::Help);
-    EXPECT_EQ(app.scroll, 0);
-    EXPECT_EQ(app.overlay_back, std::nullopt);
+    EXPECT_EQ(app.pages.overlay, Overlay::Help);
+    EXPECT_EQ(app.answer.scroll, 0);
+    EXPECT_EQ(app.pages.overlay_back, std::nullopt);
 
     bench.key(f_key(2));
-    EXPECT_EQ(app.overlay, Overlay::Usage);
+    EXPECT_EQ(app.pages.overlay, Overlay::Usage);
     EXPECT_EQ(bench.loop.handle(event::Key{f_key(2)}).quit, false);
-    EXPECT_EQ(app.overlay, std::nullopt);
+    EXPECT_EQ(app.pages.overlay, std::nullopt);
 
     // Help scrolls within its rows; another key closes it and goes on.
-    app.overlay = Overlay::Help;
-    app.scroll_max = 3;
+    app.pages.overlay = Overlay::Help;
+    app.answer.scroll_max = 3;
     for (int i = 0; i < 5; ++i) bench.key({KeyCode::down});
-    EXPECT_EQ(app.scroll, 3);
+    EXPECT_EQ(app.answer.scroll, 3);
     bench.key({KeyCode::page_up});
-    EXPECT_EQ(app.scroll, 0);
+    EXPECT_EQ(app.answer.scroll, 0);
     // Ctrl-D is not global over a page: it closes the page and goes to the line.
     EXPECT_FALSE(bench.key(ctrl_key(U'd')).quit);
-    EXPECT_EQ(app.overlay, std::nullopt);
-    app.overlay = Overlay::Help;
+    EXPECT_EQ(app.pages.overlay, std::nullopt);
+    app.pages.overlay = Overlay::Help;
     bench.key({KeyCode::character, KeyModifier::none, term::KeyKind::press, U'q'});
-    EXPECT_EQ(app.overlay, std::nullopt);
+    EXPECT_EQ(app.pages.overlay, std::nullopt);
 }
 
 TEST(RunLoopPages, OptionsRowsStayWithinTheTable) {
     LoopBench bench;
     App& app = bench.app;
-    app.overlay = Overlay::Options;
+    app.pages.overlay = Overlay::Options;
     bench.key({KeyCode::up});
     EXPECT_EQ(app.options.row, settings::OptionRow::mode);
     bench.key({KeyCode::page_down});
@@ -184,14 +184,14 @@ TEST(RunLoopPages, OptionsRowsStayWithinTheTable) {
     bench.key({KeyCode::back_tab});
     EXPECT_EQ(app.options.row, settings::OptionRow::clear_history);
     bench.key({KeyCode::esc});
-    EXPECT_EQ(app.overlay, std::nullopt);
+    EXPECT_EQ(app.pages.overlay, std::nullopt);
 
     // Any key but y leaves a wipe dialog for the page behind it.
-    app.overlay = Overlay::WipeHistory;
-    app.overlay_back = Overlay::Options;
+    app.pages.overlay = Overlay::WipeHistory;
+    app.pages.overlay_back = Overlay::Options;
     bench.key({KeyCode::character, KeyModifier::none, term::KeyKind::press, U'n'});
-    EXPECT_EQ(app.overlay, Overlay::Options);
-    EXPECT_EQ(app.overlay_back, std::nullopt);
+    EXPECT_EQ(app.pages.overlay, Overlay::Options);
+    EXPECT_EQ(app.pages.overlay_back, std::nullopt);
 }
 
 TEST(RunLoopKeys, AReleaseChangesNothingButIsFollowedByAFrame) {
@@ -199,29 +199,29 @@ TEST(RunLoopKeys, AReleaseChangesNothingButIsFollowedByAFrame) {
     bench.app.input.line = "x";
     const auto step = bench.key({KeyCode::function, KeyModifier::none, term::KeyKind::release, 0, 1});
     EXPECT_TRUE(step.frame);
-    EXPECT_EQ(bench.app.overlay, std::nullopt);
+    EXPECT_EQ(bench.app.pages.overlay, std::nullopt);
     EXPECT_FALSE(bench.key({KeyCode::character, KeyModifier::control, term::KeyKind::release, U'c'}).quit);
     // A repeat acts as a press.
     bench.key({KeyCode::function, KeyModifier::none, term::KeyKind::repeat, 0, 1});
-    EXPECT_EQ(bench.app.overlay, Overlay::Help);
+    EXPECT_EQ(bench.app.pages.overlay, Overlay::Help);
 }
 
 TEST(RunLoopKeys, WorkbenchKeysSwitchTabsModeAndSteps) {
     LoopBench bench;
     App& app = bench.app;
-    app.scroll = 5;
+    app.answer.scroll = 5;
     bench.key({KeyCode::left, KeyModifier::alt});
-    EXPECT_EQ(app.tab, AnswerTab::Details);
-    EXPECT_EQ(app.scroll, 0);
+    EXPECT_EQ(app.answer.tab, AnswerTab::Details);
+    EXPECT_EQ(app.answer.scroll, 0);
     bench.key(ctrl_key(U't'));
-    EXPECT_EQ(app.tab, AnswerTab::Result);
+    EXPECT_EQ(app.answer.tab, AnswerTab::Result);
     bench.key({KeyCode::character, KeyModifier::alt, term::KeyKind::press, U'3'});
-    EXPECT_EQ(app.tab, AnswerTab::TeX);
+    EXPECT_EQ(app.answer.tab, AnswerTab::TeX);
     bench.key(ctrl_key(U's'));
     EXPECT_TRUE(app.steps);
-    app.panel_shown = true;
+    app.list.panel_shown = true;
     bench.key(ctrl_key(U'b'));
-    EXPECT_EQ(app.panel, false);
+    EXPECT_EQ(app.list.panel, false);
 
     app.input.line = "x+1";
     app.input.other_line = "why?";
@@ -233,11 +233,11 @@ TEST(RunLoopKeys, WorkbenchKeysSwitchTabsModeAndSteps) {
     EXPECT_EQ(app.input.cursor, 4u);
     EXPECT_FALSE(app.input.line_from_entry);
 
-    app.entries.push_back(stored_entry("e"));
-    app.shown = 0;
+    app.list.entries.push_back(stored_entry("e"));
+    app.list.shown = 0;
     app.focus = Focus::Answer;
     bench.key(ctrl_key(U'l'));
-    EXPECT_EQ(app.shown, std::nullopt);
+    EXPECT_EQ(app.list.shown, std::nullopt);
     EXPECT_EQ(app.focus, Focus::Line);
 }
 
@@ -281,18 +281,18 @@ TEST(RunLoopKeys, TheKeyTheListsClearButtonNamesOpensItsWipe) {
     for (const bool page : {false, true}) {
         LoopBench bench;
         App& app = bench.app;
-        app.entries.push_back(stored_entry("e"));
-        app.shown = 0;
-        app.panel_shown = true;
+        app.list.entries.push_back(stored_entry("e"));
+        app.list.shown = 0;
+        app.list.panel_shown = true;
         if (page) {
-            app.overlay = Overlay::ListPage;
+            app.pages.overlay = Overlay::ListPage;
         } else {
             app.focus = Focus::List;
         }
         bench.key(*key);
-        EXPECT_EQ(app.overlay, Overlay::WipeHistory) << (page ? "list page" : "list panel");
-        EXPECT_EQ(app.overlay_back, page ? std::optional(Overlay::ListPage) : std::nullopt);
-        EXPECT_EQ(app.entries.size(), 1u);
+        EXPECT_EQ(app.pages.overlay, Overlay::WipeHistory) << (page ? "list page" : "list panel");
+        EXPECT_EQ(app.pages.overlay_back, page ? std::optional(Overlay::ListPage) : std::nullopt);
+        EXPECT_EQ(app.list.entries.size(), 1u);
     }
 }
 
@@ -324,14 +324,14 @@ TEST(RunLoopPaste, CleansTrimsAndInsertsAtTheCursor) {
         App& app = bench.app;
         app.input.line = "[]";
         app.input.cursor = 1;
-        app.overlay = c.overlay;
+        app.pages.overlay = c.overlay;
         app.input.line_from_entry = c.from_entry;
         app.input.recall = 1;
         app.input.menu_open = true;
         app.focus = c.overlay ? Focus::Line : Focus::Answer;
         bench.loop.handle(event::Paste{c.pasted});
         EXPECT_EQ(app.input.line, c.line_after) << c.name;
-        EXPECT_EQ(app.overlay, c.overlay_after) << c.name;
+        EXPECT_EQ(app.pages.overlay, c.overlay_after) << c.name;
         if (app.input.line != "[]") {
             EXPECT_EQ(app.focus, Focus::Line) << c.name;
             EXPECT_EQ(app.input.cursor, app.input.line.size() - (c.from_entry ? 0 : 1)) << c.name;
@@ -347,29 +347,29 @@ TEST(RunLoopMouse, TheLastRegionWinsAndTwoQuickPressesAreADoublePress) {
     app.click_regions.push_back({click::Tab{1}, term::Rect(0, 0, 10, 10)});
     app.click_regions.push_back({click::Tab{2}, term::Rect(5, 5, 10, 10)});
     bench.press(6, 6);
-    EXPECT_EQ(app.tab, AnswerTab::TeX);
+    EXPECT_EQ(app.answer.tab, AnswerTab::TeX);
     bench.press(1, 1);
-    EXPECT_EQ(app.tab, AnswerTab::Steps);
+    EXPECT_EQ(app.answer.tab, AnswerTab::Steps);
     bench.press(30, 30);
-    EXPECT_EQ(app.tab, AnswerTab::Steps);
+    EXPECT_EQ(app.answer.tab, AnswerTab::Steps);
     // Only the left button presses.
     bench.loop.handle(event::Mouse{term::MouseEvent{term::MouseKind::press, term::MouseButton::right, 6, 6}});
-    EXPECT_EQ(app.tab, AnswerTab::Steps);
+    EXPECT_EQ(app.answer.tab, AnswerTab::Steps);
 
     app.click_regions = {{click::Entry{0}, term::Rect(0, 0, 10, 1)}};
-    app.entries.push_back(stored_entry("e"));
-    app.overlay = Overlay::ListPage;
+    app.list.entries.push_back(stored_entry("e"));
+    app.pages.overlay = Overlay::ListPage;
     app.focus = Focus::List;
     bench.press(0, 0);
-    ASSERT_TRUE(app.last_click);
+    ASSERT_TRUE(app.list.last_click);
     bench.clock.advance(std::chrono::milliseconds(500));
     bench.press(0, 0);
-    ASSERT_TRUE(app.last_click);
-    EXPECT_EQ(app.overlay, Overlay::ListPage);
+    ASSERT_TRUE(app.list.last_click);
+    EXPECT_EQ(app.pages.overlay, Overlay::ListPage);
     bench.clock.advance(std::chrono::milliseconds(400));
     bench.press(0, 0);
-    EXPECT_FALSE(app.last_click);
-    EXPECT_EQ(app.overlay, std::nullopt);
+    EXPECT_FALSE(app.list.last_click);
+    EXPECT_EQ(app.pages.overlay, std::nullopt);
     EXPECT_EQ(app.focus, Focus::Line);
 }
 
@@ -540,12 +540,12 @@ TEST(RunLoopQueryDone, SavesOnlyASolvedAnswerThatFitsAndListsEveryAnswer) {
         EXPECT_TRUE(app.waiting) << c.name;
         bench.loop.handle(std::move(done));
         EXPECT_FALSE(app.waiting) << c.name;
-        ASSERT_EQ(app.entries.size(), 1u) << c.name;
-        const HistoryEntry& entry = app.entries[0];
+        ASSERT_EQ(app.list.entries.size(), 1u) << c.name;
+        const HistoryEntry& entry = app.list.entries[0];
         EXPECT_EQ(entry.key.has_value(), c.saved) << c.name;
         EXPECT_EQ(store::list_answer_files(app.store).size(), c.saved ? 1u : 0u) << c.name;
         // Shown either way, and remembered in the history file.
-        EXPECT_EQ(app.shown, 0u) << c.name;
+        EXPECT_EQ(app.list.shown, 0u) << c.name;
         ASSERT_TRUE(std::holds_alternative<EntryOutcome::Answer>(entry.outcome.value)) << c.name;
         const auto loaded = store::load_history(app.store);
         ASSERT_EQ(loaded->records.size(), 1u) << c.name;
@@ -562,8 +562,8 @@ TEST(RunLoopQueryDone, AFailureBecomesAFailedEntry) {
     done.result = std::make_shared<std::expected<protocol::QueryResponse, CliError>>(
         std::unexpected(CliError::internal(Text::plain("the service broke"))));
     bench.loop.handle(std::move(done));
-    ASSERT_EQ(bench.app.entries.size(), 1u);
-    EXPECT_EQ(bench.app.entries[0].preview(), "the service broke");
+    ASSERT_EQ(bench.app.list.entries.size(), 1u);
+    EXPECT_EQ(bench.app.list.entries[0].preview(), "the service broke");
     EXPECT_EQ(store::load_history(bench.app.store)->records.at(0).status, protocol::Status::error);
 }
 
@@ -580,8 +580,8 @@ TEST(RunLoopQueryDone, AServiceSyntaxErrorListsItsFindingsUnderTheMessage) {
     done.result = std::make_shared<std::expected<protocol::QueryResponse, CliError>>(
         std::unexpected(CliError::from_api(std::move(body))));
     bench.loop.handle(std::move(done));
-    ASSERT_EQ(bench.app.entries.size(), 1u);
-    const auto& lines = std::get<EntryOutcome::Failed>(bench.app.entries[0].outcome.value).lines;
+    ASSERT_EQ(bench.app.list.entries.size(), 1u);
+    const auto& lines = std::get<EntryOutcome::Failed>(bench.app.list.entries[0].outcome.value).lines;
     // The message, then the text with the finding marked under it.
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines[0], (FailureLine{"syntax_error: unclosed bracket", true}));
@@ -599,8 +599,8 @@ TEST(RunLoopUsage, ThePageWidthFollowsTheTerminal) {
     failed.result = std::make_shared<std::expected<std::vector<api::UsageTotal>, CliError>>(
         std::unexpected(CliError::internal(Text::plain("no usage"))));
     bench.loop.handle(std::move(failed));
-    ASSERT_EQ(bench.app.usage_lines.size(), 1u);
-    EXPECT_EQ(bench.app.usage_lines[0].runs.at(0).text, "no usage");
+    ASSERT_EQ(bench.app.pages.usage_lines.size(), 1u);
+    EXPECT_EQ(bench.app.pages.usage_lines[0].runs.at(0).text, "no usage");
 
     // The page at the terminal's width, the caller's lines after it.
     for (const auto& [columns, width] : std::vector<std::pair<std::uint16_t, std::size_t>>{{60, 55}, {200, 75}}) {
@@ -610,14 +610,14 @@ TEST(RunLoopUsage, ThePageWidthFollowsTheTerminal) {
             std::make_shared<std::expected<std::vector<api::UsageTotal>, CliError>>(std::vector<api::UsageTotal>{});
         page.caller = protocol::CallerLimits{};
         bench.loop.handle(std::move(page));
-        ASSERT_GE(bench.app.usage_lines.size(), 2u);
+        ASSERT_GE(bench.app.pages.usage_lines.size(), 2u);
         EXPECT_TRUE(bench.app.caller.has_value());
-        const auto& last = bench.app.usage_lines.back().runs.at(0).text;
+        const auto& last = bench.app.pages.usage_lines.back().runs.at(0).text;
         EXPECT_EQ(last, ui::usage::render_caller_lines(protocol::CallerLimits{}).back());
-        for (const term::TextLine& line : bench.app.usage_lines) {
+        for (const term::TextLine& line : bench.app.pages.usage_lines) {
             std::size_t shown = 0;
             for (const term::TextRun& run : line.runs) shown += term::display_width(run.text);
-            if (&line != &bench.app.usage_lines.back()) {
+            if (&line != &bench.app.pages.usage_lines.back()) {
                 EXPECT_LE(shown, width) << columns;
             }
         }
@@ -643,8 +643,8 @@ TEST(RunLoopAskEvent, FoldsIntoTheNewestRunningAskOfTheQuestion) {
         return entry;
     };
     const std::uint64_t task = bench.started(Action{Action::Ask{"why?"}});
-    app.entries.push_back(running_ask("other", false));
-    app.entries.push_back(running_ask("why?", true));
+    app.list.entries.push_back(running_ask("other", false));
+    app.list.entries.push_back(running_ask("why?", true));
     auto send = [&](protocol::AskEvent::Variant value) {
         auto event = std::make_unique<protocol::AskEvent>();
         event->value = std::move(value);
@@ -654,11 +654,11 @@ TEST(RunLoopAskEvent, FoldsIntoTheNewestRunningAskOfTheQuestion) {
     protocol::AskEvent::Done done;
     done.usage.notice = protocol::UsageNotice{protocol::UsageNotice::CreditsLow{10, 3, 30, "2026-01-01T00:00:00Z"}};
     send(std::move(done));
-    const auto& outcome = *std::get<EntryOutcome::Ask>(app.entries[0].outcome.value).outcome;
+    const auto& outcome = *std::get<EntryOutcome::Ask>(app.list.entries[0].outcome.value).outcome;
     EXPECT_EQ(outcome.text, "It is ");
     EXPECT_TRUE(outcome.finished);
-    EXPECT_TRUE(app.entries[0].notice);
-    EXPECT_TRUE(std::get<EntryOutcome::Ask>(app.entries[2].outcome.value).outcome->text.empty());
+    EXPECT_TRUE(app.list.entries[0].notice);
+    EXPECT_TRUE(std::get<EntryOutcome::Ask>(app.list.entries[2].outcome.value).outcome->text.empty());
     // Nothing runs for the question any more: a late event is dropped.
     send(protocol::AskEvent::Text{"late"});
     EXPECT_EQ(outcome.text, "It is ");
@@ -723,8 +723,8 @@ TEST(RunLoopSecret, AnAnswerThatRepeatsTheKeyIsShownListedAndSavedMasked) {
         done.request->query = done.query;
         done.result = std::make_shared<std::expected<protocol::QueryResponse, CliError>>(response_with_key(written));
         bench.loop.handle(std::move(done));
-        ASSERT_EQ(app.entries.size(), 1u);
-        const HistoryEntry& entry = app.entries[0];
+        ASSERT_EQ(app.list.entries.size(), 1u);
+        const HistoryEntry& entry = app.list.entries[0];
         ASSERT_TRUE(entry.key.has_value());
         for (const AnswerTab tab : {AnswerTab::Result, AnswerTab::TeX, AnswerTab::Details}) {
             const std::string shown = tab_text(entry, tab, {});
@@ -760,14 +760,14 @@ TEST(RunLoopSecret, AnAskThatRepeatsTheKeyShowsAndKeepsItMaskedEvenSplitAcrossPi
         auto event = std::make_unique<protocol::AskEvent>();
         event->value = std::move(value);
         bench.loop.handle(event::AskEvent{task, "what is my key?", std::move(event)});
-        const HistoryEntry& entry = app.entries.back();
+        const HistoryEntry& entry = app.list.entries.back();
         for (const AnswerTab tab : {AnswerTab::Result, AnswerTab::Steps, AnswerTab::TeX, AnswerTab::Details}) {
             const std::string shown = tab_text(entry, tab, app.secret);
             EXPECT_FALSE(shows_key(shown)) << static_cast<int>(tab) << "\n" << shown;
         }
     }
     bench.loop.handle(event::AskDone{task, "what is my key?", std::make_shared<std::optional<CliError>>()});
-    const HistoryEntry& entry = app.entries.back();
+    const HistoryEntry& entry = app.list.entries.back();
     const auto& outcome = *std::get<EntryOutcome::Ask>(entry.outcome.value).outcome;
     EXPECT_FALSE(shows_key(outcome.text)) << outcome.text;
     EXPECT_EQ(outcome.text.find(platform::secret_mask(LOOP_KEY)), 6u) << outcome.text;
@@ -826,7 +826,7 @@ TEST(RunLoopRun, AStreamOfManyPiecesCostsAFrameAndCtrlCEndsTheWaitBehindIt) {
     EXPECT_EQ(frames, 3);
     EXPECT_FALSE(app.waiting);
     EXPECT_FALSE(bench.loop.running());
-    const auto& outcome = *std::get<EntryOutcome::Ask>(app.entries.back().outcome.value).outcome;
+    const auto& outcome = *std::get<EntryOutcome::Ask>(app.list.entries.back().outcome.value).outcome;
     EXPECT_EQ(outcome.text, std::string(100000, 'x'));
     EXPECT_TRUE(outcome.finished);
 }

@@ -1,5 +1,5 @@
 // The query list as drawn: the title, the rows and their window, and the page.
-#include "src/tui/list_view.hpp"
+#include "src/tui/query_list.hpp"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,7 @@ HistoryEntry row_entry(std::string query, std::string preview = "") {
 
 App app_of(std::size_t n) {
     App app;
-    for (std::size_t i = 0; i < n; ++i) app.entries.push_back(row_entry("q" + std::to_string(i)));
+    for (std::size_t i = 0; i < n; ++i) app.list.entries.push_back(row_entry("q" + std::to_string(i)));
     return app;
 }
 
@@ -47,26 +47,26 @@ std::string items_text(const std::vector<view::RowItem>& items) {
 
 TEST(ListTitle, TheClearButtonNeeds34Columns) {
     App app = app_of(3);
-    app.search = "sin";
-    const auto narrow = view::draw_history_header(app, 33, list_look());
+    app.list.search = "sin";
+    const auto narrow = app.list.draw_history_header(33, list_look());
     EXPECT_EQ(items_text(narrow.left), "History search: sin ");
     EXPECT_EQ(items_text(narrow.right), " 3 ");
-    const auto wide = view::draw_history_header(app, 34, list_look());
+    const auto wide = app.list.draw_history_header(34, list_look());
     ASSERT_EQ(wide.right.size(), 2u);
     EXPECT_EQ(wide.right[1].span.text, " " + render_message_id("tui-clear") + " ");
     EXPECT_EQ(wide.right[1].target, ClickTarget{click::ForgetHistory{}});
-    EXPECT_TRUE(view::draw_history_header(App{}, 80, list_look()).right.empty());
+    EXPECT_TRUE(QueryList{}.draw_history_header(80, list_look()).right.empty());
 }
 
 TEST(ListRows, EmptyAndNoMatchLines) {
     App app;
     term::Buffer buffer(Rect(0, 0, 40, 3));
-    draw_history_list(buffer, app, Rect(0, 0, 40, 3), 1, list_look());
+    app.list.draw_history_list(buffer, app, Rect(0, 0, 40, 3), 1, list_look());
     EXPECT_EQ(buffer.rows()[0].substr(0, 16), "  no queries yet");
     app = app_of(2);
-    app.search = "zzz";
+    app.list.search = "zzz";
     buffer = term::Buffer(Rect(0, 0, 40, 3));
-    draw_history_list(buffer, app, Rect(0, 0, 40, 3), 1, list_look());
+    app.list.draw_history_list(buffer, app, Rect(0, 0, 40, 3), 1, list_look());
     EXPECT_TRUE(buffer.rows()[0].starts_with("  nothing matches the search"));
     EXPECT_TRUE(app.click_regions.empty());
 }
@@ -83,12 +83,12 @@ TEST(ListRows, TheWindowFollowsTheSelectionOrStaysWithinTheList) {
                                            {"not following", 9, false, 6},
                                            {"not following, in range", 2, false, 2}}) {
         App app = app_of(10);
-        app.shown = 2;  // position 7, newest first
-        app.list_scroll = c.scroll;
-        app.follow_selection = c.follow;
+        app.list.shown = 2;  // position 7, newest first
+        app.list.list_scroll = c.scroll;
+        app.list.follow_selection = c.follow;
         term::Buffer buffer(Rect(0, 0, 40, 4));
-        draw_history_list(buffer, app, Rect(0, 0, 40, 4), 1, list_look());
-        EXPECT_EQ(app.list_scroll, c.top) << c.name;
+        app.list.draw_history_list(buffer, app, Rect(0, 0, 40, 4), 1, list_look());
+        EXPECT_EQ(app.list.list_scroll, c.top) << c.name;
         const auto drawn = drawn_entries(app);
         ASSERT_EQ(drawn.size(), 4u) << c.name;
         EXPECT_EQ(drawn.front(), 9 - c.top) << c.name;
@@ -97,15 +97,15 @@ TEST(ListRows, TheWindowFollowsTheSelectionOrStaysWithinTheList) {
 
 TEST(ListRows, AScrollPastAShortenedListStillShowsEveryMatch) {
     App app = app_of(10);
-    app.list_scroll = 6;
-    app.follow_selection = false;
-    app.entries[3].query = "match a";
-    app.entries[8].query = "match b";
-    app.search = "match";
+    app.list.list_scroll = 6;
+    app.list.follow_selection = false;
+    app.list.entries[3].query = "match a";
+    app.list.entries[8].query = "match b";
+    app.list.search = "match";
     term::Buffer buffer(Rect(0, 0, 40, 4));
-    draw_history_list(buffer, app, Rect(0, 0, 40, 4), 1, list_look());
+    app.list.draw_history_list(buffer, app, Rect(0, 0, 40, 4), 1, list_look());
     EXPECT_EQ(drawn_entries(app), (std::vector<std::uint64_t>{8, 3}));
-    EXPECT_EQ(app.list_scroll, 0u);
+    EXPECT_EQ(app.list.list_scroll, 0u);
     EXPECT_NE(buffer.rows()[0].find("match b"), std::string::npos);
     EXPECT_NE(buffer.rows()[1].find("match a"), std::string::npos);
 }
@@ -113,10 +113,10 @@ TEST(ListRows, AScrollPastAShortenedListStillShowsEveryMatch) {
 TEST(ListRows, AOneLineRowSplitsTheQueryAndThePreview) {
     App app = app_of(5);
     const std::string query(50, 'a');
-    app.entries[4] = row_entry(query, std::string(30, 'p'));
-    app.shown = 4;
+    app.list.entries[4] = row_entry(query, std::string(30, 'p'));
+    app.list.shown = 4;
     term::Buffer buffer(Rect(0, 0, 43, 3));
-    draw_history_list(buffer, app, Rect(0, 0, 43, 3), 1, list_look());
+    app.list.draw_history_list(buffer, app, Rect(0, 0, 43, 3), 1, list_look());
     const std::string row = buffer.rows()[0];
     // Marker, glyph and space, 23 columns of query, two spaces and 14 of
     // preview, whose last one the column of the scroll bar cuts off.
@@ -125,9 +125,9 @@ TEST(ListRows, AOneLineRowSplitsTheQueryAndThePreview) {
 
     // No scroll bar while every entry has its row: the text takes the column.
     App few = app_of(2);
-    few.entries[1] = row_entry(query, std::string(30, 'p'));
+    few.list.entries[1] = row_entry(query, std::string(30, 'p'));
     buffer = term::Buffer(Rect(0, 0, 43, 3));
-    draw_history_list(buffer, few, Rect(0, 0, 43, 3), 1, list_look());
+    few.list.draw_history_list(buffer, few, Rect(0, 0, 43, 3), 1, list_look());
     EXPECT_EQ(buffer.rows()[0].substr(6), std::string(23, 'a') + ".  " + std::string(13, 'p'));
 }
 
@@ -145,7 +145,7 @@ TEST(ListRows, TheSelectedQueryIsBold) {
 TEST(ListPage, TwoLineRowsUnderTheSearchLine) {
     App app = app_of(3);
     term::Buffer buffer(Rect(0, 0, 60, 12));
-    pages::draw_history_page(buffer, app, Rect(0, 0, 60, 12), list_look());
+    app.list.draw_history_page(buffer, app, Rect(0, 0, 60, 12), list_look());
     EXPECT_TRUE(buffer.rows()[2].starts_with("  / type to search")) << buffer.rows()[2];
     std::vector<Rect> rows;
     for (const ClickRegion& region : app.click_regions)
@@ -155,10 +155,10 @@ TEST(ListPage, TwoLineRowsUnderTheSearchLine) {
     EXPECT_EQ(rows[1], Rect(0, 6, 60, 2));
     EXPECT_TRUE(buffer.rows()[4].starts_with("  \u25CF q2")) << buffer.rows()[4];
 
-    app.search = "q1";
+    app.list.search = "q1";
     buffer = term::Buffer(Rect(0, 0, 60, 12));
     app.click_regions.clear();
-    pages::draw_history_page(buffer, app, Rect(0, 0, 60, 12), list_look());
+    app.list.draw_history_page(buffer, app, Rect(0, 0, 60, 12), list_look());
     EXPECT_TRUE(buffer.rows()[2].starts_with("  / q1")) << buffer.rows()[2];
 }
 

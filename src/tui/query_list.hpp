@@ -1,0 +1,88 @@
+#pragma once
+// The query list: the entries of this run and of the history file, the
+// search that filters them, the selection (the entry whose answer is shown)
+// and the window of rows in view. It takes the keys while the list panel or
+// the list page has the focus, and draws its rows, its title and the page;
+// what a key does beyond the list (show an entry, forget it, move the focus)
+// it does in the `App` it is given.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "src/tui/action.hpp"
+#include "src/tui/draw_helpers.hpp"
+#include "src/tui/history_entry.hpp"
+#include "term/event.hpp"
+
+namespace tessarin::tui {
+
+struct App;
+
+namespace view {
+
+/// The list title: the left items and the right ones.
+struct HistoryHeader {
+    std::vector<RowItem> left{};
+    std::vector<RowItem> right{};
+};
+
+/// The text of an ask as it stands; a query in its syntax colours.
+std::vector<term::TextRun> highlighted_query(std::string_view text, bool ask);
+
+/// The status an entry's row shows.
+protocol::Status entry_status(const HistoryEntry& entry);
+
+}  // namespace view
+
+/// Appends `spans` to `row`, bold when the row is the selected one.
+void extend_list_rows(std::vector<term::TextRun>& row, std::vector<term::TextRun> spans, bool selected);
+
+struct QueryList {
+    /// Oldest first.
+    std::vector<HistoryEntry> entries{};
+    /// The entry whose answer is shown, also the list's selection.
+    std::optional<std::size_t> shown{};
+    std::string search{};
+    /// The first row in view; the drawing keeps it in step with the selection
+    /// while `follow_selection` is on.
+    std::size_t list_scroll = 0;
+    bool follow_selection = true;
+    std::optional<std::pair<std::chrono::steady_clock::time_point, std::size_t>> last_click{};
+    /// `ui.sidebar`: none for automatic.
+    std::optional<bool> panel{};
+    /// Set by the drawing: the list panel was drawn in the last frame.
+    bool panel_shown = false;
+
+    /// The shown entry; none when nothing is shown.
+    const HistoryEntry* shown_entry() const;
+    /// The indices of the entries the search lets through, newest first.
+    std::vector<std::size_t> visible_entries() const;
+    /// Where the shown entry stands among `visible`; none when it is not there.
+    std::optional<std::size_t> shown_position(const std::vector<std::size_t>& visible) const;
+
+    /// A key while the list panel has the focus.
+    Action history_key(App& app, term::KeyCode code, char32_t ch, bool ctrl, bool alt);
+    /// A key over the list page (and the keys of the panel that are the page's too).
+    Action list_key(App& app, term::KeyCode code, char32_t ch, bool ctrl, bool alt);
+    /// The wheel over the list moves the rows in view by 3 a notch, leaving the
+    /// selection where it is.
+    void wheel(int delta);
+
+    /// The title for `width`: the name and the search, then the entry count and,
+    /// from 34 columns, the button that forgets the history.
+    view::HistoryHeader draw_history_header(std::uint16_t width, const view::Appearance& look) const;
+    /// The rows of the visible entries in `rect`, `row_height` (1 or 2) lines
+    /// each, or the line of an empty list; moves `list_scroll` to the window drawn.
+    void draw_history_list(term::Buffer& buffer, App& app, const term::Rect& rect, std::uint16_t row_height,
+                           const view::Appearance& look);
+    /// The list page over `area`: the title, the search line and two-line rows.
+    void draw_history_page(term::Buffer& buffer, App& app, const term::Rect& area, const view::Appearance& look);
+};
+
+}  // namespace tessarin::tui
