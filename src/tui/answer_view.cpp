@@ -552,8 +552,7 @@ void AnswerView::draw_answer(term::Frame& frame, App& app, const term::Rect& are
     app.add_click_region(click::Area{click::Area::Kind::answer}, area);
     const HistoryEntry* entry = shown_entry(app);
     const std::uint16_t title_rows = std::min<std::uint16_t>(entry && !compact ? 2 : 1, area.height);
-    const Rect body(saturating_add(area.x, 2), saturating_add(area.y, title_rows), saturating_sub(area.width, 3),
-                    saturating_sub(area.height, title_rows));
+    const Rect body = area.inset({.left = 2, .top = title_rows, .right = 1});
     std::vector<TextLine> scratch;
     const std::vector<TextLine>& rows = body_rows(app, body.width, look, scratch);
     const std::uint16_t most = max_scroll(rows.size(), body.height);

@@ -264,8 +264,7 @@ void QueryList::draw_history_list(term::Buffer& buffer, App& app, const Rect& re
                                                        : l10n::StaticStr("tui-history-no-match"));
         term::Paragraph message{
             {TextLine{{{render_text_to_string(text), muted}}, {}, {}}}, term::Alignment::left, true};
-        message.render(buffer,
-                       Rect(term::saturating_add(rect.x, 2), rect.y, term::saturating_sub(rect.width, 3), rect.height));
+        message.render(buffer, rect.inset({.left = 2, .right = 1}));
         return;
     }
 
