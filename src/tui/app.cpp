@@ -15,7 +15,7 @@ namespace tessarin::tui {
 
 namespace {
 
-constexpr std::chrono::seconds LIST_NOTICE_LIFE{3};
+constexpr std::chrono::seconds NOTICE_LIFE{3};
 constexpr int WHEEL_ROWS = 3;
 
 bool is_running_ask(const HistoryEntry& entry, std::string_view question) {
@@ -120,7 +120,7 @@ void App::add_click_region(ClickTarget target, const term::Rect& area) {
 }
 
 void App::show_notice(std::string text, bool ok) {
-    notice = Notice{std::move(text), platform::real_clock().now() + LIST_NOTICE_LIFE, ok};
+    notice = Notice{std::move(text), platform::real_clock().now() + NOTICE_LIFE, ok};
 }
 
 // ---- choosing -----------------------------------------------------------------------
