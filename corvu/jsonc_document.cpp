@@ -505,7 +505,8 @@ std::optional<JsonValue> JsoncDocument::to_json(const JsoncValue& value) const {
 
 std::expected<void, JsoncError> JsoncDocument::apply(const JsoncEdits& edits) {
     auto out = tessarin::platform::apply_text_edits(text_, edits);
-    if (!out) return std::unexpected(jsonc_error_at(text_, out.error(), "edit outside the text or overlapping another"));
+    if (!out)
+        return std::unexpected(jsonc_error_at(text_, out.error(), "edit outside the text or overlapping another"));
     auto again = parse(std::move(*out));
     if (!again) return std::unexpected(std::move(again.error()));
     *this = std::move(*again);
