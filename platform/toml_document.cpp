@@ -326,9 +326,19 @@ bool TomlTable::empty() const { return entries_.empty(); }
 std::size_t TomlTable::size() const { return entries_.size(); }
 std::span<const TomlEntry> TomlTable::entries() const { return entries_; }
 
-const TomlEntry* TomlTable::find(std::string_view key) const {
+std::size_t TomlTable::position(std::string_view key) const {
+    if (index_.empty()) {
+        for (std::size_t i = 0; i < entries_.size(); ++i)
+            if (entries_[i].key_.name == key) return i;
+        return entries_.size();
+    }
     auto it = index_.find(key);
-    return it == index_.end() ? nullptr : &entries_[it->second];
+    return it == index_.end() ? entries_.size() : it->second;
+}
+
+const TomlEntry* TomlTable::find(std::string_view key) const {
+    const std::size_t i = position(key);
+    return i < entries_.size() ? &entries_[i] : nullptr;
 }
 
 const TomlTable* TomlTable::get_table(std::string_view key) const {
@@ -346,9 +356,14 @@ const TomlArrayOfTables* TomlTable::get_array_of_tables(std::string_view key) co
     return e ? e->array_of_tables() : nullptr;
 }
 
-TomlEntry& TomlTable::append(TomlKey key, std::size_t begin) {
-    index_.emplace(key.name, entries_.size());
-    entries_.push_back(TomlEntry(std::move(key), TomlValue::boolean(false)));
+template <class Item>
+TomlEntry& TomlTable::append(TomlKey key, std::size_t begin, Item&& item) {
+    if (entries_.size() + 1 == kIndexedFrom) {
+        for (std::size_t i = 0; i < entries_.size(); ++i) index_.emplace(entries_[i].key_.name, i);
+    }
+    if (entries_.size() + 1 >= kIndexedFrom) index_.emplace(key.name, entries_.size());
+    if (entries_.empty()) entries_.reserve(8);
+    entries_.emplace_back(TomlEntry::Made(), std::move(key), std::forward<Item>(item));
     entries_.back().begin_ = begin;
     return entries_.back();
 }
@@ -376,23 +391,29 @@ class TomlParser {
 public:
     explicit TomlParser(std::string_view text) : s_(text) {}
 
-    std::expected<TomlDocument, TomlParseError> run() {
+    // `owned`, when given, holds the text and becomes the document's.
+    std::expected<TomlDocument, TomlParseError> run(std::string* owned = nullptr) {
         for (std::size_t i = 0; i < s_.size();) {
             const std::size_t len = utf8_sequence_length(s_, i);
             if (len == 0) return std::unexpected(error_at(TomlErrorKind::InvalidUtf8, i));
             i += len;
         }
         if (s_.starts_with("\xEF\xBB\xBF")) p_ = 3;
-        doc_.text_.assign(s_);
-        doc_.body_ = p_;
-        TomlTable& root = doc_.root_;
+        tree_->body = p_;
+        TomlTable& root = tree_->root;
         root.origin_ = TomlTable::Origin::Root;
         root.begin_ = root.header_begin_ = root.header_end_ = root.end_ = p_;
         if (auto lf = s_.find('\n', p_); lf != std::string_view::npos && lf > 0 && s_[lf - 1] == '\r')
-            doc_.newline_ = "\r\n";
-        section_ = &doc_.root_;
+            tree_->newline = "\r\n";
+        section_ = &root;
         if (!parse_lines()) return std::unexpected(*error_);
-        return std::move(doc_);
+        TomlDocument doc;
+        if (owned)
+            doc.text_ = std::move(*owned);
+        else
+            doc.text_.assign(s_);
+        doc.tree_ = std::move(tree_);
+        return doc;
     }
 
 private:
@@ -402,8 +423,8 @@ private:
     };
 
     static TomlEntry* find(TomlTable& table, std::string_view key) {
-        auto it = table.index_.find(key);
-        return it == table.index_.end() ? nullptr : &table.entries_[it->second];
+        const std::size_t i = table.position(key);
+        return i < table.entries_.size() ? &table.entries_[i] : nullptr;
     }
     static TomlTable* table_of(TomlEntry* e) { return std::get_if<TomlTable>(&e->item_); }
     static TomlArrayOfTables* array_of(TomlEntry* e) { return std::get_if<TomlArrayOfTables>(&e->item_); }
@@ -459,7 +480,7 @@ private:
             if (line.find_first_not_of(" \t\r") == std::string_view::npos) split = i + 1;
             line_start = i + 1;
         }
-        TomlTable& root = doc_.root_;
+        TomlTable& root = tree_->root;
         root.begin_ = root.header_begin_ = root.header_end_ = root.end_ = pending + split;
         return pending + split;
     }
@@ -507,6 +528,7 @@ private:
             while (!eof() && is_bare_key_char(static_cast<unsigned char>(s_[p_]))) ++p_;
             if (p_ == start) return fail(TomlErrorKind::ExpectedKey, p_);
             part.key.name.assign(s_.substr(start, p_ - start));
+            return true;  // a bare key is written as its name
         }
         part.key.repr.assign(s_.substr(start, p_ - start));
         return true;
@@ -532,7 +554,8 @@ private:
     // ------------------------------------------------------------ lines
 
     bool parse_key_value(std::size_t begin) {
-        std::vector<KeyPart> parts;
+        std::vector<KeyPart>& parts = line_parts_;
+        parts.clear();
         if (!parse_key(parts)) return false;
         skip_ws();
         if (peek() != '=') return fail(TomlErrorKind::ExpectedEquals, p_);
@@ -549,13 +572,11 @@ private:
         for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
             TomlEntry* e = find(*table, parts[i].key.name);
             if (!e) {
-                TomlEntry& made = table->append(parts[i].key, begin);
                 TomlTable sub;
                 sub.origin_ = TomlTable::Origin::Dotted;
                 sub.section_ = section_id_;
                 sub.begin_ = sub.header_begin_ = sub.header_end_ = sub.end_ = begin;
-                made.item_ = std::move(sub);
-                table = table_of(&made);
+                table = table_of(&table->append(parts[i].key, begin, std::move(sub)));
                 continue;
             }
             TomlTable* sub = table_of(e);
@@ -570,10 +591,9 @@ private:
             }
             table = sub;
         }
-        const KeyPart& last = parts.back();
+        KeyPart& last = parts.back();
         if (find(*table, last.key.name)) return fail(TomlErrorKind::DuplicateKey, last.offset);
-        TomlEntry& e = table->append(last.key, begin);
-        e.item_ = std::move(*value);
+        TomlEntry& e = table->append(std::move(last.key), begin, std::move(*value));
         e.value_begin_ = value_start;
         e.value_end_ = value_end;
         e.end_ = p_;
@@ -586,7 +606,8 @@ private:
         const bool array = peek(1) == '[';
         p_ += array ? 2 : 1;
         skip_ws();
-        std::vector<KeyPart> parts;
+        std::vector<KeyPart>& parts = line_parts_;
+        parts.clear();
         if (!parse_key(parts)) return false;
         skip_ws();
         if (peek() != ']' || (array && peek(1) != ']')) {
@@ -595,16 +616,14 @@ private:
         p_ += array ? 2 : 1;
         if (!end_of_line()) return false;
 
-        TomlTable* table = &doc_.root_;
+        TomlTable* table = &tree_->root;
         for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
             TomlEntry* e = find(*table, parts[i].key.name);
             if (!e) {
-                TomlEntry& made = table->append(parts[i].key, begin);
                 TomlTable sub;
                 sub.origin_ = TomlTable::Origin::Implicit;
                 sub.begin_ = sub.header_begin_ = sub.header_end_ = sub.end_ = begin;
-                made.item_ = std::move(sub);
-                table = table_of(&made);
+                table = table_of(&table->append(parts[i].key, begin, std::move(sub)));
             } else if (TomlTable* sub = table_of(e)) {
                 table = sub;
             } else if (TomlArrayOfTables* a = array_of(e)) {
@@ -618,9 +637,7 @@ private:
         TomlTable* target = nullptr;
         if (!array) {
             if (!e) {
-                TomlEntry& made = table->append(last.key, begin);
-                made.item_ = TomlTable();
-                target = std::get_if<TomlTable>(&made.item_);
+                target = table_of(&table->append(last.key, begin, TomlTable()));
             } else if (TomlTable* existing = table_of(e);
                        existing && existing->origin_ == TomlTable::Origin::Implicit) {
                 target = existing;
@@ -630,8 +647,7 @@ private:
             target->origin_ = TomlTable::Origin::Header;
         } else {
             if (!e) {
-                e = &table->append(last.key, begin);
-                e->item_ = TomlArrayOfTables();
+                e = &table->append(last.key, begin, TomlArrayOfTables());
             } else if (!array_of(e)) {
                 return fail(TomlErrorKind::NotAnArrayOfTables, last.offset);
             }
@@ -1149,7 +1165,8 @@ private:
 
     std::string_view s_;
     std::size_t p_ = 0;
-    TomlDocument doc_;
+    std::shared_ptr<TomlDocument::Tree> tree_ = std::make_shared<TomlDocument::Tree>();
+    std::vector<KeyPart> line_parts_;  // the key of the line being read, kept for its capacity
     TomlTable* section_ = nullptr;
     std::uint64_t section_id_ = 0;
     std::uint64_t sections_ = 0;
@@ -1262,7 +1279,7 @@ public:
     std::optional<Place> walk(const TomlPath& path) const {
         if (path.empty()) return std::nullopt;
         Place place;
-        place.table = place.section = &doc_.root_;
+        place.table = place.section = &doc_.tree_->root;
         for (; place.reached + 1 < path.size(); ++place.reached) {
             const TomlStep& step = path[place.reached];
             const TomlEntry* e = place.table->find(step.key);
@@ -1366,14 +1383,14 @@ public:
 
     TomlEdits set_text_at_start(std::string_view text) const {
         std::string content(text);
-        const std::size_t start = doc_.root_.begin_;
-        if (!content.empty() && !content.ends_with('\n') && start < doc_.text_.size()) content += doc_.newline_;
-        return {{doc_.body_, start - doc_.body_, std::move(content)}};
+        const std::size_t start = doc_.tree_->root.begin_;
+        if (!content.empty() && !content.ends_with('\n') && start < doc_.text_.size()) content += doc_.tree_->newline;
+        return {{doc_.tree_->body, start - doc_.tree_->body, std::move(content)}};
     }
 
 private:
     NewText new_text(std::size_t at, const TomlEdits& removed) const {
-        return NewText(doc_.text_, doc_.body_, at, removed, doc_.newline_);
+        return NewText(doc_.text_, doc_.tree_->body, at, removed, doc_.tree_->newline);
     }
 
     const TomlEntry* existing(const TomlPath& path) const {
@@ -1389,7 +1406,7 @@ private:
     // of `table` when it is dotted.
     std::size_t anchor(const TomlTable& table, const TomlTable& owner) const {
         std::pair<std::size_t, int> last{0, 0};
-        std::size_t at = doc_.root_.end_;
+        std::size_t at = doc_.tree_->root.end_;
         const auto visit = [&](const auto& self, const TomlTable& t, const TomlTable& holder) -> void {
             std::pair<std::size_t, int> named{t.begin_, 0};
             std::size_t end = t.begin_;
@@ -1482,10 +1499,21 @@ private:
 
 // ---------------------------------------------------------------- document
 
-TomlDocument::TomlDocument() { root_.origin_ = TomlTable::Origin::Root; }
+TomlDocument::TomlDocument() {
+    static const std::shared_ptr<const Tree> empty = [] {
+        auto tree = std::make_shared<Tree>();
+        tree->root.origin_ = TomlTable::Origin::Root;
+        return tree;
+    }();
+    tree_ = empty;
+}
 
 std::expected<TomlDocument, TomlParseError> TomlDocument::parse(std::string_view text) {
     return TomlParser(text).run();
+}
+
+std::expected<TomlDocument, TomlParseError> TomlDocument::parse_owned(std::string text) {
+    return TomlParser(text).run(&text);
 }
 
 std::optional<TomlEdits> TomlDocument::set_value(const TomlPath& path, const TomlValue& value,
@@ -1510,7 +1538,7 @@ TomlEdits TomlDocument::set_text_at_start(std::string_view text) const {
 std::expected<void, TomlParseError> TomlDocument::apply(const TomlEdits& edits) {
     auto out = apply_text_edits(text_, edits);
     if (!out) return std::unexpected(toml_error_at(text_, TomlErrorKind::EditOutsideText, out.error()));
-    auto again = parse(*out);
+    auto again = parse_owned(std::move(*out));
     if (!again) return std::unexpected(again.error());
     *this = std::move(*again);
     return {};

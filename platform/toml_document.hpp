@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -140,7 +141,7 @@ struct TomlInlineEntry {
 
 struct TomlKey {
     std::string name;  // decoded
-    std::string repr;  // as written (bare or quoted); empty for a new key
+    std::string repr;  // a quoted key as written; empty for a bare or a new one
 };
 
 /// The surrounding text of a new key-value line. A part that is not set takes
@@ -157,7 +158,9 @@ struct TomlLayout {
 };
 
 class TomlEntry;
+class TomlTable;
 class TomlArrayOfTables;
+using TomlItem = std::variant<TomlValue, TomlTable, TomlArrayOfTables>;
 
 /// A table: keys in a kept order, each holding a value, a table or an array of
 /// tables. Tables made by dotted keys (`ui.width = 1` without a `[ui]` header)
@@ -194,7 +197,12 @@ private:
 
     enum class Origin { Root, Implicit, Header, Dotted, ArrayElement };
 
-    TomlEntry& append(TomlKey key, std::size_t begin);
+    template <class Item>
+    TomlEntry& append(TomlKey key, std::size_t begin, Item&& item);
+    std::size_t position(std::string_view key) const;
+
+    // Small tables are searched in order; larger ones through an index.
+    static constexpr std::size_t kIndexedFrom = 12;
 
     struct KeyHash {
         using is_transparent = void;
@@ -226,11 +234,18 @@ private:
     std::vector<TomlTable> tables_;
 };
 
-using TomlItem = std::variant<TomlValue, TomlTable, TomlArrayOfTables>;
-
 /// One key of a table with its item.
 class TomlEntry {
+    // Only a table makes entries (in place, in its list of entries).
+    class Made {
+        friend class TomlTable;
+        Made() = default;
+    };
+
 public:
+    template <class Item>
+    TomlEntry(Made, TomlKey key, Item&& item) : key_(std::move(key)), item_(std::forward<Item>(item)) {}
+
     const std::string& key() const { return key_.name; }
     const TomlItem& item() const { return item_; }
 
@@ -242,8 +257,6 @@ private:
     friend class TomlTable;
     friend class TomlParser;
     friend class TomlEditor;
-
-    TomlEntry(TomlKey key, TomlItem item) : key_(std::move(key)), item_(std::move(item)) {}
 
     TomlKey key_;
     TomlItem item_;
@@ -281,7 +294,7 @@ public:
     /// order mark at the start is kept.
     static std::expected<TomlDocument, TomlParseError> parse(std::string_view text);
 
-    const TomlTable& root() const { return root_; }
+    const TomlTable& root() const { return tree_->root; }
     /// The document as TOML text.
     const std::string& to_string() const { return text_; }
 
@@ -328,10 +341,18 @@ private:
     friend class TomlParser;
     friend class TomlEditor;
 
+    // What the text reads as. It never changes once read: copies of the
+    // document share it, and an applied edit replaces it whole.
+    struct Tree {
+        TomlTable root;
+        std::size_t body = 0;        // after the byte order mark
+        std::string newline = "\n";  // the line break of the file's first line, for new lines
+    };
+
+    static std::expected<TomlDocument, TomlParseError> parse_owned(std::string text);
+
     std::string text_;
-    TomlTable root_;
-    std::size_t body_ = 0;        // after the byte order mark
-    std::string newline_ = "\n";  // the line break of the file's first line, for new lines
+    std::shared_ptr<const Tree> tree_;
 };
 
 /// `key` as TOML writes it: bare when it can be, else a quoted basic string.
