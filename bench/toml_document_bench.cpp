@@ -58,7 +58,7 @@ void BM_LargeEditOneKey(benchmark::State& state) {
     const TomlDocument base = *TomlDocument::parse(large_file());
     for (auto _ : state) {
         TomlDocument doc = base;
-        doc.root().get_table("section")->get_table("t1000")->set_value("count", TomlValue::integer(1));
+        (void)doc.apply(*doc.set_value({"section", "t1000", "count"}, TomlValue::integer(1)));
         benchmark::DoNotOptimize(doc.to_string());
     }
 }

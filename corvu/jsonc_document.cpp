@@ -504,22 +504,10 @@ std::expected<JsoncDocument, JsoncError> JsoncDocument::parse(std::string text) 
 std::optional<JsonValue> JsoncDocument::to_json(const JsoncValue& value) const { return jsonc_to_json(text_, value); }
 
 std::expected<void, JsoncError> JsoncDocument::apply(const JsoncEdits& edits) {
-    std::vector<const JsoncEdit*> order;
-    order.reserve(edits.size());
-    for (const JsoncEdit& edit : edits) order.push_back(&edit);
-    // Insertions at one place keep the order they were given in.
-    std::ranges::stable_sort(order, {}, &JsoncEdit::offset);
-    std::string out;
-    std::size_t kept = 0;
-    for (const JsoncEdit* edit : order) {
-        if (edit->offset < kept || edit->offset > text_.size() || edit->length > text_.size() - edit->offset)
-            return std::unexpected(jsonc_error_at(text_, edit->offset, "edit outside the text or overlapping another"));
-        out.append(text_, kept, edit->offset - kept);
-        out += edit->content;
-        kept = edit->offset + edit->length;
-    }
-    out.append(text_, kept);
-    auto again = parse(std::move(out));
+    auto out = tessarin::platform::apply_text_edits(text_, edits);
+    if (!out)
+        return std::unexpected(jsonc_error_at(text_, out.error(), "edit outside the text or overlapping another"));
+    auto again = parse(std::move(*out));
     if (!again) return std::unexpected(std::move(again.error()));
     *this = std::move(*again);
     return {};

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/text_edit.hpp"
 #include "protocol/json_value.hpp"
 
 namespace corvu {
@@ -58,15 +59,9 @@ struct JsoncError {
     std::string to_string() const;
 };
 
-/// One replacement of the text: the bytes [offset, offset + length) become
-/// `content`. Offsets are those of the text the edit was made against.
-struct JsoncEdit {
-    std::size_t offset = 0;
-    std::size_t length = 0;
-    std::string content;
-    bool operator==(const JsoncEdit&) const = default;
-};
-using JsoncEdits = std::vector<JsoncEdit>;
+/// One replacement of the text (offsets of the text it was made against).
+using JsoncEdit = tessarin::platform::TextEdit;
+using JsoncEdits = tessarin::platform::TextEdits;
 
 class JsoncDocument {
 public:

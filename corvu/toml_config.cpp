@@ -7,9 +7,10 @@
 namespace corvu {
 namespace fs = std::filesystem;
 using tessarin::platform::TomlDocument;
+using tessarin::platform::TomlEdits;
 using tessarin::platform::TomlEntry;
+using tessarin::platform::TomlPath;
 using tessarin::platform::TomlTable;
-using tessarin::platform::TomlTableStyle;
 using tessarin::platform::TomlValue;
 using tessarin::platform::TomlValueKind;
 
@@ -70,9 +71,29 @@ bool toml_inline_matches(const TomlValue& t, const CodexServerTable& table) {
     });
 }
 
-void toml_apply(TomlTable& t, const CodexServerTable& table) {
-    for (const auto key : table.cleared_keys) t.remove(key);
-    for (const auto& assignment : table.assignments) t.set_value(assignment.key, toml_assignment_value(assignment));
+InstallNote toml_edit_invalid(const tessarin::platform::TomlParseError& e) {
+    return InstallNote{InstallNote::TomlInvalid{fmt::format("{} on line {} column {}", e.message(), e.line, e.column)}};
+}
+
+/// Makes edits computed on the document; none is nothing to do.
+std::expected<void, InstallNote> toml_edit(TomlDocument& doc, const std::optional<TomlEdits>& edits) {
+    if (!edits) return {};
+    if (auto applied = doc.apply(*edits); !applied) return std::unexpected(toml_edit_invalid(applied.error()));
+    return {};
+}
+
+/// The keys to clear go, then the assignments are set, in the server's table.
+std::expected<void, InstallNote> toml_apply(TomlDocument& doc, std::string_view server_name,
+                                            const CodexServerTable& table) {
+    for (const auto key : table.cleared_keys) {
+        if (auto done = toml_edit(doc, doc.remove({kServersKey, server_name, key})); !done) return done;
+    }
+    for (const auto& assignment : table.assignments) {
+        auto done = toml_edit(
+            doc, doc.set_value({kServersKey, server_name, assignment.key}, toml_assignment_value(assignment)));
+        if (!done) return done;
+    }
+    return {};
 }
 
 TomlMembers toml_inline_members(const TomlValue& t) {
@@ -112,11 +133,7 @@ InstallNote toml_not_table(std::string table) { return InstallNote{InstallNote::
 std::expected<TomlDocument, InstallNote> parse_toml_config(std::optional<std::string_view> text) {
     if (!text) return TomlDocument{};
     auto doc = TomlDocument::parse(*text);
-    if (!doc) {
-        const auto& e = doc.error();
-        return std::unexpected(InstallNote{
-            InstallNote::TomlInvalid{fmt::format("{} on line {} column {}", e.message(), e.line, e.column)}});
-    }
+    if (!doc) return std::unexpected(toml_edit_invalid(doc.error()));
     return std::move(*doc);
 }
 
@@ -166,28 +183,29 @@ std::expected<EditedText, InstallNote> install_server_table_text(std::optional<s
     auto doc = parse_toml_config(text);
     if (!doc) return std::unexpected(std::move(doc.error()));
     const std::string member_name = fmt::format("{}.{}", kServersKey, server_name);
-    TomlTable& root = doc->root();
-    TomlEntry* servers = root.find(kServersKey);
+    const TomlEntry* servers = doc->root().find(kServersKey);
     InstallStatus status = InstallStatus::Updated;
+    std::expected<void, InstallNote> done;
 
     if (!servers) {
-        // Implicit: the file gains only the server table's own header.
-        toml_apply(
-            root.insert_table(kServersKey, TomlTableStyle::Implicit).insert_table(server_name, TomlTableStyle::Header),
-            table);
+        // Its parent implicit: the file gains only the server table's own header.
+        done = toml_edit(*doc, doc->insert_table({kServersKey, server_name}));
+        if (done) done = toml_apply(*doc, server_name, table);
         status = InstallStatus::Created;
-    } else if (TomlTable* servers_table = servers->table()) {
-        TomlEntry* member = servers_table->find(server_name);
+    } else if (const TomlTable* servers_table = servers->table()) {
+        const TomlEntry* member = servers_table->find(server_name);
         if (!member) {
-            toml_apply(servers_table->insert_table(server_name, TomlTableStyle::Header), table);
+            done = toml_edit(*doc, doc->insert_table({kServersKey, server_name}));
+            if (done) done = toml_apply(*doc, server_name, table);
             status = InstallStatus::Created;
-        } else if (TomlTable* server = member->table()) {
+        } else if (const TomlTable* server = member->table()) {
             if (toml_table_matches(*server, table)) return EditedText{InstallStatus::Unchanged, doc->to_string()};
-            toml_apply(*server, table);
+            done = toml_apply(*doc, server_name, table);
         } else if (is_inline_table(member->value())) {
             if (toml_inline_matches(*member->value(), table))
                 return EditedText{InstallStatus::Unchanged, doc->to_string()};
-            servers_table->set_value(server_name, toml_inline_apply(member->value(), table));
+            done =
+                toml_edit(*doc, doc->set_value({kServersKey, server_name}, toml_inline_apply(member->value(), table)));
         } else {
             return std::unexpected(toml_not_table(member_name));
         }
@@ -199,10 +217,11 @@ std::expected<EditedText, InstallNote> install_server_table_text(std::optional<s
         if (!server) status = InstallStatus::Created;
         TomlMembers members = toml_inline_members(*servers->value());
         toml_set_member(members, server_name, toml_inline_apply(server, table));
-        root.set_value(kServersKey, TomlValue::inline_table(std::move(members)));
+        done = toml_edit(*doc, doc->set_value({kServersKey}, TomlValue::inline_table(std::move(members))));
     } else {
         return std::unexpected(toml_not_table(std::string(kServersKey)));
     }
+    if (!done) return std::unexpected(std::move(done.error()));
     return EditedText{status, doc->to_string()};
 }
 
@@ -210,27 +229,32 @@ std::expected<std::optional<RemovalTexts>, InstallNote> remove_server_table_text
                                                                                  std::string_view server_name) {
     auto doc = parse_toml_config(text);
     if (!doc) return std::unexpected(std::move(doc.error()));
-    TomlTable& root = doc->root();
-    TomlEntry* servers = root.find(kServersKey);
+    const TomlEntry* servers = doc->root().find(kServersKey);
     if (!servers) return std::optional<RemovalTexts>{};
     RemovalTexts removal;
     bool emptied = false;
-    if (TomlTable* servers_table = servers->table()) {
-        if (!servers_table->remove(server_name)) return std::optional<RemovalTexts>{};
-        emptied = servers_table->empty();
+    std::expected<void, InstallNote> done;
+    if (const TomlTable* servers_table = servers->table()) {
+        auto edits = doc->remove({kServersKey, server_name});
+        if (!edits) return std::optional<RemovalTexts>{};
+        emptied = servers_table->size() == 1;
+        done = toml_edit(*doc, edits);
     } else if (is_inline_table(servers->value()) && servers->value()->inline_get(server_name)) {
         TomlMembers members = toml_inline_members(*servers->value());
         std::erase_if(members, [&](const auto& member) { return member.first == server_name; });
         emptied = members.empty();
-        root.set_value(kServersKey, TomlValue::inline_table(std::move(members)));
+        done = toml_edit(*doc, doc->set_value({kServersKey}, TomlValue::inline_table(std::move(members))));
     } else {
         return std::optional<RemovalTexts>{};
     }
+    if (!done) return std::unexpected(std::move(done.error()));
     removal.candidates.push_back(doc->to_string());
-    if (emptied) root.remove(kServersKey);
+    // An implicit parent left without members is gone with its last one.
+    if (emptied) done = toml_edit(*doc, doc->remove({kServersKey}));
+    if (!done) return std::unexpected(std::move(done.error()));
     removal.remaining = doc->to_string();
     removal.candidates.push_back(removal.remaining);
-    removal.delete_file = root.empty();
+    removal.delete_file = doc->root().empty();
     return removal;
 }
 

@@ -1,7 +1,6 @@
 #include "platform/toml_document.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <charconv>
 #include <cerrno>
 #include <cmath>
@@ -14,10 +13,6 @@
 namespace tessarin::platform {
 
 namespace {
-
-// Positions only have to grow: one counter for every document of the process.
-std::atomic<std::uint64_t> g_next_pos{1};
-std::uint64_t next_pos() { return g_next_pos.fetch_add(1, std::memory_order_relaxed); }
 
 // Arrays and inline tables nest, and so do key parts; both are bounded so that
 // no input can exhaust the stack of the parser, the writer or the destructors.
@@ -149,6 +144,8 @@ std::string_view describe(TomlErrorKind kind) {
             return "nesting too deep";
         case TomlErrorKind::FloatOutOfRange:
             return "float too large for 64 bits";
+        case TomlErrorKind::EditOutsideText:
+            return "edit outside the text or overlapping another";
     }
     return "invalid TOML";
 }
@@ -327,22 +324,21 @@ TomlTable::~TomlTable() = default;
 
 bool TomlTable::empty() const { return entries_.empty(); }
 std::size_t TomlTable::size() const { return entries_.size(); }
-std::span<TomlEntry> TomlTable::entries() { return entries_; }
 std::span<const TomlEntry> TomlTable::entries() const { return entries_; }
 
-TomlEntry* TomlTable::find(std::string_view key) {
+std::size_t TomlTable::position(std::string_view key) const {
+    if (index_.empty()) {
+        for (std::size_t i = 0; i < entries_.size(); ++i)
+            if (entries_[i].key_.name == key) return i;
+        return entries_.size();
+    }
     auto it = index_.find(key);
-    return it == index_.end() ? nullptr : &entries_[it->second];
+    return it == index_.end() ? entries_.size() : it->second;
 }
 
 const TomlEntry* TomlTable::find(std::string_view key) const {
-    auto it = index_.find(key);
-    return it == index_.end() ? nullptr : &entries_[it->second];
-}
-
-TomlTable* TomlTable::get_table(std::string_view key) {
-    TomlEntry* e = find(key);
-    return e ? e->table() : nullptr;
+    const std::size_t i = position(key);
+    return i < entries_.size() ? &entries_[i] : nullptr;
 }
 
 const TomlTable* TomlTable::get_table(std::string_view key) const {
@@ -355,99 +351,39 @@ const TomlValue* TomlTable::get_value(std::string_view key) const {
     return e ? e->value() : nullptr;
 }
 
-TomlArrayOfTables* TomlTable::get_array_of_tables(std::string_view key) {
-    TomlEntry* e = find(key);
-    return e ? e->array_of_tables() : nullptr;
-}
-
 const TomlArrayOfTables* TomlTable::get_array_of_tables(std::string_view key) const {
     const TomlEntry* e = find(key);
     return e ? e->array_of_tables() : nullptr;
 }
 
-TomlEntry& TomlTable::append(TomlKey key) {
-    index_.emplace(key.name, entries_.size());
-    entries_.push_back(TomlEntry(std::move(key), TomlValue::boolean(false)));
+template <class Item>
+TomlEntry& TomlTable::append(TomlKey key, std::size_t begin, Item&& item) {
+    if (entries_.size() + 1 == kIndexedFrom) {
+        for (std::size_t i = 0; i < entries_.size(); ++i) index_.emplace(entries_[i].key_.name, i);
+    }
+    if (entries_.size() + 1 >= kIndexedFrom) index_.emplace(key.name, entries_.size());
+    if (entries_.empty()) entries_.reserve(8);
+    entries_.emplace_back(TomlEntry::Made(), std::move(key), std::forward<Item>(item));
+    entries_.back().begin_ = begin;
     return entries_.back();
-}
-
-void TomlTable::reindex() {
-    index_.clear();
-    for (std::size_t i = 0; i < entries_.size(); ++i) index_.emplace(entries_[i].key_.name, i);
-}
-
-TomlEntry& TomlTable::set_value(std::string_view key, TomlValue value) {
-    if (TomlEntry* e = find(key)) {
-        if (!e->value()) {
-            // A table or an array of tables gives way: the key and its place stay.
-            e->layout = {};
-            e->raw_path_.clear();
-        }
-        e->item_ = std::move(value);
-        return *e;
-    }
-    TomlEntry& e = append(TomlKey{std::string(key), {}});
-    e.item_ = std::move(value);
-    e.pos_ = {next_pos(), 0};
-    return e;
-}
-
-TomlPos TomlTable::anchor() const {
-    TomlPos last = pos_;
-    for (const auto& e : entries_) {
-        if (const TomlTable* t = e.table()) {
-            last = std::max(last, t->anchor());
-        } else if (const TomlArrayOfTables* a = e.array_of_tables()) {
-            for (const auto& el : a->tables()) last = std::max(last, el.anchor());
-        }
-    }
-    return last;
-}
-
-TomlTable& TomlTable::insert_table(std::string_view key, TomlTableStyle style) {
-    TomlTable table;
-    table.origin_ = style == TomlTableStyle::Implicit ? Origin::Implicit : Origin::Header;
-    // After every section under this table, so that a table added to one element
-    // of an array of tables stays with that element.
-    table.pos_ = {anchor().major, next_pos()};
-    TomlEntry* e = find(key);
-    if (e) {
-        if (const TomlTable* old = e->table();
-            old && (old->origin_ == Origin::Header || old->origin_ == Origin::Implicit)) {
-            // A table replaced whole keeps its section's place and the text
-            // around its header line: the comment above it is the user's.
-            table.pos_ = old->pos_;
-            table.before_header_ = old->before_header_;
-            table.header_repr_ = old->header_repr_;
-            table.after_header_ = old->after_header_;
-            table.line_end_ = old->line_end_;
-        }
-        e->layout = {};
-        e->raw_path_.clear();
-    } else {
-        e = &append(TomlKey{std::string(key), {}});
-        e->pos_ = table.pos_;
-    }
-    e->item_ = std::move(table);
-    return std::get<TomlTable>(e->item_);
-}
-
-bool TomlTable::remove(std::string_view key) {
-    auto it = index_.find(key);
-    if (it == index_.end()) return false;
-    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(it->second));
-    reindex();
-    return true;
 }
 
 bool TomlTable::is_implicit() const { return origin_ == Origin::Implicit; }
 
-void TomlTable::set_implicit(bool implicit) {
-    if (origin_ == Origin::Implicit || origin_ == Origin::Header)
-        origin_ = implicit ? Origin::Implicit : Origin::Header;
+bool TomlTable::is_dotted() const { return origin_ == Origin::Dotted; }
+
+namespace {
+
+TomlParseError toml_error_at(std::string_view text, TomlErrorKind kind, std::size_t offset) {
+    offset = std::min(offset, text.size());
+    const std::string_view before = text.substr(0, offset);
+    const std::size_t lf = before.rfind('\n');
+    const std::size_t line = 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
+    const std::size_t column = 1 + (lf == std::string_view::npos ? offset : offset - lf - 1);
+    return TomlParseError{kind, offset, line, column};
 }
 
-bool TomlTable::is_dotted() const { return origin_ == Origin::Dotted; }
+}  // namespace
 
 // ---------------------------------------------------------------- parser
 
@@ -455,22 +391,29 @@ class TomlParser {
 public:
     explicit TomlParser(std::string_view text) : s_(text) {}
 
-    std::expected<TomlDocument, TomlParseError> run() {
+    // `owned`, when given, holds the text and becomes the document's.
+    std::expected<TomlDocument, TomlParseError> run(std::string* owned = nullptr) {
         for (std::size_t i = 0; i < s_.size();) {
             const std::size_t len = utf8_sequence_length(s_, i);
             if (len == 0) return std::unexpected(error_at(TomlErrorKind::InvalidUtf8, i));
             i += len;
         }
-        if (s_.starts_with("\xEF\xBB\xBF")) {
-            doc_.bom_ = true;
-            p_ = 3;
-        }
-        doc_.root_.origin_ = TomlTable::Origin::Root;
+        if (s_.starts_with("\xEF\xBB\xBF")) p_ = 3;
+        tree_->body = p_;
+        TomlTable& root = tree_->root;
+        root.origin_ = TomlTable::Origin::Root;
+        root.begin_ = root.header_begin_ = root.header_end_ = root.end_ = p_;
         if (auto lf = s_.find('\n', p_); lf != std::string_view::npos && lf > 0 && s_[lf - 1] == '\r')
-            doc_.newline_ = "\r\n";
-        section_ = &doc_.root_;
+            tree_->newline = "\r\n";
+        section_ = &root;
         if (!parse_lines()) return std::unexpected(*error_);
-        return std::move(doc_);
+        TomlDocument doc;
+        if (owned)
+            doc.text_ = std::move(*owned);
+        else
+            doc.text_.assign(s_);
+        doc.tree_ = std::move(tree_);
+        return doc;
     }
 
 private:
@@ -479,19 +422,19 @@ private:
         std::size_t offset;
     };
 
+    static TomlEntry* find(TomlTable& table, std::string_view key) {
+        const std::size_t i = table.position(key);
+        return i < table.entries_.size() ? &table.entries_[i] : nullptr;
+    }
+    static TomlTable* table_of(TomlEntry* e) { return std::get_if<TomlTable>(&e->item_); }
+    static TomlArrayOfTables* array_of(TomlEntry* e) { return std::get_if<TomlArrayOfTables>(&e->item_); }
+
     bool fail(TomlErrorKind kind, std::size_t offset) {
         if (!error_) error_ = error_at(kind, offset);
         return false;
     }
 
-    TomlParseError error_at(TomlErrorKind kind, std::size_t offset) const {
-        offset = std::min(offset, s_.size());
-        const std::string_view before = s_.substr(0, offset);
-        const std::size_t lf = before.rfind('\n');
-        const std::size_t line = 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
-        const std::size_t column = 1 + (lf == std::string_view::npos ? offset : offset - lf - 1);
-        return TomlParseError{kind, offset, line, column};
-    }
+    TomlParseError error_at(TomlErrorKind kind, std::size_t offset) const { return toml_error_at(s_, kind, offset); }
 
     bool eof() const { return p_ >= s_.size(); }
     char peek(std::size_t ahead = 0) const { return p_ + ahead < s_.size() ? s_[p_ + ahead] : '\0'; }
@@ -512,41 +455,34 @@ private:
     }
 
     // The rest of a line after an item: spaces, a comment, then a line break or
-    // the end of the text. Gives the text before the line break and the break.
-    bool end_of_line(std::string& after, std::string& line_end) {
-        const std::size_t start = p_;
+    // the end of the text.
+    bool end_of_line() {
         skip_ws();
         if (peek() == '#' && !skip_comment()) return false;
-        after.assign(s_.substr(start, p_ - start));
-        if (eof()) {
-            line_end.clear();
-            return true;
-        }
+        if (eof()) return true;
         if (!at_newline()) return fail(TomlErrorKind::ExpectedNewline, p_);
-        const std::size_t n = s_[p_] == '\r' ? 2 : 1;
-        line_end.assign(s_.substr(p_, n));
-        p_ += n;
+        p_ += s_[p_] == '\r' ? 2 : 1;
         return true;
     }
 
-    // The text since the previous item becomes the item's leading text; before
-    // the first item, whatever lies above the last blank line belongs to the
-    // file rather than to the item, so that removing the item keeps it.
-    std::string take_leading(std::size_t pending) {
-        std::string text(s_.substr(pending, p_ - pending));
-        if (first_item_) {
-            first_item_ = false;
-            std::size_t split = 0, line_start = 0;
-            for (std::size_t i = 0; i < text.size(); ++i) {
-                if (text[i] != '\n') continue;
-                const std::string_view line = std::string_view(text).substr(line_start, i - line_start);
-                if (line.find_first_not_of(" \t\r") == std::string_view::npos) split = i + 1;
-                line_start = i + 1;
-            }
-            doc_.start_ = text.substr(0, split);
-            text.erase(0, split);
+    // The text since the previous item is the item's leading text, and goes
+    // with it; before the first item, whatever lies above the last blank line
+    // belongs to the file rather than to the item, so that removing the item
+    // keeps it. Gives where the item's text begins.
+    std::size_t take_leading(std::size_t pending) {
+        if (!first_item_) return pending;
+        first_item_ = false;
+        const std::string_view text = s_.substr(pending, p_ - pending);
+        std::size_t split = 0, line_start = 0;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] != '\n') continue;
+            const std::string_view line = text.substr(line_start, i - line_start);
+            if (line.find_first_not_of(" \t\r") == std::string_view::npos) split = i + 1;
+            line_start = i + 1;
         }
-        return text;
+        TomlTable& root = tree_->root;
+        root.begin_ = root.header_begin_ = root.header_end_ = root.end_ = pending + split;
+        return pending + split;
     }
 
     bool parse_lines() {
@@ -567,15 +503,14 @@ private:
                 p_ += c == '\r' ? 2 : 1;
                 continue;
             }
-            std::string leading = take_leading(pending);
+            const std::size_t begin = take_leading(pending);
             if (c == '[') {
-                if (!parse_header(std::move(leading))) return false;
+                if (!parse_header(begin)) return false;
             } else {
-                if (!parse_key_value(std::move(leading))) return false;
+                if (!parse_key_value(begin)) return false;
             }
             pending = p_;
         }
-        doc_.end_.assign(s_.substr(pending));
         return true;
     }
 
@@ -593,6 +528,7 @@ private:
             while (!eof() && is_bare_key_char(static_cast<unsigned char>(s_[p_]))) ++p_;
             if (p_ == start) return fail(TomlErrorKind::ExpectedKey, p_);
             part.key.name.assign(s_.substr(start, p_ - start));
+            return true;  // a bare key is written as its name
         }
         part.key.repr.assign(s_.substr(start, p_ - start));
         return true;
@@ -617,39 +553,33 @@ private:
 
     // ------------------------------------------------------------ lines
 
-    bool parse_key_value(std::string leading) {
-        const std::size_t key_start = p_;
-        std::vector<KeyPart> parts;
+    bool parse_key_value(std::size_t begin) {
+        std::vector<KeyPart>& parts = line_parts_;
+        parts.clear();
         if (!parse_key(parts)) return false;
-        const std::size_t key_end = p_;
         skip_ws();
-        std::string after_key(s_.substr(key_end, p_ - key_end));
         if (peek() != '=') return fail(TomlErrorKind::ExpectedEquals, p_);
         ++p_;
-        const std::size_t value_prefix = p_;
         skip_ws();
-        std::string before_value(s_.substr(value_prefix, p_ - value_prefix));
         const std::size_t value_start = p_;
         std::optional<TomlValue> value = parse_value(0);
         if (!value) return false;
-        value->repr_.assign(s_.substr(value_start, p_ - value_start));
-        std::string after_value, line_end;
-        if (!end_of_line(after_value, line_end)) return false;
+        const std::size_t value_end = p_;
+        value->repr_.assign(s_.substr(value_start, value_end - value_start));
+        if (!end_of_line()) return false;
 
         TomlTable* table = section_;
         for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-            TomlEntry* e = table->find(parts[i].key.name);
+            TomlEntry* e = find(*table, parts[i].key.name);
             if (!e) {
-                TomlEntry& made = table->append(parts[i].key);
                 TomlTable sub;
                 sub.origin_ = TomlTable::Origin::Dotted;
                 sub.section_ = section_id_;
-                sub.pos_ = made.pos_ = {next_pos(), 0};
-                made.item_ = std::move(sub);
-                table = made.table();
+                sub.begin_ = sub.header_begin_ = sub.header_end_ = sub.end_ = begin;
+                table = table_of(&table->append(parts[i].key, begin, std::move(sub)));
                 continue;
             }
-            TomlTable* sub = e->table();
+            TomlTable* sub = table_of(e);
             if (!sub) return fail(TomlErrorKind::NotATable, parts[i].offset);
             if (sub->origin_ == TomlTable::Origin::Implicit) {
                 // Only named on the way to a deeper header: dotted keys may define it,
@@ -661,64 +591,55 @@ private:
             }
             table = sub;
         }
-        const KeyPart& last = parts.back();
-        if (table->find(last.key.name)) return fail(TomlErrorKind::DuplicateKey, last.offset);
-        TomlEntry& e = table->append(last.key);
-        e.item_ = std::move(*value);
-        e.raw_path_.assign(s_.substr(key_start, key_end - key_start));
-        e.pos_ = {next_pos(), 0};
-        e.layout.before_key = std::move(leading);
-        e.layout.after_key = std::move(after_key);
-        e.layout.before_value = std::move(before_value);
-        e.layout.after_value = std::move(after_value);
-        e.layout.line_end = std::move(line_end);
+        KeyPart& last = parts.back();
+        if (find(*table, last.key.name)) return fail(TomlErrorKind::DuplicateKey, last.offset);
+        TomlEntry& e = table->append(std::move(last.key), begin, std::move(*value));
+        e.value_begin_ = value_start;
+        e.value_end_ = value_end;
+        e.end_ = p_;
+        section_->end_ = p_;
         return true;
     }
 
-    bool parse_header(std::string leading) {
+    bool parse_header(std::size_t begin) {
         const std::size_t start = p_;
         const bool array = peek(1) == '[';
         p_ += array ? 2 : 1;
         skip_ws();
-        std::vector<KeyPart> parts;
+        std::vector<KeyPart>& parts = line_parts_;
+        parts.clear();
         if (!parse_key(parts)) return false;
         skip_ws();
         if (peek() != ']' || (array && peek(1) != ']')) {
             return fail(TomlErrorKind::ExpectedHeaderEnd, peek() == ']' ? p_ + 1 : p_);  // at the missing bracket
         }
         p_ += array ? 2 : 1;
-        const std::size_t header_end = p_;
-        std::string after, line_end;
-        if (!end_of_line(after, line_end)) return false;
+        if (!end_of_line()) return false;
 
-        TomlTable* table = &doc_.root_;
+        TomlTable* table = &tree_->root;
         for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-            TomlEntry* e = table->find(parts[i].key.name);
+            TomlEntry* e = find(*table, parts[i].key.name);
             if (!e) {
-                TomlEntry& made = table->append(parts[i].key);
                 TomlTable sub;
                 sub.origin_ = TomlTable::Origin::Implicit;
-                sub.pos_ = made.pos_ = {next_pos(), 0};
-                made.item_ = std::move(sub);
-                table = made.table();
-            } else if (TomlTable* sub = e->table()) {
+                sub.begin_ = sub.header_begin_ = sub.header_end_ = sub.end_ = begin;
+                table = table_of(&table->append(parts[i].key, begin, std::move(sub)));
+            } else if (TomlTable* sub = table_of(e)) {
                 table = sub;
-            } else if (TomlArrayOfTables* a = e->array_of_tables()) {
+            } else if (TomlArrayOfTables* a = array_of(e)) {
                 table = &a->tables_.back();
             } else {
                 return fail(TomlErrorKind::NotATable, parts[i].offset);
             }
         }
         const KeyPart& last = parts.back();
-        TomlEntry* e = table->find(last.key.name);
+        TomlEntry* e = find(*table, last.key.name);
         TomlTable* target = nullptr;
         if (!array) {
             if (!e) {
-                TomlEntry& made = table->append(last.key);
-                made.item_ = TomlTable();
-                target = made.table();
-                made.pos_ = {next_pos(), 0};
-            } else if (TomlTable* existing = e->table(); existing && existing->origin_ == TomlTable::Origin::Implicit) {
+                target = table_of(&table->append(last.key, begin, TomlTable()));
+            } else if (TomlTable* existing = table_of(e);
+                       existing && existing->origin_ == TomlTable::Origin::Implicit) {
                 target = existing;
             } else {
                 return fail(TomlErrorKind::TableRedefined, last.offset);
@@ -726,24 +647,20 @@ private:
             target->origin_ = TomlTable::Origin::Header;
         } else {
             if (!e) {
-                e = &table->append(last.key);
-                e->item_ = TomlArrayOfTables();
-                e->pos_ = {next_pos(), 0};
-            } else if (!e->array_of_tables()) {
+                e = &table->append(last.key, begin, TomlArrayOfTables());
+            } else if (!array_of(e)) {
                 return fail(TomlErrorKind::NotAnArrayOfTables, last.offset);
             }
-            auto& tables = e->array_of_tables()->tables_;
+            auto& tables = array_of(e)->tables_;
             tables.emplace_back();
             target = &tables.back();
             target->origin_ = TomlTable::Origin::ArrayElement;
         }
-        target->pos_ = {next_pos(), 0};
-        target->before_header_ = std::move(leading);
-        target->header_repr_.assign(s_.substr(start, header_end - start));
-        target->after_header_ = std::move(after);
-        target->line_end_ = std::move(line_end);
+        target->begin_ = begin;
+        target->header_begin_ = start;
+        target->header_end_ = target->end_ = p_;
         section_ = target;
-        section_id_ = next_pos();
+        section_id_ = ++sections_;
         return true;
     }
 
@@ -1248,165 +1165,383 @@ private:
 
     std::string_view s_;
     std::size_t p_ = 0;
-    TomlDocument doc_;
+    std::shared_ptr<TomlDocument::Tree> tree_ = std::make_shared<TomlDocument::Tree>();
+    std::vector<KeyPart> line_parts_;  // the key of the line being read, kept for its capacity
     TomlTable* section_ = nullptr;
     std::uint64_t section_id_ = 0;
+    std::uint64_t sections_ = 0;
     bool first_item_ = true;
     std::optional<TomlParseError> error_;
 };
 
-// ---------------------------------------------------------------- writer
+// ---------------------------------------------------------------- edits
 
-class TomlWriter {
+namespace {
+
+std::string key_text(const TomlKey& key) { return key.repr.empty() ? toml_format_key(key.name) : key.repr; }
+
+// New text at one place of a document, written the way new items are: each
+// on a line of its own, a new header after a blank line. What stands before
+// the place is the document's text there without the bytes the same edit
+// removes.
+class NewText {
 public:
-    explicit TomlWriter(const TomlDocument& doc) : doc_(doc) {}
+    NewText(std::string_view text, std::size_t body, std::size_t at, const TomlEdits& removed,
+            const std::string& newline)
+        : newline_(newline) {
+        std::size_t i = at;
+        while (i > body && before_.size() < 3) {
+            bool skipped = false;
+            for (const TomlEdit& r : removed) {
+                if (r.offset < i && i <= r.offset + r.length) {
+                    i = std::max(r.offset, body);
+                    skipped = true;
+                }
+            }
+            if (skipped) continue;
+            before_.insert(before_.begin(), text[--i]);
+        }
+    }
 
-    std::string run() {
-        if (doc_.bom_) out_ = "\xEF\xBB\xBF";
-        base_ = out_.size();
-        out_ += doc_.start_;
-        sections_.push_back(Section{doc_.root_.pos_, &doc_.root_, {}, false, {}});
-        std::vector<const TomlKey*> rel, full;
-        collect(doc_.root_, 0, rel, full);
-        std::stable_sort(sections_.begin() + 1, sections_.end(),
-                         [](const Section& a, const Section& b) { return a.pos < b.pos; });
-        for (auto& section : sections_) {
-            std::stable_sort(section.lines.begin(), section.lines.end(),
-                             [](const Line& a, const Line& b) { return a.pos < b.pos; });
-            const bool header = section.table != &doc_.root_ &&
-                                (section.table->origin_ != TomlTable::Origin::Implicit || !section.lines.empty());
-            if (header) write_header(section);
-            for (const auto& line : section.lines) write_line(line);
+    // Items start on a line of their own, even after a last line without a
+    // line break.
+    void line_start() {
+        if (!empty() && last(1) != "\n") out += newline_;
+    }
+
+    // Text that stands above an item must end at the start of a line: a
+    // comment line given without its line break gets one.
+    void leading(std::string_view text) {
+        out += text;
+        const std::size_t lf = text.rfind('\n');
+        if (text.find('#', lf == std::string_view::npos ? 0 : lf) != std::string_view::npos) out += newline_;
+    }
+
+    void header(std::span<const TomlKey* const> keys) {
+        line_start();
+        if (!empty() && last(2) != "\n\n" && last(3) != "\n\r\n") out += newline_;
+        out += '[';
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (i) out += '.';
+            out += key_text(*keys[i]);
         }
-        if (!doc_.end_.empty()) {
-            ensure_line_start();
-            out_ += doc_.end_;
+        out += ']';
+        out += newline_;
+    }
+
+    void line(std::span<const TomlKey* const> dotted, const TomlKey& key, const TomlValue& value,
+              const TomlLayout& layout) {
+        line_start();
+        if (layout.before_key) leading(*layout.before_key);
+        for (const TomlKey* k : dotted) {
+            out += key_text(*k);
+            out += '.';
         }
-        return std::move(out_);
+        out += key_text(key);
+        out += layout.after_key.value_or(" ");
+        out += '=';
+        out += layout.before_value.value_or(" ");
+        out += value.to_toml();
+        out += layout.after_value.value_or("");
+        out += newline_;
+    }
+
+    std::string out;
+
+private:
+    bool empty() const { return before_.empty() && out.empty(); }
+    // The last `n` bytes written so far (fewer at the start of the document).
+    std::string last(std::size_t n) const {
+        std::string tail = before_ + out.substr(out.size() > n ? out.size() - n : 0);
+        return tail.substr(tail.size() > n ? tail.size() - n : 0);
+    }
+
+    const std::string& newline_;
+    std::string before_;
+};
+
+}  // namespace
+
+class TomlEditor {
+public:
+    explicit TomlEditor(const TomlDocument& doc) : doc_(doc) {}
+
+    // Where a path leads: the tables it goes through that exist.
+    struct Place {
+        const TomlTable* table = nullptr;    // the innermost table reached
+        std::size_t reached = 0;             // the steps before the last that exist
+        const TomlTable* section = nullptr;  // the table whose section holds `table`'s lines
+        std::vector<const TomlKey*> keys;    // from the root to `table`
+        std::size_t dotted_from = 0;         // where the dotted keys after `section` begin in `keys`
+        std::vector<TomlKey> made;           // the keys of the steps that do not exist
+    };
+
+    std::optional<Place> walk(const TomlPath& path) const {
+        if (path.empty()) return std::nullopt;
+        Place place;
+        place.table = place.section = &doc_.tree_->root;
+        for (; place.reached + 1 < path.size(); ++place.reached) {
+            const TomlStep& step = path[place.reached];
+            const TomlEntry* e = place.table->find(step.key);
+            if (!e) break;
+            place.keys.push_back(&e->key_);
+            if (const TomlTable* sub = e->table()) {
+                place.table = sub;
+            } else if (const TomlArrayOfTables* array = e->array_of_tables(); array && step.element < array->size()) {
+                place.table = &array->tables()[step.element];
+            } else {
+                return std::nullopt;
+            }
+            if (!place.table->is_dotted()) {
+                place.section = place.table;
+                place.dotted_from = place.keys.size();
+            }
+        }
+        place.made.reserve(path.size());
+        for (std::size_t i = place.reached; i < path.size(); ++i)
+            place.made.push_back(TomlKey{std::string(path[i].key), {}});
+        return place;
+    }
+
+    std::optional<TomlEdits> set_value(const TomlPath& path, const TomlValue& value, const TomlLayout& layout) const {
+        auto place = walk(path);
+        if (!place) return std::nullopt;
+        const TomlKey& key = place->made.back();
+        if (place->reached + 1 < path.size()) {
+            // New tables: only the innermost one, which gets the line, is written.
+            std::vector<const TomlKey*> keys = place->keys;
+            for (std::size_t i = 0; i + 1 < place->made.size(); ++i) keys.push_back(&place->made[i]);
+            const std::size_t at = anchor(*place->table, *place->section);
+            NewText text = new_text(at, {});
+            text.header(keys);
+            text.line({}, key, value, layout);
+            return TomlEdits{{at, 0, std::move(text.out)}};
+        }
+        const TomlEntry* e = place->table->find(key.name);
+        if (e && e->value()) return TomlEdits{{e->value_begin_, e->value_end_ - e->value_begin_, value.to_toml()}};
+        const std::span<const TomlKey* const> dotted = std::span(place->keys).subspan(place->dotted_from);
+        const TomlTable& section = *place->section;
+        TomlEdits removed;
+        if (e) item_text(*e, removed);
+        // The line goes at the end of its section; a value that replaces a table
+        // stands where the key was first named.
+        std::size_t at = e ? line_place(section, e->begin_) : section.end_;
+        const bool header = section.origin_ == TomlTable::Origin::Implicit;
+        if (header) at = section.begin_;
+        NewText text = new_text(at, removed);
+        if (header) text.header(place->keys);
+        text.line(dotted, e ? e->key_ : key, value, layout);
+        removed.insert(removed.begin(), TomlEdit{at, 0, std::move(text.out)});
+        return removed;
+    }
+
+    std::optional<TomlEdits> insert_table(const TomlPath& path) const {
+        auto place = walk(path);
+        if (!place) return std::nullopt;
+        std::vector<const TomlKey*> keys = place->keys;
+        const TomlEntry* e = nullptr;
+        if (place->reached + 1 < path.size()) {
+            for (const TomlKey& k : place->made) keys.push_back(&k);
+        } else {
+            e = place->table->find(place->made.back().name);
+            keys.push_back(e ? &e->key_ : &place->made.back());
+        }
+        TomlEdits removed;
+        std::size_t at = anchor(*place->table, *place->section);
+        if (const TomlTable* old = e ? e->table() : nullptr; old && old->origin_ == TomlTable::Origin::Header) {
+            // Replaced whole: the header line and the text around it stay.
+            if (old->end_ > old->header_end_) removed.push_back({old->header_end_, old->end_ - old->header_end_, {}});
+            items_text(*old, true, removed);
+            return removed;
+        } else if (old && old->origin_ == TomlTable::Origin::Implicit) {
+            at = old->begin_;
+        }
+        if (e) item_text(*e, removed);
+        NewText text = new_text(at, removed);
+        text.header(keys);
+        removed.insert(removed.begin(), TomlEdit{at, 0, std::move(text.out)});
+        return removed;
+    }
+
+    std::optional<TomlEdits> remove(const TomlPath& path) const {
+        const TomlEntry* e = existing(path);
+        if (!e) return std::nullopt;
+        TomlEdits removed;
+        item_text(*e, removed);
+        return removed;
+    }
+
+    std::optional<TomlEdits> set_text_before_header(const TomlPath& path, std::string_view text) const {
+        const TomlEntry* e = existing(path);
+        const TomlTable* table = e ? e->table() : nullptr;
+        if (!table || table->origin_ != TomlTable::Origin::Header) return std::nullopt;
+        NewText leading = new_text(table->begin_, {});
+        leading.line_start();
+        leading.leading(text);
+        return TomlEdits{{table->begin_, table->header_begin_ - table->begin_, std::move(leading.out)}};
+    }
+
+    TomlEdits set_text_at_start(std::string_view text) const {
+        std::string content(text);
+        const std::size_t start = doc_.tree_->root.begin_;
+        if (!content.empty() && !content.ends_with('\n') && start < doc_.text_.size()) content += doc_.tree_->newline;
+        return {{doc_.tree_->body, start - doc_.tree_->body, std::move(content)}};
     }
 
 private:
-    struct Line {
-        TomlPos pos;
-        const TomlEntry* entry;
-        std::vector<const TomlKey*> path;  // the dotted tables between the section and the entry
-    };
-    struct Section {
-        TomlPos pos;
-        const TomlTable* table;
-        std::vector<const TomlKey*> header;
-        bool array;
-        std::vector<Line> lines;
-    };
+    NewText new_text(std::size_t at, const TomlEdits& removed) const {
+        return NewText(doc_.text_, doc_.tree_->body, at, removed, doc_.tree_->newline);
+    }
 
-    void collect(const TomlTable& table, std::size_t section, std::vector<const TomlKey*>& rel,
-                 std::vector<const TomlKey*>& full) {
-        for (const auto& e : table.entries_) {
+    const TomlEntry* existing(const TomlPath& path) const {
+        auto place = walk(path);
+        if (!place || place->reached + 1 < path.size()) return nullptr;
+        return place->table->find(path.back().key);
+    }
+
+    // Where a new section under `table` goes: after every section of its
+    // subtree. Tables are ordered by where they were first named (an implicit
+    // or dotted table before the header at the same place); the new section
+    // follows the section that holds the last of them. `owner` holds the lines
+    // of `table` when it is dotted.
+    std::size_t anchor(const TomlTable& table, const TomlTable& owner) const {
+        std::pair<std::size_t, int> last{0, 0};
+        std::size_t at = doc_.tree_->root.end_;
+        const auto visit = [&](const auto& self, const TomlTable& t, const TomlTable& holder) -> void {
+            std::pair<std::size_t, int> named{t.begin_, 0};
+            std::size_t end = t.begin_;
+            switch (t.origin_) {
+                case TomlTable::Origin::Root:
+                    named = {0, 0};
+                    end = t.end_;
+                    break;
+                case TomlTable::Origin::Header:
+                case TomlTable::Origin::ArrayElement:
+                    named.second = 1;
+                    end = t.end_;
+                    break;
+                case TomlTable::Origin::Implicit:
+                    break;
+                case TomlTable::Origin::Dotted:
+                    // Made by a line of its section, or named by an earlier header
+                    // before a dotted key defined it.
+                    if (t.begin_ >= holder.header_end_) end = holder.end_;
+                    break;
+            }
+            if (named >= last) {
+                last = named;
+                at = end;
+            }
+            const TomlTable& lines = t.is_dotted() ? holder : t;
+            for (const TomlEntry& e : t.entries_) {
+                if (const TomlTable* sub = e.table()) {
+                    self(self, *sub, sub->is_dotted() ? lines : *sub);
+                } else if (const TomlArrayOfTables* array = e.array_of_tables()) {
+                    for (const TomlTable& element : array->tables()) self(self, element, element);
+                }
+            }
+        };
+        visit(visit, table, table.is_dotted() ? owner : table);
+        return at;
+    }
+
+    // The end of the last line of `section` (its dotted tables' lines
+    // included) that begins before `limit`, or the end of its header.
+    static std::size_t line_place(const TomlTable& section, std::size_t limit) {
+        std::size_t at = section.header_end_;
+        const auto visit = [&](const auto& self, const TomlTable& t) -> void {
+            for (const TomlEntry& e : t.entries_) {
+                if (e.value() && e.begin_ < limit) {
+                    at = std::max(at, e.end_);
+                } else if (const TomlTable* sub = e.table(); sub && sub->is_dotted()) {
+                    self(self, *sub);
+                }
+            }
+        };
+        visit(visit, section);
+        return at;
+    }
+
+    // The text of an item: what goes when the item goes.
+    static void item_text(const TomlEntry& e, TomlEdits& out) {
+        if (e.value()) {
+            out.push_back({e.begin_, e.end_ - e.begin_, {}});
+        } else if (const TomlTable* t = e.table()) {
+            table_text(*t, false, out);
+        } else {
+            for (const TomlTable& element : e.array_of_tables()->tables()) table_text(element, false, out);
+        }
+    }
+
+    // `inside`: the table's lines lie in a section already taken whole.
+    static void table_text(const TomlTable& t, bool inside, TomlEdits& out) {
+        if (t.origin_ == TomlTable::Origin::Header || t.origin_ == TomlTable::Origin::ArrayElement) {
+            out.push_back({t.begin_, t.end_ - t.begin_, {}});
+            inside = true;
+        }
+        items_text(t, inside, out);
+    }
+
+    static void items_text(const TomlTable& t, bool inside, TomlEdits& out) {
+        for (const TomlEntry& e : t.entries_) {
             if (e.value()) {
-                sections_[section].lines.push_back(Line{e.pos_, &e, rel});
-            } else if (const TomlTable* t = e.table()) {
-                full.push_back(&e.key_);
-                if (t->origin_ == TomlTable::Origin::Dotted) {
-                    rel.push_back(&e.key_);
-                    collect(*t, section, rel, full);
-                    rel.pop_back();
-                } else {
-                    sections_.push_back(Section{t->pos_, t, full, false, {}});
-                    std::vector<const TomlKey*> none;
-                    collect(*t, sections_.size() - 1, none, full);
-                }
-                full.pop_back();
-            } else if (const TomlArrayOfTables* a = e.array_of_tables()) {
-                full.push_back(&e.key_);
-                for (const auto& element : a->tables()) {
-                    sections_.push_back(Section{element.pos_, &element, full, true, {}});
-                    std::vector<const TomlKey*> none;
-                    collect(element, sections_.size() - 1, none, full);
-                }
-                full.pop_back();
+                if (!inside) out.push_back({e.begin_, e.end_ - e.begin_, {}});
+            } else if (const TomlTable* sub = e.table()) {
+                table_text(*sub, inside && sub->is_dotted(), out);
+            } else {
+                for (const TomlTable& element : e.array_of_tables()->tables()) table_text(element, false, out);
             }
         }
-    }
-
-    static std::string key_text(const TomlKey& key) { return key.repr.empty() ? toml_format_key(key.name) : key.repr; }
-
-    // Items start on a line of their own, even after an edit that appended to a
-    // last line without a line break.
-    void ensure_line_start() {
-        if (out_.size() > base_ && out_.back() != '\n') out_ += doc_.newline_;
-    }
-
-    // Text that stands above an item must end at the start of a line: a comment
-    // line given without its line break gets one.
-    void put_leading(const std::string& text) {
-        out_ += text;
-        const std::size_t lf = text.rfind('\n');
-        if (text.find('#', lf == std::string::npos ? 0 : lf) != std::string::npos) out_ += doc_.newline_;
-    }
-
-    bool ends_with_blank_line() const {
-        const std::string_view o = std::string_view(out_).substr(base_);
-        return o.ends_with("\n\n") || o.ends_with("\n\r\n");
-    }
-
-    void write_header(const Section& section) {
-        ensure_line_start();
-        const TomlTable& t = *section.table;
-        if (t.before_header_) {
-            put_leading(*t.before_header_);
-        } else if (out_.size() > base_ && !ends_with_blank_line()) {
-            out_ += doc_.newline_;
-        }
-        if (!t.header_repr_.empty()) {
-            out_ += t.header_repr_;
-        } else {
-            out_ += section.array ? "[[" : "[";
-            for (std::size_t i = 0; i < section.header.size(); ++i) {
-                if (i) out_ += '.';
-                out_ += key_text(*section.header[i]);
-            }
-            out_ += section.array ? "]]" : "]";
-        }
-        out_ += t.after_header_.value_or("");
-        out_ += t.line_end_.value_or(doc_.newline_);
-    }
-
-    void write_line(const Line& line) {
-        ensure_line_start();
-        const TomlEntry& e = *line.entry;
-        const TomlLayout& l = e.layout;
-        if (l.before_key) put_leading(*l.before_key);
-        if (!e.raw_path_.empty()) {
-            out_ += e.raw_path_;
-        } else {
-            for (const TomlKey* k : line.path) {
-                out_ += key_text(*k);
-                out_ += '.';
-            }
-            out_ += key_text(e.key_);
-        }
-        out_ += l.after_key.value_or(" ");
-        out_ += '=';
-        out_ += l.before_value.value_or(" ");
-        out_ += e.value()->to_toml();
-        out_ += l.after_value.value_or("");
-        out_ += l.line_end.value_or(doc_.newline_);
     }
 
     const TomlDocument& doc_;
-    std::string out_;
-    std::size_t base_ = 0;
-    std::vector<Section> sections_;
 };
 
 // ---------------------------------------------------------------- document
 
-TomlDocument::TomlDocument() { root_.origin_ = TomlTable::Origin::Root; }
+TomlDocument::TomlDocument() {
+    static const std::shared_ptr<const Tree> empty = [] {
+        auto tree = std::make_shared<Tree>();
+        tree->root.origin_ = TomlTable::Origin::Root;
+        return tree;
+    }();
+    tree_ = empty;
+}
 
 std::expected<TomlDocument, TomlParseError> TomlDocument::parse(std::string_view text) {
     return TomlParser(text).run();
 }
 
-std::string TomlDocument::to_string() const { return TomlWriter(*this).run(); }
+std::expected<TomlDocument, TomlParseError> TomlDocument::parse_owned(std::string text) {
+    return TomlParser(text).run(&text);
+}
+
+std::optional<TomlEdits> TomlDocument::set_value(const TomlPath& path, const TomlValue& value,
+                                                 const TomlLayout& layout) const {
+    return TomlEditor(*this).set_value(path, value, layout);
+}
+
+std::optional<TomlEdits> TomlDocument::insert_table(const TomlPath& path) const {
+    return TomlEditor(*this).insert_table(path);
+}
+
+std::optional<TomlEdits> TomlDocument::remove(const TomlPath& path) const { return TomlEditor(*this).remove(path); }
+
+std::optional<TomlEdits> TomlDocument::set_text_before_header(const TomlPath& path, std::string_view text) const {
+    return TomlEditor(*this).set_text_before_header(path, text);
+}
+
+TomlEdits TomlDocument::set_text_at_start(std::string_view text) const {
+    return TomlEditor(*this).set_text_at_start(text);
+}
+
+std::expected<void, TomlParseError> TomlDocument::apply(const TomlEdits& edits) {
+    auto out = apply_text_edits(text_, edits);
+    if (!out) return std::unexpected(toml_error_at(text_, TomlErrorKind::EditOutsideText, out.error()));
+    auto again = parse_owned(std::move(*out));
+    if (!again) return std::unexpected(again.error());
+    *this = std::move(*again);
+    return {};
+}
 
 }  // namespace tessarin::platform

@@ -1,12 +1,14 @@
 #pragma once
-// A TOML document that keeps its text: parsing and writing back an unchanged
-// document gives the same bytes, and edits leave everything they do not touch
-// (order, blank lines, comments, quoting, spacing, line endings) as it was.
+// A TOML document that keeps its text and the place of every item in it:
+// writing back an unchanged document gives the same bytes, and every edit is
+// a splice of the text that leaves everything it does not touch (order, blank
+// lines, comments, quoting, spacing, line endings) as it was.
 
 #include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -15,6 +17,8 @@
 #include <utility>
 #include <variant>
 #include <vector>
+
+#include "platform/text_edit.hpp"
 
 namespace tessarin::platform {
 
@@ -40,6 +44,9 @@ enum class TomlErrorKind {
     NotAnArrayOfTables,
     NestingTooDeep,
     FloatOutOfRange,
+    /// An edit given to `TomlDocument::apply` lies outside the text or
+    /// overlaps another.
+    EditOutsideText,
 };
 
 /// The parser's description of a fault; it never quotes the document's text.
@@ -132,48 +139,33 @@ struct TomlInlineEntry {
     TomlValue value;
 };
 
-/// Where an item stands in the document: sections and the lines of a section
-/// are written in this order. Parsed items get increasing numbers; new ones
-/// get numbers above every number given out before.
-struct TomlPos {
-    std::uint64_t major = 0;
-    std::uint64_t minor = 0;
-    friend auto operator<=>(const TomlPos&, const TomlPos&) = default;
-};
-
 struct TomlKey {
     std::string name;  // decoded
-    std::string repr;  // as written (bare or quoted); empty for a new key
+    std::string repr;  // a quoted key as written; empty for a bare or a new one
 };
 
-/// The surrounding text of a key-value line. A part that is not set takes its
-/// default: nothing before the key, one space on each side of "=", nothing
-/// after the value, and the document's line break at the end of the line.
-/// `before_key` holds the blank lines and whole comment lines above the key
-/// (each comment line with its line break) and the key's indentation;
-/// `after_value` holds spaces and a trailing comment, without the line break.
+/// The surrounding text of a new key-value line. A part that is not set takes
+/// its default: nothing before the key, one space on each side of "=" and
+/// nothing after the value; the line ends with the document's line break.
+/// `before_key` holds blank lines and whole comment lines above the key (each
+/// comment line with its line break) and the key's indentation; `after_value`
+/// holds spaces and a trailing comment, without the line break.
 struct TomlLayout {
     std::optional<std::string> before_key;
     std::optional<std::string> after_key;
     std::optional<std::string> before_value;
     std::optional<std::string> after_value;
-    std::optional<std::string> line_end;
 };
 
 class TomlEntry;
+class TomlTable;
 class TomlArrayOfTables;
-
-/// How a new table is written.
-enum class TomlTableStyle {
-    /// No header line while it holds no key-value of its own (its sub-tables keep theirs).
-    Implicit,
-    /// Always written with its own header line.
-    Header,
-};
+using TomlItem = std::variant<TomlValue, TomlTable, TomlArrayOfTables>;
 
 /// A table: keys in a kept order, each holding a value, a table or an array of
 /// tables. Tables made by dotted keys (`ui.width = 1` without a `[ui]` header)
-/// are tables too; their keys stay dotted when the document is written.
+/// are tables too. A document's tables are read-only: edits are made on the
+/// document's text (`TomlDocument::set_value` and the others).
 class TomlTable {
 public:
     TomlTable();
@@ -185,59 +177,32 @@ public:
 
     bool empty() const;
     std::size_t size() const;
-    /// The entries in document order. The entries may be changed (their layout,
-    /// the tables in them), not added or removed: use the members below.
-    std::span<TomlEntry> entries();
+    /// The entries in document order.
     std::span<const TomlEntry> entries() const;
 
-    TomlEntry* find(std::string_view key);
     const TomlEntry* find(std::string_view key) const;
-    TomlTable* get_table(std::string_view key);
     const TomlTable* get_table(std::string_view key) const;
     const TomlValue* get_value(std::string_view key) const;
-    TomlArrayOfTables* get_array_of_tables(std::string_view key);
     const TomlArrayOfTables* get_array_of_tables(std::string_view key) const;
 
-    /// Sets `key` to `value`. An existing value is replaced in place: the key, its
-    /// spelling, its line's position and surrounding text (comments included)
-    /// stay. A table or array of tables under `key` is replaced by the value, which
-    /// keeps the key and its position. A new key goes at the end of the table in
-    /// the default layout.
-    TomlEntry& set_value(std::string_view key, TomlValue value);
-    /// Adds an empty table under `key` (replacing what is there, which keeps the
-    /// key and its position; a table replaced keeps its header's place, its
-    /// spelling and the comments above and after it). A new table is written
-    /// after the tables that already exist under this one.
-    TomlTable& insert_table(std::string_view key, TomlTableStyle style);
-    /// Removes the item under `key` with its line, the text before it and its
-    /// trailing comment (a table with its header and everything under it).
-    /// Returns whether there was such an item.
-    bool remove(std::string_view key);
-
+    /// Named only on the way to a deeper header: written without a header line.
     bool is_implicit() const;
-    void set_implicit(bool implicit);
     /// Made by dotted keys rather than by a header line.
     bool is_dotted() const;
 
-    /// The text before the header line (blank and comment lines); unset means a
-    /// blank line before a header that does not begin the file.
-    std::optional<std::string> text_before_header() const { return before_header_; }
-    void set_text_before_header(std::string text) { before_header_ = std::move(text); }
-    /// Spaces and a trailing comment after the header, without the line break.
-    std::optional<std::string> text_after_header() const { return after_header_; }
-    void set_text_after_header(std::string text) { after_header_ = std::move(text); }
-
 private:
     friend class TomlParser;
-    friend class TomlWriter;
-    friend class TomlArrayOfTables;
+    friend class TomlEditor;
     friend class TomlDocument;
 
     enum class Origin { Root, Implicit, Header, Dotted, ArrayElement };
 
-    TomlEntry& append(TomlKey key);
-    TomlPos anchor() const;
-    void reindex();
+    template <class Item>
+    TomlEntry& append(TomlKey key, std::size_t begin, Item&& item);
+    std::size_t position(std::string_view key) const;
+
+    // Small tables are searched in order; larger ones through an index.
+    static constexpr std::size_t kIndexedFrom = 12;
 
     struct KeyHash {
         using is_transparent = void;
@@ -248,17 +213,19 @@ private:
     std::unordered_map<std::string, std::size_t, KeyHash, std::equal_to<>> index_;
     Origin origin_ = Origin::Header;
     std::uint64_t section_ = 0;  // for a dotted table: the section that made it (parse only)
-    TomlPos pos_;
-    std::optional<std::string> before_header_;
-    std::string header_repr_;  // "[a . b]" as written; empty for a new table
-    std::optional<std::string> after_header_;
-    std::optional<std::string> line_end_;
+    // Offsets in the document's text. A header (or the root's first item) has
+    // its leading blank and comment lines at [begin_, header_begin_), its line
+    // at [header_begin_, header_end_); the lines of its section end at end_.
+    // An implicit or dotted table begins where the item that made it begins.
+    std::size_t begin_ = 0;
+    std::size_t header_begin_ = 0;
+    std::size_t header_end_ = 0;
+    std::size_t end_ = 0;
 };
 
 /// An array of tables (`[[name]]` sections).
 class TomlArrayOfTables {
 public:
-    std::span<TomlTable> tables() { return tables_; }
     std::span<const TomlTable> tables() const { return tables_; }
     std::size_t size() const { return tables_.size(); }
 
@@ -267,37 +234,58 @@ private:
     std::vector<TomlTable> tables_;
 };
 
-using TomlItem = std::variant<TomlValue, TomlTable, TomlArrayOfTables>;
-
-/// One key of a table with its item and, for a key-value, its line's text.
+/// One key of a table with its item.
 class TomlEntry {
+    // Only a table makes entries (in place, in its list of entries).
+    class Made {
+        friend class TomlTable;
+        Made() = default;
+    };
+
 public:
+    template <class Item>
+    TomlEntry(Made, TomlKey key, Item&& item) : key_(std::move(key)), item_(std::forward<Item>(item)) {}
+
     const std::string& key() const { return key_.name; }
     const TomlItem& item() const { return item_; }
 
     const TomlValue* value() const { return std::get_if<TomlValue>(&item_); }
-    TomlTable* table() { return std::get_if<TomlTable>(&item_); }
     const TomlTable* table() const { return std::get_if<TomlTable>(&item_); }
-    TomlArrayOfTables* array_of_tables() { return std::get_if<TomlArrayOfTables>(&item_); }
     const TomlArrayOfTables* array_of_tables() const { return std::get_if<TomlArrayOfTables>(&item_); }
-
-    /// The surrounding text of the line when the item is a value.
-    TomlLayout layout;
 
 private:
     friend class TomlTable;
     friend class TomlParser;
-    friend class TomlWriter;
-
-    TomlEntry(TomlKey key, TomlItem item) : key_(std::move(key)), item_(std::move(item)) {}
+    friend class TomlEditor;
 
     TomlKey key_;
     TomlItem item_;
-    std::string raw_path_;  // the whole (dotted) key as written; empty when new
-    TomlPos pos_;
+    // Offsets in the document's text: where the line (or the header) that made
+    // the item begins, its leading blank and comment lines included; for a
+    // key-value, its value's bytes and the end of its line break.
+    std::size_t begin_ = 0;
+    std::size_t value_begin_ = 0;
+    std::size_t value_end_ = 0;
+    std::size_t end_ = 0;
 };
 
-/// A whole TOML file: a root table and the text that belongs to no item.
+/// One step of a path from the root: a key and, where the key holds an array
+/// of tables, which of its tables.
+struct TomlStep {
+    std::string_view key;
+    std::size_t element = 0;
+
+    TomlStep(std::string_view k, std::size_t e = 0) : key(k), element(e) {}
+    TomlStep(const char* k) : key(k) {}
+    TomlStep(const std::string& k) : key(k) {}
+};
+using TomlPath = std::vector<TomlStep>;
+
+/// One replacement of the text (offsets of the text it was made against).
+using TomlEdit = TextEdit;
+using TomlEdits = TextEdits;
+
+/// A whole TOML file: its text, and the tables read from it.
 class TomlDocument {
 public:
     TomlDocument();
@@ -306,29 +294,65 @@ public:
     /// order mark at the start is kept.
     static std::expected<TomlDocument, TomlParseError> parse(std::string_view text);
 
-    TomlTable& root() { return root_; }
-    const TomlTable& root() const { return root_; }
-
-    /// Sets the text at the very start of the file: the blank and comment lines
-    /// above the first item up to the last blank line among them (the lines
-    /// right above the first item belong to it). A file without items keeps all
-    /// its text at the end instead.
-    void set_text_at_start(std::string text) { start_ = std::move(text); }
-    /// Blank and comment lines after the last item.
-    const std::string& text_at_end() const { return end_; }
-
+    const TomlTable& root() const { return tree_->root; }
     /// The document as TOML text.
-    std::string to_string() const;
+    const std::string& to_string() const { return text_; }
+
+    // Edits as data: each computes the replacements that make it against the
+    // present text and changes nothing; `apply` makes them. A path names the
+    // item from the root; none when a step before the last holds a value (or,
+    // for `remove` and `set_text_before_header`, when there is no such item).
+    // After an applied edit every table, entry and value taken from the
+    // document before it is stale.
+
+    /// Sets the item at `path` to `value`. An existing value is replaced in
+    /// place: its key, spelling, line and surrounding text (comments included)
+    /// stay. A table or array of tables under the key gives way to a line of
+    /// the value where the key was first named. A new key goes at the end of
+    /// its table's section in `layout`; missing tables on the way are made
+    /// implicit, the innermost getting a header after the other sections of
+    /// its parent.
+    std::optional<TomlEdits> set_value(const TomlPath& path, const TomlValue& value,
+                                       const TomlLayout& layout = {}) const;
+    /// Puts an empty table with a header line of its own at `path`, replacing
+    /// what is there. A table replaced keeps its header's place, its spelling
+    /// and the comments above and after it; a new one (and one that replaces
+    /// anything else) goes after the other sections of its parent.
+    std::optional<TomlEdits> insert_table(const TomlPath& path) const;
+    /// Removes the item at `path` with its line, the text before it and its
+    /// trailing comment (a table with its header and everything under it).
+    std::optional<TomlEdits> remove(const TomlPath& path) const;
+    /// Replaces the blank and comment lines above the header line of the table
+    /// at `path`; none when it has no header line.
+    std::optional<TomlEdits> set_text_before_header(const TomlPath& path, std::string_view text) const;
+    /// Replaces the text at the very start of the file: the blank and comment
+    /// lines above the first item up to the last blank line among them (the
+    /// lines right above the first item belong to it). A file without items
+    /// has all its text at the end: the text goes before it.
+    TomlEdits set_text_at_start(std::string_view text) const;
+
+    /// Makes the edits, which must lie inside the text and not overlap, and
+    /// reads the result again. A result that does not read (or edits that do
+    /// not fit the text: `EditOutsideText`) is the error, with the place in the
+    /// text it was found in, and the document stays as it was.
+    std::expected<void, TomlParseError> apply(const TomlEdits& edits);
 
 private:
     friend class TomlParser;
-    friend class TomlWriter;
+    friend class TomlEditor;
 
-    TomlTable root_;
-    bool bom_ = false;
-    std::string start_;
-    std::string end_;
-    std::string newline_ = "\n";  // the line break of the file's first line, for new lines
+    // What the text reads as. It never changes once read: copies of the
+    // document share it, and an applied edit replaces it whole.
+    struct Tree {
+        TomlTable root;
+        std::size_t body = 0;        // after the byte order mark
+        std::string newline = "\n";  // the line break of the file's first line, for new lines
+    };
+
+    static std::expected<TomlDocument, TomlParseError> parse_owned(std::string text);
+
+    std::string text_;
+    std::shared_ptr<const Tree> tree_;
 };
 
 /// `key` as TOML writes it: bare when it can be, else a quoted basic string.

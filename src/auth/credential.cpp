@@ -97,6 +97,19 @@ std::expected<std::optional<Credential>, CliError> credential(std::string_view b
 
 namespace {
 
+// Makes edits computed on the document of the file at `path`; a result that
+// would not read again is the file's syntax error.
+std::expected<void, CliError> apply_edits(const std::filesystem::path& path, platform::TomlDocument& document,
+                                          const std::optional<platform::TomlEdits>& edits) {
+    if (!edits) return {};  // not reached: the root holds every table
+    auto applied = document.apply(*edits);
+    if (applied) return {};
+    const platform::TomlParseError& fault = applied.error();
+    return std::unexpected(toml_syntax_error(path.string(), document.to_string(),
+                                             TomlFault{std::string(fault.message()), std::nullopt},
+                                             Text::message("errors-credentials-corrupt-hint")));
+}
+
 // The caller holds the file's lock.
 std::expected<void, CliError> write_credentials(const std::filesystem::path& path,
                                                 const platform::TomlDocument& document) {
@@ -123,8 +136,13 @@ std::expected<void, CliError> store_login_in_file(std::string_view base_url, std
     if (!document) return std::unexpected(std::move(document.error()));
     platform::TomlDocument edited = *document ? std::move(**document) : platform::TomlDocument();
     // A table kept for this URL is replaced whole, keys a person added included.
-    platform::TomlTable& table = edited.root().insert_table(base_url, platform::TomlTableStyle::Header);
-    table.set_value("token", platform::TomlValue::string(std::string(token)));
+    if (auto made = apply_edits(path, edited, edited.insert_table({base_url})); !made) return made;
+    auto set = edited.set_value({base_url, "token"}, platform::TomlValue::string(std::string(token)));
+    auto stored = apply_edits(path, edited, set);
+    if (set) {
+        for (auto& edit : *set) explicit_bzero(edit.content.data(), edit.content.size());
+    }
+    if (!stored) return stored;
     return write_credentials(path, edited);
 }
 
@@ -136,7 +154,11 @@ std::expected<bool, CliError> remove_stored_login(std::string_view base_url) {
     if (!lock) return std::unexpected(std::move(lock.error()));
     auto document = read_credentials(path);
     if (!document) return std::unexpected(std::move(document.error()));
-    if (!*document || !(*document)->root().remove(base_url)) return false;
+    if (!*document) return false;
+    const auto removal = (*document)->remove({base_url});
+    if (!removal) return false;
+    if (auto removed = apply_edits(path, **document, removal); !removed)
+        return std::unexpected(std::move(removed.error()));
     if (!(*document)->root().empty()) {
         if (auto written = write_credentials(path, **document); !written)
             return std::unexpected(std::move(written.error()));

@@ -112,7 +112,7 @@ Result unset(const Settings& settings, std::string_view name) {
     if (!path) return std::unexpected(std::move(path.error()));
     const std::string_view spelled = (*key)->key;
     auto edited = config::edit_file_locked(*path, [&](platform::TomlDocument& doc) -> std::expected<bool, CliError> {
-        config::remove_key(doc, spelled);
+        if (auto done = config::remove_key(doc, spelled); !done) return std::unexpected(std::move(done.error()));
         return true;
     });
     if (!edited) return edited;

@@ -52,16 +52,17 @@ std::expected<std::size_t, CliError> write_commented(platform::TomlDocument& doc
     for (const auto& row : KNOWN_KEYS) {
         if (never_written(row.key)) continue;
         if (get_dotted(document, row.key)) continue;
-        auto target = table_for_key(document, row.key);
-        if (!target) return std::unexpected(std::move(target.error()));
-        auto [table, name] = *target;
-        const std::size_t before = table->size();
+        auto path = key_path(document, row.key);
+        if (!path) return std::unexpected(std::move(path.error()));
+        const platform::TomlTable* table = &document.root();
+        for (std::size_t i = 0; table && i + 1 < path->size(); ++i) table = table->get_table((*path)[i].key);
+        const std::size_t before = table ? table->size() : 0;
+        const std::string_view name = path->back().key;
         std::optional<std::int64_t> number;
         if (is_numeric_key(row.key)) {
             if (auto parsed = parse_unsigned(row.default_text, 63)) number = static_cast<std::int64_t>(*parsed);
         }
-        auto& entry = table->set_value(name, number ? platform::TomlValue::integer(*number)
-                                                    : platform::TomlValue::string(std::string(row.default_text)));
+        platform::TomlLayout layout;
         if (!row.key.starts_with("colors.")) {
             std::string text = before > 0 ? "\n" : "";
             text += "# ";
@@ -75,24 +76,37 @@ std::expected<std::size_t, CliError> write_commented(platform::TomlDocument& doc
                 }
                 text += "\n";
             }
-            entry.layout.before_key = std::move(text);
+            layout.before_key = std::move(text);
         } else {
-            entry.layout.before_key = std::string();
-            entry.layout.after_key = name.size() >= 9 ? std::string() : std::string(9 - name.size(), ' ');
-            entry.layout.after_value = "  # " + description_text(row);
+            layout.before_key = std::string();
+            layout.after_key = name.size() >= 9 ? std::string() : std::string(9 - name.size(), ' ');
+            layout.after_value = "  # " + description_text(row);
         }
+        auto edits = document.set_value(
+            *path,
+            number ? platform::TomlValue::integer(*number) : platform::TomlValue::string(std::string(row.default_text)),
+            layout);
+        if (!edits) continue;  // not reached: key_path saw tables only
+        if (auto applied = apply_edits(document, *edits); !applied) return std::unexpected(std::move(applied.error()));
         if (before == 0) {
             const auto dot = row.key.rfind('.');
             if (dot != std::string_view::npos) {
                 const auto table_name = row.key.substr(0, dot);
+                const platform::TomlPath table_path(path->begin(), path->end() - 1);
                 if (const auto comment = table_comment(table_name); !comment.empty()) {
-                    table->set_text_before_header("\n" + std::string(comment));
+                    if (auto header = document.set_text_before_header(table_path, "\n" + std::string(comment))) {
+                        if (auto applied = apply_edits(document, *header); !applied)
+                            return std::unexpected(std::move(applied.error()));
+                    }
                 }
             }
         }
         ++added;
     }
-    if (was_empty) document.set_text_at_start(commented_header());
+    if (was_empty) {
+        if (auto applied = apply_edits(document, document.set_text_at_start(commented_header())); !applied)
+            return std::unexpected(std::move(applied.error()));
+    }
     return added;
 }
 

@@ -32,25 +32,39 @@ std::optional<std::int64_t> whole_number(std::string_view text) {
 
 }  // namespace
 
-std::expected<std::pair<platform::TomlTable*, std::string_view>, CliError> table_for_key(
-    platform::TomlDocument& document, std::string_view key) {
-    platform::TomlTable* table = &document.root();
+std::expected<platform::TomlPath, CliError> key_path(const platform::TomlDocument& document, std::string_view key) {
+    platform::TomlPath path;
+    const platform::TomlTable* table = &document.root();
     std::size_t start = 0;
     for (;;) {
         const std::size_t dot = key.find('.', start);
-        if (dot == std::string_view::npos) return std::pair{table, key.substr(start)};
+        if (dot == std::string_view::npos) {
+            path.emplace_back(key.substr(start));
+            return path;
+        }
         const std::string_view part = key.substr(start, dot - start);
-        platform::TomlEntry* entry = table->find(part);
-        if (!entry) {
-            table = &table->insert_table(part, platform::TomlTableStyle::Implicit);
-        } else if (auto* sub = entry->table()) {
-            table = sub;
-        } else {
+        path.emplace_back(part);
+        // Tables missing on the way are made by the edit.
+        const platform::TomlEntry* entry = table ? table->find(part) : nullptr;
+        if (entry && !entry->table()) {
             return std::unexpected(CliError::internal(
                 Text::message("errors-config-not-table").arg("table", std::string(key.substr(0, dot)))));
         }
+        table = entry ? entry->table() : nullptr;
         start = dot + 1;
     }
+}
+
+std::expected<void, CliError> apply_edits(platform::TomlDocument& document, const platform::TomlEdits& edits) {
+    auto applied = document.apply(edits);
+    if (applied) return {};
+    const platform::TomlParseError& fault = applied.error();
+    Text reason = Text::message("errors-toml-position")
+                      .arg("message", std::string(fault.message()))
+                      .arg("line", std::to_string(fault.line))
+                      .arg("column", std::to_string(fault.column));
+    return std::unexpected(CliError::internal(
+        Text::message("errors-toml-invalid").arg("path", "config.toml").arg("error", std::move(reason))));
 }
 
 std::expected<void, CliError> set_key(platform::TomlDocument& document, std::string_view key, std::string_view text) {
@@ -59,23 +73,29 @@ std::expected<void, CliError> set_key(platform::TomlDocument& document, std::str
         if (auto number = whole_number(text)) value = platform::TomlValue::integer(*number);
     }
     if (!value) value = platform::TomlValue::string(std::string(text));
-    auto target = table_for_key(document, key);
-    if (!target) return std::unexpected(std::move(target.error()));
-    target->first->set_value(target->second, std::move(*value));
-    return {};
+    auto path = key_path(document, key);
+    if (!path) return std::unexpected(std::move(path.error()));
+    auto edits = document.set_value(*path, *value);
+    if (!edits) return {};  // not reached: key_path saw tables only
+    return apply_edits(document, *edits);
 }
 
-void remove_key(platform::TomlDocument& document, std::string_view key) {
-    platform::TomlTable* table = &document.root();
+std::expected<void, CliError> remove_key(platform::TomlDocument& document, std::string_view key) {
+    platform::TomlPath path;
+    const platform::TomlTable* table = &document.root();
     std::size_t start = 0;
     for (;;) {
         const std::size_t dot = key.find('.', start);
         if (dot == std::string_view::npos) break;
+        path.emplace_back(key.substr(start, dot - start));
         table = table->get_table(key.substr(start, dot - start));
-        if (!table) return;
+        if (!table) return {};
         start = dot + 1;
     }
-    table->remove(key.substr(start));
+    path.emplace_back(key.substr(start));
+    auto edits = document.remove(path);
+    if (!edits) return {};
+    return apply_edits(document, *edits);
 }
 
 std::expected<void, CliError> edit_file_locked(const std::filesystem::path& path, const DocumentChange& change,

@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <functional>
 #include <string_view>
-#include <utility>
 
 #include "platform/env.hpp"
 #include "platform/file_lock.hpp"
@@ -13,11 +12,13 @@
 
 namespace tessarin::config {
 
-/// The table that holds a dotted key's last part (created, implicit, when
-/// missing) and that last part; "errors-config-not-table" when a value stands
-/// where one of the tables belongs.
-std::expected<std::pair<platform::TomlTable*, std::string_view>, CliError> table_for_key(
-    platform::TomlDocument& document, std::string_view key);
+/// The steps of a dotted key (views of `key`); "errors-config-not-table"
+/// when a value or an array of tables stands where one of its tables belongs.
+std::expected<platform::TomlPath, CliError> key_path(const platform::TomlDocument& document, std::string_view key);
+
+/// Makes edits computed on a document of config.toml; a result that would
+/// not read again is "errors-toml-invalid", and the document stays as it was.
+std::expected<void, CliError> apply_edits(platform::TomlDocument& document, const platform::TomlEdits& edits);
 
 /// Sets a key to a text as typed: a whole number of a numeric key that fits
 /// 64 signed bits becomes an integer, anything else a string. An existing
@@ -25,7 +26,7 @@ std::expected<std::pair<platform::TomlTable*, std::string_view>, CliError> table
 std::expected<void, CliError> set_key(platform::TomlDocument& document, std::string_view key, std::string_view text);
 
 /// Removes a key with its line and comments; tables are never removed.
-void remove_key(platform::TomlDocument& document, std::string_view key);
+std::expected<void, CliError> remove_key(platform::TomlDocument& document, std::string_view key);
 
 /// Lock, read (missing: empty document), change, write atomically, unlock.
 /// `write` false from the change skips the write.

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <toml++/toml.h>
@@ -17,10 +18,13 @@ namespace {
 
 using nlohmann::json;
 using tessarin::platform::TomlDocument;
+using tessarin::platform::TomlEdit;
+using tessarin::platform::TomlEdits;
 using tessarin::platform::TomlEntry;
 using tessarin::platform::TomlErrorKind;
+using tessarin::platform::TomlLayout;
+using tessarin::platform::TomlPath;
 using tessarin::platform::TomlTable;
-using tessarin::platform::TomlTableStyle;
 using tessarin::platform::TomlValue;
 using tessarin::platform::TomlValueKind;
 
@@ -459,42 +463,44 @@ std::vector<std::string> split(std::string_view key) {
     return parts;
 }
 
-std::expected<std::pair<TomlTable*, std::string>, NotTable> table_for_key(TomlDocument& doc, std::string_view key) {
-    auto parts = split(key);
-    TomlTable* t = &doc.root();
-    std::string path;
-    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-        path += (i ? "." : "") + parts[i];
-        TomlEntry* e = t->find(parts[i]);
-        if (!e)
-            t = &t->insert_table(parts[i], TomlTableStyle::Implicit);
-        else if (TomlTable* sub = e->table())
-            t = sub;
-        else
-            return std::unexpected(NotTable{path});
-    }
-    return std::pair{t, parts.back()};
+TomlPath path_of(const std::vector<std::string>& parts) { return TomlPath(parts.begin(), parts.end()); }
+
+// Makes edits that must apply.
+void apply_ok(TomlDocument& doc, const std::optional<TomlEdits>& edits) {
+    ASSERT_TRUE(edits);
+    auto applied = doc.apply(*edits);
+    ASSERT_TRUE(applied) << applied.error().message() << " at " << applied.error().offset;
+}
+
+// The table that holds the key's last part; none for a table missing on the way.
+const TomlTable* table_of_key(const TomlDocument& doc, const std::vector<std::string>& parts) {
+    const TomlTable* t = &doc.root();
+    for (std::size_t i = 0; t && i + 1 < parts.size(); ++i) t = t->get_table(parts[i]);
+    return t;
 }
 
 std::expected<void, NotTable> set_key(TomlDocument& doc, std::string_view key, std::string_view text,
                                       bool numeric = false) {
-    auto target = table_for_key(doc, key);
-    if (!target) return std::unexpected(target.error());
+    const auto parts = split(key);
+    const TomlTable* t = &doc.root();
+    std::string path;
+    for (std::size_t i = 0; t && i + 1 < parts.size(); ++i) {
+        path += (i ? "." : "") + parts[i];
+        const TomlEntry* e = t->find(parts[i]);
+        if (e && !e->table()) return std::unexpected(NotTable{path});
+        t = e ? e->table() : nullptr;
+    }
     std::int64_t n;
     std::string_view digits = text.starts_with('+') ? text.substr(1) : text;
     auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
     const bool number = numeric && !digits.empty() && ec == std::errc{} && ptr == digits.data() + digits.size() &&
                         !(text.starts_with('+') && digits.starts_with('-'));
-    target->first->set_value(target->second, number ? TomlValue::integer(n) : TomlValue::string(std::string(text)));
+    apply_ok(doc, doc.set_value(path_of(parts), number ? TomlValue::integer(n) : TomlValue::string(std::string(text))));
     return {};
 }
 
 void remove_key(TomlDocument& doc, std::string_view key) {
-    auto parts = split(key);
-    TomlTable* t = &doc.root();
-    for (std::size_t i = 0; i + 1 < parts.size(); ++i)
-        if (!(t = t->get_table(parts[i]))) return;
-    t->remove(parts.back());
+    if (auto edits = doc.remove(path_of(split(key)))) apply_ok(doc, edits);
 }
 
 TEST(TomlDocument, SettingKeysKeepsEverythingElse) {
@@ -534,8 +540,8 @@ TEST(TomlDocument, SettingKeysKeepsEverythingElse) {
         SCOPED_TRACE(c.name);
         TomlDocument doc = parse_ok(c.before);
         if (c.key.empty()) {
-            TomlTable& first = doc.root().get_array_of_tables("s")->tables()[0];
-            first.insert_table("sub", TomlTableStyle::Header).set_value("k", TomlValue::string("v"));
+            apply_ok(doc, doc.insert_table({{"s", 0}, "sub"}));
+            apply_ok(doc, doc.set_value({{"s", 0}, "sub", "k"}, TomlValue::string("v")));
         } else {
             ASSERT_TRUE(set_key(doc, c.key, c.text, c.numeric));
         }
@@ -586,23 +592,25 @@ TEST(TomlDocument, RemovingKeys) {
 // surrounding texts, implicit parents, padded colour keys.
 TEST(TomlDocument, CommentedLayoutOfANewFile) {
     TomlDocument doc;
-    doc.set_text_at_start("# Settings.\n#\n\n");
-    auto add = [&](std::string_view key, TomlValue value, std::string comment) -> TomlEntry& {
-        auto target = table_for_key(doc, key);
-        EXPECT_TRUE(target);
-        const std::size_t n = target->first->size();
-        TomlEntry& e = target->first->set_value(target->second, std::move(value));
+    auto add = [&](std::string_view key, TomlValue value, std::string comment) {
+        const auto parts = split(key);
+        const TomlTable* table = table_of_key(doc, parts);
+        const std::size_t n = table ? table->size() : 0;
+        TomlLayout layout;
         if (!key.starts_with("colors.")) {
-            e.layout.before_key = (n > 0 ? "\n# " : "# ") + comment + "\n";
+            layout.before_key = (n > 0 ? "\n# " : "# ") + comment + "\n";
         } else {
-            e.layout.before_key = "";
-            e.layout.after_key = std::string(target->second.size() < 9 ? 9 - target->second.size() : 0, ' ');
-            e.layout.after_value = "  # " + comment;
+            layout.before_key = "";
+            layout.after_key = std::string(parts.back().size() < 9 ? 9 - parts.back().size() : 0, ' ');
+            layout.after_value = "  # " + comment;
         }
-        if (n == 0 && key.find('.') != std::string_view::npos)
-            target->first->set_text_before_header("\n# The " + std::string(key.substr(0, key.rfind('.'))) +
-                                                  " table.\n");
-        return e;
+        apply_ok(doc, doc.set_value(path_of(parts), value, layout));
+        if (n == 0 && parts.size() > 1) {
+            const std::vector<std::string> table_parts(parts.begin(), parts.end() - 1);
+            apply_ok(doc,
+                     doc.set_text_before_header(path_of(table_parts),
+                                                "\n# The " + std::string(key.substr(0, key.rfind('.'))) + " table.\n"));
+        }
     };
     add("output", TomlValue::string("auto"), "how answers are printed");
     add("improve", TomlValue::string("on"), "samples");
@@ -611,6 +619,7 @@ TEST(TomlDocument, CommentedLayoutOfANewFile) {
     add("ui.theme", TomlValue::string("auto"), "look");
     add("colors.dark.accent", TomlValue::string("#FFB366"), "the prompt");
     add("colors.dark.parameter", TomlValue::string("#E5C07B"), "named arguments");
+    apply_ok(doc, doc.set_text_at_start("# Settings.\n#\n\n"));
     const std::string expected = R"toml(# Settings.
 #
 
@@ -648,53 +657,160 @@ parameter= "#E5C07B"  # named arguments
 TEST(TomlDocument, CommentsOnlyFileGetsAHeaderAboveItsComments) {
     TomlDocument doc = parse_ok("# mine\n");
     EXPECT_TRUE(doc.root().empty());
-    doc.set_text_at_start("# Header\n\n");
-    doc.root().set_value("output", TomlValue::string("auto"));
+    apply_ok(doc, doc.set_value({"output"}, TomlValue::string("auto")));
+    apply_ok(doc, doc.set_text_at_start("# Header\n\n"));
     EXPECT_EQ(doc.to_string(), "# Header\n\noutput = \"auto\"\n# mine\n");
 }
 
 // The harness edit: an implicit parent that never gets a header of its own.
 TEST(TomlDocument, ServerTableUnderImplicitParent) {
     TomlDocument doc = parse_ok("model = \"x\" # mine\n\n[mcp_servers.other]\ncommand = \"o\"\n\n[profile]\nk = 1\n");
-    TomlTable& servers = *doc.root().get_table("mcp_servers");
-    TomlTable& mine = servers.insert_table("tessarin", TomlTableStyle::Header);
-    mine.set_value("command", TomlValue::string("tessarin"));
-    mine.set_value("args", TomlValue::array({TomlValue::string("mcp"), TomlValue::string("--stdio")}));
+    apply_ok(doc, doc.insert_table({"mcp_servers", "tessarin"}));
+    apply_ok(doc, doc.set_value({"mcp_servers", "tessarin", "command"}, TomlValue::string("tessarin")));
+    apply_ok(doc, doc.set_value({"mcp_servers", "tessarin", "args"},
+                                TomlValue::array({TomlValue::string("mcp"), TomlValue::string("--stdio")})));
     EXPECT_EQ(doc.to_string(),
               "model = \"x\" # mine\n\n[mcp_servers.other]\ncommand = \"o\"\n\n[mcp_servers.tessarin]\n"
               "command = \"tessarin\"\nargs = [\"mcp\", \"--stdio\"]\n\n[profile]\nk = 1\n");
 
     TomlDocument fresh;
-    fresh.root()
-        .insert_table("mcp_servers", TomlTableStyle::Implicit)
-        .insert_table("tessarin", TomlTableStyle::Header)
-        .set_value("url", TomlValue::string("https://x.test/mcp"));
+    apply_ok(fresh, fresh.insert_table({"mcp_servers", "tessarin"}));
+    apply_ok(fresh, fresh.set_value({"mcp_servers", "tessarin", "url"}, TomlValue::string("https://x.test/mcp")));
     EXPECT_EQ(fresh.to_string(), "[mcp_servers.tessarin]\nurl = \"https://x.test/mcp\"\n");
-    fresh.root().get_table("mcp_servers")->remove("tessarin");
+    apply_ok(fresh, fresh.remove({"mcp_servers", "tessarin"}));
     EXPECT_EQ(fresh.to_string(), "");
-    EXPECT_TRUE(fresh.root().get_table("mcp_servers")->empty());
+    // The implicit parent had no text of its own: nothing of it is left.
+    EXPECT_TRUE(fresh.root().empty());
+}
+
+// Edits of every kind, each computed on the document and then applied; the
+// texts are those the document gave when it was edited as a tree.
+TEST(TomlDocument, EditsComputedThenAppliedKeepWhatTheyDoNotTouch) {
+    using Edit = std::function<std::optional<TomlEdits>(const TomlDocument&)>;
+    struct Case {
+        std::string name, before;
+        std::vector<Edit> edits;
+        std::string after;
+    };
+    const auto insert = [](TomlPath path) { return Edit([=](const TomlDocument& d) { return d.insert_table(path); }); };
+    const auto set = [](TomlPath path, TomlValue value) {
+        return Edit([=](const TomlDocument& d) { return d.set_value(path, value); });
+    };
+    const std::vector<Case> cases = {
+        {"a table replaced whole keeps its header",
+         "# mine\n[\"https://a.test\"]\ntoken = \"old\"\nextra = 1 # kept?\n\n[\"https://b.test\"]\ntoken = \"b\"\n",
+         {insert({"https://a.test"}), set({"https://a.test", "token"}, TomlValue::string("new"))},
+         "# mine\n[\"https://a.test\"]\ntoken = \"new\"\n\n[\"https://b.test\"]\ntoken = \"b\"\n"},
+        {"an implicit table replaced gets a header in its place", "[a.b]\nx = 1\n[c]\n", {insert({"a"})}, "[a]\n[c]\n"},
+        {"a value replaced by a table", "a = 1\nb = 2\n[t]\nx = 1\n", {insert({"a"})}, "b = 2\n[t]\nx = 1\n\n[a]\n"},
+        {"a last line without a line break replaced by a table", "a = 1\nb = 2", {insert({"b"})}, "a = 1\n\n[b]\n"},
+        {"an array of tables gives way to a value",
+         "[[s]]\nn = 1\n[[s]]\nn = 2\n[t]\nk = 1\n",
+         {set({"s"}, TomlValue::integer(3))},
+         "s = 3\n[t]\nk = 1\n"},
+        {"a table with sub-tables gives way to a value",
+         "[t]\na = 1\n[t.k]\nx = 1\n[t.k.deep]\ny = 2\n[u]\n",
+         {set({"t", "k"}, TomlValue::string("v"))},
+         "[t]\na = 1\nk = \"v\"\n[u]\n"},
+        {"a new key in a dotted table under a header",
+         "[a]\nb.c = 1\n[a.b.d]\ne = 2\n[z]\n",
+         {set({"a", "b", "f"}, TomlValue::integer(3))},
+         "[a]\nb.c = 1\nb.f = 3\n[a.b.d]\ne = 2\n[z]\n"},
+        {"a table under a dotted table named by an earlier header",
+         "[x.y.z]\nq = 1\n[x]\ny.w = 1\n[other]\nk = 2\n",
+         {insert({"x", "y", "n"}), set({"x", "y", "n", "k"}, TomlValue::integer(1))},
+         "[x.y.z]\nq = 1\n\n[x.y.n]\nk = 1\n[x]\ny.w = 1\n[other]\nk = 2\n"},
+        {"an implicit table gets its header with its first key",
+         "[colors.dark]\naccent = \"x\"\n# about light\n[colors.light]\naccent = \"y\"\n",
+         {set({"colors", "mode"}, TomlValue::string("auto"))},
+         "[colors]\nmode = \"auto\"\n[colors.dark]\naccent = \"x\"\n# about light\n[colors.light]\naccent = \"y\"\n"},
+        {"text before a header",
+         "# top\n\n# about a\n[a]\n\n[b]\nx = 1",
+         {[](const TomlDocument& d) { return d.set_text_before_header({"a"}, "\n# The a table.\n"); }},
+         "# top\n\n\n# The a table.\n[a]\n\n[b]\nx = 1"},
+        {"text at the start after a byte order mark",
+         "\xEF\xBB\xBF# old start\n\nk = 1\r\n",
+         {[](const TomlDocument& d) { return d.set_text_at_start("# new start"); }},
+         "\xEF\xBB\xBF# new start\nk = 1\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TomlDocument doc = parse_ok(c.before);
+        for (const Edit& edit : c.edits) apply_ok(doc, edit(doc));
+        EXPECT_EQ(doc.to_string(), c.after);
+        EXPECT_TRUE(reads_as_meant(c.after, doc));
+    }
+}
+
+TEST(TomlDocument, EditsWithNothingToActOnAreNone) {
+    const TomlDocument doc = parse_ok("a = 1\n[t]\nx = 1\n[u.v]\n[[arr]]\n");
+    EXPECT_FALSE(doc.set_value({"a", "b"}, TomlValue::integer(1)));  // a value on the way
+    EXPECT_FALSE(doc.insert_table({"a", "b"}));
+    EXPECT_FALSE(doc.remove({"missing"}));
+    EXPECT_FALSE(doc.remove({"missing", "x"}));
+    EXPECT_FALSE(doc.remove({{"arr", 1}, "x"}));  // no such element
+    EXPECT_FALSE(doc.set_text_before_header({"u"}, "# implicit: no header\n"));
+    EXPECT_FALSE(doc.set_text_before_header({"a"}, "# a value\n"));
+    EXPECT_FALSE(doc.set_value({}, TomlValue::integer(1)));
+}
+
+// Edits that do not fit the text, or whose result does not read, are refused
+// and leave the document as it was.
+TEST(TomlDocument, EditsThatDoNotFitOrDoNotReadAreRefused) {
+    const std::string text = "a = 1\nb = \"two\"\n[t]\nx = 1\n";
+    struct Case {
+        std::string name;
+        TomlEdits edits;
+        tessarin::platform::TomlErrorKind kind;
+    };
+    const std::vector<Case> cases = {
+        {"past the end", {{text.size() + 1, 0, "c = 3\n"}}, TomlErrorKind::EditOutsideText},
+        {"longer than the text", {{20, text.size(), ""}}, TomlErrorKind::EditOutsideText},
+        {"overlapping", {{0, 6, ""}, {4, 2, "2\n"}}, TomlErrorKind::EditOutsideText},
+        {"an insertion inside a replacement", {{6, 10, "b = 2\n"}, {8, 0, "x"}}, TomlErrorKind::EditOutsideText},
+        {"a duplicate key", {{6, 0, "a = 2\n"}}, TomlErrorKind::DuplicateKey},
+        {"an unterminated string", {{10, 5, "\"open"}}, TomlErrorKind::UnterminatedString},
+        {"a value that is no TOML", {{4, 1, "one"}}, TomlErrorKind::InvalidNumber},
+        {"a header made twice", {{text.size(), 0, "[t]\n"}}, TomlErrorKind::TableRedefined},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TomlDocument doc = parse_ok(text);
+        auto applied = doc.apply(c.edits);
+        ASSERT_FALSE(applied);
+        EXPECT_EQ(applied.error().kind, c.kind) << applied.error().message();
+        EXPECT_EQ(doc.to_string(), text);
+        ASSERT_NE(doc.root().get_value("b"), nullptr);
+        EXPECT_EQ(*doc.root().get_value("b")->as_string(), "two");
+        // The document still edits as before.
+        apply_ok(doc, doc.set_value({"t", "x"}, TomlValue::integer(2)));
+        EXPECT_EQ(doc.to_string(), "a = 1\nb = \"two\"\n[t]\nx = 2\n");
+    }
 }
 
 TEST(TomlDocument, BuiltValuesReadBack) {
+    const std::vector<std::pair<std::string, TomlValue>> values = {
+        {"f1", TomlValue::floating(100.0)},
+        {"f2", TomlValue::floating(1e300)},
+        {"f3", TomlValue::floating(-INFINITY)},
+        {"f4", TomlValue::floating(0.1)},
+        {"b", TomlValue::boolean(true)},
+        {"odd key", TomlValue::integer(-5)},
+        {"", TomlValue::string("empty key")},
+        {"arr", TomlValue::array({TomlValue::integer(1), TomlValue::array({}),
+                                  TomlValue::inline_table({{"a.b", TomlValue::string("x")}})})},
+        {"it", TomlValue::inline_table({})},
+    };
     TomlDocument doc;
-    TomlTable& r = doc.root();
-    r.set_value("f1", TomlValue::floating(100.0));
-    r.set_value("f2", TomlValue::floating(1e300));
-    r.set_value("f3", TomlValue::floating(-INFINITY));
-    r.set_value("f4", TomlValue::floating(0.1));
-    r.set_value("b", TomlValue::boolean(true));
-    r.set_value("odd key", TomlValue::integer(-5));
-    r.set_value("", TomlValue::string("empty key"));
-    r.set_value("arr", TomlValue::array({TomlValue::integer(1), TomlValue::array({}),
-                                         TomlValue::inline_table({{"a.b", TomlValue::string("x")}})}));
-    r.set_value("it", TomlValue::inline_table({}));
+    for (const auto& [key, value] : values) apply_ok(doc, doc.set_value({key}, value));
     const std::string text = doc.to_string();
     TomlDocument again = parse_ok(text);
     EXPECT_TRUE(reads_as_meant(text, again)) << text;
-    for (const TomlEntry& e : r.entries()) {
-        ASSERT_NE(again.root().get_value(e.key()), nullptr) << e.key();
-        EXPECT_EQ(*again.root().get_value(e.key()), *e.value()) << e.key();
+    for (const auto& [key, value] : values) {
+        ASSERT_NE(again.root().get_value(key), nullptr) << key;
+        EXPECT_EQ(*again.root().get_value(key), value) << key;
     }
+    const TomlTable& r = again.root();
     EXPECT_EQ(r.get_value("f1")->to_toml(), "100.0");
 }
 

@@ -152,8 +152,8 @@ TEST(ConfigEdit, ValueWhereTableBelongsFails) {
 TEST(ConfigEdit, RemoveKeepsTablesAndDottedKeysStayDotted) {
     auto doc = parse("ui.width = 100\n# about update\n[update]\n# c\nmode = \"auto\"\n");
     ASSERT_TRUE(set_key(doc, "ui.width", "120"));
-    remove_key(doc, "update.mode");
-    remove_key(doc, "colors.dark.accent");
+    ASSERT_TRUE(remove_key(doc, "update.mode"));
+    ASSERT_TRUE(remove_key(doc, "colors.dark.accent"));
     EXPECT_EQ(doc.to_string(), "ui.width = 120\n# about update\n[update]\n");
 }
 
