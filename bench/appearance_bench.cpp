@@ -15,7 +15,9 @@ void BM_Accessor(benchmark::State& state) {
 BENCHMARK(BM_Accessor)->ThreadRange(1, 8);
 
 void BM_ClassStyle(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(look::class_style(tessarin::assist::TokenClass::Function));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(look::class_style(tessarin::assist::TokenClass::Function, look::appearance()));
+    }
 }
 BENCHMARK(BM_ClassStyle);
 

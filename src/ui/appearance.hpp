@@ -204,8 +204,7 @@ const Appearance& appearance();
 void install(const UiSettings& settings);
 void replace(Appearance record);
 
-/// The style of a highlighting class under the current look.
-TextStyle class_style(assist::TokenClass token_class);
+/// The style of a highlighting class under `look`.
 TextStyle class_style(assist::TokenClass token_class, const Appearance& look);
 
 }  // namespace tessarin::ui::appearance
