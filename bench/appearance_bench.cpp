@@ -15,9 +15,7 @@ void BM_Accessor(benchmark::State& state) {
 BENCHMARK(BM_Accessor)->ThreadRange(1, 8);
 
 void BM_ClassStyle(benchmark::State& state) {
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(look::class_style(tessarin::assist::TokenClass::Function, look::appearance()));
-    }
+    for (auto _ : state) benchmark::DoNotOptimize(look::class_style(tessarin::assist::TokenClass::Function));
 }
 BENCHMARK(BM_ClassStyle);
 

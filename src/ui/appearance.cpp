@@ -303,6 +303,8 @@ const Appearance& appearance() { return process_slot().get(); }
 void install(const UiSettings& settings) { process_slot().install(settings); }
 void replace(Appearance record) { process_slot().replace(record); }
 
+TextStyle class_style(TokenClass token_class) { return class_style(token_class, appearance()); }
+
 TextStyle class_style(TokenClass token_class, const Appearance& look) {
     TextStyle style;
     if (token_class == TokenClass::Name) return style;

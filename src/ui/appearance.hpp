@@ -204,7 +204,8 @@ const Appearance& appearance();
 void install(const UiSettings& settings);
 void replace(Appearance record);
 
-/// The style of a highlighting class under `look`.
+/// The style of a highlighting class under the current look.
+TextStyle class_style(assist::TokenClass token_class);
 TextStyle class_style(assist::TokenClass token_class, const Appearance& look);
 
 }  // namespace tessarin::ui::appearance

@@ -18,7 +18,7 @@ using assist::TokenClass;
 class Highlight : public ::testing::Test {
 protected:
     void SetUp() override { testing::use_look(ColorMode::palette); }
-    static TextStyle of(TokenClass c) { return appearance::class_style(c, appearance::appearance()); }
+    static TextStyle of(TokenClass c) { return appearance::class_style(c); }
 };
 
 TEST_F(Highlight, RunsOfAQuery) {

@@ -199,7 +199,7 @@ TEST(MathTables, Precedence) {
 
 TextRun run_of(std::string text, std::optional<TokenClass> cls, bool bold = false) {
     TextStyle style;
-    if (cls) style = appearance::class_style(*cls, appearance::appearance());
+    if (cls) style = appearance::class_style(*cls);
     if (cls == TokenClass::Name) style = style.adding(Modifier::italic);
     if (bold) style = style.adding(Modifier::bold);
     return {std::move(text), style};
