@@ -14,7 +14,6 @@
 #include "platform/memory_pages.hpp"
 #include "platform/utf8_text.hpp"
 #include "syntax/arena.hpp"
-#include "syntax/big_stack.hpp"
 #include "syntax/builtins.hpp"
 #include "syntax/lexer.hpp"
 #include "syntax/parser.hpp"
@@ -419,10 +418,6 @@ CheckReport check_query(CheckStorage& storage) {
         ~Settle() { written.store(true, std::memory_order_relaxed); }  // also when the check fails
     } settle{storage.written_};
     return check_with(storage.lexer_.source, storage.lexer_, storage.nodes_, &storage.written_);
-}
-
-std::expected<CheckReport, std::error_code> check_query_on_big_stack(std::string_view text) {
-    return syntax::call_with_stack(syntax::kParserStackBytes, [text] { return check_query(text); });
 }
 
 bool is_plain_expression(const Expr& statement) { return visit_preorder(statement, plain_node); }

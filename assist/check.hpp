@@ -5,11 +5,9 @@
 
 #include <atomic>
 #include <cstddef>
-#include <expected>
 #include <span>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 #include "assist/lint_diagnostic.hpp"
@@ -36,7 +34,7 @@ inline constexpr std::size_t kMaxReportDiagnostics = 500;
 /// Checks `text` and reports every finding. Never fails; the same text always
 /// gives the same report. Parsing and the tree walks recurse once per nesting
 /// level, so call it on a thread with a `kParserStackBytes` stack
-/// (`check_query_on_big_stack` does that).
+/// (`syntax::call_with_stack` makes one).
 CheckReport check_query(std::string_view text);
 
 /// What one check of a long text writes, its tokens and its trees' nodes,
@@ -68,11 +66,6 @@ private:
 /// `check_query` of the storage's text, in that storage, which must outlive
 /// every thread that maps it in. A storage serves one check.
 CheckReport check_query(CheckStorage& storage);
-
-/// `check_query` run on a thread of its own with the parser's large stack
-/// (`kParserStackBytes`). Fails only when that thread cannot be made; an
-/// exception inside the checker reaches the caller.
-std::expected<CheckReport, std::error_code> check_query_on_big_stack(std::string_view text);
 
 /// True when the argument counts of `statement` can be taken as written: no
 /// sequence, apply, rule, lambda or definition anywhere, and no call of

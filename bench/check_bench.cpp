@@ -12,6 +12,7 @@
 #include "assist/check.hpp"
 #include "assist/names.hpp"
 #include "src/checker/check_bridge.hpp"
+#include "syntax/big_stack.hpp"
 
 // Every heap allocation of the process is counted, so each case can report
 // how many one check makes.
@@ -85,7 +86,10 @@ BENCHMARK(BM_CheckTypicalMisspelt)->Unit(benchmark::kMicrosecond);
 
 // As the program calls it: on a thread of its own with the large stack.
 void BM_CheckTypicalOnBigStack(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(check_query_on_big_stack("integrate(x*exp(x), x)"));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(tessarin::syntax::call_with_stack(
+            tessarin::syntax::kParserStackBytes, [] { return check_query("integrate(x*exp(x), x)"); }));
+    }
 }
 BENCHMARK(BM_CheckTypicalOnBigStack)->Unit(benchmark::kMicrosecond);
 

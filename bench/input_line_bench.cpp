@@ -12,6 +12,7 @@
 #include "src/tui/app.hpp"
 #include "src/tui/input_box.hpp"
 #include "src/ui/appearance.hpp"
+#include "syntax/big_stack.hpp"
 
 namespace {
 
@@ -28,6 +29,11 @@ std::string long_line() {
     while (line.size() + piece.size() + 2 < kLineBytes - 1) line += piece;
     line += std::string(kLineBytes - 1 - 2 - line.size(), ' ');
     return line + "ex";
+}
+
+// The check as the program runs it: on a thread of its own with the parser's stack.
+auto checked_on_big_stack(const std::string& text) {
+    return syntax::call_with_stack(syntax::kParserStackBytes, [&text] { return assist::check_query(text); });
 }
 
 struct KeyBench {
@@ -67,7 +73,7 @@ BENCHMARK(BM_KeyOnLongLine)->Unit(benchmark::kMicrosecond);
 
 void BM_CheckOnBigStackOfLongLine(benchmark::State& state) {
     const std::string text = long_line() + "p";
-    for (auto _ : state) benchmark::DoNotOptimize(assist::check_query_on_big_stack(text));
+    for (auto _ : state) benchmark::DoNotOptimize(checked_on_big_stack(text));
 }
 BENCHMARK(BM_CheckOnBigStackOfLongLine)->Unit(benchmark::kMicrosecond);
 
@@ -81,7 +87,7 @@ void BM_KeyBesideCheck(benchmark::State& state) {
         const auto t0 = Clock::now();
         bench.key();
         const auto t1 = Clock::now();
-        benchmark::DoNotOptimize(assist::check_query_on_big_stack(text));
+        benchmark::DoNotOptimize(checked_on_big_stack(text));
         const auto t2 = Clock::now();
         keys += t1 - t0;
         checks += t2 - t1;

@@ -106,7 +106,6 @@ public:
     Text arg(StaticStr key, Arg value) const&;
 
     const std::variant<Plain, Lines, Message>& value() const noexcept { return value_; }
-    const Message* as_message() const noexcept { return std::get_if<Message>(&value_); }
 
 private:
     explicit Text(std::variant<Plain, Lines, Message> value) : value_(std::move(value)) {}

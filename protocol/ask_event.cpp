@@ -2,16 +2,6 @@
 
 namespace tessarin::protocol {
 
-JsonResult<std::size_t> AskEvent::match_tag_name_from_str(JsonReader& r) {
-    const int c = r.peek_ws();
-    if (c < 0) return std::unexpected(r.peek_error("EOF while parsing a value"));
-    if (c != '"') return std::unexpected(r.invalid_type("variant identifier"));
-    std::string scratch;
-    auto name = r.read_string(scratch);
-    if (!name) return std::unexpected(std::move(name.error()));
-    return match_tag_name(*name);
-}
-
 JsonResult<AskEvent> AskEvent::read_from_text(JsonReader& r) {
     if (r.peek_ws() < 0) return std::unexpected(r.peek_error("EOF while parsing a value"));
     auto v = codec::read_tagged_from_text<Variant>(r);

@@ -145,16 +145,6 @@ struct AskEvent {
     static constexpr std::array<std::string_view, 7> type_names{"status", "query", "answer", "query_failed",
                                                                 "text",   "done",  "error"};
 
-    /// The variant index a tag names (7 `Unknown` for any other string).
-    static constexpr std::size_t match_tag_name(std::string_view tag) noexcept {
-        for (std::size_t i = 0; i < type_names.size(); ++i) {
-            if (type_names[i] == tag) return i;
-        }
-        return type_names.size();
-    }
-    /// After white space, a JSON string naming the event kind.
-    static JsonResult<std::size_t> match_tag_name_from_str(JsonReader& r);
-
     /// The data of one event: one JSON value, read up to its end; the caller
     /// checks what follows. Errors of the scan carry their position, errors
     /// of the variant's members none.

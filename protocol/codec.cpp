@@ -567,12 +567,4 @@ JsonResult<void> read_unit_variant_from_content(Content&& rest, std::string_view
         invalid_type(describe_content(rest), "unit variant " + std::string(record) + "::" + std::string(variant)));
 }
 
-JsonResult<std::optional<double>> read_f64_from_content(Content&& c) {
-    if (c.kind() == Content::Kind::none || c.kind() == Content::Kind::unit) return std::optional<double>{};
-    Content& inner = c.kind() == Content::Kind::some ? c.inner() : c;
-    auto f = Codec<double>::from_content(std::move(inner));
-    if (!f) return std::unexpected(std::move(f.error()));
-    return std::optional<double>(*f);
-}
-
 }  // namespace tessarin::protocol::codec

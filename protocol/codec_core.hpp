@@ -349,17 +349,6 @@ JsonResult<void> unit_from_content(Content* value);
 /// The unknown variant of a tagged record, from its buffered rest: a map is
 /// dropped, a sequence must be empty.
 JsonResult<void> read_unit_variant_from_content(Content&& rest, std::string_view record, std::string_view variant);
-/// Absent, unit and none give none; any number as f64; a some is unwrapped.
-JsonResult<std::optional<double>> read_f64_from_content(Content&& c);
-
-inline JsonResult<std::uint32_t> read_u32_from_value(JsonValue&& v) {
-    return Codec<std::uint32_t>::from_value(std::move(v));
-}
-inline JsonResult<std::uint32_t> read_u32_from_text(JsonReader& r) { return Codec<std::uint32_t>::from_text(r); }
-inline JsonResult<std::uint32_t> read_u32_from_content(Content&& c) {
-    return Codec<std::uint32_t>::from_content(std::move(c));
-}
-inline JsonResult<std::string> read_string_from_text(JsonReader& r) { return Codec<std::string>::from_text(r); }
 
 template <class T>
 JsonResult<std::map<std::string, T>> Codec<std::map<std::string, T>>::from_content(Content&& c) {

@@ -36,11 +36,6 @@ struct EnumTraits {
         return std::nullopt;
     }
 
-    /// The value a name read from the service stands for: the named value, or
-    /// the catch-all for every other name ("unknown" and "" included).
-    static constexpr E match_variant_name(std::string_view name) noexcept requires requires { Traits::catch_all; }
-    { return find(name).value_or(Traits::catch_all); }
-
     /// The wire name of a value; empty only for a value outside the enumeration.
     static constexpr std::string_view name(E value) noexcept {
         for (const auto& entry : Traits::names) {

@@ -49,14 +49,7 @@ struct RecordTable<ErrorBody> {
 
 }  // namespace codec
 
-/// The member an `ApiError` key names; `other` for every other key (skipped).
-enum class ApiErrorField : std::uint8_t { code, message, hint, details, other };
-ApiErrorField api_error_match_field_name(std::string_view key) noexcept;
-
 /// {code, message, hint?, details?}: an absent hint or details leaves no member.
 JsonValue api_error_write_to_value(const ApiError& error);
-
-/// Sets the member "error" of an object being built.
-void api_error_write_field_to_value(JsonValue& object, const ApiError& error);
 
 }  // namespace tessarin::protocol

@@ -22,15 +22,7 @@ std::string expected_choice() { return Enum<Effort>::expected_text(); }
 
 JsonError effort_limit_error() { return JsonError::data("effort is at most 4294967295 credits"); }
 
-JsonResult<std::size_t> query_request_match_field_name(std::string_view key) {
-    const std::size_t idx = codec::detail::match_field<QueryRequest>(key);
-    if (idx == codec::detail::field_count<QueryRequest>) return std::unexpected(codec::unknown_field_error(key));
-    return idx;
-}
-
 namespace codec {
-
-JsonError unknown_field_error(std::string_view key) { return unknown_field_error(key, detail::names_of<QueryRequest>); }
 
 JsonResult<EffortChoice> Codec<EffortChoice>::level_from_name(std::string_view name) {
     if (auto level = Enum<Effort>::from_name(name)) return EffortChoice{EffortChoice::Level{*level}};

@@ -19,10 +19,6 @@ JsonError effort_limit_error();
 
 namespace codec {
 
-/// "unknown field `{key}`, expected one of `query`, … `allow_unknown`": the
-/// request is the one record that refuses keys it does not know.
-JsonError unknown_field_error(std::string_view key);
-
 /// An effort choice: a level name as a string (never `unknown`), or a whole
 /// number of credits within 32 bits.
 template <>
@@ -108,9 +104,5 @@ struct JsonWrite<QueryRequest> {
 };
 
 }  // namespace codec
-
-/// The request's field position for a key (0 `query` … 6 `allow_unknown`),
-/// or the unknown-field error.
-JsonResult<std::size_t> query_request_match_field_name(std::string_view key);
 
 }  // namespace tessarin::protocol

@@ -19,15 +19,7 @@ std::pair<char32_t, std::size_t> decode(std::string_view text) {
     return {c, pos};
 }
 
-using platform::append_utf8;
-
 }  // namespace
-
-std::string take_chars(std::string_view text, std::size_t n) {
-    std::size_t pos = 0;
-    for (std::size_t taken = 0; taken < n && pos < text.size(); ++taken) pos += platform::utf8_char_length(text, pos);
-    return std::string(text.substr(0, pos));
-}
 
 std::string remove_whitespace(std::string_view text) {
     std::string out;
@@ -65,13 +57,6 @@ bool equal_but_whitespace(std::string_view a, std::string_view b) {
         if (x != right.next()) return false;
         if (!x) return true;
     }
-}
-
-std::string string_from_chars(std::span<const char32_t> chars) {
-    std::string out;
-    out.reserve(chars.size());
-    for (char32_t c : chars) append_utf8(out, c);
-    return out;
 }
 
 std::optional<std::string_view> next_whitespace_word(WhitespaceWords& state) {

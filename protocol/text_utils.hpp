@@ -16,18 +16,12 @@ namespace tessarin::protocol {
 
 using platform::is_white_space;
 
-/// The first `n` characters of `text`, or all of it when it has fewer.
-std::string take_chars(std::string_view text, std::size_t n);
-
 /// `text` without its white-space characters.
 std::string remove_whitespace(std::string_view text);
 
 /// `remove_whitespace(a) == remove_whitespace(b)`, without building either:
 /// a short text is told apart from a long one after a few bytes.
 bool equal_but_whitespace(std::string_view a, std::string_view b);
-
-/// The characters encoded as UTF-8, in order.
-std::string string_from_chars(std::span<const char32_t> chars);
 
 /// The texts of a line's styled pieces one after another; styles ignored.
 template <class Pieces>

@@ -153,26 +153,10 @@ struct UsageNotice {
     static constexpr std::array<std::string_view, 4> kind_names{CreditsLow::kind, DailyLimitLow::kind,
                                                                 RenewalFailed::kind, Unknown::kind};
 
-    /// The index into `Variant` that a tag names: the named variant, or
-    /// `Unknown` for every other tag.
-    static constexpr std::size_t match_tag_name(std::string_view tag) noexcept {
-        for (std::size_t i = 0; i + 1 < kind_names.size(); ++i) {
-            if (kind_names[i] == tag) return i;
-        }
-        return kind_names.size() - 1;
-    }
-
     /// The wire tag of a notice.
     static constexpr std::string_view kind(const UsageNotice& notice) noexcept {
         return kind_names[notice.value.index()];
     }
-
-    /// The variant index that a tag value names. Only buffered content (the
-    /// ask stream) also takes a whole number: the variant's position, past
-    /// the last named one `Unknown`.
-    static JsonResult<std::size_t> match_tag_name_from_value(JsonValue tag);
-    static JsonResult<std::size_t> match_tag_name_from_text(JsonReader& r);
-    static JsonResult<std::size_t> match_tag_name_from_content(Content tag);
 
     /// A notice: an object tagged by "kind" anywhere among its members, or an
     /// array whose first element is the kind. The other members are buffered

@@ -35,14 +35,6 @@ struct JsonWrite<UsageNotice> {
     static JsonValue to_value(const UsageNotice& v) { return JsonWrite<UsageNotice::Variant>::to_value(v.value); }
 };
 
-/// A whole number 0 to 255 from a parsed value.
-inline JsonResult<std::uint8_t> read_u8_from_value(JsonValue&& v) {
-    return Codec<std::uint8_t>::from_value(std::move(v));
-}
-/// After white space, a JSON number that is a non-negative whole number.
-inline JsonResult<std::uint64_t> read_u64_from_text(JsonReader& r) { return Codec<std::uint64_t>::from_text(r); }
-inline JsonResult<std::uint64_t> read_u64_from_str(JsonReader& r) { return Codec<std::uint64_t>::from_text(r); }
-
 }  // namespace codec
 
 }  // namespace tessarin::protocol

@@ -140,13 +140,4 @@ struct Diagnostic {
     bool operator==(const Diagnostic&) const = default;
 };
 
-namespace codec {
-
-/// A JSON object whose members are all strings, keys in byte order.
-inline JsonResult<StringMap> read_string_map_from_value(JsonValue&& v) {
-    return Codec<StringMap>::from_value(std::move(v));
-}
-
-}  // namespace codec
-
 }  // namespace tessarin::protocol

@@ -341,11 +341,6 @@ std::optional<ArityRange> arity_bounds(std::string_view canonical) {
     return ArityRange{r->entry.arity->least, r->entry.arity->most};
 }
 
-std::optional<BuiltinConstant> constant_from_name(std::string_view name) {
-    const NameRecord* r = name_index().find(name);
-    return r ? r->entry.constant : std::nullopt;
-}
-
 std::string_view constant_name(BuiltinConstant constant) {
     const auto id = static_cast<std::size_t>(constant);
     return id < 10 ? kConstantNames[id].name : std::string_view{};  // the first ten rows are in identity order
@@ -354,22 +349,6 @@ std::string_view constant_name(BuiltinConstant constant) {
 bool option_keyword(std::string_view name) {
     const NameRecord* r = name_index().find(name);
     return r && r->entry.option_keyword;
-}
-
-bool is_value_word(std::string_view name) {
-    const NameRecord* r = name_index().find(name);
-    return r && r->entry.value_word;
-}
-
-NameFacts name_facts(std::string_view name) {
-    const NameRecord* r = name_index().find(name);
-    if (!r) return {};
-    return NameFacts{r->entry.builtin, r->entry.constant, r->entry.value_word};
-}
-
-bool is_grammar_keyword(std::string_view name) {
-    const NameRecord* r = name_index().find(name);
-    return r && r->entry.grammar_keyword;
 }
 
 // A scan of the short table rather than the name index: the parser asks about

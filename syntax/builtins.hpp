@@ -127,17 +127,11 @@ std::span<const BuiltinFunction* const> builtins_with_canonical(std::string_view
 /// table has no row for it (`log` and `ln` have none).
 std::optional<ArityRange> arity_bounds(std::string_view canonical);
 
-/// The identity of a built-in constant's name; `infinity` gives `Inf` like `inf`.
-std::optional<BuiltinConstant> constant_from_name(std::string_view name);
-
 /// The name of a constant as the table writes it ("pi", "e", ..., "catalan").
 std::string_view constant_name(BuiltinConstant constant);
 
 /// True for the fourteen option keywords (`method`, `assuming`, `direction`, ...).
 bool option_keyword(std::string_view name);
-
-/// True for the twelve value words (`all`, `real`, `left`, `automatic`, ...).
-bool is_value_word(std::string_view name);
 
 /// Everything the vocabulary says of one name, found in one look-up. The
 /// lexer resolves each name it reads to its entry once (`NameRef`), and every
@@ -181,18 +175,6 @@ private:
 
 /// The entry of `name`, or null when the vocabulary does not know it.
 const NameEntry* find_name(std::string_view name);
-
-/// What `lookup_builtin`, `constant_from_name` and `is_value_word` say of one
-/// name, in one look-up.
-struct NameFacts {
-    const BuiltinFunction* builtin = nullptr;
-    std::optional<BuiltinConstant> constant;
-    bool value_word = false;
-};
-NameFacts name_facts(std::string_view name);
-
-/// True for the keywords of the grammar: or, if, in, and, not, true, false, otherwise.
-bool is_grammar_keyword(std::string_view name);
 
 /// The canonical function name of a foreign spelling (`tg` → `tan`), or none.
 std::optional<std::string_view> foreign_alias(std::string_view name);

@@ -470,16 +470,6 @@ std::uint64_t advance_char(Lexer& lexer) {
     return old;
 }
 
-std::optional<char32_t> peek_char(const Lexer& lexer, std::size_t n) {
-    std::size_t at = lexer.pos;
-    for (std::size_t k = 0;; ++k) {
-        const Decoded d = decode_at(lexer.source, at);
-        if (d.len == 0) return std::nullopt;
-        if (k == n) return d.cp;
-        at += d.len;
-    }
-}
-
 std::size_t significant_digits(std::string_view number) {
     const std::size_t e = number.find_first_of("eE");
     const std::string_view mantissa = number.substr(0, e);

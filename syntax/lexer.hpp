@@ -48,9 +48,6 @@ std::expected<char32_t, ParseDiagnostic> lex_escape(Lexer& lexer, char32_t quote
 /// end of the text `pos` stays.
 std::uint64_t advance_char(Lexer& lexer);
 
-/// The character `n` (0, 1 or 2) places after `pos`, or none past the end.
-std::optional<char32_t> peek_char(const Lexer& lexer, std::size_t n);
-
 /// How many significant digits the mantissa of a number text has: "0.000123"
 /// has 3, "100" has 3, "0.0" has 0.
 std::size_t significant_digits(std::string_view number);

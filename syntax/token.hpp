@@ -93,7 +93,4 @@ inline bool token_eq(const Token& a, const Token& b) {
     return a.kind != TokenKind::BigNumber || a.precision == b.precision;
 }
 
-/// A copy of the token (owned text duplicated).
-inline Token clone_token(const Token& t) { return t; }
-
 }  // namespace tessarin::syntax

@@ -94,13 +94,6 @@ std::uint16_t Buffer::set_line(std::uint16_t x, std::uint16_t y, const TextLine&
     return col;
 }
 
-void Buffer::set_style(const Rect& rect, const TextStyle& style) noexcept {
-    const Rect r = rect.intersection(area_);
-    for (std::uint16_t y = r.y; y < r.bottom(); ++y) {
-        for (std::uint16_t x = r.x; x < r.right(); ++x) at(x, y).patch(style);
-    }
-}
-
 std::vector<std::string> Buffer::rows() const {
     std::vector<std::string> out;
     out.reserve(area_.height);

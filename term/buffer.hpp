@@ -76,8 +76,6 @@ public:
     /// `set_string` for every run of `line`, in the line's style patched by
     /// the run's.
     std::uint16_t set_line(std::uint16_t x, std::uint16_t y, const TextLine& line, std::uint16_t max_width = 0xFFFF);
-    /// Lays `style` over every cell of `rect` within the area.
-    void set_style(const Rect& rect, const TextStyle& style) noexcept;
 
     /// The rows as text, one string per row, covered cells left out: what a
     /// test compares with a golden snippet.

@@ -195,8 +195,4 @@ std::expected<void, Error> Terminal::set_bracketed_paste(bool on) { return outpu
 
 std::expected<void, Error> Terminal::set_mouse_capture(bool on) { return output_.write(on ? kMouseOn : kMouseOff); }
 
-std::expected<void, Error> Terminal::set_cursor_visible(bool visible) {
-    return output_.write(visible ? kCursorOn : kCursorOff);
-}
-
 }  // namespace tessarin::term

@@ -49,7 +49,6 @@ public:
     /// Reports of presses, releases and the wheel with SGR coordinates; no
     /// motion reports. Any time.
     std::expected<void, Error> set_mouse_capture(bool on);
-    std::expected<void, Error> set_cursor_visible(bool visible);
 
     std::expected<Size, Error> size() const { return window_size(tty_fd_); }
     bool entered() const;

@@ -146,7 +146,7 @@ struct GlobalArgs {
     bool no_color = false;
     bool verbose = false;
     /// Seconds, never 0: `--timeout`, else TESSARIN_TIMEOUT. May be as large
-    /// as 2^64 - 1; convert with `seconds_to_duration`, which saturates.
+    /// as 2^64 - 1: the request's time-out saturates rather than overflow.
     std::optional<std::uint64_t> timeout;
     /// Seconds to wait out rate limits; any 64-bit value, 0 included.
     std::uint64_t wait = 15;

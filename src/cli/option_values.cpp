@@ -10,8 +10,6 @@ namespace tessarin::cli {
 
 std::string ParseText::display() const { return render_text_to_string(text_); }
 
-std::string ParseText::debug() const { return "ParseText(" + l10n::debug_string(text_) + ")"; }
-
 Parsed<std::uint32_t> parse_u32(std::string_view text) {
     auto n = parse_unsigned(text, std::numeric_limits<std::uint32_t>::max());
     if (n) return static_cast<std::uint32_t>(*n);
@@ -87,13 +85,6 @@ ValueParser whole_number_parser() {
         if (!n) return std::unexpected(std::make_shared<NumberError>(n.error()));
         return *n;
     });
-}
-
-std::chrono::milliseconds seconds_to_duration(std::uint64_t seconds) {
-    using rep = std::chrono::milliseconds::rep;
-    constexpr auto limit = static_cast<std::uint64_t>(std::numeric_limits<rep>::max() / 1000);
-    if (seconds > limit) return std::chrono::milliseconds::max();
-    return std::chrono::milliseconds(static_cast<rep>(seconds) * 1000);
 }
 
 }  // namespace tessarin::cli

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <string>
@@ -22,8 +21,6 @@ public:
     const Text& text() const { return text_; }
     /// The message rendered through the catalogue.
     std::string display() const override;
-    /// "ParseText(" and the text's debug form, ")".
-    std::string debug() const;
 
 private:
     Text text_;
@@ -48,9 +45,5 @@ Parsed<protocol::Format> parse_formats(std::string_view text);
 /// Any unsigned 64-bit whole number, refused with the standard conversion's
 /// English reason (`NumberError`).
 std::expected<std::uint64_t, NumberErrorKind> parse_whole_number(std::string_view text);
-
-/// A number of seconds as a duration, saturating at the largest one instead
-/// of overflowing (--timeout and --wait accept any 64-bit value).
-std::chrono::milliseconds seconds_to_duration(std::uint64_t seconds);
 
 }  // namespace tessarin::cli

@@ -142,9 +142,4 @@ TermColor palette_colour(const SettingLookup& lookup, std::string_view theme,
     return TermColor::named(TermColor::Kind::reset);
 }
 
-Switch env_switch(const SettingLookup& lookup, std::string_view key) {
-    const std::string text = lookup(key);
-    return parse_switch(platform::trim_white_space(text));
-}
-
 }  // namespace tessarin::config

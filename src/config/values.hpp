@@ -87,8 +87,4 @@ std::expected<std::optional<protocol::EffortChoice>, CliError> effort_from_env(
 TermColor palette_colour(const SettingLookup& lookup, std::string_view theme,
                          std::span<const std::string_view> defaults, std::size_t role);
 
-/// A setting read as a switch: trimmed, then the switch words; "auto" and
-/// anything else are invalid.
-Switch env_switch(const SettingLookup& lookup, std::string_view key);
-
 }  // namespace tessarin::config

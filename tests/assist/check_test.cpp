@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "assist/check.hpp"
+#include "syntax/big_stack.hpp"
 #include "syntax/parser.hpp"
 
 namespace tessarin::assist {
@@ -32,7 +33,7 @@ std::string fixes(const CheckReport& report) {
 }
 
 CheckReport check(std::string_view text) {
-    auto report = check_query_on_big_stack(text);
+    auto report = syntax::call_with_stack(syntax::kParserStackBytes, [text] { return check_query(text); });
     EXPECT_TRUE(report.has_value());
     return report ? std::move(*report) : CheckReport{};
 }

@@ -92,8 +92,8 @@ TEST(Spans, SaturateAndStayInsideText) {
 TEST(SeverityNames, WireNames) {
     using E = protocol::Enum<Severity>;
     EXPECT_EQ(E::name(Severity::warning), "warning");
-    EXPECT_EQ(E::match_variant_name("fatal"), Severity::unknown);
-    EXPECT_EQ(E::match_variant_name("hint"), Severity::hint);
+    EXPECT_EQ(protocol::codec::read_from_value<Severity>(protocol::JsonValue("fatal")), Severity::unknown);
+    EXPECT_EQ(protocol::codec::read_from_value<Severity>(protocol::JsonValue("hint")), Severity::hint);
 }
 
 }  // namespace

@@ -148,16 +148,14 @@ TEST(AskEvent, ScanErrorsCarryPositionsAndMemberErrorsNone) {
 }
 
 TEST(AskEvent, TagMatcher) {
-    for (const auto& [json, index] : std::initializer_list<std::pair<const char*, std::size_t>>{
-             {R"("status")", 0}, {R"( "query_failed")", 3}, {R"("error")", 6}, {R"("Query")", 7}, {R"("")", 7}}) {
-        auto r = JsonReader::from_str(json);
-        EXPECT_EQ(AskEvent::match_tag_name_from_str(r), index) << json;
+    for (const auto& [name, index] : std::initializer_list<std::pair<const char*, std::size_t>>{
+             {"status", 0}, {"query_failed", 3}, {"error", 6}, {"Query", 7}, {"", 7}}) {
+        EXPECT_EQ(codec::detail::match_tag<AskEvent::Variant>(name), index) << name;
     }
-    auto r = JsonReader::from_str("3");
-    EXPECT_EQ(AskEvent::match_tag_name_from_str(r).error().message,
+    EXPECT_EQ(AskEvent::read_from_str(R"({"type":"Query"})"), (AskEvent{AskEvent::Unknown{}}));
+    EXPECT_EQ(AskEvent::read_from_str(R"({"type": 3})").error().message,
               "invalid type: integer `3`, expected variant identifier");
-    r = JsonReader::from_str("");
-    EXPECT_EQ(AskEvent::match_tag_name_from_str(r).error().message, "EOF while parsing a value");
+    EXPECT_EQ(AskEvent::read_from_str(R"({"type":)").error().message, "EOF while parsing a value");
 }
 
 TEST(AskEvent, UsageIsWrittenWithItsPresentMembersInOrder) {

@@ -164,12 +164,6 @@ TEST(CodecContent, StringsUnitsAndOptionalNumbers) {
     EXPECT_EQ(codec::read_unit_variant_from_content(Content::u64(3), "Notice", "Unknown").error().message,
               "invalid type: integer `3`, expected unit variant Notice::Unknown");
 
-    EXPECT_EQ(codec::read_f64_from_content(Content::none()).value(), std::nullopt);
-    EXPECT_EQ(codec::read_f64_from_content(Content::unit()).value(), std::nullopt);
-    EXPECT_EQ(codec::read_f64_from_content(Content::some(Content::u64(4))).value(), 4.0);
-    EXPECT_EQ(codec::read_f64_from_content(Content::str("4")).error().message,
-              R"(invalid type: string "4", expected f64)");
-
     auto r = JsonReader::from_str(" null x");
     EXPECT_TRUE(codec::read_unit_from_text(r));
     EXPECT_EQ(r.offset(), 5u);

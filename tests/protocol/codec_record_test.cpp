@@ -581,23 +581,23 @@ struct Budget {
 struct BudgetReader {
     static JsonResult<Budget> from_value(JsonValue&& v) {
         if (v.is_string()) return Budget{v.get<std::string>()};
-        auto n = codec::read_u32_from_value(std::move(v));
+        auto n = codec::Codec<std::uint32_t>::from_value(std::move(v));
         if (!n) return std::unexpected(n.error());
         return Budget{std::to_string(*n)};
     }
     static JsonResult<Budget> from_text(JsonReader& r) {
         if (r.peek_ws() == '"') {
-            auto s = codec::read_string_from_text(r);
+            auto s = codec::Codec<std::string>::from_text(r);
             if (!s) return std::unexpected(s.error());
             return Budget{*s};
         }
-        auto n = codec::read_u32_from_text(r);
+        auto n = codec::Codec<std::uint32_t>::from_text(r);
         if (!n) return std::unexpected(n.error());
         return Budget{std::to_string(*n)};
     }
     static JsonResult<Budget> from_content(Content&& c) {
         if (c.is_text()) return Budget{c.take_text()};
-        auto n = codec::read_u32_from_content(std::move(c));
+        auto n = codec::Codec<std::uint32_t>::from_content(std::move(c));
         if (!n) return std::unexpected(n.error());
         return Budget{std::to_string(*n)};
     }

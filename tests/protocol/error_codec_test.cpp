@@ -24,19 +24,20 @@ TEST(ApiErrorWriter, WritesMembersInOrderAndLeavesOutAbsentOnes) {
     e.code = ErrorCode::unknown;
     EXPECT_EQ(to_json_text(api_error_write_to_value(e)),
               R"({"code":"unknown","message":"slow","hint":"","details":{"b":1,"a":-2,"f":1.5}})");
-    JsonValue out = JsonValue::object();
-    api_error_write_field_to_value(out, e);
-    EXPECT_EQ(out["error"]["code"], "unknown");
 }
 
 TEST(ApiErrorNames, MatchFieldsAndCodesExactly) {
-    EXPECT_EQ(api_error_match_field_name("code"), ApiErrorField::code);
-    EXPECT_EQ(api_error_match_field_name("details"), ApiErrorField::details);
-    EXPECT_EQ(api_error_match_field_name("Code"), ApiErrorField::other);
+    // A key that differs from a member's name only in case is another key, skipped.
+    auto skipped = read_from_text<ApiError>(R"({"Code":"internal","code":"conflict","message":"m","Details":1})");
+    ASSERT_TRUE(skipped) << skipped.error().to_string();
+    EXPECT_EQ(*skipped, (ApiError{ErrorCode::conflict, "m", std::nullopt, std::nullopt}));
+    EXPECT_TRUE(read_from_text<ApiError>(R"({"Code":"conflict","message":"m"})")
+                    .error()
+                    .message.starts_with("missing field `code`"));
     for (const char* name : {"RATE_LIMITED", "", "unknown", "conflict "}) {
-        EXPECT_EQ(Enum<ErrorCode>::match_variant_name(name), ErrorCode::unknown) << name;
+        EXPECT_EQ(codec::read_from_value<ErrorCode>(JsonValue(name)), ErrorCode::unknown) << name;
     }
-    EXPECT_EQ(Enum<ErrorCode>::match_variant_name("conflict"), ErrorCode::conflict);
+    EXPECT_EQ(codec::read_from_value<ErrorCode>(JsonValue("conflict")), ErrorCode::conflict);
     EXPECT_EQ(Enum<ErrorCode>::names.size(), 25u);
 }
 

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "protocol/account.hpp"
+#include "protocol/codec.hpp"
 #include "protocol/error.hpp"
 #include "protocol/response.hpp"
+#include "protocol/usage_codec.hpp"
 
 namespace tessarin::protocol {
 namespace {
@@ -18,6 +20,12 @@ std::vector<std::string_view> names_of() {
     std::vector<std::string_view> out;
     for (const auto& entry : Enum<E>::names) out.push_back(entry.name);
     return out;
+}
+
+// A name as the service sends it, read as a string.
+template <class E>
+JsonResult<E> read_name(std::string_view name) {
+    return codec::read_from_value<E>(JsonValue(std::string(name)));
 }
 
 // Every name table, checked the same way.
@@ -46,7 +54,7 @@ TYPED_TEST(NameTableTest, EveryNameLooksUpBackToItsValue) {
         EXPECT_EQ(Enum<E>::name(entry.value), entry.name);
         EXPECT_EQ(Enum<E>::fmt(entry.value), entry.name);
         if constexpr (CatchAllEnum<E>) {
-            EXPECT_EQ(Enum<E>::match_variant_name(entry.name), entry.value);
+            EXPECT_EQ(read_name<E>(entry.name), entry.value);
         }
     }
 }
@@ -66,14 +74,14 @@ TYPED_TEST(NameTableTest, OtherNamesGiveTheCatchAllOrNothing) {
         SCOPED_TRACE(name);
         EXPECT_EQ(Enum<E>::find(name), std::nullopt);
         if constexpr (CatchAllEnum<E>) {
-            EXPECT_EQ(Enum<E>::match_variant_name(name), Enum<E>::catch_all);
+            EXPECT_EQ(read_name<E>(name), Enum<E>::catch_all);
         }
     }
     if constexpr (CatchAllEnum<E>) {
         // The catch-all comes last and is written "unknown", which reads back as itself.
         EXPECT_EQ(Enum<E>::names.back().value, Enum<E>::catch_all);
         EXPECT_EQ(Enum<E>::name(Enum<E>::catch_all), "unknown");
-        EXPECT_EQ(Enum<E>::match_variant_name("unknown"), Enum<E>::catch_all);
+        EXPECT_EQ(read_name<E>("unknown"), Enum<E>::catch_all);
     }
 }
 
@@ -151,8 +159,8 @@ TEST(NameTableTest, DescribedValues) {
 }
 
 TEST(NameTableTest, LookupsAreConstantExpressions) {
-    static_assert(Enum<Status>::match_variant_name("cut") == Status::cut);
-    static_assert(Enum<Status>::match_variant_name("Cut") == Status::unknown);
+    static_assert(Enum<Status>::find("cut") == Status::cut);
+    static_assert(!Enum<Status>::find("Cut").has_value());
     static_assert(!Enum<Format>::find("latex").has_value());
     static_assert(!CatchAllEnum<Format>);
     static_assert(!CatchAllEnum<StepCheckDepth>);
@@ -162,11 +170,12 @@ TEST(NameTableTest, LookupsAreConstantExpressions) {
 }
 
 TEST(UsageNoticeTest, KindNames) {
-    EXPECT_EQ(UsageNotice::match_tag_name("credits_low"), 0u);
-    EXPECT_EQ(UsageNotice::match_tag_name("daily_limit_low"), 1u);
-    EXPECT_EQ(UsageNotice::match_tag_name("renewal_failed"), 2u);
+    const auto match = [](std::string_view tag) { return codec::detail::match_tag<UsageNotice::Variant>(tag); };
+    EXPECT_EQ(match("credits_low"), 0u);
+    EXPECT_EQ(match("daily_limit_low"), 1u);
+    EXPECT_EQ(match("renewal_failed"), 2u);
     for (const std::string_view other : {"unknown", "", "Credits_low", "credits-low"}) {
-        EXPECT_EQ(UsageNotice::match_tag_name(other), 3u) << other;
+        EXPECT_EQ(match(other), 3u) << other;
     }
     const UsageNotice notices[] = {
         {UsageNotice::CreditsLow{10, 4.5, 300, "2026-01-01T00:00:00Z"}},
@@ -177,7 +186,7 @@ TEST(UsageNoticeTest, KindNames) {
     const std::string_view want[] = {"credits_low", "daily_limit_low", "renewal_failed", "unknown"};
     for (std::size_t i = 0; i < std::size(notices); ++i) {
         EXPECT_EQ(UsageNotice::kind(notices[i]), want[i]);
-        EXPECT_EQ(UsageNotice::match_tag_name(want[i]), notices[i].value.index());
+        EXPECT_EQ(match(want[i]), notices[i].value.index());
     }
     EXPECT_EQ(UsageNotice::kind(UsageNotice{}), "unknown");
 }

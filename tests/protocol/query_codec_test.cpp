@@ -154,16 +154,6 @@ TEST(QueryRequestReader, RefusesWithTheExactErrors) {
     }
 }
 
-TEST(QueryRequestFields, MatchesNamesExactly) {
-    EXPECT_EQ(query_request_match_field_name("query"), 0u);
-    EXPECT_EQ(query_request_match_field_name("allow_unknown"), 6u);
-    auto bad = query_request_match_field_name("extra");
-    ASSERT_FALSE(bad);
-    EXPECT_EQ(bad.error().message,
-              "unknown field `extra`, expected one of `query`, `effort`, `steps`, `format`, `improve`, `alternatives`, "
-              "`allow_unknown`");
-}
-
 TEST(EffortChoiceReader, ReadsEveryForm) {
     auto v = codec::read_from_value<EffortChoice>(JsonValue(300));
     ASSERT_TRUE(v);

@@ -15,19 +15,6 @@ std::vector<std::string> words(std::string_view text) {
     return out;
 }
 
-TEST(TakeChars, CountsCharactersNotBytes) {
-    EXPECT_EQ(take_chars("abc", 8), "abc");
-    EXPECT_EQ(take_chars("abc", 0), "");
-    std::string wide;
-    for (int i = 0; i < 200; ++i) wide += "é";
-    EXPECT_EQ(take_chars(wide, 120).size(), 240u);
-    EXPECT_EQ(take_chars("a\xF0\x9F\x98\x80"
-                         "b",
-                         2),
-              "a\xF0\x9F\x98\x80");
-    EXPECT_EQ(take_chars("\xC3", 5), "\xC3");  // a cut sequence is kept, never read past
-}
-
 TEST(RemoveWhitespace, DropsExactlyTheWhiteSpaceProperty) {
     EXPECT_EQ(remove_whitespace("a\tb\nc\u00A0d\u3000e\u2028f\u0085g"), "abcdefg");
     EXPECT_EQ(remove_whitespace("a\u200Bb"), "a\u200Bb");  // ZERO WIDTH SPACE is not white space
@@ -39,7 +26,9 @@ TEST(RemoveWhitespace, DropsExactlyTheWhiteSpaceProperty) {
     const char32_t all[] = {0x09,   0x0A,   0x0B,   0x0C,   0x0D,   0x20,   0x85,   0xA0,   0x1680,
                             0x2000, 0x2001, 0x2002, 0x2003, 0x2004, 0x2005, 0x2006, 0x2007, 0x2008,
                             0x2009, 0x200A, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000};
-    EXPECT_EQ(remove_whitespace(string_from_chars(all)), "");
+    std::string every;
+    for (char32_t c : all) platform::append_utf8(every, c);
+    EXPECT_EQ(remove_whitespace(every), "");
     for (char32_t c = 0; c < 0x3100; ++c) {
         const bool listed = std::find(std::begin(all), std::end(all), c) != std::end(all);
         EXPECT_EQ(is_white_space(c), listed) << static_cast<unsigned>(c);
@@ -62,12 +51,6 @@ TEST(EqualButWhitespace, AgreesWithComparingTheStrippedTexts) {
         EXPECT_EQ(equal_but_whitespace(a, b), expected) << a << " | " << b;
         EXPECT_EQ(equal_but_whitespace(b, a), expected) << b << " | " << a;
     }
-}
-
-TEST(StringFromChars, EncodesEveryLength) {
-    const char32_t chars[] = {U'a', U'é', U'∫', U'😀'};
-    EXPECT_EQ(string_from_chars(chars), "aé∫😀");
-    EXPECT_EQ(string_from_chars({}), "");
 }
 
 TEST(ConcatLinePieces, JoinsTextsIgnoringStyles) {

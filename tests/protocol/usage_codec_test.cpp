@@ -162,25 +162,31 @@ TEST(UsageCodec, AnErrorInsideANoticeReadFromTextTakesThePositionWhereTheUsageSt
     EXPECT_EQ(got.error().to_string(), "invalid type: string \"5\", expected f64 at line 2 column 5");
 }
 
-TEST(UsageCodec, TagMatchersInEachForm) {
-    EXPECT_EQ(UsageNotice::match_tag_name_from_value(JsonValue("daily_limit_low")), 1u);
-    EXPECT_EQ(UsageNotice::match_tag_name_from_value(JsonValue("Credits_low")), 3u);
-    EXPECT_EQ(UsageNotice::match_tag_name_from_value(JsonValue(1)).error().message,
+TEST(UsageCodec, TagsInEachForm) {
+    const auto unknown = UsageNotice{UsageNotice::Unknown{}};
+    const auto renewal = UsageNotice{UsageNotice::RenewalFailed{"u"}};
+    EXPECT_EQ(UsageNotice::read_from_value(JsonValue::parse(R"({"kind":"renewal_failed","url":"u"})")), renewal);
+    EXPECT_EQ(UsageNotice::read_from_value(JsonValue::parse(R"({"kind":"Credits_low"})")), unknown);
+    EXPECT_EQ(UsageNotice::read_from_value(JsonValue::parse(R"({"kind":1})")).error().message,
               "invalid type: integer `1`, expected variant identifier");
 
-    auto r = JsonReader::from_bytes("  \"renewal_failed\"");
-    EXPECT_EQ(UsageNotice::match_tag_name_from_text(r), 2u);
-    r = JsonReader::from_bytes("  ");
-    EXPECT_EQ(UsageNotice::match_tag_name_from_text(r).error().message, "EOF while parsing a value");
-    r = JsonReader::from_bytes("[1]");
-    EXPECT_EQ(UsageNotice::match_tag_name_from_text(r).error().message,
-              "invalid type: sequence, expected variant identifier");
+    auto r = JsonReader::from_bytes(R"({"url":"u",  "kind":  "renewal_failed"})");
+    EXPECT_EQ(UsageNotice::read_from_text(r), renewal);
+    r = JsonReader::from_bytes(R"({"kind":  )");
+    EXPECT_EQ(UsageNotice::read_from_text(r).error().message, "EOF while parsing a value");
+    r = JsonReader::from_bytes(R"({"kind":[1]})");
+    EXPECT_EQ(UsageNotice::read_from_text(r).error().message, "invalid type: sequence, expected variant identifier");
 
-    EXPECT_EQ(UsageNotice::match_tag_name_from_content(Content::str("credits_low")), 0u);
-    EXPECT_EQ(UsageNotice::match_tag_name_from_content(Content::u64(1)), 1u);
-    EXPECT_EQ(UsageNotice::match_tag_name_from_content(Content::u64(70)), 3u);
-    EXPECT_EQ(UsageNotice::match_tag_name_from_content(Content::i64(-1)).error().message,
-              "invalid type: integer `-1`, expected variant identifier");
+    const auto with_kind = [](Content kind) {
+        Content::Map map;
+        map.emplace_back(Content::string("kind"), std::move(kind));
+        map.emplace_back(Content::string("url"), Content::string("u"));
+        return UsageNotice::read_from_content(Content::map(std::move(map)));
+    };
+    EXPECT_EQ(with_kind(Content::str("renewal_failed")), renewal);
+    EXPECT_EQ(with_kind(Content::u64(2)), renewal);
+    EXPECT_EQ(with_kind(Content::u64(70)), unknown);
+    EXPECT_EQ(with_kind(Content::i64(-1)).error().message, "invalid type: integer `-1`, expected variant identifier");
 }
 
 TEST(UsageCodec, SmallUnsignedReaders) {
@@ -197,13 +203,14 @@ TEST(UsageCodec, SmallUnsignedReaders) {
              {"", "EOF while parsing a value"},
          }) {
         auto r = JsonReader::from_str(c.json);
-        EXPECT_EQ(read_forms::outcome(codec::read_u64_from_str(r)), c.outcome) << c.json;
+        EXPECT_EQ(read_forms::outcome(codec::Codec<std::uint64_t>::from_text(r)), c.outcome) << c.json;
     }
     auto r = JsonReader::from_bytes(" 18446744073709551615");
-    EXPECT_EQ(codec::read_u64_from_text(r), UINT64_MAX);
-    EXPECT_EQ(codec::read_u8_from_value(JsonValue(255)), 255);
-    EXPECT_EQ(codec::read_u8_from_value(JsonValue(256)).error().message, "invalid value: integer `256`, expected u8");
-    EXPECT_EQ(codec::read_u8_from_value(JsonValue(2.0)).error().message,
+    EXPECT_EQ(codec::Codec<std::uint64_t>::from_text(r), UINT64_MAX);
+    EXPECT_EQ(codec::Codec<std::uint8_t>::from_value(JsonValue(255)), 255);
+    EXPECT_EQ(codec::Codec<std::uint8_t>::from_value(JsonValue(256)).error().message,
+              "invalid value: integer `256`, expected u8");
+    EXPECT_EQ(codec::Codec<std::uint8_t>::from_value(JsonValue(2.0)).error().message,
               "invalid type: floating point `2.0`, expected u8");
 }
 

@@ -126,7 +126,7 @@ TEST(DiagnosticCodec, AServiceDiagnosticReadsWhole) {
     ASSERT_EQ(d->fixes.size(), 1u);
     EXPECT_EQ(d->fixes[0].code, "use");
     EXPECT_EQ(d->args.begin()->first, "function");
-    EXPECT_EQ(codec::read_string_map_from_value(JsonValue::array()).error().message,
+    EXPECT_EQ(codec::Codec<StringMap>::from_value(JsonValue::array()).error().message,
               "invalid type: sequence, expected a map");
 }
 

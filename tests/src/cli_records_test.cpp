@@ -487,13 +487,5 @@ TEST(CliRecords, ReadBackOfMissingFieldsIsAUsageError) {
     EXPECT_EQ(other.error().message->plain(), "the subcommand 'frobnicate' wasn't recognized");
 }
 
-TEST(CliRecords, DurationsSaturate) {
-    EXPECT_EQ(seconds_to_duration(15), std::chrono::milliseconds(15000));
-    EXPECT_EQ(seconds_to_duration(0), std::chrono::milliseconds(0));
-    EXPECT_EQ(seconds_to_duration(UINT64_MAX), std::chrono::milliseconds::max());
-    EXPECT_EQ(seconds_to_duration(9223372036854775ull), std::chrono::milliseconds(9223372036854775000ll));
-    EXPECT_EQ(seconds_to_duration(9223372036854776ull), std::chrono::milliseconds::max());
-}
-
 }  // namespace
 }  // namespace tessarin::cli

@@ -71,11 +71,10 @@ TEST(SettingLookup, GivesTextsAndEmptyForUnknownKeys) {
     EXPECT_EQ(lookup("ui.mouse"), "off");
     EXPECT_EQ(lookup("ui.density"), "comfortable");
     EXPECT_EQ(lookup("ui.nothing"), "");
-    EXPECT_EQ(env_switch(lookup, "ui.mouse"), Switch::off);
-    EXPECT_EQ(env_switch(lookup, "ui.cache"), Switch::on);
-    EXPECT_EQ(env_switch(lookup, "ui.unicode"), Switch::invalid);  // "auto"
+    EXPECT_EQ(lookup("ui.cache"), "on");
+    EXPECT_EQ(lookup("ui.unicode"), "auto");
     env.set("TESSARIN_UNICODE", " YES ");
-    EXPECT_EQ(env_switch(lookup, "ui.unicode"), Switch::on);
+    EXPECT_EQ(lookup("ui.unicode"), "YES");  // trimmed
 }
 
 TEST(OriginText, NamesTheSource) {

@@ -36,9 +36,9 @@ TEST(MathBox, SpansStoreTheirClassAsAByte) {
     EXPECT_EQ(make_span("a", TokenClass::Parameter).span_class(), TokenClass::Parameter);
     EXPECT_EQ(make_span("a", std::nullopt).span_class(), std::nullopt);
     const MathBox empty = text_box("", TokenClass::Name);
-    EXPECT_EQ(box_width(empty.lines), 0u);
-    EXPECT_EQ(empty.lines.size(), 1u);
-    EXPECT_EQ(box_width({}), 0u);
+    EXPECT_EQ(empty.width, 0u);
+    ASSERT_EQ(empty.lines.size(), 1u);
+    EXPECT_EQ(row_width(empty.lines.front()), 0u);
 }
 
 TEST(MathBox, SideBySideOnTheBaseline) {
@@ -75,11 +75,12 @@ TEST(MathBox, JoinedWithASeparator) {
 }
 
 TEST(MathBox, PaddedCentredAndNeverCut) {
+    // The spans of a row stacked under one `width` columns wide.
     auto padded = [](std::string row, std::size_t width) {
-        std::vector<StyledLine> rows{{make_span(std::move(row), TokenClass::Name)}};
+        const MathBox stacked = vstack_centered(text_box(std::move(row), TokenClass::Name),
+                                                text_box(std::string(width, 'w'), TokenClass::Name), std::nullopt);
         std::string out;
-        const auto padded_rows = pad_to_width(std::move(rows), width);
-        for (const auto& span : padded_rows.front()) out += span.text + "|";
+        for (const auto& span : stacked.lines.back()) out += span.text + "|";
         return out;
     };
     EXPECT_EQ(padded("abc", 6), " |abc|  |");

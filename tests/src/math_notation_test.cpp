@@ -161,15 +161,5 @@ TEST(MathNotation, Matrices) {
     testing::expect_pictures(cases);
 }
 
-TEST(MathNotation, PadLineFillsToTheColumn) {
-    const StyledLine row{make_span("ab", assist::TokenClass::Name)};
-    EXPECT_EQ(pad_line(row, 2), row);
-    const StyledLine padded = pad_line(row, 5);
-    ASSERT_EQ(padded.size(), 2u);
-    EXPECT_EQ(padded[0], row[0]);
-    EXPECT_EQ(padded[1], make_span("   ", std::nullopt));
-    EXPECT_EQ(row_width(pad_line({make_span("∫", assist::TokenClass::Keyword)}, 3)), 3u);
-}
-
 }  // namespace
 }  // namespace tessarin::ui::math

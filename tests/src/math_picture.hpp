@@ -34,8 +34,6 @@ struct Picture {
 inline Picture picture(const MathBox& box) {
     Picture out;
     out.baseline = box.baseline;
-    const std::size_t width = box_width(box.lines);
-    EXPECT_EQ(box.width, width) << "the width the box carries";
     EXPECT_FALSE(box.lines.empty());
     EXPECT_LT(box.baseline, box.lines.size());
     for (std::size_t r = 0; r < box.lines.size(); ++r) {
@@ -43,7 +41,7 @@ inline Picture picture(const MathBox& box) {
             out.rows += '\n';
             out.classes += '\n';
         }
-        EXPECT_EQ(row_width(box.lines[r]), width) << "row " << r;
+        EXPECT_EQ(row_width(box.lines[r]), box.width) << "row " << r << " against the width the box carries";
         for (const auto& span : box.lines[r]) {
             out.rows += span.text;
             out.classes.append(canvas::display_width(span.text), class_letter(span.token_class));

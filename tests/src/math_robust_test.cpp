@@ -24,10 +24,12 @@ std::string misshapen(const MathBox& box, bool one_line) {
     if (box.lines.empty()) return "no rows";
     if (box.baseline >= box.lines.size()) return "baseline outside the rows";
     if (one_line && box.lines.size() != 1) return std::to_string(box.lines.size()) + " rows in one-line mode";
-    const std::size_t width = box_width(box.lines);
-    if (box.width != width) return "carries width " + std::to_string(box.width) + ", not " + std::to_string(width);
     for (std::size_t r = 0; r < box.lines.size(); ++r) {
-        if (row_width(box.lines[r]) != width) return "row " + std::to_string(r) + " is not as wide as the box";
+        const std::size_t width = row_width(box.lines[r]);
+        if (width != box.width) {
+            return "carries width " + std::to_string(box.width) + ", row " + std::to_string(r) + " has " +
+                   std::to_string(width);
+        }
     }
     return "";
 }

@@ -14,6 +14,20 @@
 namespace tessarin::syntax {
 namespace {
 
+// What the vocabulary's entry of `name` says; an unknown name has none.
+std::optional<BuiltinConstant> constant_of(std::string_view name) {
+    const NameEntry* entry = find_name(name);
+    return entry != nullptr ? entry->constant : std::nullopt;
+}
+bool value_word(std::string_view name) {
+    const NameEntry* entry = find_name(name);
+    return entry != nullptr && entry->value_word;
+}
+bool grammar_keyword(std::string_view name) {
+    const NameEntry* entry = find_name(name);
+    return entry != nullptr && entry->grammar_keyword;
+}
+
 // --- the data itself --------------------------------------------------------
 
 TEST(BuiltinData, CountsMatchTheVocabulary) {
@@ -265,8 +279,8 @@ TEST(Vocabulary, Constants) {
         {"golden_ratio", C::GoldenRatio},
         {"catalan", C::Catalan},
     };
-    for (const auto& [name, id] : known) EXPECT_EQ(constant_from_name(name), id) << name;
-    for (std::string_view none : {"E", "Pi", "I", "ii", "", "gamma"}) EXPECT_EQ(constant_from_name(none), std::nullopt);
+    for (const auto& [name, id] : known) EXPECT_EQ(constant_of(name), id) << name;
+    for (std::string_view none : {"E", "Pi", "I", "ii", "", "gamma"}) EXPECT_EQ(constant_of(none), std::nullopt);
     EXPECT_EQ(static_cast<int>(C::Catalan), 9);
     EXPECT_EQ(constant_name(C::Inf), "inf");
     EXPECT_EQ(constant_name(C::Pi), "pi");
@@ -280,14 +294,14 @@ TEST(Vocabulary, WordClasses) {
     }
     for (std::string_view w : {"all", "real", "left", "none", "null", "right", "integer", "complex", "boolean",
                                "rational", "algebraic", "automatic"}) {
-        EXPECT_TRUE(is_value_word(w)) << w;
+        EXPECT_TRUE(value_word(w)) << w;
     }
     for (std::string_view w : {"or", "if", "in", "and", "not", "true", "false", "otherwise"}) {
-        EXPECT_TRUE(is_grammar_keyword(w)) << w;
+        EXPECT_TRUE(grammar_keyword(w)) << w;
     }
     for (std::string_view w : {"order", "side", "Method", "sin", "real_", ""}) EXPECT_FALSE(option_keyword(w)) << w;
-    for (std::string_view w : {"Real", "reals", "pi", "method"}) EXPECT_FALSE(is_value_word(w)) << w;
-    for (std::string_view w : {"Or", "else", "xor"}) EXPECT_FALSE(is_grammar_keyword(w)) << w;
+    for (std::string_view w : {"Real", "reals", "pi", "method"}) EXPECT_FALSE(value_word(w)) << w;
+    for (std::string_view w : {"Or", "else", "xor"}) EXPECT_FALSE(grammar_keyword(w)) << w;
 }
 
 TEST(Vocabulary, ForeignAliases) {
@@ -321,17 +335,6 @@ TEST(Vocabulary, KeywordValueHints) {
     for (const auto& [keyword, text] : hints) EXPECT_EQ(keyword_value_hint(keyword), text);
     EXPECT_EQ(keyword_hint("order"), "n");
     EXPECT_EQ(keyword_hint("sin"), "value");
-}
-
-// The one look-up answers as the three it stands for, on every kind of name.
-TEST(Vocabulary, NameFactsAgreeWithTheSingleLookups) {
-    for (std::string_view name : {"sin", "ln", "pi", "e", "i", "infinity", "inf", "real", "left", "add", "Sin", "x",
-                                  "tg", "true", "", "a_name_longer_than_sixteen_bytes"}) {
-        const NameFacts facts = name_facts(name);
-        EXPECT_EQ(facts.builtin, lookup_builtin(name)) << name;
-        EXPECT_EQ(facts.constant, constant_from_name(name)) << name;
-        EXPECT_EQ(facts.value_word, is_value_word(name)) << name;
-    }
 }
 
 TEST(Vocabulary, ReservedNames) {
@@ -373,9 +376,7 @@ TEST(NameRef, ResolvedOnceAgreesWithEveryLookup) {
         EXPECT_EQ(NameRef::unknown().entry(name), nullptr) << name;
         EXPECT_EQ(entry != nullptr ? entry->builtin : nullptr, lookup_builtin(name)) << name;
         EXPECT_EQ(entry != nullptr && entry->reserved, is_reserved_name(name)) << name;
-        EXPECT_EQ(entry != nullptr ? entry->constant : std::nullopt, constant_from_name(name)) << name;
         EXPECT_EQ(entry != nullptr && entry->option_keyword, option_keyword(name)) << name;
-        EXPECT_EQ(entry != nullptr && entry->grammar_keyword, is_grammar_keyword(name)) << name;
         const auto foreign = entry != nullptr && !entry->foreign_canonical.empty()
                                  ? std::optional<std::string_view>(entry->foreign_canonical)
                                  : std::nullopt;

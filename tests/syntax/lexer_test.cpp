@@ -209,9 +209,6 @@ TEST(Lexer, DepthNeverGoesBelowZero) {
 
 TEST(Lexer, CharacterHelpers) {
     Lexer lexer("\xCF\x80x");
-    EXPECT_EQ(peek_char(lexer, 0), U'\u03C0');
-    EXPECT_EQ(peek_char(lexer, 1), U'x');
-    EXPECT_EQ(peek_char(lexer, 2), std::nullopt);
     EXPECT_EQ(advance_char(lexer), 0u);
     EXPECT_EQ(lexer.pos, 2u);
     advance_char(lexer);
@@ -222,8 +219,9 @@ TEST(Lexer, CharacterHelpers) {
     for (char32_t c : {U'A', U'\u00E9', U'\u221A', U'\U0001F600'}) {
         const std::size_t n = platform::encode_utf8(c, buf);
         Lexer back(std::string_view(buf, n));
-        EXPECT_EQ(peek_char(back, 0), c);
         EXPECT_EQ(back.source.size(), c < 0x80 ? 1u : c < 0x800 ? 2u : c < 0x10000 ? 3u : 4u);
+        advance_char(back);
+        EXPECT_EQ(back.pos, n);  // one whole character
     }
 }
 
@@ -244,7 +242,7 @@ TEST(Lexer, TokenEquality) {
                          Token{{}, {}, 5, 6, TokenKind::RightParen, true, {}}));
     EXPECT_FALSE(
         token_eq(Token{"x", {}, 0, 1, TokenKind::Name, false, {}}, Token{"y", {}, 0, 1, TokenKind::Name, false, {}}));
-    const Token c = clone_token(a);
+    const Token c = a;
     EXPECT_TRUE(token_eq(a, c));
     EXPECT_EQ(c.start, a.start);
 }

@@ -162,7 +162,7 @@ TEST(Buffer, StylesPatchTheCells) {
     over.fg = TermColor::from_index(9);
     over.add = Modifier::underlined;
     over.sub = Modifier::bold;
-    b.set_style(Rect(1, 0, 2, 1), over);
+    for (std::uint16_t x : {1, 2}) b.at(x, 0).patch(over);
     EXPECT_EQ(
         b.at(0, 0).style(),
         (TextStyle{

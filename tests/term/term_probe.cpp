@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "term/event_source.hpp"
+#include "term/sequences.hpp"
 #include "term/terminal.hpp"
 
 namespace {
@@ -48,7 +49,7 @@ int main(int argc, char** argv) {
     }
     Terminal terminal;
     for (const auto& step : {terminal.enter(), terminal.set_bracketed_paste(true), terminal.set_mouse_capture(true),
-                             terminal.set_cursor_visible(false)}) {
+                             terminal.output().write(kCursorOff)}) {
         if (!step) {
             log_line("error " + step.error().message());
             return 1;

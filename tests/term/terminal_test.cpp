@@ -66,8 +66,7 @@ TEST_F(TerminalModes, EnterMakesRawModeAndLeavePutsTheSavedModesBackExactly) {
 
     ASSERT_TRUE(terminal.set_bracketed_paste(true));
     ASSERT_TRUE(terminal.set_mouse_capture(true));
-    ASSERT_TRUE(terminal.set_cursor_visible(false));
-    EXPECT_EQ(written(pty, terminal), "\x1b[?2004h\x1b[?1000h\x1b[?1006h\x1b[?25l");
+    EXPECT_EQ(written(pty, terminal), "\x1b[?2004h\x1b[?1000h\x1b[?1006h");
     ASSERT_TRUE(terminal.set_mouse_capture(false));
     ASSERT_TRUE(terminal.set_bracketed_paste(false));
     EXPECT_EQ(written(pty, terminal), "\x1b[?1000l\x1b[?1006l\x1b[?2004l");

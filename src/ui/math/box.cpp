@@ -161,12 +161,6 @@ std::size_t row_width(const StyledLine& row) noexcept {
     return w;
 }
 
-std::size_t box_width(const std::vector<StyledLine>& rows) noexcept {
-    std::size_t w = 0;
-    for (const auto& row : rows) w = std::max(w, row_width(row));
-    return w;
-}
-
 MathBox text_box(std::string text, SpanClass cls) {
     MathBox out;
     out.width = text_width(text);
@@ -223,11 +217,6 @@ MathBox join_boxes(std::vector<MathBox> boxes, std::string_view separator) {
         parts.push_back(std::move(b));
     }
     return hcat(std::move(parts));
-}
-
-std::vector<StyledLine> pad_to_width(std::vector<StyledLine> rows, std::size_t width) {
-    for (auto& row : rows) centre_row(row, row_width(row), width);
-    return rows;
 }
 
 MathBox vstack_centered(MathBox body, std::optional<MathBox> upper, std::optional<MathBox> lower) {

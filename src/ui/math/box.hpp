@@ -112,9 +112,6 @@ std::size_t span_width(const StyledSpan& span) noexcept;
 /// The display width of a row: its spans' texts in terminal columns.
 std::size_t row_width(const StyledLine& row) noexcept;
 
-/// The width of the widest row; 0 for no rows.
-std::size_t box_width(const std::vector<StyledLine>& rows) noexcept;
-
 /// One row holding one span of `text` in `cls`, baseline 0 (width 0 for "").
 MathBox text_box(std::string text, SpanClass cls);
 /// A box of the given rows, each filled out on the right to the widest.
@@ -131,12 +128,9 @@ MathBox hcat(std::vector<MathBox> boxes);
 /// between neighbours. No boxes give one empty row.
 MathBox join_boxes(std::vector<MathBox> boxes, std::string_view separator);
 
-/// Each row centred in `width`: the spare column of an odd difference goes to
-/// the right; a row at least as wide is kept unchanged, never cut.
-std::vector<StyledLine> pad_to_width(std::vector<StyledLine> rows, std::size_t width);
-
-/// `upper` over `body` over `lower`, every row centred in the widest; the
-/// baseline stays on the body's baseline.
+/// `upper` over `body` over `lower`, every row centred in the widest (the
+/// spare column of an odd difference goes to the right); the baseline stays
+/// on the body's baseline.
 MathBox vstack_centered(MathBox body, std::optional<MathBox> upper, std::optional<MathBox> lower);
 
 /// The numerator over a bar two columns wider than the wider part, over the

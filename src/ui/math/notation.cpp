@@ -361,9 +361,4 @@ std::optional<MathBox> layout_matrix(const MathContext& ctx, Nodes rows) {
     return enclose(std::move(stack), BRACKETS);
 }
 
-StyledLine pad_line(StyledLine row, std::size_t width) {
-    const std::size_t w = row_width(row);
-    return fill_to(std::move(row), w, width);
-}
-
 }  // namespace tessarin::ui::math

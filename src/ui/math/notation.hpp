@@ -23,8 +23,4 @@ std::optional<MathBox> layout_notation_call(const MathContext& ctx, std::string_
 /// row high.
 std::optional<MathBox> layout_matrix(const MathContext& ctx, Nodes rows);
 
-/// `row` filled on the right with spaces (no class) to `width` columns; the
-/// row itself when it is that wide already. `width` is never below the row's.
-StyledLine pad_line(StyledLine row, std::size_t width);
-
 }  // namespace tessarin::ui::math
