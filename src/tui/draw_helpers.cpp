@@ -94,8 +94,6 @@ std::string_view heading_rule_glyph(const Appearance& look) {
     return look.unicode ? "\u2500" : "-";
 }
 
-std::string_view ellipsis(const Appearance& look) { return look.unicode ? "\u2026" : "."; }
-
 std::pair<std::string_view, Rule> status_glyph(protocol::Status status) {
     using protocol::Status;
     switch (status) {

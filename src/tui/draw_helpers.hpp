@@ -35,8 +35,6 @@ term::TextStyle rule_style(Rule rule, const Appearance& look);
 
 /// The glyph a heading row's rule is drawn with.
 std::string_view heading_rule_glyph(const Appearance& look);
-/// What `truncate_to_width` ends a cut text with.
-std::string_view ellipsis(const Appearance& look);
 
 /// The glyph of an answer's status and the rule it is drawn in.
 std::pair<std::string_view, Rule> status_glyph(protocol::Status status);
