@@ -31,6 +31,13 @@ std::expected<Decoded<T>, CliError> decode(const ApiClient& client, std::string_
     return Decoded<T>{std::move(*record), std::move(value)};
 }
 
+/// `decode` with the record's own reader.
+template <class T>
+std::expected<Decoded<T>, CliError> decode(const ApiClient& client, std::string_view path, protocol::JsonValue value) {
+    return decode<T>(client, path, std::move(value),
+                     [](protocol::JsonValue v) { return protocol::codec::read_from_value<T>(std::move(v)); });
+}
+
 }  // namespace
 
 CliError query_too_long_error(std::size_t bytes) {
@@ -134,9 +141,7 @@ asio::awaitable<std::expected<Decoded<protocol::StepCheckResponse>, CliError>> c
     call.body = protocol::codec::write_to_text(request);
     auto value = co_await get_json(client, std::move(call));
     if (!value) co_return std::unexpected(std::move(value.error()));
-    co_return decode<protocol::StepCheckResponse>(client, path, std::move(*value), [](protocol::JsonValue v) {
-        return protocol::codec::read_from_value<protocol::StepCheckResponse>(std::move(v));
-    });
+    co_return decode<protocol::StepCheckResponse>(client, path, std::move(*value));
 }
 
 asio::awaitable<std::expected<Decoded<protocol::Me>, CliError>> me(const ApiClient& client, CancelFlag cancel) {
@@ -146,9 +151,7 @@ asio::awaitable<std::expected<Decoded<protocol::Me>, CliError>> me(const ApiClie
     call.cancel = std::move(cancel);
     auto value = co_await get_json(client, std::move(call));
     if (!value) co_return std::unexpected(std::move(value.error()));
-    co_return decode<protocol::Me>(client, "/v1/me", std::move(*value), [](protocol::JsonValue v) {
-        return protocol::codec::read_from_value<protocol::Me>(std::move(v));
-    });
+    co_return decode<protocol::Me>(client, "/v1/me", std::move(*value));
 }
 
 asio::awaitable<std::expected<Decoded<std::vector<ApiKey>>, CliError>> keys(const ApiClient& client) {
@@ -163,9 +166,7 @@ asio::awaitable<std::expected<Decoded<std::vector<ApiKey>>, CliError>> keys(cons
     // Read from the text too: a parsed value has already dropped a repeated member.
     if (auto strict = protocol::codec::read_from_text<std::vector<ApiKey>>(answer->body); !strict)
         co_return std::unexpected(bad_answer(client, path, strict.error()));
-    co_return decode<std::vector<ApiKey>>(client, path, std::move(*value), [](protocol::JsonValue v) {
-        return protocol::codec::read_from_value<std::vector<ApiKey>>(std::move(v));
-    });
+    co_return decode<std::vector<ApiKey>>(client, path, std::move(*value));
 }
 
 asio::awaitable<std::expected<void, CliError>> revoke_key(const ApiClient& client, std::string_view id) {
@@ -200,9 +201,7 @@ asio::awaitable<std::expected<Decoded<std::vector<UsageTotal>>, CliError>> usage
     const std::string path = call.path;
     auto value = co_await get_json(client, std::move(call));
     if (!value) co_return std::unexpected(std::move(value.error()));
-    co_return decode<std::vector<UsageTotal>>(client, path, std::move(*value), [](protocol::JsonValue v) {
-        return protocol::codec::read_from_value<std::vector<UsageTotal>>(std::move(v));
-    });
+    co_return decode<std::vector<UsageTotal>>(client, path, std::move(*value));
 }
 
 }  // namespace tessarin::api
