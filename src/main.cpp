@@ -48,6 +48,12 @@ int body(int argc, char** argv) {
 
 }  // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+// A failed undefined-behaviour check traps (SIGILL): the address checker then prints the
+// stack, also when a test starts the program with a cleared environment.
+extern "C" const char* __asan_default_options() { return "handle_sigill=1"; }
+#endif
+
 int main(int argc, char** argv) {
     tessarin::platform::settle_process_start();
     tessarin::platform::use_one_heap();
