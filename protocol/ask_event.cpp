@@ -9,9 +9,4 @@ JsonResult<AskEvent> AskEvent::read_from_text(JsonReader& r) {
     return AskEvent{std::move(*v)};
 }
 
-JsonResult<AskEvent> AskEvent::read_from_str(std::string_view data) {
-    auto r = JsonReader::from_str(data);
-    return read_from_text(r);
-}
-
 }  // namespace tessarin::protocol

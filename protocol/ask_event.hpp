@@ -148,7 +148,6 @@ struct AskEvent {
     /// The data of one event: one JSON value, read up to its end; the caller
     /// checks what follows. Errors of the scan carry their position, errors
     /// of the variant's members none.
-    static JsonResult<AskEvent> read_from_str(std::string_view data);
     static JsonResult<AskEvent> read_from_text(JsonReader& r);
 
     bool operator==(const AskEvent&) const = default;

@@ -10,12 +10,4 @@ void MethodInfo::write_to_pretty_text(std::string& out, const MethodInfo& info, 
     codec::JsonWrite<MethodInfo>::to_pretty_text(out, info, level, "  ");
 }
 
-void SettingValue::write_to_text(std::string& out, const SettingValue& setting) {
-    codec::JsonWrite<SettingValue>::to_text(out, setting);
-}
-
-void SettingValue::write_to_pretty_text(std::string& out, const SettingValue& setting, std::size_t level) {
-    codec::JsonWrite<SettingValue>::to_pretty_text(out, setting, level, "  ");
-}
-
 }  // namespace tessarin::protocol

@@ -1,11 +1,9 @@
 #pragma once
 
-// JSON documents of the client's own that never travel to the service: an
-// entry of the method catalogue and one setting's value with its origin.
+// A JSON document of the client's own that never travels to the service: an
+// entry of the method catalogue.
 
-#include <array>
 #include <cstddef>
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,7 +11,6 @@
 #include <vector>
 
 #include "protocol/codec.hpp"
-#include "protocol/enum.hpp"
 
 namespace tessarin::protocol {
 
@@ -71,37 +68,6 @@ struct MethodInfo {
     /// Starts at `level`, the indented writer's current nesting level.
     static void write_to_pretty_text(std::string& out, const MethodInfo& info, std::size_t level = 0);
     bool operator==(const MethodInfo&) const = default;
-};
-
-/// Where the value of a setting came from, in order of precedence. The
-/// program's configuration has the same four; this package cannot see it.
-enum class SettingOrigin : std::uint8_t { flag, env, config, default_value };
-
-template <>
-struct Enum<SettingOrigin> : EnumTraits<SettingOrigin, Enum<SettingOrigin>> {
-    static constexpr std::array<EnumEntry<SettingOrigin>, 4> names{{
-        {SettingOrigin::flag, "flag"},
-        {SettingOrigin::env, "env"},
-        {SettingOrigin::config, "config"},
-        {SettingOrigin::default_value, "default"},
-    }};
-};
-
-/// One setting as the config command shows it: the value always as text.
-struct SettingValue {
-    std::string value{};
-    SettingOrigin source = SettingOrigin::default_value;
-
-    static constexpr std::string_view json_name = "SettingValue";
-    static constexpr auto json_fields() {
-        return std::tuple{codec::field("value", &SettingValue::value), codec::field("source", &SettingValue::source)};
-    }
-
-    static void write_to_text(std::string& out, const SettingValue& setting);
-    /// Starts at `level`, so that it can stand as the value of a key inside
-    /// the object of all settings.
-    static void write_to_pretty_text(std::string& out, const SettingValue& setting, std::size_t level = 0);
-    bool operator==(const SettingValue&) const = default;
 };
 
 namespace codec {

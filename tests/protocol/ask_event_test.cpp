@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "protocol/ask_event.hpp"
@@ -12,6 +13,12 @@ using namespace tessarin::protocol;
 namespace {
 
 AskEvent event(AskEvent::Variant v) { return AskEvent{std::move(v)}; }
+
+// As the event stream reads one event's data.
+JsonResult<AskEvent> read_event(std::string_view data) {
+    auto reader = JsonReader::from_str(data);
+    return AskEvent::read_from_text(reader);
+}
 
 TEST(AskEvent, ReadsEachKind) {
     const AskUsage usage{3, 1, 2};
@@ -43,14 +50,14 @@ TEST(AskEvent, ReadsEachKind) {
         {R"(["error",{"code":"someday","message":"m"}])", event(failed)},
     };
     for (const auto& c : cases) {
-        auto got = AskEvent::read_from_str(c.json);
+        auto got = read_event(c.json);
         ASSERT_TRUE(got) << c.json << ": " << got.error().to_string();
         EXPECT_EQ(*got, c.expected) << c.json;
     }
 }
 
 TEST(AskEvent, CarriesAWholeAnswerAndUsageWithANotice) {
-    auto got = AskEvent::read_from_str(
+    auto got = read_event(
         R"({"id":7,"type":"answer","response":{"id":"q","status":"cut",)"
         R"("effort":{"level":"quick","cut":true,"lifts_at":"deep"},)"
         R"("usage":{"credits":30,"limited_by":"effort","limit":30,"notice":{"kind":1,"below_percent":10,"left":5,"limit":50,"resets_at":"t"}}}})");
@@ -63,16 +70,15 @@ TEST(AskEvent, CarriesAWholeAnswerAndUsageWithANotice) {
     // Inside the stream a notice's kind may be given by position.
     EXPECT_EQ(answer.response.usage.notice, (UsageNotice{UsageNotice::DailyLimitLow{10, 5, 50, "t"}}));
 
-    auto done = AskEvent::read_from_str(
-        R"({"type":"done","usage":{"credits":3,"model_credits":1,"engine_credits":2,"balance":7,)"
-        R"("limited_by":{"balance":{}},"notice":["renewal_failed","https://pay"]}})");
+    auto done = read_event(R"({"type":"done","usage":{"credits":3,"model_credits":1,"engine_credits":2,"balance":7,)"
+                           R"("limited_by":{"balance":{}},"notice":["renewal_failed","https://pay"]}})");
     ASSERT_TRUE(done) << done.error().to_string();
     const auto& u = std::get<AskEvent::Done>(done->value).usage;
     EXPECT_EQ(u.balance, 7.0);
     EXPECT_EQ(u.limited_by, LimitSource::balance);
     EXPECT_EQ(u.notice, UsageNotice{UsageNotice::RenewalFailed{"https://pay"}});
 
-    auto failed = AskEvent::read_from_str(R"({"type":"query_failed","id":2,"error":{"code":"someday","message":"m"}})");
+    auto failed = read_event(R"({"type":"query_failed","id":2,"error":{"code":"someday","message":"m"}})");
     ASSERT_TRUE(failed) << failed.error().to_string();
     EXPECT_EQ(std::get<AskEvent::QueryFailed>(failed->value).error.message, "m");
 }
@@ -127,24 +133,24 @@ TEST(AskEvent, RefusesWithExactTexts) {
              {R"({"type":"answer","id":1,"response":{"id":"q"}})", "missing field `status`"},
              {R"({"type":"text","delta":"a")", "EOF while parsing an object"},
          }) {
-        auto got = AskEvent::read_from_str(c.json);
+        auto got = read_event(c.json);
         ASSERT_FALSE(got) << c.json;
         EXPECT_EQ(got.error().message, c.message) << c.json;
     }
 }
 
 TEST(AskEvent, ScanErrorsCarryPositionsAndMemberErrorsNone) {
-    auto scan = AskEvent::read_from_str("{\"type\":\n 5}");
+    auto scan = read_event("{\"type\":\n 5}");
     ASSERT_FALSE(scan);
     EXPECT_TRUE(scan.error().has_position());
-    auto member = AskEvent::read_from_str(R"({"type":"text"})");
+    auto member = read_event(R"({"type":"text"})");
     ASSERT_FALSE(member);
     EXPECT_FALSE(member.error().has_position());
     // The reader stops after the value: what follows is the caller's.
-    EXPECT_TRUE(AskEvent::read_from_str(R"({"type":"text","delta":"a"} trailing)"));
+    EXPECT_TRUE(read_event(R"({"type":"text","delta":"a"} trailing)"));
     // Nesting deeper than the reader's budget fails rather than recursing.
     const std::string deep = R"({"type":"text","delta":"a","x":)" + std::string(300, '[') + std::string(300, ']') + "}";
-    EXPECT_EQ(AskEvent::read_from_str(deep).error().message, "recursion limit exceeded");
+    EXPECT_EQ(read_event(deep).error().message, "recursion limit exceeded");
 }
 
 TEST(AskEvent, TagMatcher) {
@@ -152,10 +158,9 @@ TEST(AskEvent, TagMatcher) {
              {"status", 0}, {"query_failed", 3}, {"error", 6}, {"Query", 7}, {"", 7}}) {
         EXPECT_EQ(codec::detail::match_tag<AskEvent::Variant>(name), index) << name;
     }
-    EXPECT_EQ(AskEvent::read_from_str(R"({"type":"Query"})"), (AskEvent{AskEvent::Unknown{}}));
-    EXPECT_EQ(AskEvent::read_from_str(R"({"type": 3})").error().message,
-              "invalid type: integer `3`, expected variant identifier");
-    EXPECT_EQ(AskEvent::read_from_str(R"({"type":)").error().message, "EOF while parsing a value");
+    EXPECT_EQ(read_event(R"({"type":"Query"})"), (AskEvent{AskEvent::Unknown{}}));
+    EXPECT_EQ(read_event(R"({"type": 3})").error().message, "invalid type: integer `3`, expected variant identifier");
+    EXPECT_EQ(read_event(R"({"type":)").error().message, "EOF while parsing a value");
 }
 
 TEST(AskEvent, UsageIsWrittenWithItsPresentMembersInOrder) {

@@ -89,36 +89,5 @@ TEST(MethodInfoWriter, IndentedLayoutMatchesPython) {
     EXPECT_EQ(pretty(parts()), expected);
 }
 
-TEST(SettingValueWriter, WritesValueAndSource) {
-    struct Case {
-        SettingValue setting;
-        const char* text;
-    };
-    const Case cases[] = {
-        {{"deep", SettingOrigin::env}, R"({"value":"deep","source":"env"})"},
-        {{"300", SettingOrigin::flag}, R"({"value":"300","source":"flag"})"},
-        {{"true", SettingOrigin::config}, R"({"value":"true","source":"config"})"},
-        {{"", SettingOrigin::default_value}, R"({"value":"","source":"default"})"},
-    };
-    for (const auto& c : cases) {
-        std::string out;
-        SettingValue::write_to_text(out, c.setting);
-        EXPECT_EQ(out, c.text);
-    }
-}
-
-TEST(SettingValueWriter, StandsIndentedInsideTheObjectOfAllSettings) {
-    std::string out;
-    codec::PrettyObject all(out, 0);
-    SettingValue::write_to_pretty_text(all.key("effort"), {"deep", SettingOrigin::env}, all.inner_level());
-    SettingValue::write_to_pretty_text(all.key("timeout"), {"30", SettingOrigin::default_value}, all.inner_level());
-    all.end();
-    EXPECT_EQ(out,
-              "{\n"
-              "  \"effort\": {\n    \"value\": \"deep\",\n    \"source\": \"env\"\n  },\n"
-              "  \"timeout\": {\n    \"value\": \"30\",\n    \"source\": \"default\"\n  }\n"
-              "}");
-}
-
 }  // namespace
 }  // namespace tessarin::protocol
