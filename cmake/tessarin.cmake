@@ -35,12 +35,22 @@ function(tessarin_library name)
   endif()
 endfunction()
 
-# tessarin_test_headers(TARGET): GoogleTest and GoogleMock precompiled once per test
-# executable. Code read through a precompiled header loses its system-header status, so
+# tessarin_test_headers(TARGET): GoogleTest and GoogleMock precompiled once, by the first test
+# executable, and read by every other: all are compiled with the same options, and the
+# definitions that differ between them are the tests' own, which these headers never read.
+# Should one ever be unable to use it, -Winvalid-pch makes that an error rather than a silent
+# slower build. Code read through a precompiled header loses its system-header status, so
 # GCC 12's false reports on std::string's inlined copies (array bounds, string operations)
 # would stop the tests' build; tests turn those off, the libraries keep them.
 function(tessarin_test_headers target)
-  target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  get_property(first GLOBAL PROPERTY TESSARIN_TEST_HEADERS_TARGET)
+  if(first)
+    target_precompile_headers(${target} REUSE_FROM ${first})
+  else()
+    target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+    set_property(GLOBAL PROPERTY TESSARIN_TEST_HEADERS_TARGET ${target})
+  endif()
+  target_compile_options(${target} PRIVATE -Winvalid-pch)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow
                            -Wno-stringop-overread -Wno-restrict)
