@@ -68,10 +68,10 @@ void BM_CheckFirstCall(benchmark::State& state) {
 BENCHMARK(BM_CheckFirstCall)->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);
 
 // What the first call spends on the catalogue, built anew each time.
-void BM_BuildCatalog(benchmark::State& state) {
+void BM_FirstCallCatalog(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(build_catalog());
 }
-BENCHMARK(BM_BuildCatalog)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstCallCatalog)->Unit(benchmark::kMillisecond);
 
 void BM_CheckTypical(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(check_query("integrate(x*exp(x), x)"));

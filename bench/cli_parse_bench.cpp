@@ -16,22 +16,23 @@ using namespace tessarin::cli;
 Command tree() {
     Command root = Command("tool").with_version("1.0").with_about("A tool").mark_arg_required_else_help();
     for (const char* g : {"json", "quiet", "verbose", "no-color"})
-        root = std::move(root).arg(Arg::flag(g).with_long(g).with_help("A global flag").mark_global());
+        root = std::move(root).arg(tessarin::cli::Arg::flag(g).with_long(g).with_help("A global flag").mark_global());
     root =
         std::move(root)
-            .arg(Arg::option("output")
+            .arg(tessarin::cli::Arg::option("output")
                      .with_long("output")
                      .mark_global()
                      .with_env("TOOL_OUTPUT")
                      .with_parser(ValueParser::strings({{"auto", "Automatic"}, {"text", "Lines"}, {"json", "JSON"}})))
-            .arg(Arg::positional("query"));
+            .arg(tessarin::cli::Arg::positional("query"));
     for (int i = 0; i < 20; ++i) {
         Command sub("cmd" + std::to_string(i));
         sub.about = "A command";
         for (int j = 0; j < 6; ++j)
-            sub.args.push_back(
-                Arg::option("opt" + std::to_string(j)).with_long("opt" + std::to_string(j)).with_help("An option"));
-        sub.args.push_back(Arg::positional("target"));
+            sub.args.push_back(tessarin::cli::Arg::option("opt" + std::to_string(j))
+                                   .with_long("opt" + std::to_string(j))
+                                   .with_help("An option"));
+        sub.args.push_back(tessarin::cli::Arg::positional("target"));
         root = std::move(root).subcommand(std::move(sub));
     }
     return root;

@@ -31,8 +31,8 @@ protocol::QueryResponse big_answer() {
     return response;
 }
 
-constexpr std::uint16_t kColumns = 200;
-constexpr std::uint16_t kRows = 60;
+constexpr std::uint16_t kAnswerColumns = 200;
+constexpr std::uint16_t kAnswerRows = 60;
 
 // An app that shows `entry` with its text on the line; frames of it, each
 // after `before` ran.
@@ -43,7 +43,7 @@ void draw_frames(benchmark::State& state, tui::HistoryEntry entry, Before before
     app.list.entries.push_back(std::move(entry));
     app.list.shown = 0;
     const auto& look = ui::appearance::appearance();
-    term::Buffer buffer(term::Rect(0, 0, kColumns, kRows));
+    term::Buffer buffer(term::Rect(0, 0, kAnswerColumns, kAnswerRows));
     for (auto _ : state) {
         before();
         buffer.reset();
