@@ -28,17 +28,13 @@
 #include "tests/support/indexed_answer.hpp"
 
 using namespace tessarin;
-using fuzz::has_unsafe_character;
 using fuzz::require;
 
 namespace {
 
 constexpr std::string_view kSecret = "tsk_live_fuzz0123456789ABCDEFGH";
 
-void require_shown_safely(std::string_view text) {
-    require(!has_unsafe_character(fuzz::without_sgr(text)));
-    require(text.find(kSecret) == std::string_view::npos);
-}
+void require_shown_safely(std::string_view text) { fuzz::require_shown_safely(text, kSecret); }
 
 std::string joined(const std::vector<ui::TextLine>& lines) {
     std::string out;

@@ -25,13 +25,11 @@
 #include "tests/fuzz/fuzz_checks.hpp"
 
 using namespace tessarin;
-using fuzz::has_unsafe_character;
 using fuzz::require;
 
 namespace {
 
 constexpr std::string_view kToken = "tsk_fuzz0123456789ABCDEFGHIJKLMNOPQRSTUV";
-constexpr std::int64_t kNow = 1767225600;  // 2026-01-01T00:00:00Z
 
 std::string_view next_line(std::string_view& rest) {
     const std::size_t end = rest.find('\n');
@@ -59,17 +57,14 @@ api::ResponseHead read_head(std::string_view& rest) {
     return head;
 }
 
-void require_shown_safely(std::string_view text) {
-    require(!has_unsafe_character(fuzz::without_sgr(text)));
-    require(text.find(kToken) == std::string_view::npos);
-}
+void require_error_shown_safely(std::string_view text) { fuzz::require_shown_safely(text, kToken); }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view rest(reinterpret_cast<const char*>(data), size);
     const api::ResponseHead head = read_head(rest);
-    const api::ResponseHeaders headers = api::read_response_headers(head, kNow);
+    const api::ResponseHeaders headers = api::read_response_headers(head, fuzz::kNow);
     if (headers.retry_after) require(*headers.retry_after <= api::MAX_RETRY_AFTER_SECS);
 
     // The token went with every request; where it came from follows the status.
@@ -77,9 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         head.status % 4 == 3 ? std::nullopt : std::optional(static_cast<api::CredentialSource>(head.status % 4));
     const CliError error = api::error_from_status(source, kToken, headers, rest);
 
-    require_shown_safely(error_text(error, false));
-    require_shown_safely(error_text(error, true));
-    require_shown_safely(error_line(error));
+    require_error_shown_safely(error_text(error, false));
+    require_error_shown_safely(error_text(error, true));
+    require_error_shown_safely(error_line(error));
     require(protocol::parse_json_text(json_error_document(error.api())).has_value());
     return 0;
 }

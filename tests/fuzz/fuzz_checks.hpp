@@ -4,6 +4,7 @@
 // libFuzzer keeps the input that broke it.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -75,5 +76,15 @@ inline std::string without_sgr(std::string_view text) {
     }
     return out;
 }
+
+/// That `text` is safe to show (`has_unsafe_character`, once the program's own
+/// colours are taken out) and does not hold `secret`.
+inline void require_shown_safely(std::string_view text, std::string_view secret) {
+    require(!has_unsafe_character(without_sgr(text)));
+    require(text.find(secret) == std::string_view::npos);
+}
+
+/// The clock's reading where a target needs a fixed now: 2026-01-01T00:00:00Z.
+inline constexpr std::int64_t kNow = 1767225600;
 
 }  // namespace fuzz

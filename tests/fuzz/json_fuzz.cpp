@@ -57,12 +57,12 @@ struct Gone {
     static constexpr auto json_fields() { return std::tuple{codec::field("url", &Gone::url)}; }
 };
 struct Other {};
-using Event = std::variant<Item, Gone, Other>;
+using TaggedEvent = std::variant<Item, Gone, Other>;
 
 }  // namespace
 
 template <>
-struct tessarin::protocol::codec::TaggedRecord<Event> {
+struct tessarin::protocol::codec::TaggedRecord<TaggedEvent> {
     static constexpr std::string_view record = "Event";
     static constexpr std::string_view tag = "type";
     static constexpr std::array<std::string_view, 2> names{"item", "gone"};
@@ -140,7 +140,7 @@ void run(std::string_view input, bool bytes) {
         }
     }
     cross_check<Item>(input, bytes, tree);
-    cross_check<Event>(input, bytes, tree);
+    cross_check<TaggedEvent>(input, bytes, tree);
     cross_check<std::vector<Part>>(input, bytes, tree);
 }
 

@@ -20,8 +20,6 @@ using tessarin::api::parse_retry_after;
 
 namespace {
 
-constexpr std::int64_t kNow = 1767225600;  // 2026-01-01T00:00:00Z
-
 /// The IMF-fixdate of `unix` seconds (1970 or later).
 std::string http_date(std::int64_t unix) {
     static constexpr std::array<const char*, 7> days{"Thu", "Fri", "Sat", "Sun", "Mon", "Tue", "Wed"};
@@ -47,7 +45,8 @@ std::string http_date(std::int64_t unix) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view value(reinterpret_cast<const char*>(data), size);
-    constexpr std::array<std::int64_t, 4> clocks{0, 784111777, kNow, std::numeric_limits<std::int64_t>::max() - 1};
+    constexpr std::array<std::int64_t, 4> clocks{0, 784111777, fuzz::kNow,
+                                                 std::numeric_limits<std::int64_t>::max() - 1};
     for (const std::int64_t now : clocks) {
         const auto delay = parse_retry_after(value, now);
         const auto later = parse_retry_after(value, now + 1);
@@ -57,9 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // Dates only: delay-seconds read the same with the clock at -1, dates give none.
     if (parse_retry_after(value, -1)) return 0;
-    const auto delay = parse_retry_after(value, kNow);
+    const auto delay = parse_retry_after(value, fuzz::kNow);
     if (!delay || *delay == 0 || *delay == MAX_RETRY_AFTER_SECS) return 0;
-    const std::string written = http_date(kNow + static_cast<std::int64_t>(*delay));
-    require(parse_retry_after(written, kNow) == delay);
+    const std::string written = http_date(fuzz::kNow + static_cast<std::int64_t>(*delay));
+    require(parse_retry_after(written, fuzz::kNow) == delay);
     return 0;
 }
