@@ -8,9 +8,14 @@
 option(TESSARIN_UNITY_LIBRARIES "Compile the libraries' files a batch at a time, as one" OFF)
 set(TESSARIN_UNITY_LIBRARIES_BATCH 8 CACHE STRING "Library files compiled together in a unity build")
 
+# tessarin_unity_library(TARGET [BATCH]): BATCH files to a unit instead of the default.
 function(tessarin_unity_library target)
+  set(batch ${TESSARIN_UNITY_LIBRARIES_BATCH})
+  if(ARGC GREATER 1)
+    set(batch ${ARGV1})
+  endif()
   if(TESSARIN_UNITY_LIBRARIES)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TESSARIN_UNITY_LIBRARIES_BATCH})
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
       # Types without linkage (in unnamed namespaces) of one file, seen from the unit that
       # includes it, would be reported.
