@@ -85,8 +85,9 @@ Expr deep_chain(std::size_t depth) {
 }
 
 TEST(Expr, ReleasesVeryDeepTreesOnAnOrdinaryStack) {
-    // Far deeper than the parser allows; recursive release would overflow.
-    Expr e = deep_chain(2'000'000);
+    // Far deeper than the parser allows; releasing it recursively would take several frames of
+    // at least 16 bytes a level, more than an ordinary 8 MiB stack holds.
+    Expr e = deep_chain(500'000);
     EXPECT_EQ(e.kind(), ExprKind::Tuple);
 }
 
