@@ -6,12 +6,11 @@
 #include "platform/process.hpp"
 #include "l10n/render.hpp"
 #include "term/output.hpp"
+#include "term/sequences.hpp"
 
 namespace tessarin::ui::clipboard {
 
 namespace {
-
-constexpr char ESC = '\x1b';
 
 std::string program_error(const ClipboardCandidate& program, std::string_view error) {
     return program.argv.front() + ": " + std::string(error);
@@ -26,16 +25,9 @@ std::string exit_text(const platform::ProcessExit& exit) {
 
 std::expected<std::string, std::string> terminal_request(std::string_view text, const platform::Environment& env) {
     if (text.size() > TERMINAL_LIMIT) return std::unexpected(render_text_to_string(Text::message("tui-copy-too-long")));
-    std::string request = std::string(1, ESC) + "]52;c;" + platform::base64_encode(text) + '\a';
+    std::string request = term::clipboard_sequence(platform::base64_encode(text));
     if (!env.get_non_empty("TMUX")) return request;
-    std::string wrapped = std::string(1, ESC) + "Ptmux;";
-    for (const char c : request) {
-        if (c == ESC) wrapped += ESC;
-        wrapped += c;
-    }
-    wrapped += ESC;
-    wrapped += '\\';
-    return wrapped;
+    return term::tmux_passthrough(request);
 }
 
 std::expected<void, std::string> copy_via_terminal(std::string_view text, term::Output& out,
