@@ -10,8 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "src/tui/app.hpp"
+#include "src/tui/answer_view.hpp"
 #include "src/tui/draw_helpers.hpp"
+#include "src/tui/history_entry.hpp"
 #include "src/ui/rich_answer.hpp"
 #include "term/style.hpp"
 

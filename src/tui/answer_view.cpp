@@ -8,6 +8,7 @@
 #include "platform/utf8_text.hpp"
 #include "l10n/render.hpp"
 #include "src/tui/answer_tabs.hpp"
+#include "src/tui/app.hpp"
 #include "src/ui/canvas.hpp"
 #include "src/ui/highlight.hpp"
 #include "src/ui/lines.hpp"

@@ -39,8 +39,6 @@ void remove_file_quietly(const std::optional<std::filesystem::path>& path) {
 
 }  // namespace
 
-std::uint64_t unix_now() { return platform::unix_seconds(); }
-
 // ---- App ------------------------------------------------------------------------
 
 App App::make(const cli::QueryFlags& flags, Store store, ui::appearance::AutoSwitch sidebar,

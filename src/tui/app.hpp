@@ -144,9 +144,6 @@ struct App {
     void show_notice(std::string text, bool ok);
 };
 
-/// Unix seconds now; 0 before 1970.
-std::uint64_t unix_now();
-
 /// Builds the function names that the completions of the line match against
 /// (once per run, and thread-safe), so that the first word typed does not
 /// wait for them.

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 
+#include "platform/clock.hpp"
 #include "platform/terminal_safe.hpp"
 #include "platform/utf8_text.hpp"
 #include "src/base/error.hpp"
 
 namespace tessarin::tui {
+
+std::uint64_t unix_now() { return platform::unix_seconds(); }
 
 namespace {
 

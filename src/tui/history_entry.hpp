@@ -22,6 +22,9 @@ struct CliError;
 
 namespace tessarin::tui {
 
+/// Unix seconds now, as entries record their time; 0 before 1970.
+std::uint64_t unix_now();
+
 /// The options a query or ask is sent with, as the workbench holds them.
 struct QueryOptions {
     std::optional<protocol::EffortChoice> effort{};
