@@ -195,7 +195,7 @@ void draw_title(term::Frame& frame, App& app, const HistoryEntry& entry, const R
         items = chips(entry, look);
         while (!items.empty() && items_width(items) > saturating_sub(rest.width, 2)) items.pop_back();
     }
-    draw_clickable_row(buffer, app, rest, items, true, look);
+    draw_clickable_row(buffer, app.click_regions, rest, items, true, look);
 
     if (title_rows < 2) return;
     const std::uint16_t rule_row = saturating_add(area.y, 1);
@@ -214,7 +214,7 @@ void draw_title(term::Frame& frame, App& app, const HistoryEntry& entry, const R
         buffer.set_string(at, rule_row, line, style, width);
     }
     if (mark) {
-        draw_clickable_row(buffer, app, Rect(area.x, rule_row, area.width, 1),
+        draw_clickable_row(buffer, app.click_regions, Rect(area.x, rule_row, area.width, 1),
                            {padded(render_message_id(*mark), rule_style(Rule::muted, look))}, true, look);
     }
 }
@@ -561,8 +561,8 @@ void AnswerView::draw_answer(term::Frame& frame, App& app, const term::Rect& are
     if (entry == nullptr) {
         const std::vector<RowItem> title{
             RowItem{TextRun{render_message_id("tui-title-welcome") + " ", TextStyle{}.adding(Modifier::bold)}, {}}};
-        draw_heading_row(frame.buffer, app, Rect(area.x, area.y, area.width, 1), app.focus == Focus::Answer, title, {},
-                         look);
+        draw_heading_row(frame.buffer, app.click_regions, Rect(area.x, area.y, area.width, 1),
+                         app.focus == Focus::Answer, title, {}, look);
     } else {
         draw_title(frame, app, *entry, area, title_rows, scroll_mark(most, scroll), look);
     }

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "l10n/render.hpp"
-#include "src/tui/app.hpp"
 #include "src/ui/lines.hpp"
 #include "term/width.hpp"
 
@@ -124,8 +123,8 @@ std::uint16_t items_width(const std::vector<RowItem>& items) {
     return total;
 }
 
-void draw_clickable_row(term::Buffer& buffer, App& app, const term::Rect& rect, const std::vector<RowItem>& items,
-                        bool right_align, const Appearance& look) {
+void draw_clickable_row(term::Buffer& buffer, std::vector<ClickRegion>& clicks, const term::Rect& rect,
+                        const std::vector<RowItem>& items, bool right_align, const Appearance& look) {
     (void)look;
     if (rect.empty()) return;
     const std::uint16_t total = items_width(items);
@@ -139,12 +138,12 @@ void draw_clickable_row(term::Buffer& buffer, App& app, const term::Rect& rect, 
             static_cast<std::uint16_t>(std::min<std::size_t>(term::display_width(item.span.text), 0xFFFF));
         if (unsigned{column} + width > rect.right()) break;
         buffer.set_line(column, rect.y, term::TextLine{{item.span}, {}, {}}, width);
-        if (item.target) app.add_click_region(*item.target, term::Rect(column, rect.y, width, 1));
+        if (item.target) clicks.push_back(ClickRegion{*item.target, term::Rect(column, rect.y, width, 1)});
         column = term::saturating_add(column, width);
     }
 }
 
-void draw_heading_row(term::Buffer& buffer, App& app, const term::Rect& rect, bool focused,
+void draw_heading_row(term::Buffer& buffer, std::vector<ClickRegion>& clicks, const term::Rect& rect, bool focused,
                       const std::vector<RowItem>& left, const std::vector<RowItem>& right, const Appearance& look) {
     const std::uint16_t start = term::saturating_add(rect.x, 2);
     if (start >= rect.right() || rect.height == 0) return;
@@ -153,30 +152,31 @@ void draw_heading_row(term::Buffer& buffer, App& app, const term::Rect& rect, bo
     std::string rule;
     for (std::uint16_t i = 0; i < usable; ++i) rule.append(glyph);
     buffer.set_string(start, rect.y, rule, rule_style(focused ? Rule::emphasis : Rule::separator, look), usable);
-    draw_clickable_row(buffer, app, term::Rect(start, rect.y, usable, 1), left, false, look);
+    draw_clickable_row(buffer, clicks, term::Rect(start, rect.y, usable, 1), left, false, look);
     const std::uint16_t left_width = items_width(left);
     if (left_width < usable) {
         const std::uint16_t after = term::saturating_add(start, left_width);
-        draw_clickable_row(buffer, app, term::Rect(after, rect.y, static_cast<std::uint16_t>(usable - left_width), 1),
-                           right, true, look);
+        draw_clickable_row(buffer, clicks,
+                           term::Rect(after, rect.y, static_cast<std::uint16_t>(usable - left_width), 1), right, true,
+                           look);
     }
 }
 
-void draw_section_title(term::Buffer& buffer, App& app, const term::Rect& rect, std::uint16_t row,
-                        std::string_view title, const Appearance& look) {
+void draw_section_title(term::Buffer& buffer, std::vector<ClickRegion>& clicks, const term::Rect& rect,
+                        std::uint16_t row, std::string_view title, const Appearance& look) {
     std::vector<RowItem> left{RowItem{term::TextRun{std::string(title) + " ", rule_style(Rule::muted, look)}, {}}};
-    draw_heading_row(buffer, app, term::Rect(rect.x, row, rect.width, 1), false, left, {}, look);
+    draw_heading_row(buffer, clicks, term::Rect(rect.x, row, rect.width, 1), false, left, {}, look);
 }
 
-term::Rect popup(term::Buffer& buffer, App& app, const term::Rect& area, const std::vector<RowItem>& title,
-                 std::vector<RowItem> right, const Appearance& look) {
+term::Rect popup(term::Buffer& buffer, std::vector<ClickRegion>& clicks, const term::Rect& area,
+                 const std::vector<RowItem>& title, std::vector<RowItem> right, const Appearance& look) {
     buffer.clear(area);
     const term::Rect box(area.x, area.y, std::min(area.width, POPUP_MAX_WIDTH), area.height);
-    app.add_click_region(click::Area{click::Area::Kind::popup}, box);
+    clicks.push_back(ClickRegion{click::Area{click::Area::Kind::popup}, box});
     right.push_back(RowItem{
         term::TextRun{" " + render_text_to_string(Text::message("tui-close")) + " ", rule_style(Rule::muted, look)},
         ClickTarget{click::Dismiss{}}});
-    draw_heading_row(buffer, app, term::Rect(box.x, box.y, box.width, 1), true, title, right, look);
+    draw_heading_row(buffer, clicks, term::Rect(box.x, box.y, box.width, 1), true, title, right, look);
     return box.inset({.top = 1});
 }
 

@@ -15,10 +15,6 @@
 #include "src/ui/appearance.hpp"
 #include "term/buffer.hpp"
 
-namespace tessarin::tui {
-struct App;
-}
-
 namespace tessarin::tui::view {
 
 using ui::appearance::Appearance;
@@ -57,22 +53,22 @@ std::uint16_t items_width(const std::vector<RowItem>& items);
 /// The items side by side on the first row of `rect`, from its left edge or
 /// ending at its right one; an item that would pass the edge ends the row,
 /// and a right-aligned row too wide for `rect` draws nothing at all.
-void draw_clickable_row(term::Buffer& buffer, App& app, const term::Rect& rect, const std::vector<RowItem>& items,
-                        bool right_align, const Appearance& look);
+void draw_clickable_row(term::Buffer& buffer, std::vector<ClickRegion>& clicks, const term::Rect& rect,
+                        const std::vector<RowItem>& items, bool right_align, const Appearance& look);
 
 /// A rule two columns in from the left, with the left items over it and the
 /// right items at its right end while the left ones leave room.
-void draw_heading_row(term::Buffer& buffer, App& app, const term::Rect& rect, bool focused,
+void draw_heading_row(term::Buffer& buffer, std::vector<ClickRegion>& clicks, const term::Rect& rect, bool focused,
                       const std::vector<RowItem>& left, const std::vector<RowItem>& right, const Appearance& look);
 
 /// An unfocused heading row on `row` across `rect` with `title` in the muted look.
-void draw_section_title(term::Buffer& buffer, App& app, const term::Rect& rect, std::uint16_t row,
-                        std::string_view title, const Appearance& look);
+void draw_section_title(term::Buffer& buffer, std::vector<ClickRegion>& clicks, const term::Rect& rect,
+                        std::uint16_t row, std::string_view title, const Appearance& look);
 
 /// Clears `area`, draws a popup at most 78 columns wide at its top left with
 /// a focused heading that ends in the close button, and returns the
 /// rectangle under the heading.
-term::Rect popup(term::Buffer& buffer, App& app, const term::Rect& area, const std::vector<RowItem>& title,
-                 std::vector<RowItem> right, const Appearance& look);
+term::Rect popup(term::Buffer& buffer, std::vector<ClickRegion>& clicks, const term::Rect& area,
+                 const std::vector<RowItem>& title, std::vector<RowItem> right, const Appearance& look);
 
 }  // namespace tessarin::tui::view

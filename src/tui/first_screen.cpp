@@ -129,8 +129,8 @@ InputBox draw_first_screen(term::Buffer& buffer, App& app, const Rect& body, std
     const InputBox input = draw_input(buffer, app, Rect(body.x, row, body.width, INPUT_ROWS), tick, false, look);
 
     const std::uint16_t heading = saturating_add(row, 4);
-    view::draw_section_title(buffer, app, Rect(body.x, heading, body.width, 1), heading, render_message_id("tui-try"),
-                             look);
+    view::draw_section_title(buffer, app.click_regions, Rect(body.x, heading, body.width, 1), heading,
+                             render_message_id("tui-try"), look);
     std::uint16_t typeset_column = 0;
     if (app.input.mode == Mode::Query && look.unicode) {
         std::size_t widest = 0;
@@ -144,7 +144,7 @@ InputBox draw_first_screen(term::Buffer& buffer, App& app, const Rect& body, std
 
     if (show_recent) {
         const std::uint16_t recent_heading = saturating_add(heading, clamp16(n + 2));
-        view::draw_section_title(buffer, app, Rect(body.x, recent_heading, body.width, 1), recent_heading,
+        view::draw_section_title(buffer, app.click_regions, Rect(body.x, recent_heading, body.width, 1), recent_heading,
                                  render_message_id("tui-recent"), look);
         for (std::size_t j = 0; j < recent; ++j)
             draw_recent(buffer, app, body, saturating_add(saturating_add(recent_heading, 1), clamp16(j)),

@@ -169,7 +169,8 @@ void draw_frame(term::Frame& frame, App& app, std::uint64_t tick, const view::Ap
             const std::vector<term::Constraint> heading_and_entries{term::Length(1), term::Min(0)};
             const auto list_parts = term::split_vertical(list, heading_and_entries);
             const view::HistoryHeader title = pieces.history_header(app, rest.width, look);
-            view::draw_heading_row(buffer, app, list_parts[0], app.focus == Focus::List, title.left, title.right, look);
+            view::draw_heading_row(buffer, app.click_regions, list_parts[0], app.focus == Focus::List, title.left,
+                                   title.right, look);
             pieces.history_list(buffer, app, list_parts[1], look);
         }
         pieces.answer(frame, app, answer, compact, look);

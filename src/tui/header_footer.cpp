@@ -113,7 +113,7 @@ void draw_header(term::Buffer& buffer, App& app, const term::Rect& area, const A
         if (!row.empty()) row.push_back(RowItem{TextRun{separator_text(look), rule_style(Rule::separator, look)}, {}});
         row.push_back(std::move(*item));
     }
-    draw_clickable_row(buffer, app, area, row, true, look);
+    draw_clickable_row(buffer, app.click_regions, area, row, true, look);
 }
 
 void draw_footer(term::Buffer& buffer, App& app, const term::Rect& area, const Appearance& look) {

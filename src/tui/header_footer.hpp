@@ -6,6 +6,10 @@
 
 #include "src/tui/draw_helpers.hpp"
 
+namespace tessarin::tui {
+struct App;
+}
+
 namespace tessarin::tui::view {
 
 /// The chips of the header, in display order.

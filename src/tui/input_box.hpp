@@ -13,6 +13,8 @@
 
 namespace tessarin::tui {
 
+struct App;
+
 /// What the input box hands back: the rectangle it drew in and where the
 /// cursor of the line is.
 struct InputBox {

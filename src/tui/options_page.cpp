@@ -392,7 +392,7 @@ void OptionsPage::draw(term::Frame& frame, App& app, const Rect& area, const vie
     term::Buffer& buffer = frame.buffer;
     const std::vector<view::RowItem> title{view::RowItem{
         TextRun{render_message_id("tui-title-options") + " ", TextStyle{}.adding(Modifier::bold)}, std::nullopt}};
-    const Rect inner = view::popup(buffer, app, area, title, {}, look);
+    const Rect inner = view::popup(buffer, app.click_regions, area, title, {}, look);
     if (inner.empty()) return;
 
     const std::vector<PageLine> lines = page_lines();

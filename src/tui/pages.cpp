@@ -101,7 +101,7 @@ void draw_text_page(term::Frame& frame, App& app, std::string_view title, std::s
                     const Rect& body, const view::Appearance& look) {
     const std::vector<view::RowItem> heading{
         view::RowItem{TextRun{std::string(title) + " ", TextStyle{}.adding(Modifier::bold)}, std::nullopt}};
-    const Rect inner = view::popup(frame.buffer, app, body, heading, {}, look);
+    const Rect inner = view::popup(frame.buffer, app.click_regions, body, heading, {}, look);
     std::vector<TextLine> page{TextLine{}};
     page.insert(page.end(), lines.begin(), lines.end());
     app.answer.draw_scrolled(frame, page, inner.inset({.left = 2, .right = 1}), look);

@@ -329,7 +329,7 @@ void QueryList::draw_history_list(term::Buffer& buffer, App& app, const Rect& re
 
 void QueryList::draw_history_page(term::Buffer& buffer, App& app, const Rect& area, const view::Appearance& look) {
     view::HistoryHeader header = draw_history_header(std::min<std::uint16_t>(area.width, 78), look);
-    const Rect n = view::popup(buffer, app, area, header.left, std::move(header.right), look);
+    const Rect n = view::popup(buffer, app.click_regions, area, header.left, std::move(header.right), look);
     TextLine line;
     if (!search.empty()) {
         line.runs.push_back({"/ ", view::rule_style(view::Rule::emphasis, look).adding(term::Modifier::bold)});

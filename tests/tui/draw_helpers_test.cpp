@@ -97,7 +97,7 @@ TEST(DrawRows, ClickableRowAlignsFitsOrDrawsNothing) {
          }) {
         term::Buffer buffer(Rect(0, 0, 8, 1));
         App app;
-        draw_clickable_row(buffer, app, Rect(0, 0, c.width, 1), items, c.right, look);
+        draw_clickable_row(buffer, app.click_regions, Rect(0, 0, c.width, 1), items, c.right, look);
         EXPECT_EQ(buffer.rows()[0].substr(0, c.width), c.row) << c.width << c.right;
         EXPECT_EQ(app.click_regions, c.regions) << c.width << c.right;
     }
@@ -126,7 +126,7 @@ TEST(DrawRows, HeadingRowRuleAndRightItems) {
         look.settings.borders = c.borders;
         term::Buffer buffer(Rect(0, 0, c.width, 1));
         App app;
-        draw_heading_row(buffer, app, Rect(0, 0, c.width, 1), false, c.left, right, look);
+        draw_heading_row(buffer, app.click_regions, Rect(0, 0, c.width, 1), false, c.left, right, look);
         EXPECT_EQ(buffer.rows()[0], c.row) << c.width;
     }
 }
@@ -135,7 +135,8 @@ TEST(DrawRows, PopupClearsTheAreaAndIsAtMost78Wide) {
     term::Buffer buffer(Rect(0, 0, 100, 5));
     buffer.set_string(90, 4, "x", {});
     App app;
-    const Rect inner = popup(buffer, app, Rect(0, 0, 100, 5), {{{"Title", {}}, {}}}, {}, helper_look(ColorMode::none));
+    const Rect inner =
+        popup(buffer, app.click_regions, Rect(0, 0, 100, 5), {{{"Title", {}}, {}}}, {}, helper_look(ColorMode::none));
     EXPECT_EQ(inner, Rect(0, 1, 78, 4));
     EXPECT_EQ(buffer.rows()[4], std::string(100, ' '));
     ASSERT_EQ(app.click_regions.size(), 2u);

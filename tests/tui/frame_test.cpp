@@ -219,7 +219,7 @@ TEST(FrameClicks, ThePopupTakesPressesAndItsCloseButtonDismisses) {
     app.pages.overlay = Overlay::Help;
     FrameProbe probe;
     probe.pieces.page = [](term::Frame& frame, App& shown, const Rect& r, const view::Appearance& look) {
-        view::popup(frame.buffer, shown, r, {{{"Keys", {}}, {}}}, {}, look);
+        view::popup(frame.buffer, shown.click_regions, r, {{{"Keys", {}}, {}}}, {}, look);
     };
     probe.draw(app, 100, 30);
     platform::ManualClock clock;
