@@ -10,13 +10,15 @@
 #include <string_view>
 #include <vector>
 
-#include "src/tui/answer_view.hpp"
 #include "src/tui/draw_helpers.hpp"
 #include "src/tui/history_entry.hpp"
 #include "src/ui/rich_answer.hpp"
 #include "term/style.hpp"
 
 namespace tessarin::tui {
+
+/// The tabs of the answer view, in their order.
+enum class AnswerTab : std::uint8_t { Result, Steps, TeX, Details };
 
 /// The lines' texts as a person copies them off the screen: each line's runs
 /// joined, trailing white space removed, the lines joined by "\n".

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "src/tui/action.hpp"
+#include "src/tui/answer_tabs.hpp"
 #include "src/tui/draw_helpers.hpp"
 #include "term/event.hpp"
 #include "term/screen.hpp"
@@ -19,8 +20,6 @@
 namespace tessarin::tui {
 
 struct App;
-
-enum class AnswerTab : std::uint8_t { Result, Steps, TeX, Details };
 
 struct AnswerView {
     AnswerTab tab = AnswerTab::Result;
