@@ -34,8 +34,6 @@ namespace {
 
 constexpr std::string_view kSecret = "tsk_live_fuzz0123456789ABCDEFGH";
 
-void require_shown_safely(std::string_view text) { fuzz::require_shown_safely(text, kSecret); }
-
 std::string joined(const std::vector<ui::TextLine>& lines) {
     std::string out;
     for (const auto& line : lines) {
@@ -136,10 +134,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(fast.markdown == slow.markdown);
     require(fast.rich.result == slow.rich.result && fast.rich.summary == slow.rich.summary &&
             fast.rich.derivation == slow.rich.derivation && fast.rich.notes == slow.rich.notes);
-    require_shown_safely(fast.compact);
-    require_shown_safely(fast.markdown);
+    fuzz::require_shown_safely(fast.compact, kSecret);
+    fuzz::require_shown_safely(fast.markdown, kSecret);
     for (const auto* part : {&fast.rich.result, &fast.rich.summary, &fast.rich.derivation, &fast.rich.notes}) {
-        require_shown_safely(joined(*part));
+        fuzz::require_shown_safely(joined(*part), kSecret);
     }
     return 0;
 }

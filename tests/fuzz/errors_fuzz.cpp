@@ -57,8 +57,6 @@ api::ResponseHead read_head(std::string_view& rest) {
     return head;
 }
 
-void require_error_shown_safely(std::string_view text) { fuzz::require_shown_safely(text, kToken); }
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -72,9 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         head.status % 4 == 3 ? std::nullopt : std::optional(static_cast<api::CredentialSource>(head.status % 4));
     const CliError error = api::error_from_status(source, kToken, headers, rest);
 
-    require_error_shown_safely(error_text(error, false));
-    require_error_shown_safely(error_text(error, true));
-    require_error_shown_safely(error_line(error));
+    fuzz::require_shown_safely(error_text(error, false), kToken);
+    fuzz::require_shown_safely(error_text(error, true), kToken);
+    fuzz::require_shown_safely(error_line(error), kToken);
     require(protocol::parse_json_text(json_error_document(error.api())).has_value());
     return 0;
 }
