@@ -141,6 +141,42 @@ TEST(Derivation, TechnicalLinesAlignUnderTheRuleAndOrderBinds) {
     EXPECT_EQ(format_step_lines(unknown, "", false), (Lines{"  7 brand.new: a  [a = 1; b = 2]", "    tex: b"}));
 }
 
+// The service sends binds as a map, in no order a reader wants; the verbose
+// derivation shows them as each rule's catalogue entry lists them.
+TEST(Derivation, VerboseStepsShowBindsInTheRulesOrder) {
+    struct Case {
+        const char* rule;
+        std::vector<std::pair<const char*, const char*>> binds;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"integrate.substitution", {{"var", "x"}, {"du", "2*x"}, {"u", "x^2"}}, "[u = x^2; du = 2*x; var = x]"},
+        {"integrate.parts",
+         {{"v", "exp(x)"}, {"u", "x"}, {"du", "1"}, {"dv", "exp(x)"}},
+         "[u = x; dv = exp(x); du = 1; v = exp(x)]"},
+        {"solve.quadratic_formula",
+         {{"discriminant", "1"}, {"c", "2"}, {"b", "-3"}, {"a", "1"}, {"distinct", "[1, 2]"}},
+         "[a = 1; b = -3; c = 2; discriminant = 1; distinct = [1, 2]]"},
+        {"diff.quotient",
+         {{"g", "x"}, {"f", "sin(x)"}, {"dg", "1"}, {"df", "cos(x)"}},
+         "[f = sin(x); g = x; df = cos(x); dg = 1]"},
+        {"limit.lhopital",
+         {{"denominator", "1"}, {"numerator", "cos(x)"}, {"form", "0/0"}},
+         "[form = 0/0; numerator = cos(x); denominator = 1]"},
+    };
+    for (const Case& c : cases) {
+        Step s = step(1, c.rule);
+        s.on = in("q");
+        for (const auto& [name, value] : c.binds) s.bind[name] = in(value);
+        Steps steps;
+        steps.verified = true;
+        steps.items = {s};
+        const Lines lines = render_derivation_lines(steps, {.verbose = true, .detail = Detail::full}, false);
+        ASSERT_GE(lines.size(), 2u) << c.rule;
+        EXPECT_EQ(lines[1], std::string("  1 ") + c.rule + ": q  " + c.shown) << c.rule;
+    }
+}
+
 TEST(Derivation, HeaderAndFooter) {
     Steps steps;
     steps.verified = false;

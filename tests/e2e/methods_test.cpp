@@ -22,6 +22,9 @@ TEST(MethodsCommand, OneEntryInDetail) {
     const Result parts = box.run("methods integrate.parts");
     ASSERT_EQ(parts.code, 0) << parts.err;
     EXPECT_EQ(parts.out, "kind: rule\nname: Integration by parts\nbinds: u, dv, du, v, var\n");
+    const Result substitution = box.run("methods integrate.substitution");
+    ASSERT_EQ(substitution.code, 0) << substitution.err;
+    EXPECT_EQ(substitution.out, "kind: rule\nname: Integration by substitution\nbinds: u, du, var\n");
     const Result engine = box.run("methods engine");
     ASSERT_EQ(engine.code, 0) << engine.err;
     EXPECT_EQ(engine.out, "kind: fallback\nname: Computed by the engine\n");
@@ -31,6 +34,31 @@ TEST(MethodsCommand, OneEntryInDetail) {
     EXPECT_TRUE(doc.out.starts_with(R"({"id":"engine","kind":"fallback","name":"Computed by the engine","binds":[],)"))
         << doc.out;
     EXPECT_EQ(doc.out.find('\n'), doc.out.size() - 1);
+}
+
+// The JSON of an entry carries what a reader explains a step with: the kinds
+// of its binds in their order, the two forms of its texts, and its formula.
+TEST(MethodsCommand, JsonEntryCarriesTheTexts) {
+    Sandbox box;
+    const Result doc = box.run("methods --json integrate.substitution");
+    ASSERT_EQ(doc.code, 0) << doc.err;
+    const json entry = json::parse(doc.out);
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : entry.items()) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"id", "kind", "name", "binds", "kinds", "template", "why", "formula"}));
+    EXPECT_EQ(entry["binds"], json::parse(R"(["u", "du", "var"])"));
+    EXPECT_EQ(entry["kinds"], json::parse(R"([["u", "expression"], ["du", "expression"], ["var", "symbol"]])"));
+    EXPECT_EQ(entry["template"]["text"],
+              "Substitute `u = {u}`, so that `du = {du} d{var}`, and integrate with respect to `u`.");
+    EXPECT_EQ(entry["template"]["tex"],
+              R"(Substitute $u = {u}$, so that $du = {du}\,d{var}$, and integrate with respect to $u$.)");
+    EXPECT_TRUE(entry["why"]["text"].get<std::string>().starts_with("Part of the integrand is the derivative"))
+        << entry["why"];
+    EXPECT_EQ(entry["formula"], R"(\int f(g(x))\,g'(x)\,dx = \int f(u)\,du, \quad u = g(x))");
+
+    const Result routine = box.run("methods --json integrate.linearity");
+    ASSERT_EQ(routine.code, 0) << routine.err;
+    EXPECT_EQ(json::parse(routine.out)["routine"], true);
 }
 
 TEST(MethodsCommand, UnknownIdsGetNearIdsOrTheListHint) {
@@ -82,6 +110,19 @@ TEST(MethodsCommand, ListColumnsAndJsonCatalogue) {
     ASSERT_EQ(all.size(), 251u);
     EXPECT_EQ(all.back()["id"], "engine");
     EXPECT_EQ(all.back()["kind"], "fallback");
+    std::size_t templates = 0, whys = 0, formulas = 0;
+    for (const json& entry : all) {
+        EXPECT_FALSE(entry["name"].get<std::string>().empty()) << entry["id"];
+        const json kinds = entry.value("kinds", json::array());
+        ASSERT_EQ(kinds.size(), entry["binds"].size()) << entry["id"];
+        for (std::size_t i = 0; i < kinds.size(); ++i) EXPECT_EQ(kinds[i][0], entry["binds"][i]) << entry["id"];
+        templates += entry.contains("template");
+        whys += entry.contains("why");
+        formulas += entry.contains("formula");
+    }
+    EXPECT_EQ(templates, 239u);
+    EXPECT_EQ(whys, 142u);
+    EXPECT_EQ(formulas, 148u);
 }
 
 }  // namespace
