@@ -1,6 +1,7 @@
 ## Workbench: its words, welcome pages and key help
 
 tui-not-a-terminal = `tessarin tui` needs an interactive terminal
+tui-dumb-terminal = `tessarin tui` draws the screen with escape sequences, and TERM says this terminal takes none
 tui-not-a-terminal-hint = in scripts and for agents use `tessarin query <QUERY>`; add `--output json` for a machine-readable answer
 tui-title-query = Query
 tui-title-history = History

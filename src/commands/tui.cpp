@@ -12,6 +12,7 @@
 #include "src/api/base_url.hpp"
 #include "src/base/output.hpp"
 #include "src/base/runtime.hpp"
+#include "src/config/detect.hpp"
 #include "src/checker/check_bridge.hpp"
 #include "src/commands/ask.hpp"
 #include "src/auth/client.hpp"
@@ -33,8 +34,10 @@ namespace {
 
 namespace wb = tessarin::tui;
 
-CliError not_a_terminal() {
-    return CliError::make(exit_code::usage, protocol::ErrorCode::invalid_request, Text::message("tui-not-a-terminal"))
+// A console the workbench cannot draw on: not interactive, or one that takes
+// no escape sequences (TERM says so).
+CliError not_a_terminal(l10n::StaticStr why) {
+    return CliError::make(exit_code::usage, protocol::ErrorCode::invalid_request, Text::message(why))
         .with_hint(Text::message("tui-not-a-terminal-hint"));
 }
 
@@ -171,7 +174,8 @@ std::expected<void, CliError> run(term::Terminal& terminal, const Settings& sett
 asio::awaitable<std::expected<std::uint8_t, CliError>> precheck(const cli::TuiArgs& args, const Settings& settings) {
     const auto& env = platform::environment();
     if (!ui::appearance::is_interactive(settings.style.json, env) || !env.is_terminal(platform::StdStream::out))
-        co_return std::unexpected(not_a_terminal());
+        co_return std::unexpected(not_a_terminal("tui-not-a-terminal"));
+    if (!config::terminal_supports_ansi(env)) co_return std::unexpected(not_a_terminal("tui-dumb-terminal"));
     auto flags = resolve_query_flags(settings.config.effort, settings.config.improve, args.flags);
     if (!flags) co_return std::unexpected(std::move(flags.error()));
     auto api_base = api::base_url(settings);

@@ -267,13 +267,15 @@ TEST_F(WorkbenchPane, RefusesBeforeTheScreenChanges) {
         const char* error;
     };
     for (const Case c : {Case{"tui", "TESSARIN_NON_INTERACTIVE=1", "needs an interactive terminal"},
+                         Case{"tui", "TERM=dumb", "TERM says this terminal takes none"},
+                         Case{"tui", "TERM=", "TERM says this terminal takes none"},
                          Case{"tui --alternatives 1", "", "--alternatives needs --steps"}}) {
         fs::remove(path("rc"));
         start(c.args, c.env);
         EXPECT_EQ(ended(), 2) << c.args;
         // The error stands on the normal screen, which was never left.
         const std::string out = path("pane");
-        workbench_ok(tmux_ + "capture-pane -p > " + workbench_quoted(out));
+        workbench_ok(tmux_ + "capture-pane -pJ > " + workbench_quoted(out));
         EXPECT_NE(slurp(out).find(c.error), std::string::npos) << c.args;
         expect_restored();
     }
