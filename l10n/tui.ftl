@@ -209,6 +209,7 @@ tui-help =
     Ctrl-U, Ctrl-W delete to the line's start, or the word before
     Ctrl-C         stop waiting, clear the line, or quit
     Ctrl-D         quit, on an empty line
+    Ctrl-Z         suspend; fg in the shell brings it back
 
     Alt-Left/Right previous or next tab
     F3, Ctrl-T     next tab

@@ -71,6 +71,10 @@ public:
     /// the next frame repaints every cell.
     std::expected<void, Error> draw(const std::function<void(Frame&)>& fill);
 
+    /// The next frame clears the screen and writes every cell, as after a
+    /// resize: the screen no longer shows the last frame.
+    void invalidate() noexcept { size_.reset(); }
+
     /// The cells of the last frame drawn.
     const Buffer& last() const noexcept { return previous_; }
 

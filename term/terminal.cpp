@@ -26,22 +26,26 @@ constexpr std::string_view kRestore = "\x1b[?1000l\x1b[?1006l\x1b[?2004l\x1b[?10
 // terminal is reading, so that the restore is read as what it is.
 constexpr std::string_view kCrashRestore = "\x18\x1b[?1000l\x1b[?1006l\x1b[?2004l\x1b[?1049l\x1b[?25h";
 
-/// What the crash restore needs, filled before `active` is set and read only
-/// after it was taken, so that a signal handler reads it without a lock.
+/// What the crash restore and the stop and continue handlers need, filled
+/// before `active` is set and read only after it was taken, so that a signal
+/// handler reads it without a lock.
 struct Saved {
     int tty_fd = -1;
     int out_fd = -1;
     termios modes{};
+    termios raw{};
     std::atomic<bool> active{false};
+    /// The modes the program switched on since, to switch on again.
+    std::atomic<bool> paste{false};
+    std::atomic<bool> mouse{false};
+    /// Given back for a stop, not yet taken again.
+    std::atomic<bool> given_back{false};
+    /// Taken again after a stop: what the screen showed is gone.
+    std::atomic<bool> screen_lost{false};
 };
 
 Saved saved;
 static_assert(std::atomic<bool>::is_always_lock_free);
-
-constexpr std::array<int, 7> kFatalSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTERM, SIGHUP};
-std::array<struct sigaction, kFatalSignals.size()> previous_actions{};
-std::array<bool, kFatalSignals.size()> hooked{};
-std::terminate_handler previous_terminate = nullptr;
 
 void write_fixed(int fd, std::string_view bytes) noexcept {
     while (!bytes.empty()) {
@@ -54,15 +58,99 @@ void write_fixed(int fd, std::string_view bytes) noexcept {
     }
 }
 
+void set_modes_now(const termios& modes) noexcept {
+    while (::tcsetattr(saved.tty_fd, TCSANOW, &modes) != 0 && errno == EINTR) {}
+}
+
+// The terminal as the shell expects it while the process is stopped. A stop
+// may cut a frame inside an escape sequence, as a crash may.
+void give_back() noexcept {
+    write_fixed(saved.out_fd, kCrashRestore);
+    set_modes_now(saved.modes);
+}
+
+// The terminal as the program had it, from async-signal-safe calls; the
+// screen is to be drawn anew, and the event source hears of it as of a
+// resize (the window may have changed meanwhile, too).
+void take_again() noexcept {
+    set_modes_now(saved.raw);
+    write_fixed(saved.out_fd, kAlternateScreenOn);
+    if (saved.paste.load()) write_fixed(saved.out_fd, kPasteOn);
+    if (saved.mouse.load()) write_fixed(saved.out_fd, kMouseOn);
+    saved.screen_lost.store(true);
+    ::kill(::getpid(), SIGWINCH);
+}
+
+void on_fatal_signal(int signal);
+void on_stop(int signal);
+void on_continue(int signal);
+
+/// The signals that end the process, and those that stop and continue it.
+struct Hook {
+    int signal;
+    void (*handler)(int);
+    int flags;
+};
+constexpr std::array<Hook, 11> kHooks = {{
+    {SIGSEGV, on_fatal_signal, SA_ONSTACK},
+    {SIGBUS, on_fatal_signal, SA_ONSTACK},
+    {SIGFPE, on_fatal_signal, SA_ONSTACK},
+    {SIGILL, on_fatal_signal, SA_ONSTACK},
+    {SIGABRT, on_fatal_signal, SA_ONSTACK},
+    {SIGTERM, on_fatal_signal, SA_ONSTACK},
+    {SIGHUP, on_fatal_signal, SA_ONSTACK},
+    {SIGINT, on_fatal_signal, SA_ONSTACK},
+    {SIGQUIT, on_fatal_signal, SA_ONSTACK},
+    {SIGTSTP, on_stop, SA_RESTART},
+    {SIGCONT, on_continue, SA_RESTART},
+}};
+std::array<struct sigaction, kHooks.size()> previous_actions{};
+std::array<bool, kHooks.size()> hooked{};
+std::terminate_handler previous_terminate = nullptr;
+
 void on_fatal_signal(int signal) {
     restore_after_crash();
     // The disposition the program had before, then the signal once more: the
     // default action ends the process (a fault re-faults on return), or the
     // earlier handler (a sanitizer's) gets its turn.
-    for (std::size_t i = 0; i < kFatalSignals.size(); ++i) {
-        if (kFatalSignals[i] == signal) ::sigaction(signal, &previous_actions[i], nullptr);
+    for (std::size_t i = 0; i < kHooks.size(); ++i) {
+        if (kHooks[i].signal == signal) ::sigaction(signal, &previous_actions[i], nullptr);
     }
     ::raise(signal);
+}
+
+// A stop (Ctrl-Z, or SIGTSTP from outside) with the terminal given back; the
+// stop itself is the default action's, so the shell sees the job stopped.
+void on_stop(int signal) {
+    const int saved_errno = errno;
+    if (saved.active.load() && !saved.given_back.exchange(true)) give_back();
+    struct sigaction stop {};
+    stop.sa_handler = SIG_DFL;
+    sigemptyset(&stop.sa_mask);
+    struct sigaction mine {};
+    ::sigaction(signal, &stop, &mine);
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, signal);
+    ::raise(signal);
+    // Blocked while this handler runs: unblocked, it stops the process here.
+    ::pthread_sigmask(SIG_UNBLOCK, &blocked, nullptr);
+    ::sigaction(signal, &mine, nullptr);
+    // Continued, or not stopped at all (an orphaned process group ignores a
+    // stop): the terminal is taken again unless the continue did it already.
+    if (saved.active.load() && saved.given_back.exchange(false)) take_again();
+    errno = saved_errno;
+}
+
+// A continue after any stop, also one (SIGSTOP) that could not give the
+// terminal back: the shell has set its own modes meanwhile.
+void on_continue(int) {
+    const int saved_errno = errno;
+    if (saved.active.load()) {
+        saved.given_back.store(false);
+        take_again();
+    }
+    errno = saved_errno;
 }
 
 [[noreturn]] void on_terminate() {
@@ -72,28 +160,29 @@ void on_fatal_signal(int signal) {
 }
 
 void install_hooks() {
-    for (std::size_t i = 0; i < kFatalSignals.size(); ++i) {
+    for (std::size_t i = 0; i < kHooks.size(); ++i) {
         struct sigaction current {};
-        if (::sigaction(kFatalSignals[i], nullptr, &current) != 0) continue;
-        // An ignored signal (a hang-up under nohup) stays ignored.
+        if (::sigaction(kHooks[i].signal, nullptr, &current) != 0) continue;
+        // An ignored signal (a hang-up under nohup, a stop where job control
+        // is off) stays ignored.
         if (current.sa_handler == SIG_IGN) continue;
         previous_actions[i] = current;
         struct sigaction action {};
-        action.sa_handler = on_fatal_signal;
-        action.sa_flags = SA_ONSTACK;
+        action.sa_handler = kHooks[i].handler;
+        action.sa_flags = kHooks[i].flags;
         sigemptyset(&action.sa_mask);
-        hooked[i] = ::sigaction(kFatalSignals[i], &action, nullptr) == 0;
+        hooked[i] = ::sigaction(kHooks[i].signal, &action, nullptr) == 0;
     }
     previous_terminate = std::set_terminate(on_terminate);
 }
 
 void remove_hooks() {
-    for (std::size_t i = 0; i < kFatalSignals.size(); ++i) {
+    for (std::size_t i = 0; i < kHooks.size(); ++i) {
         if (!hooked[i]) continue;
         struct sigaction current {};
         // Someone who took the signal after us keeps it.
-        if (::sigaction(kFatalSignals[i], nullptr, &current) == 0 && current.sa_handler == on_fatal_signal) {
-            ::sigaction(kFatalSignals[i], &previous_actions[i], nullptr);
+        if (::sigaction(kHooks[i].signal, nullptr, &current) == 0 && current.sa_handler == kHooks[i].handler) {
+            ::sigaction(kHooks[i].signal, &previous_actions[i], nullptr);
         }
         hooked[i] = false;
     }
@@ -157,10 +246,14 @@ std::expected<void, Error> Terminal::enter() {
     saved.tty_fd = tty_fd_;
     saved.out_fd = output_.fd();
     saved.modes = modes;
+    saved.raw = raw_modes(modes);
+    saved.paste.store(false);
+    saved.mouse.store(false);
+    saved.given_back.store(false);
     install_hooks();
     saved.active.store(true);
     std::expected<void, Error> result;
-    if (set_modes(tty_fd_, raw_modes(modes)) != 0) {
+    if (set_modes(tty_fd_, saved.raw) != 0) {
         result = std::unexpected(last_error("raw mode"));
     } else {
         result = output_.write(kAlternateScreenOn);
@@ -191,8 +284,18 @@ std::expected<void, Error> Terminal::leave() {
     return result;
 }
 
-std::expected<void, Error> Terminal::set_bracketed_paste(bool on) { return output_.write(on ? kPasteOn : kPasteOff); }
+std::expected<void, Error> Terminal::set_bracketed_paste(bool on) {
+    saved.paste.store(on);
+    return output_.write(on ? kPasteOn : kPasteOff);
+}
 
-std::expected<void, Error> Terminal::set_mouse_capture(bool on) { return output_.write(on ? kMouseOn : kMouseOff); }
+std::expected<void, Error> Terminal::set_mouse_capture(bool on) {
+    saved.mouse.store(on);
+    return output_.write(on ? kMouseOn : kMouseOff);
+}
+
+bool take_screen_lost() noexcept { return saved.screen_lost.exchange(false); }
+
+void suspend() noexcept { ::kill(0, SIGTSTP); }
 
 }  // namespace tessarin::term

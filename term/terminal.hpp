@@ -21,7 +21,10 @@ std::expected<Size, Error> window_size(int fd);
 /// The terminal the workbench runs in: its modes (raw input, the alternate
 /// screen, bracketed paste, mouse capture, the cursor) and its one output
 /// writer. One terminal at a time may be entered in a process; while it is,
-/// a crash (std::terminate, a fatal signal, the crash report) puts it back.
+/// a crash (std::terminate, a fatal signal, the crash report) and every
+/// signal that ends the process (SIGINT, SIGQUIT, SIGTERM, SIGHUP) put it
+/// back, a stop (SIGTSTP) gives it back to the shell until the process
+/// continues, and a continue (SIGCONT) takes it again with its modes.
 class Terminal {
 public:
     /// The terminal of stdin (its modes) and stdout (its output).
@@ -67,5 +70,13 @@ private:
 /// entered or it has been put back already. Called by the crash report before
 /// it writes, and by the hooks that `enter` installs.
 void restore_after_crash() noexcept;
+
+/// Whether the entered terminal was taken again after a stop since the last
+/// call: what the screen showed is gone, and the next frame draws every cell.
+bool take_screen_lost() noexcept;
+
+/// Stops the process group as Ctrl-Z at a cooked terminal would; the entered
+/// terminal is given back first and taken again when the process continues.
+void suspend() noexcept;
 
 }  // namespace tessarin::term

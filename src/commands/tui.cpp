@@ -123,6 +123,7 @@ wb::LoopServices loop_services(const Settings& settings, const cli::QueryFlags& 
     };
     services.copy_via_program = [](std::string_view text) { return ui::clipboard::copy_via_program(text); };
     services.set_mouse_capture = [&terminal](bool on) { (void)terminal.set_mouse_capture(on); };
+    services.suspend = [] { term::suspend(); };
     return services;
 }
 
@@ -139,6 +140,9 @@ std::expected<void, CliError> run(term::Terminal& terminal, const Settings& sett
     term::Screen screen(backend);
     bool drawn_once = false;
     const wb::DrawFrame draw = [&](wb::App& shown, std::uint64_t tick) {
+        // After a stop the terminal was given back: the screen shows the
+        // shell's lines, not the last frame.
+        if (term::take_screen_lost()) screen.invalidate();
         auto drawn = wb::draw_to_terminal(screen, shown, tick);
         if (!drawn_once) {
             // libcurl and its libraries open once the first frame is out:

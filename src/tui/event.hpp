@@ -29,6 +29,8 @@ struct Key {
 };
 struct Mouse {
     term::MouseEvent mouse{};
+    /// Wheel turns of the same way over the same cell, merged into one.
+    std::uint32_t turns = 1;
 };
 struct Paste {
     std::string text{};

@@ -1,6 +1,7 @@
 #include "src/tui/run_loop.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "l10n/render.hpp"
 #include "platform/secret_mask.hpp"
@@ -43,6 +44,18 @@ bool is_input(const AppEvent& message) {
            std::holds_alternative<event::Paste>(message) || std::holds_alternative<event::Resize>(message);
 }
 
+bool is_wheel(const term::MouseEvent& mouse) {
+    return mouse.kind == term::MouseKind::wheel_up || mouse.kind == term::MouseKind::wheel_down;
+}
+
+event::Mouse* wheel_of(AppEvent& message) {
+    auto* mouse = std::get_if<event::Mouse>(&message);
+    return mouse && is_wheel(mouse->mouse) ? mouse : nullptr;
+}
+
+// More turns than any screen scrolls by: a merge stops there.
+constexpr std::uint32_t MAX_TURNS = 1u << 16;
+
 // A character typed into the line: what it does depends on the line alone,
 // not on what the screen shows, so a burst of them can wait for one frame.
 bool is_typed(const AppEvent& message, const App& app) {
@@ -83,7 +96,7 @@ RunLoop::Step RunLoop::handle(AppEvent message) {
             if constexpr (std::is_same_v<M, event::Key>) {
                 perform(key(m.key, step), step);
             } else if constexpr (std::is_same_v<M, event::Mouse>) {
-                perform(mouse(m.mouse), step);
+                perform(mouse(m.mouse, m.turns), step);
             } else if constexpr (std::is_same_v<M, event::Paste>) {
                 paste(m.text);
             } else if constexpr (std::is_same_v<M, event::Account>) {
@@ -132,9 +145,15 @@ std::expected<void, CliError> RunLoop::run(EventChannel::Receiver& receiver, con
     // frame that was waiting, so that a press meets the screen it aimed at;
     // only characters typed into the line, which aim at no place on it, wait
     // like the tasks, and the line is checked once for the lot.
+    // Wheel turns are merged while they come one after another, and like the
+    // typed characters their frame waits while more input is queued: a stuck
+    // wheel or a replayed stream costs a few frames, not one a turn; scrolling
+    // moves no place on the screen that a press behind it aims at.
     bool pending = false;
+    std::optional<AppEvent> held;
     while (true) {
-        std::optional<AppEvent> message = pending ? receiver.try_receive() : receiver.receive();
+        std::optional<AppEvent> message = std::exchange(held, std::nullopt);
+        if (!message) message = pending ? receiver.try_receive() : receiver.receive();
         if (!message) {
             app_.input.settle_line();
             if (!pending) return {};
@@ -142,8 +161,12 @@ std::expected<void, CliError> RunLoop::run(EventChannel::Receiver& receiver, con
             if (auto drawn = frame(); !drawn) return drawn;
             continue;
         }
+        event::Mouse* wheel = wheel_of(*message);
+        if (wheel) {
+            while ((held = receiver.try_receive()) && merge_wheel(*wheel, *held)) held.reset();
+        }
         const bool typed = is_typed(*message, app_);
-        const bool input = is_input(*message) && !typed;
+        const bool input = is_input(*message) && !typed && !wheel;
         if (!typed) app_.input.settle_line();
         if (pending && input) {
             pending = false;
@@ -160,6 +183,16 @@ std::expected<void, CliError> RunLoop::run(EventChannel::Receiver& receiver, con
             if (auto drawn = frame(); !drawn) return drawn;
         }
     }
+}
+
+bool merge_wheel(event::Mouse& wheel, const AppEvent& next) {
+    const auto* more = std::get_if<event::Mouse>(&next);
+    if (!more || !is_wheel(wheel.mouse) || more->mouse.kind != wheel.mouse.kind ||
+        more->mouse.column != wheel.mouse.column || more->mouse.row != wheel.mouse.row ||
+        more->mouse.modifiers != wheel.mouse.modifiers || more->turns > MAX_TURNS - wheel.turns)
+        return false;
+    wheel.turns += more->turns;
+    return true;
 }
 
 std::uint16_t usage_page_width(std::optional<std::uint16_t> columns) {
@@ -304,6 +337,11 @@ std::optional<Action> RunLoop::global_key(const term::KeyEvent& key, bool ctrl, 
         app_.input.clear_line();
         return Action{};
     }
+    if (ctrl && is_char(key, U'z')) {
+        // Raw mode reads the key the terminal would have stopped the job with.
+        if (services_.suspend) services_.suspend();
+        return Action{};
+    }
     if (ctrl && is_char(key, U'd') && app_.input.line.empty() && app_.focus == Focus::Line && !app_.pages.overlay)
         return Action{Action::Quit{}};
     if (ctrl && is_char(key, U'o')) {
@@ -396,10 +434,11 @@ void RunLoop::switch_mode() {
 
 // ---- mouse and paste ------------------------------------------------------------
 
-Action RunLoop::mouse(const term::MouseEvent& mouse) {
+Action RunLoop::mouse(const term::MouseEvent& mouse, std::uint32_t turns) {
     using term::MouseKind;
-    if (mouse.kind == MouseKind::wheel_up || mouse.kind == MouseKind::wheel_down) {
-        app_.scroll_wheel(mouse.column, mouse.row, mouse.kind == MouseKind::wheel_up ? -1 : 1);
+    if (is_wheel(mouse)) {
+        const int by = static_cast<int>(std::min(turns, MAX_TURNS));
+        app_.scroll_wheel(mouse.column, mouse.row, mouse.kind == MouseKind::wheel_up ? -by : by);
         return {};
     }
     if (mouse.kind != MouseKind::press || mouse.button != term::MouseButton::left) return {};

@@ -23,6 +23,11 @@ inline constexpr std::chrono::milliseconds DOUBLE_PRESS{400};
 /// 75 when the terminal's size is not known.
 std::uint16_t usage_page_width(std::optional<std::uint16_t> columns);
 
+/// Folds `next` into `wheel` when both turn the wheel the same way over the
+/// same cell, so that a burst of turns is one scroll by their sum; false, and
+/// nothing changed, otherwise.
+bool merge_wheel(event::Mouse& wheel, const AppEvent& next);
+
 /// Draws one frame of `app` with the tick counter; an error ends the loop.
 using DrawFrame = std::function<std::expected<void, CliError>(App& app, std::uint64_t tick)>;
 
@@ -74,7 +79,7 @@ private:
     Action key(const term::KeyEvent& key, Step& step);
     std::optional<Action> global_key(const term::KeyEvent& key, bool ctrl, bool alt);
     std::optional<Action> workbench_key(const term::KeyEvent& key, bool ctrl, bool alt);
-    Action mouse(const term::MouseEvent& mouse);
+    Action mouse(const term::MouseEvent& mouse, std::uint32_t turns);
     void paste(std::string_view text);
     void query_done(event::QueryDone& done);
     void ask_event(event::AskEvent& event);

@@ -50,6 +50,9 @@ struct LoopServices {
     std::function<std::expected<void, std::string>(std::string_view text)> copy_via_program;
     /// Switches mouse capture; errors are ignored.
     std::function<void(bool on)> set_mouse_capture;
+    /// Stops the process as Ctrl-Z at a cooked terminal does, with the
+    /// terminal given back; returns once it continues.
+    std::function<void()> suspend;
 };
 
 }  // namespace tessarin::tui

@@ -9,8 +9,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -63,27 +65,43 @@ protected:
     }
     void TearDown() override { workbench_ok(tmux_ + "kill-server >/dev/null 2>&1"); }
 
-    /// Starts the workbench with `args` in a pane; the script records its
-    /// process, its exit code and the terminal modes after it. A job started
-    /// in the background reads /dev/null unless told otherwise, so it gets the
-    /// terminal through descriptor 3.
+    /// Starts the workbench with `args` in a pane, as a job of a shell with
+    /// job control: the script records its process, its exit code and the
+    /// terminal modes after it. Each time the job stops (at most 4 times),
+    /// the script records the modes in "stty.N" and marks "stopped.N" (N from
+    /// 1), and waits for a file "go" before it brings the job back with `fg`.
+    /// The shell traps SIGINT, so that a job that SIGINT ends does not end
+    /// the script too, and never calls `fg` in a loop, which a stop would
+    /// break out of.
     void start(const std::string& args, const std::string& env = "") {
         const fs::path script = box_.root / "run.sh";
-        std::ofstream(script) << "exec 3<&0\n"
+        const std::string pid = workbench_quoted(path("pid"));
+        const std::string go = workbench_quoted(path("go"));
+        std::ofstream(script) << "trap : INT\nset -m\n"
                               << "env -i PATH=\"$PATH\" HOME=" << workbench_quoted(box_.root.string())
                               << " TESSARIN_CONFIG_DIR=" << workbench_quoted(box_.config.string())
                               << " TESSARIN_API_URL=http://127.0.0.1:9 TESSARIN_ALLOW_HTTP=1 TESSARIN_UPDATE=off"
-                              << " TERM=xterm-256color LANG=C.UTF-8 " << env << " " << workbench_quoted(TESSARIN_BIN)
-                              << " " << args << " <&3 &\n"
-                              << "echo $! > " << workbench_quoted(path("pid")) << "\n"
-                              << "wait $!\necho $? > " << workbench_quoted(path("rc.tmp")) << "\n"
+                              << " TERM=xterm-256color LANG=C.UTF-8 " << env
+                              << " sh -c 'echo $$ > \"$0\"; ulimit -c 0; exec \"$@\"' " << pid << " "
+                              << workbench_quoted(TESSARIN_BIN) << " " << args << "\n"
+                              << "rc=$?\n"
+                              << "resume() {\n"
+                              << "  [ $rc -gt 128 ] && jobs %1 >/dev/null 2>&1 || return 0\n"
+                              << "  stty -a > " << workbench_quoted(path("stty")) << ".$1\n"
+                              << "  : > " << workbench_quoted(path("stopped")) << ".$1\n"
+                              << "  until [ -e " << go << " ]; do sleep 0.02; done\n"
+                              << "  rm " << go << "\n"
+                              << "  fg %1 >/dev/null\n  rc=$?\n"
+                              << "}\n"
+                              << "resume 1\nresume 2\nresume 3\nresume 4\n"
+                              << "echo $rc > " << workbench_quoted(path("rc.tmp")) << "\n"
                               << "stty -a > " << workbench_quoted(path("stty")) << "\n"
                               << "mv " << workbench_quoted(path("rc.tmp")) << " " << workbench_quoted(path("rc"))
                               << "\nexec sleep 60\n";
         // A server on its way down may still hold its socket: each run gets a socket of its own.
         workbench_ok(tmux_ + "kill-server >/dev/null 2>&1");
         tmux_ = "tmux -L " + socket_ + "-" + std::to_string(++runs_) + " -f /dev/null ";
-        ASSERT_TRUE(workbench_ok(tmux_ + "new-session -d -x 100 -y 30 " + workbench_quoted("sh " + script.string())));
+        ASSERT_TRUE(workbench_ok(tmux_ + "new-session -d -x 100 -y 30 " + workbench_quoted("bash " + script.string())));
     }
 
     std::string path(const char* name) const { return (box_.root / name).string(); }
@@ -123,10 +141,12 @@ protected:
         return std::atoi(slurp(path("rc")).c_str());
     }
 
-    void expect_restored() {
+    /// The pane as a shell wants it, with the modes recorded in `stty`.
+    void expect_restored(const std::string& stty_file = "stty") {
         EXPECT_EQ(query("#{alternate_on}"), "0");
         EXPECT_EQ(query("#{cursor_flag}"), "1");
-        const std::string stty = slurp(path("stty"));
+        EXPECT_EQ(query("#{mouse_any_flag}"), "0");
+        const std::string stty = slurp(path(stty_file.c_str()));
         EXPECT_NE(stty.find(" echo "), std::string::npos) << stty;
         EXPECT_NE(stty.find(" icanon "), std::string::npos) << stty;
     }
@@ -250,14 +270,87 @@ TEST_F(WorkbenchPane, CtrlCOverAPageQuits) {
     expect_restored();
 }
 
-TEST_F(WorkbenchPane, SigtermLeavesThePaneRestored) {
+TEST_F(WorkbenchPane, EverySignalThatEndsItLeavesThePaneRestored) {
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+        SCOPED_TRACE(::strsignal(signal));
+        fs::remove(path("rc"));
+        start("tui");
+        ASSERT_TRUE(opened());
+        ASSERT_TRUE(wait_for([&] { return query("#{mouse_any_flag}") == "1"; }));
+        const pid_t pid = std::atoi(slurp(path("pid")).c_str());
+        ASSERT_GT(pid, 0);
+        ASSERT_EQ(::kill(pid, signal), 0);
+        // It ends by the signal, as a supervisor expects.
+        EXPECT_EQ(ended(), 128 + signal);
+        expect_restored();
+    }
+}
+
+// Ctrl-Z, read as a key in raw mode, and SIGTSTP from outside stop the job with
+// the pane given back; `fg` takes the pane again and draws the whole screen.
+TEST_F(WorkbenchPane, CtrlZAndAStopFromOutsideGiveThePaneBackAndFgRedrawsIt) {
     start("tui");
     ASSERT_TRUE(opened());
+    const std::string pane = path("pane");
+    const auto shows = [&](const std::string& text) {
+        workbench_ok(tmux_ + "capture-pane -p > " + workbench_quoted(pane));
+        return slurp(pane).find(text) != std::string::npos;
+    };
+    ASSERT_TRUE(wait_for([&] { return query("#{mouse_any_flag}") == "1"; }));
+    keys("-l 'sin(x) + 1'");
+    ASSERT_TRUE(wait_for([&] { return shows("sin(x) + 1"); })) << slurp(pane);
     const pid_t pid = std::atoi(slurp(path("pid")).c_str());
     ASSERT_GT(pid, 0);
-    ASSERT_EQ(::kill(pid, SIGTERM), 0);
-    EXPECT_NE(ended(), 0);
+    struct Stop {
+        const char* name;
+        std::function<void()> stop;
+    };
+    const std::vector<Stop> stops = {{"Ctrl-Z", [&] { keys("C-z"); }},
+                                     {"SIGTSTP", [&] { ASSERT_EQ(::kill(pid, SIGTSTP), 0); }}};
+    int n = 0;
+    for (const Stop& s : stops) {
+        SCOPED_TRACE(s.name);
+        const std::string stopped = "stopped." + std::to_string(++n);
+        s.stop();
+        ASSERT_TRUE(wait_for([&] { return fs::exists(path(stopped.c_str())); }));
+        expect_restored("stty." + std::to_string(n));
+        EXPECT_FALSE(shows("sin(x) + 1")) << slurp(pane);
+        std::ofstream(path("go")).flush();
+        EXPECT_TRUE(wait_for([&] {
+            return query("#{alternate_on}") == "1" && query("#{mouse_any_flag}") == "1" && shows("sin(x) + 1") &&
+                   shows("F1 help");
+        })) << slurp(pane);
+    }
+    // The line kept its text: the first Ctrl-C clears it, the second quits.
+    keys("C-c");
+    keys("C-c");
+    EXPECT_EQ(ended(), 0);
     expect_restored();
+}
+
+// A stuck wheel or a replayed stream of a hundred thousand turns leaves the
+// workbench taking keys at once.
+TEST_F(WorkbenchPane, ABurstOfWheelTurnsDoesNotHoldUpTheKeyBehindIt) {
+    start("tui");
+    ASSERT_TRUE(opened());
+    ASSERT_TRUE(wait_for([&] { return query("#{mouse_any_flag}") == "1"; }));
+    const std::string pane = path("pane");
+    const auto shows = [&](const std::string& text) {
+        workbench_ok(tmux_ + "capture-pane -p > " + workbench_quoted(pane));
+        return slurp(pane).find(text) != std::string::npos;
+    };
+    const fs::path turns = box_.root / "turns";
+    {
+        std::ofstream out(turns, std::ios::binary);
+        for (int i = 0; i < 100000; ++i) out << "\x1b[<65;20;" << 10 + i % 8 << "M";
+    }
+    // Without -p the bytes come as typed, not as a paste.
+    ASSERT_TRUE(workbench_ok(tmux_ + "load-buffer -b turns " + workbench_quoted(turns.string())));
+    ASSERT_TRUE(workbench_ok(tmux_ + "paste-buffer -d -b turns"));
+    keys("F1");
+    EXPECT_TRUE(wait_for_ms(10000, [&] { return shows("send the line"); })) << slurp(pane);
+    keys("C-c");
+    EXPECT_EQ(ended(), 0);
 }
 
 TEST_F(WorkbenchPane, RefusesBeforeTheScreenChanges) {

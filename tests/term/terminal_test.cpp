@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <exception>
+#include <functional>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -116,6 +120,87 @@ TEST_F(TerminalModes, CrashHooksAreInPlaceOnlyWhileEntered) {
     ::sigaction(SIGTERM, nullptr, &after);
     EXPECT_EQ(after.sa_handler, before.sa_handler);
     std::set_terminate(own);
+}
+
+// A process of its own that enters the terminal on the pty, with paste and
+// mouse on, and then does `then`; the test stops, continues and kills it.
+pid_t entered_child(const Pty& pty, const std::function<void(Terminal&)>& then) {
+    const pid_t child = ::fork();
+    if (child != 0) return child;
+    // A group of its own, whose parent is in another group of the session: a
+    // stop of an orphaned group would be ignored.
+    ::setpgid(0, 0);
+    const rlimit no_core{0, 0};
+    ::setrlimit(RLIMIT_CORE, &no_core);
+    Terminal terminal(pty.follower, pty.follower);
+    if (!terminal.enter() || !terminal.set_bracketed_paste(true) || !terminal.set_mouse_capture(true)) ::_exit(3);
+    (void)terminal.output().write("<entered>");
+    then(terminal);
+    ::_exit(0);
+}
+
+TEST_F(TerminalModes, AStopGivesTheTerminalBackAndTheContinueTakesItAgainForAFullRepaint) {
+    const termios before = modes_of(pty.follower);
+    struct Case {
+        const char* name;
+        int stop;
+        std::string at_stop;  // what the stop writes
+    };
+    // SIGSTOP cannot be caught: only the continue can mend what it left.
+    for (const Case& c : {Case{"SIGTSTP", SIGTSTP, "\x18" + std::string(kRestore)}, Case{"SIGSTOP", SIGSTOP, ""}}) {
+        SCOPED_TRACE(c.name);
+        const pid_t child = entered_child(pty, [](Terminal& terminal) {
+            // At most 10 s, so that a fault fails the test rather than hangs it.
+            for (int i = 0; !take_screen_lost(); ++i) {
+                if (i == 10000) ::_exit(4);
+                ::usleep(1000);
+            }
+            (void)terminal.output().write("<lost>");
+            (void)terminal.leave();
+        });
+        ASSERT_GT(child, 0);
+        ASSERT_EQ(pty.read_until("<entered>"), "\x1b[?1049h\x1b[?2004h\x1b[?1000h\x1b[?1006h");
+        ASSERT_EQ(::kill(child, c.stop), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
+        ASSERT_TRUE(WIFSTOPPED(status));
+        EXPECT_EQ(WSTOPSIG(status), c.stop);
+        ASSERT_EQ(::write(pty.follower, kMark, 6), 6);
+        EXPECT_EQ(pty.read_until(kMark), c.at_stop);
+        if (c.stop == SIGTSTP) {
+            EXPECT_TRUE(same_modes(modes_of(pty.follower), before));
+        } else {
+            // What a shell does when its job stops.
+            ASSERT_EQ(::tcsetattr(pty.follower, TCSANOW, &before), 0);
+        }
+        ASSERT_EQ(::kill(child, SIGCONT), 0);
+        // The modes, the screen, paste and mouse as they were, and a frame is due.
+        EXPECT_EQ(pty.read_until("<lost>"), "\x1b[?1049h\x1b[?2004h\x1b[?1000h\x1b[?1006h");
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_TRUE(same_modes(modes_of(pty.follower), before));
+    }
+}
+
+TEST_F(TerminalModes, EverySignalThatEndsTheProcessGivesTheTerminalBackFirst) {
+    const termios before = modes_of(pty.follower);
+    for (const int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(::strsignal(signal));
+        const pid_t child = entered_child(pty, [](Terminal&) {
+            while (true) ::pause();
+        });
+        ASSERT_GT(child, 0);
+        ASSERT_EQ(pty.read_until("<entered>"), "\x1b[?1049h\x1b[?2004h\x1b[?1000h\x1b[?1006h");
+        ASSERT_EQ(::kill(child, signal), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        // It still ends by the signal, as its parent expects.
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+        EXPECT_EQ(WTERMSIG(status), signal);
+        ASSERT_EQ(::write(pty.follower, kMark, 6), 6);
+        EXPECT_EQ(pty.read_until(kMark), "\x18" + std::string(kRestore));
+        EXPECT_TRUE(same_modes(modes_of(pty.follower), before));
+    }
 }
 
 TEST_F(TerminalModes, OneEnteredTerminalAtATime) {

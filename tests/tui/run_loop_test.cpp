@@ -51,8 +51,10 @@ struct LoopBench {
         };
         services.start_query = [](std::uint64_t, std::string, QueryOptions, protocol::QueryRequest) {};
         services.start_ask = [](std::uint64_t, std::string, api::AskRequest) {};
+        services.suspend = [this] { ++suspended; };
         loop.set_services(std::move(services), false);
     }
+    int suspended = 0;
     /// Starts a query or an ask through its action; the running task's number.
     std::uint64_t started(Action action) {
         RunLoop::Step step;
@@ -241,6 +243,25 @@ TEST(RunLoopKeys, WorkbenchKeysSwitchTabsModeAndSteps) {
     EXPECT_EQ(app.focus, Focus::Line);
 }
 
+// Raw mode reads Ctrl-Z as a key: it stops the workbench wherever it is, and
+// what was on the screen waits for its return unchanged.
+TEST(RunLoopKeys, CtrlZSuspendsOverAnyPageAndChangesNothing) {
+    for (const std::optional<Overlay> overlay : {std::optional<Overlay>{}, std::optional(Overlay::Options)}) {
+        LoopBench bench;
+        App& app = bench.app;
+        app.pages.overlay = overlay;
+        app.input.line = "sin(x)";
+        app.input.cursor = 3;
+        const auto step = bench.key(ctrl_key(U'z'));
+        EXPECT_EQ(bench.suspended, 1);
+        EXPECT_FALSE(step.quit);
+        EXPECT_TRUE(step.frame);
+        EXPECT_EQ(app.input.line, "sin(x)");
+        EXPECT_EQ(app.input.cursor, 3u);
+        EXPECT_EQ(app.pages.overlay, overlay);
+    }
+}
+
 TEST(RunLoopKeys, FocusReturnsToTheLineWhenItsPartIsGone) {
     LoopBench bench;
     bench.app.focus = Focus::Answer;
@@ -258,7 +279,8 @@ TEST(RunLoopKeys, TheHelpPageNamesEveryKeyTheWorkbenchTakes) {
     // Separated by single spaces.
     const std::string_view keys =
         "Enter Tab Esc Up/Down F1 F2 F3 F4 F5 F6 F7 Ctrl-A Ctrl-B Ctrl-C Ctrl-D Ctrl-E Ctrl-K Ctrl-L Ctrl-N Ctrl-O "
-        "Ctrl-P Ctrl-R Ctrl-S Ctrl-T Ctrl-U Ctrl-W Ctrl-X Ctrl-Y Alt-Y Alt-1 Alt-4 Alt-Up/Down Alt-Left/Right Delete";
+        "Ctrl-P Ctrl-R Ctrl-S Ctrl-T Ctrl-U Ctrl-W Ctrl-X Ctrl-Y Ctrl-Z Alt-Y Alt-1 Alt-4 Alt-Up/Down Alt-Left/Right "
+        "Delete";
     for (std::size_t at = 0; at < keys.size();) {
         const std::size_t end = std::min(keys.find(' ', at), keys.size());
         const std::string_view key = keys.substr(at, end - at);
@@ -371,6 +393,89 @@ TEST(RunLoopMouse, TheLastRegionWinsAndTwoQuickPressesAreADoublePress) {
     EXPECT_FALSE(app.list.last_click);
     EXPECT_EQ(app.pages.overlay, std::nullopt);
     EXPECT_EQ(app.focus, Focus::Line);
+}
+
+term::MouseEvent wheel_at(term::MouseKind kind, std::uint16_t column, std::uint16_t row) {
+    return term::MouseEvent{kind, term::MouseButton::left, column, row};
+}
+
+TEST(RunLoopMouse, WheelTurnsMergeOnlyWhenTheyScrollTheSameWayOverTheSameCell) {
+    using term::MouseKind;
+    const event::Mouse down{wheel_at(MouseKind::wheel_down, 4, 5)};
+    struct Case {
+        std::string_view name;
+        AppEvent next;
+        bool merged;
+    };
+    term::MouseEvent shifted = wheel_at(MouseKind::wheel_down, 4, 5);
+    shifted.modifiers = KeyModifier::shift;
+    const std::vector<Case> cases = [&] {
+        std::vector<Case> c;
+        c.push_back({"the same turn", event::Mouse{wheel_at(MouseKind::wheel_down, 4, 5)}, true});
+        c.push_back({"merged turns", event::Mouse{wheel_at(MouseKind::wheel_down, 4, 5), 7}, true});
+        c.push_back({"the other way", event::Mouse{wheel_at(MouseKind::wheel_up, 4, 5)}, false});
+        c.push_back({"another column", event::Mouse{wheel_at(MouseKind::wheel_down, 5, 5)}, false});
+        c.push_back({"another row", event::Mouse{wheel_at(MouseKind::wheel_down, 4, 6)}, false});
+        c.push_back({"with Shift", event::Mouse{shifted}, false});
+        c.push_back({"a press there", event::Mouse{wheel_at(MouseKind::press, 4, 5)}, false});
+        c.push_back({"a key", event::Key{ctrl_key(U'c')}, false});
+        c.push_back({"too many turns", event::Mouse{wheel_at(MouseKind::wheel_down, 4, 5), 1u << 16}, false});
+        return c;
+    }();
+    for (const Case& c : cases) {
+        event::Mouse wheel = down;
+        EXPECT_EQ(merge_wheel(wheel, c.next), c.merged) << c.name;
+        const auto* more = std::get_if<event::Mouse>(&c.next);
+        EXPECT_EQ(wheel.turns, c.merged ? 1 + more->turns : 1) << c.name;
+    }
+    // A press never takes turns.
+    event::Mouse press{wheel_at(MouseKind::press, 4, 5)};
+    EXPECT_FALSE(merge_wheel(press, AppEvent{down}));
+}
+
+// A stuck wheel or a replayed stream: a hundred thousand turns scroll as far
+// as each one taken alone, in a frame or two, and a press behind them meets
+// the screen they left.
+TEST(RunLoopRun, ABurstOfWheelTurnsScrollsAsEachWouldAndCostsAFrame) {
+    using term::MouseKind;
+    const term::Rect list_area(0, 10, 100, 10);
+    struct Case {
+        std::string_view name;
+        bool same_cell;
+    };
+    for (const Case c : {Case{"one cell", true}, Case{"moving over the list", false}}) {
+        SCOPED_TRACE(c.name);
+        const auto turn = [&](int i) {
+            const auto row = static_cast<std::uint16_t>(c.same_cell ? 12 : 10 + i % 10);
+            return event::Mouse{wheel_at(MouseKind::wheel_down, 3, row)};
+        };
+        constexpr int turns = 100000;
+        LoopBench each;
+        each.app.click_regions.push_back({click::Area{click::Area::Kind::list}, list_area});
+        for (int i = 0; i < 1000; ++i) each.loop.handle(turn(i));
+
+        LoopBench bench;
+        App& app = bench.app;
+        app.click_regions.push_back({click::Area{click::Area::Kind::list}, list_area});
+        app.click_regions.push_back({click::Tab{1}, term::Rect(0, 0, 10, 1)});
+        auto [sender, receiver] = EventChannel::make();
+        for (int i = 0; i < turns; ++i) sender.send(turn(i));
+        sender.send(event::Mouse{term::MouseEvent{MouseKind::press, term::MouseButton::left, 1, 0}});
+        { auto gone = std::move(sender); }
+        std::vector<std::size_t> scrolled;
+        std::vector<AnswerTab> tabs;
+        ASSERT_TRUE(bench.loop.run(receiver, [&](App& drawn, std::uint64_t) -> std::expected<void, CliError> {
+            scrolled.push_back(drawn.list.list_scroll);
+            tabs.push_back(drawn.answer.tab);
+            return {};
+        }));
+        // The first frame, the turns' before the press, and the press's.
+        ASSERT_EQ(scrolled.size(), 3u);
+        EXPECT_EQ(scrolled[1], each.app.list.list_scroll * (turns / 1000));
+        EXPECT_EQ(tabs[1], AnswerTab::Result);
+        EXPECT_EQ(tabs[2], AnswerTab::Steps);
+        EXPECT_FALSE(app.list.follow_selection);
+    }
 }
 
 TEST(RunLoopMouse, ALinePressPutsTheCursorUnderIt) {
