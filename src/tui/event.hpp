@@ -1,7 +1,9 @@
 #pragma once
 // The messages of the workbench's channel: terminal input from the input
 // thread, ticks from the ticker, and the results of the background tasks.
-// The variant's order is the message's tag.
+// The variant's order is the message's tag. The messages know no part of the
+// workbench: the tasks that send them compile against this and the history
+// entry's options alone.
 
 #include <memory>
 #include <expected>
@@ -16,8 +18,8 @@
 #include "protocol/usage.hpp"
 #include "src/api/endpoints.hpp"
 #include "src/base/error.hpp"
-#include "src/tui/app.hpp"
 #include "src/tui/channel.hpp"
+#include "src/tui/history_entry.hpp"
 #include "term/event.hpp"
 
 namespace tessarin::tui {

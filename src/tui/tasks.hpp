@@ -16,7 +16,8 @@
 #include "src/api/request.hpp"
 #include "src/base/error.hpp"
 #include "src/cli/args.hpp"
-#include "src/tui/app.hpp"
+#include "src/tui/answer_tabs.hpp"
+#include "src/tui/history_entry.hpp"
 
 namespace tessarin::tui {
 
