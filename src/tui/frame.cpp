@@ -29,40 +29,6 @@ constexpr std::uint16_t COMPACT_BELOW = 20;
 constexpr std::uint16_t MIN_ANSWER_ROWS = 4;
 constexpr std::uint16_t MAX_PANEL_ENTRIES = 8;
 
-void draw_completion_menu(term::Buffer& buffer, App& app, const Rect& body, std::uint16_t top,
-                          const view::Appearance& look) {
-    const std::uint16_t rows = saturating_sub(body.bottom(), top);
-    if (rows < 2) return;
-    const Rect menu(body.x, top, body.width, rows);
-    buffer.clear(menu);
-    app.add_click_region(click::Area{click::Area::Kind::popup}, menu);
-    std::size_t label_width = 0;
-    for (const CompletionItem& item : app.input.completions)
-        label_width = std::max(label_width, term::display_width(item.label));
-    const std::size_t detail_width = saturating_sub(body.width, clamp16(label_width + 6));
-    const term::TextStyle muted = view::rule_style(view::Rule::muted, look);
-    for (std::size_t i = 0; i < app.input.completions.size() && i < rows; ++i) {
-        const CompletionItem& item = app.input.completions[i];
-        const bool chosen = app.input.menu_open && i == app.input.completion_choice;
-        term::TextStyle chosen_style = view::rule_style(view::Rule::emphasis, look).adding(term::Modifier::bold);
-        if (look.color_mode == ui::appearance::ColorMode::none)
-            chosen_style = chosen_style.adding(term::Modifier::reversed);
-        term::TextLine line;
-        if (chosen) {
-            line.runs.push_back({look.unicode ? "\u203A " : "> ", chosen_style});
-            line.runs.push_back({item.label, chosen_style});
-        } else {
-            line.runs.push_back({"  ", {}});
-            line.runs.push_back({item.label, view::rule_style(view::Rule::function, look)});
-        }
-        line.runs.push_back({std::string(label_width - term::display_width(item.label) + 3, ' '), {}});
-        line.runs.push_back({view::truncate_to_width(item.detail, detail_width, look), muted});
-        const Rect row(body.x, saturating_add(top, clamp16(i)), body.width, 1);
-        buffer.set_line(row.x, row.y, line, row.width);
-        app.add_click_region(click::Completion{i}, row);
-    }
-}
-
 // The rows the answer's body takes at `width`, wrapped as the answer view wraps them.
 std::uint16_t answer_content_rows(const App& app, std::uint16_t width, const view::Appearance& look,
                                   const FramePieces& pieces) {
@@ -181,7 +147,8 @@ void draw_frame(term::Frame& frame, App& app, std::uint64_t tick, const view::Ap
 
     if (!app.input.completions.empty() && input) {
         const std::uint16_t below = saturating_add(input->area.y, input->area.height);
-        draw_completion_menu(buffer, app, body, saturating_add(below, input->area.height >= 3 ? 1 : 0), look);
+        view::draw_completion_menu(buffer, app.input, app.click_regions, body,
+                                   saturating_add(below, input->area.height >= 3 ? 1 : 0), look);
     }
     if (app.focus == Focus::Line && input && input->cursor) frame.set_cursor(*input->cursor);
 }

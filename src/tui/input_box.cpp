@@ -216,4 +216,38 @@ TextLine signature_line(const App& app, const Appearance& look) {
     return out;
 }
 
+void draw_completion_menu(term::Buffer& buffer, const InputLine& input, std::vector<ClickRegion>& regions,
+                          const term::Rect& body, std::uint16_t top, const Appearance& look) {
+    const std::uint16_t rows = term::saturating_sub(body.bottom(), top);
+    if (rows < 2) return;
+    const term::Rect menu(body.x, top, body.width, rows);
+    buffer.clear(menu);
+    regions.push_back(ClickRegion{click::Area{click::Area::Kind::popup}, menu});
+    std::size_t label_width = 0;
+    for (const CompletionItem& item : input.completions)
+        label_width = std::max(label_width, term::display_width(item.label));
+    const std::size_t detail_width = term::saturating_sub(body.width, clamp16(label_width + 6));
+    const term::TextStyle muted = rule_style(Rule::muted, look);
+    for (std::size_t i = 0; i < input.completions.size() && i < rows; ++i) {
+        const CompletionItem& item = input.completions[i];
+        const bool chosen = input.menu_open && i == input.completion_choice;
+        term::TextStyle chosen_style = rule_style(Rule::emphasis, look).adding(term::Modifier::bold);
+        if (look.color_mode == ui::appearance::ColorMode::none)
+            chosen_style = chosen_style.adding(term::Modifier::reversed);
+        term::TextLine line;
+        if (chosen) {
+            line.runs.push_back({look.unicode ? "\u203A " : "> ", chosen_style});
+            line.runs.push_back({item.label, chosen_style});
+        } else {
+            line.runs.push_back({"  ", {}});
+            line.runs.push_back({item.label, rule_style(Rule::function, look)});
+        }
+        line.runs.push_back({std::string(label_width - term::display_width(item.label) + 3, ' '), {}});
+        line.runs.push_back({truncate_to_width(item.detail, detail_width, look), muted});
+        const term::Rect row(body.x, term::saturating_add(top, clamp16(i)), body.width, 1);
+        buffer.set_line(row.x, row.y, line, row.width);
+        regions.push_back(ClickRegion{click::Completion{i}, row});
+    }
+}
+
 }  // namespace tessarin::tui::view

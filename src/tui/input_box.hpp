@@ -1,13 +1,16 @@
 #pragma once
-// The input box of the workbench: the prompt column, the input line with its
-// syntax colours and finding marks, scrolled to keep the cursor in view, and
-// the status and signature lines under it.
+// The input line as drawn: the prompt column, the line with its syntax
+// colours and finding marks, scrolled to keep the cursor in view, the status
+// and signature lines under it, and the completion menu below the box.
 
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
+#include "src/tui/click.hpp"
 #include "src/tui/draw_helpers.hpp"
+#include "src/tui/input_line.hpp"
 #include "term/buffer.hpp"
 #include "term/screen.hpp"
 
@@ -35,6 +38,13 @@ namespace tessarin::tui::view {
 /// area with the cursor's cell; `tick` turns the spinner while waiting.
 InputBox draw_input(term::Buffer& buffer, App& app, const term::Rect& area, std::uint64_t tick, bool compact,
                     const Appearance& look);
+
+/// The completion menu from row `top` down to the bottom of `body`, when it
+/// has at least 2 rows: one row per item (the menu does not scroll), the
+/// chosen one marked, each registered as its completion's click region over
+/// the region of the whole menu.
+void draw_completion_menu(term::Buffer& buffer, const InputLine& input, std::vector<ClickRegion>& regions,
+                          const term::Rect& body, std::uint16_t top, const Appearance& look);
 
 /// How far the line is scrolled: 0 while the `cursor_columns` before the
 /// cursor stay left of the last of `width` text columns, else just enough to
