@@ -43,8 +43,12 @@ struct Action {
     struct Quit {
         bool operator==(const Quit&) const = default;
     };
+    /// Ctrl-Z: stop as a cooked terminal would, the terminal given back.
+    struct Suspend {
+        bool operator==(const Suspend&) const = default;
+    };
 
-    using Variant = std::variant<None, Ask, Query, ShowUsage, Copy, StopWaiting, SaveSetting, Quit>;
+    using Variant = std::variant<None, Ask, Query, ShowUsage, Copy, StopWaiting, SaveSetting, Quit, Suspend>;
     Variant value = None{};
 
     bool operator==(const Action&) const = default;

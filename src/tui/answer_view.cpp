@@ -481,67 +481,67 @@ void AnswerView::reset() {
     scroll = 0;
 }
 
-Action AnswerView::answer_key(App& app, term::KeyCode code, char32_t ch, bool ctrl, bool alt) {
+std::optional<Action> AnswerView::answer_key(Workbench& bench, term::KeyCode code, char32_t ch, bool ctrl, bool alt) {
     using term::KeyCode;
     const bool plain = !ctrl && !alt;
     switch (code) {
         case KeyCode::enter:
         case KeyCode::esc:
-            app.focus = Focus::Line;
-            return {};
+            bench.focus_on(Focus::Line);
+            return Action{};
         case KeyCode::left:
         case KeyCode::right:
             if (!plain) break;
             turn_tab(code == KeyCode::left ? -1 : 1);
-            return {};
+            return Action{};
         case KeyCode::up:
             if (!plain) break;
             if (scroll == 0) {
-                app.focus = Focus::Line;
+                bench.focus_on(Focus::Line);
             } else {
                 scroll_by(-1);
             }
-            return {};
+            return Action{};
         case KeyCode::down:
             if (!plain) break;
             scroll_by(1);
-            return {};
+            return Action{};
         case KeyCode::page_down:
             if (!plain) break;
             scroll_by(8);
-            return {};
+            return Action{};
         case KeyCode::page_up:
             scroll_by(-8);
-            return {};
+            return Action{};
         case KeyCode::home:
             scroll = 0;
-            return {};
+            return Action{};
         case KeyCode::end:
             scroll = scroll_max;
-            return {};
+            return Action{};
         case KeyCode::tab:
-            app.cycle_focus(1);
-            return {};
+            bench.cycle_focus(1);
+            return Action{};
         case KeyCode::back_tab:
-            app.cycle_focus(-1);
-            return {};
+            bench.cycle_focus(-1);
+            return Action{};
         case KeyCode::character:
             if (!plain) break;
             if (ch >= U'1' && ch <= U'4') {
                 set_tab(static_cast<AnswerTab>(ch - U'1'));
-                return {};
+                return Action{};
             }
             if (ch == U' ') {
                 scroll_by(8);
-                return {};
+                return Action{};
             }
             if (ch == U'y' || ch == U'Y') return Action{Action::Copy{ch == U'Y'}};
             break;
         default:
             break;
     }
-    app.focus = Focus::Line;
-    return app.input.edit_line(app, code, ch, ctrl, alt);
+    bench.focus_on(Focus::Line);
+    return std::nullopt;
 }
 
 // ---- drawing ------------------------------------------------------------------------

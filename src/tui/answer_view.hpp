@@ -6,11 +6,13 @@
 // what the tabs say is src/tui/answer_tabs.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
 
 #include "src/tui/action.hpp"
+#include "src/tui/workbench.hpp"
 #include "src/tui/answer_tabs.hpp"
 #include "src/tui/draw_helpers.hpp"
 #include "term/event.hpp"
@@ -28,8 +30,9 @@ struct AnswerView {
     /// Set by the drawing: the largest useful `scroll`.
     std::uint16_t scroll_max = 0;
 
-    /// A key while the answer has the focus.
-    Action answer_key(App& app, term::KeyCode code, char32_t ch, bool ctrl, bool alt);
+    /// A key while the answer has the focus; none, with the focus given to
+    /// the line, for a key the answer has no use for, which the line takes.
+    std::optional<Action> answer_key(Workbench& bench, term::KeyCode code, char32_t ch, bool ctrl, bool alt);
     /// Turns to tab `next`, from its top when it is another one.
     void set_tab(AnswerTab next);
     /// The next tab (`step` +1) or the one before (-1), round the four.

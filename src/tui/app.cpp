@@ -123,23 +123,6 @@ void App::show_notice(std::string text, bool ok) {
 
 // ---- choosing -----------------------------------------------------------------------
 
-void App::move_selection(long step) {
-    const auto visible = list.visible_entries();
-    if (visible.empty()) return;
-    std::size_t target = 0;
-    if (const auto at = list.shown_position(visible)) {
-        const long last = static_cast<long>(visible.size()) - 1;
-        target = static_cast<std::size_t>(std::clamp(static_cast<long>(*at) + step, 0L, last));
-    }
-    use_entry(visible[target]);
-}
-
-void App::reselect_visible() {
-    const auto visible = list.visible_entries();
-    if (!list.shown_position(visible) && !visible.empty()) use_entry(visible.front());
-    list.follow_selection = true;
-}
-
 void App::show_first_visible() {
     const auto visible = list.visible_entries();
     if (list.shown_position(visible) || visible.empty()) return;
@@ -328,6 +311,245 @@ void App::scroll_wheel(std::uint16_t column, std::uint16_t row, int delta) {
         case Overlay::WipeAnswers:
             break;
     }
+}
+
+namespace {
+
+using term::KeyCode;
+
+bool is_char(const term::KeyEvent& key, char32_t lower) {
+    return key.code == KeyCode::character && (key.ch == lower || key.ch == lower - U'a' + U'A');
+}
+
+bool is_function(const term::KeyEvent& key, std::uint8_t n) {
+    return key.code == KeyCode::function && key.function == n;
+}
+
+bool hits(const term::Rect& area, std::uint16_t column, std::uint16_t row) {
+    return area.x <= column && column < area.right() && area.y <= row && row < area.bottom();
+}
+
+}  // namespace
+
+// ---- events: the keys, presses and pastes the loop routes here ---------------------
+// A key goes through the global keys, the open page, the workbench's own keys
+// and then to the part with the focus; a press goes to the region under it.
+
+Action App::key(const term::KeyEvent& key) {
+    if (key.kind == term::KeyKind::release) return {};
+    const bool ctrl = term::has(key.modifiers, term::KeyModifier::control);
+    const bool alt = term::has(key.modifiers, term::KeyModifier::alt);
+    if (!pages.overlay) {
+        if ((focus == Focus::Answer && !list.shown) || (focus == Focus::List && !list.panel_shown)) focus = Focus::Line;
+    }
+    if (auto action = global_key(key, ctrl, alt)) return std::move(*action);
+    if (auto action = pages.page_key(*this, key, ctrl, alt)) return std::move(*action);
+    if (!pages.overlay) {
+        if (auto action = workbench_key(key, ctrl, alt)) return std::move(*action);
+    }
+    switch (focus) {
+        case Focus::Line:
+            return input.edit_line(*this, key.code, key.ch, ctrl, alt);
+        case Focus::Answer:
+            if (auto taken = answer.answer_key(*this, key.code, key.ch, ctrl, alt)) return std::move(*taken);
+            // Declined, with the focus given to the line: the line takes it.
+            return input.edit_line(*this, key.code, key.ch, ctrl, alt);
+        case Focus::List:
+            return list.history_key(*this, key.code, key.ch, ctrl, alt);
+    }
+    return {};
+}
+
+std::optional<Action> App::global_key(const term::KeyEvent& key, bool ctrl, bool alt) {
+    (void)alt;
+    if (ctrl && is_char(key, U'c')) {
+        if (waiting) return Action{Action::StopWaiting{}};
+        if (pages.overlay) return Action{Action::Quit{}};
+        if (!input.completions.empty()) {
+            input.completions.clear();
+            input.menu_open = false;
+            return Action{};
+        }
+        if (focus != Focus::Line || input.line_from_entry || input.line.empty()) return Action{Action::Quit{}};
+        input.clear_line();
+        return Action{};
+    }
+    if (ctrl && is_char(key, U'z')) {
+        // Raw mode reads the key the terminal would have stopped the job with.
+        return Action{Action::Suspend{}};
+    }
+    if (ctrl && is_char(key, U'd') && input.line.empty() && focus == Focus::Line && !pages.overlay)
+        return Action{Action::Quit{}};
+    if (ctrl && is_char(key, U'o')) {
+        pages.toggle(*this, Overlay::Options);
+        if (pages.overlay == Overlay::Options) stats = store::stats(store);
+        return Action{};
+    }
+    if ((ctrl && is_char(key, U'r')) || is_function(key, 4)) {
+        toggle_list();
+        return Action{};
+    }
+    if (is_function(key, 1)) {
+        pages.toggle(*this, Overlay::Help);
+        return Action{};
+    }
+    if (is_function(key, 2)) {
+        pages.toggle(*this, Overlay::Usage);
+        if (pages.overlay != Overlay::Usage) return Action{};
+        pages.usage_lines.clear();
+        return Action{Action::ShowUsage{}};
+    }
+    return std::nullopt;
+}
+
+std::optional<Action> App::workbench_key(const term::KeyEvent& key, bool ctrl, bool alt) {
+    const auto next_tab = [&](int step) { answer.turn_tab(step); };
+    if (alt && key.code == KeyCode::left) return next_tab(-1), Action{};
+    if ((alt && key.code == KeyCode::right) || is_function(key, 3) || (ctrl && is_char(key, U't')))
+        return next_tab(1), Action{};
+    if (alt && !ctrl && key.code == KeyCode::character && key.ch >= U'1' && key.ch <= U'4')
+        return answer.set_tab(static_cast<AnswerTab>(key.ch - U'1')), Action{};
+    const bool older = (alt && key.code == KeyCode::up) || (ctrl && is_char(key, U'p'));
+    const bool newer = (alt && key.code == KeyCode::down) || (ctrl && is_char(key, U'n'));
+    if (older || newer) {
+        if (list.entries.empty()) return Action{};
+        const std::size_t newest = list.entries.size() - 1;
+        std::size_t index = newest;
+        if (list.shown) index = older ? (*list.shown == 0 ? 0 : *list.shown - 1) : std::min(*list.shown + 1, newest);
+        use_entry(index);
+        return Action{};
+    }
+    if (ctrl && is_char(key, U'l')) {
+        list.shown.reset();
+        answer.scroll = 0;
+        focus = Focus::Line;
+        return Action{};
+    }
+    if (ctrl && is_char(key, U's')) return steps = !steps, Action{};
+    if (ctrl && is_char(key, U'b')) return list.panel = !list.panel_shown, Action{};
+    if (ctrl && is_char(key, U'x')) return Action{Action::Copy{true}};
+    if (ctrl && is_char(key, U'y')) return Action{Action::Copy{false}};
+    if (alt && is_char(key, U'y')) return Action{Action::Copy{true}};
+    if (is_function(key, 5)) return input.send_again(*this);
+    if (is_function(key, 6)) {
+        (void)settings::change_option(*this, settings::OptionRow::effort, 1);
+        return Action{};
+    }
+    if (is_function(key, 7)) return switch_mode(), Action{};
+    return std::nullopt;
+}
+
+void App::toggle_list() {
+    if (pages.overlay == Overlay::ListPage) {
+        pages.overlay.reset();
+    } else if (pages.overlay || !list.panel_shown) {
+        pages.overlay = Overlay::ListPage;
+        show_first_visible();
+    } else {
+        focus = Focus::List;
+        list.follow_selection = true;
+        show_first_visible();
+    }
+}
+
+void App::switch_mode() {
+    // The mode is the options page's first row; stepping it swaps the lines.
+    (void)settings::change_option(*this, settings::OptionRow::mode, 1);
+}
+
+// ---- mouse and paste ------------------------------------------------------------
+
+Action App::mouse(const term::MouseEvent& mouse, int turns, std::chrono::steady_clock::time_point now) {
+    using term::MouseKind;
+    if (mouse.kind == MouseKind::wheel_up || mouse.kind == MouseKind::wheel_down) {
+        scroll_wheel(mouse.column, mouse.row, mouse.kind == MouseKind::wheel_up ? -turns : turns);
+        return {};
+    }
+    if (mouse.kind != MouseKind::press || mouse.button != term::MouseButton::left) return {};
+    const auto region = std::find_if(click_regions.rbegin(), click_regions.rend(),
+                                     [&](const ClickRegion& r) { return hits(r.area, mouse.column, mouse.row); });
+    if (region == click_regions.rend()) return {};
+    const ClickRegion hit = *region;
+    return std::visit(
+        [&](const auto& target) -> Action {
+            using T = std::decay_t<decltype(target)>;
+            if constexpr (std::is_same_v<T, click::Dismiss>) {
+                if (pages.wipe_open()) {
+                    pages.close_wipe();
+                } else if (pages.overlay) {
+                    pages.overlay.reset();
+                    answer.scroll = 0;
+                }
+            } else if constexpr (std::is_same_v<T, click::Tab>) {
+                answer.set_tab(static_cast<AnswerTab>(std::min<std::uint8_t>(target.index, 3)));
+            } else if constexpr (std::is_same_v<T, click::Entry>) {
+                list.press_entry(*this, static_cast<std::size_t>(target.index), now);
+            } else if constexpr (std::is_same_v<T, click::Line>) {
+                focus = Focus::Line;
+                input.click_at(std::size_t{term::saturating_sub(mouse.column, target.column)} + target.scroll);
+            } else if constexpr (std::is_same_v<T, click::Completion>) {
+                input.choose_completion(static_cast<std::size_t>(target.index));
+            } else if constexpr (std::is_same_v<T, click::Mode>) {
+                switch_mode();
+            } else if constexpr (std::is_same_v<T, click::Effort>) {
+                (void)settings::change_option(*this, settings::OptionRow::effort, 1);
+            } else if constexpr (std::is_same_v<T, click::Steps>) {
+                steps = !steps;
+            } else if constexpr (std::is_same_v<T, click::Options>) {
+                pages.toggle(*this, Overlay::Options);
+                if (pages.overlay == Overlay::Options) stats = store::stats(store);
+            } else if constexpr (std::is_same_v<T, click::History>) {
+                toggle_list();
+            } else if constexpr (std::is_same_v<T, click::Help>) {
+                pages.toggle(*this, Overlay::Help);
+            } else if constexpr (std::is_same_v<T, click::Usage>) {
+                pages.toggle(*this, Overlay::Usage);
+                if (pages.overlay == Overlay::Usage) {
+                    pages.usage_lines.clear();
+                    return Action{Action::ShowUsage{}};
+                }
+            } else if constexpr (std::is_same_v<T, click::Copy>) {
+                if (list.shown) return Action{Action::Copy{false}};
+                notice = Notice{render_message_id("tui-copy-nothing"), now + NOTICE_LIFE, false};
+            } else if constexpr (std::is_same_v<T, click::ForgetHistory>) {
+                pages.open_wipe(Overlay::WipeHistory);
+            } else if constexpr (std::is_same_v<T, click::OptionRow>) {
+                return options.click(*this, target.index);
+            } else if constexpr (std::is_same_v<T, click::Wipe>) {
+                if (!pages.wipe_open()) return {};
+                if (target.yes) {
+                    wipe();
+                } else {
+                    pages.close_wipe();
+                }
+            }
+            // Area takes the press and does nothing; the examples of the first
+            // screen come with that screen.
+            return {};
+        },
+        hit.target);
+}
+
+void App::paste(std::string_view text) {
+    std::string cleaned;
+    cleaned.reserve(text.size());
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t start = pos;
+        const char32_t c = platform::decode_utf8_lossy(text, pos);
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
+            cleaned.push_back(' ');
+        } else {
+            cleaned.append(text.substr(start, pos - start));
+        }
+    }
+    const std::string_view trimmed = platform::trim_white_space(cleaned);
+    if (trimmed.empty()) return;
+    if (pages.overlay) {
+        if (pages.overlay != Overlay::Help && pages.overlay != Overlay::Usage) return;
+        pages.overlay.reset();
+    }
+    focus = Focus::Line;
+    input.paste(trimmed);
 }
 
 }  // namespace tessarin::tui

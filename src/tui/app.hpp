@@ -37,6 +37,7 @@
 #include "src/tui/query_list.hpp"
 #include "src/tui/saved_answers.hpp"
 #include "src/tui/store.hpp"
+#include "src/tui/workbench.hpp"
 #include "term/event.hpp"
 
 namespace tessarin {
@@ -44,9 +45,6 @@ struct CliError;
 }  // namespace tessarin
 
 namespace tessarin::tui {
-
-/// Who takes the keys.
-enum class Focus : std::uint8_t { Line, Answer, List };
 
 /// A notice at the right end of the footer.
 struct Notice {
@@ -56,7 +54,7 @@ struct Notice {
     bool ok = false;
 };
 
-struct App {
+struct App : Workbench {
     InputLine input{};
     QueryList list{};
     AnswerView answer{};
@@ -103,23 +101,27 @@ struct App {
     /// The flags of a new query or ask: the command line's, with the options
     /// of this run; alternatives only with steps; TeX always.
     cli::QueryFlags request_flags(const cli::QueryFlags& flags) const;
-    /// Moves the focus among the reachable parts by `step` (+1 or -1).
-    void cycle_focus(int step);
-    /// Takes the options an entry was sent with as those of the next query.
-    void restore_options(const QueryOptions& options);
+    // ---- what the parts may ask (`Workbench`)
+    Focus focused() const override { return focus; }
+    void focus_on(Focus part) override { focus = part; }
+    void cycle_focus(int step) override;
+    bool task_running() const override { return waiting; }
+    std::span<const HistoryEntry> entries() const override { return list.entries; }
+    const HistoryEntry* shown_entry() const override { return list.shown_entry(); }
+    void show_entry(std::size_t index) override;
+    void use_entry(std::size_t index) override;
+    void keep_line() override { input.line_from_entry = false; }
+    void restore_options(const QueryOptions& options) override;
+    void forget_selected() override;
+    void ask_to_forget_all() override { pages.open_wipe(Overlay::WipeHistory); }
+    void close_page() override { pages.overlay.reset(); }
+    void turn_tab(int step) override { answer.turn_tab(step); }
+    void scroll_answer(int rows) override { answer.scroll_by(rows); }
+
     /// What the header and the options page call the account's default effort.
     std::string effort_label() const;
     /// The three examples of the first screen.
     std::vector<std::string> examples(bool ask) const;
-    /// Shows entry `index` and puts its text on the line.
-    void use_entry(std::size_t index);
-    /// Shows entry `index`, read back from its saved answer when it has one,
-    /// without touching the line.
-    void show_entry(std::size_t index);
-    /// Selects the visible entry `step` rows further down, held within the list.
-    void move_selection(long step);
-    /// Keeps the selection among the visible entries after the search changed.
-    void reselect_visible();
     /// Puts `entry` into the list in place of one of the same text and kind,
     /// keeps the list within max(`history_limit`, 200), and shows it.
     std::size_t insert_entry(HistoryEntry entry);
@@ -129,9 +131,6 @@ struct App {
     void persist_entry(std::string_view question);
     /// Ends the running ask of `question` with `error`.
     void finish_ask(std::string_view question, const CliError& error);
-    /// Forgets the shown entry: its history lines of the same text, their
-    /// saved answers and its recall lines.
-    void forget_selected();
     /// Appends a click region of the frame being drawn.
     void add_click_region(ClickTarget target, const term::Rect& area);
     /// Selects in the list once it gains the focus.
@@ -142,6 +141,24 @@ struct App {
     void wipe();
     /// Shows a notice for 3 seconds.
     void show_notice(std::string text, bool ok);
+
+    // ---- the events the run loop routes here
+    /// A key: the keys that work everywhere, the open page's, the
+    /// workbench's own, then the part with the focus.
+    Action key(const term::KeyEvent& key);
+    /// A press of the left button on the region under it (the last
+    /// registered wins), or `turns` turns of the wheel at its cell.
+    Action mouse(const term::MouseEvent& mouse, int turns, std::chrono::steady_clock::time_point now);
+    /// Pasted text, its controls made spaces and trimmed, into the line.
+    void paste(std::string_view text);
+
+private:
+    std::optional<Action> global_key(const term::KeyEvent& key, bool ctrl, bool alt);
+    std::optional<Action> workbench_key(const term::KeyEvent& key, bool ctrl, bool alt);
+    /// The list page, or the focus on the list panel.
+    void toggle_list();
+    /// The other mode, as the options page's first row steps it.
+    void switch_mode();
 };
 
 /// Builds the function names that the completions of the line match against

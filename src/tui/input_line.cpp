@@ -1,6 +1,7 @@
 #include "src/tui/input_line.hpp"
 
 #include <algorithm>
+#include <span>
 
 #include "assist/completion.hpp"
 #include "assist/names.hpp"
@@ -8,7 +9,6 @@
 #include "platform/utf8_text.hpp"
 #include "l10n/render.hpp"
 #include "src/checker/check_bridge.hpp"
-#include "src/tui/app.hpp"
 #include "src/ui/alphabetic.hpp"
 #include "term/width.hpp"
 
@@ -244,7 +244,7 @@ void InputLine::choose_completion(std::size_t index) {
     accept_completion();
 }
 
-void InputLine::recall_at(App& app, std::size_t n) {
+void InputLine::recall_at(Workbench& bench, std::size_t n) {
     const std::vector<std::string>& list = recall_list();
     if (n >= list.size()) return;
     line_from_entry = false;
@@ -254,18 +254,21 @@ void InputLine::recall_at(App& app, std::size_t n) {
     check_line();
     clear_completions();
     const bool ask = mode == Mode::Ask;
-    for (std::size_t i = app.list.entries.size(); i-- > 0;) {
-        const HistoryEntry& entry = app.list.entries[i];
+    const std::span<const HistoryEntry> entries = bench.entries();
+    for (std::size_t i = entries.size(); i-- > 0;) {
+        const HistoryEntry& entry = entries[i];
         if (entry.query != line || entry.ask != ask) continue;
-        app.show_entry(i);
-        if (!std::holds_alternative<EntryOutcome::Stored>(entry.outcome.value)) app.restore_options(entry.options);
+        bench.show_entry(i);
+        // Showing may have read the entry's saved answer back, and its options with it.
+        const HistoryEntry& shown = bench.entries()[i];
+        if (!std::holds_alternative<EntryOutcome::Stored>(shown.outcome.value)) bench.restore_options(shown.options);
         break;
     }
 }
 
-void InputLine::recall_next(App& app) {
+void InputLine::recall_next(Workbench& bench) {
     if (!recall) return;
-    if (*recall > 0) return recall_at(app, *recall - 1);
+    if (*recall > 0) return recall_at(bench, *recall - 1);
     recall.reset();
     line_from_entry = false;
     line = std::move(unsent_line);
@@ -274,7 +277,18 @@ void InputLine::recall_next(App& app) {
     check_line();
 }
 
-Action InputLine::edit_line(App& app, KeyCode code, char32_t ch, bool ctrl, bool alt) {
+Action InputLine::send_again(Workbench& bench) {
+    if (bench.task_running()) return {};
+    std::string text(platform::trim_white_space(line));
+    if (const HistoryEntry* entry = bench.shown_entry(); text.empty() && entry) {
+        text = entry->query;
+        mode = entry->ask ? Mode::Ask : Mode::Query;
+    }
+    if (text.empty()) return {};
+    return submit_line(std::move(text), true);
+}
+
+Action InputLine::edit_line(Workbench& bench, KeyCode code, char32_t ch, bool ctrl, bool alt) {
     const bool from_entry = line_from_entry;
     switch (code) {
         case KeyCode::enter:
@@ -294,7 +308,7 @@ Action InputLine::edit_line(App& app, KeyCode code, char32_t ch, bool ctrl, bool
         menu_open = false;
         check_line();
     };
-    const auto has_entry = [&app] { return app.list.shown_entry() != nullptr; };
+    const auto has_entry = [&bench] { return bench.shown_entry() != nullptr; };
 
     switch (code) {
         case KeyCode::character: {
@@ -354,7 +368,7 @@ Action InputLine::edit_line(App& app, KeyCode code, char32_t ch, bool ctrl, bool
             const bool left = code == KeyCode::left;
             // With Ctrl or Alt the key stays the cursor's, also on an empty line.
             if (plain && line.empty() && has_entry()) {
-                app.answer.turn_tab(left ? -1 : 1);
+                bench.turn_tab(left ? -1 : 1);
                 break;
             }
             if (left && cursor > 0) cursor = previous_boundary(line, cursor);
@@ -368,9 +382,9 @@ Action InputLine::edit_line(App& app, KeyCode code, char32_t ch, bool ctrl, bool
             } else if (!recall_list().empty()) {
                 if (!recall) {
                     unsent_line = line;
-                    recall_at(app, 0);
+                    recall_at(bench, 0);
                 } else {
-                    recall_at(app, std::min(*recall + 1, recall_list().size() - 1));
+                    recall_at(bench, std::min(*recall + 1, recall_list().size() - 1));
                 }
             }
             break;
@@ -378,15 +392,15 @@ Action InputLine::edit_line(App& app, KeyCode code, char32_t ch, bool ctrl, bool
             if (menu_open) {
                 step_choice(*this, 1);
             } else if (recall) {
-                recall_next(app);
+                recall_next(bench);
             } else if (line.empty() && has_entry()) {
-                app.focus = Focus::Answer;
+                bench.focus_on(Focus::Answer);
             }
             break;
         case KeyCode::page_up:
         case KeyCode::page_down: {
             const int delta = code == KeyCode::page_up ? -PAGE_ROWS : PAGE_ROWS;
-            app.answer.scroll_by(delta);
+            bench.scroll_answer(delta);
             break;
         }
         case KeyCode::tab:
@@ -394,7 +408,7 @@ Action InputLine::edit_line(App& app, KeyCode code, char32_t ch, bool ctrl, bool
             const int step = code == KeyCode::tab ? 1 : -1;
             if (completions.empty() && mode == Mode::Query && !menu_open) update_completions(1);
             if (completions.empty()) {
-                app.cycle_focus(step);
+                bench.cycle_focus(step);
             } else if (menu_open) {
                 step_choice(*this, step);
             } else {
@@ -408,7 +422,7 @@ Action InputLine::edit_line(App& app, KeyCode code, char32_t ch, bool ctrl, bool
                 accept_completion();
                 break;
             }
-            if (app.waiting) break;
+            if (bench.task_running()) break;
             std::string text(platform::trim_white_space(line));
             if (text.empty()) break;
             line_from_entry = true;

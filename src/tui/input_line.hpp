@@ -3,7 +3,7 @@
 // earlier texts, the live check with its signature help, and the completion
 // menu. It takes the keys while the line has the focus; what a key does
 // beyond the line (show an entry, turn the answer's tab, move the focus) it
-// does in the `App` it is given. `view::draw_input` draws it.
+// asks of the `Workbench` it is given. `view::draw_input` draws it.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +16,7 @@
 #include "assist/completion.hpp"
 #include "protocol/wire_diagnostic.hpp"
 #include "src/tui/action.hpp"
+#include "src/tui/workbench.hpp"
 #include "term/event.hpp"
 
 namespace tessarin::assist {
@@ -23,8 +24,6 @@ struct SignatureHelp;
 }
 
 namespace tessarin::tui {
-
-struct App;
 
 /// What Enter sends.
 enum class Mode : std::uint8_t { Query, Ask };
@@ -62,7 +61,7 @@ struct InputLine {
     bool check_due = false;
 
     /// A key for the line editor.
-    Action edit_line(App& app, term::KeyCode code, char32_t ch, bool ctrl, bool alt);
+    Action edit_line(Workbench& bench, term::KeyCode code, char32_t ch, bool ctrl, bool alt);
     /// Inserts `ch` at the cursor, which moves after it.
     void insert_at_cursor(char32_t ch);
     /// Where Ctrl-W starts deleting.
@@ -71,9 +70,9 @@ struct InputLine {
     std::string_view completion_word_start() const;
     /// Recalls the text `n` steps back in the mode's recall list (0 the
     /// newest), and shows the newest entry of that text.
-    void recall_at(App& app, std::size_t n);
+    void recall_at(Workbench& bench, std::size_t n);
     /// Down while recalling: one step forward, or back to the unsent line.
-    void recall_next(App& app);
+    void recall_next(Workbench& bench);
     /// Runs the local check of the line again.
     void check_line();
     /// Runs a check that `check_deferred` put off.
@@ -84,6 +83,10 @@ struct InputLine {
     void accept_completion();
     /// Closes the completion menu and forgets its items.
     void clear_completions();
+    /// F5: the line, or the shown entry's text in its mode when the line is
+    /// empty, sent again, never from a saved answer; nothing while a query
+    /// or ask is running.
+    Action send_again(Workbench& bench);
     /// Records `text` for recall and gives the action that sends (or asks) it.
     Action submit_line(std::string text, bool again);
     /// Puts an entry's text on the line, in the entry's mode.

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <utility>
 
+#include "src/config/dirs.hpp"
+#include "src/config/edit.hpp"
 #include "src/config/setting_table.hpp"
 #include "src/tui/app.hpp"
 #include "l10n/render.hpp"
@@ -338,6 +340,42 @@ Action change_option(App& app, OptionRow row, int step) {
             break;
     }
     return {};
+}
+
+SaveOutcome save_setting(std::string_view key_text, const std::string& value, const SaveContext& context,
+                         std::optional<bool>& panel, Store& store, StoreStats& stats) {
+    const auto saved = [&]() -> std::expected<void, CliError> {
+        auto key = config::parse_key(key_text);
+        if (!key) return std::unexpected(std::move(key.error()));
+        if (auto valid = config::validate_value(*key, value); !valid) return valid;
+        auto dir = config::config_dir(context.env);
+        if (!dir) return std::unexpected(std::move(dir.error()));
+        const std::string_view spelled = (*key)->key;
+        platform::FileLockOptions lock_options;
+        lock_options.clock = context.lock_clock;
+        return config::edit_file_locked(
+            *dir / "config.toml",
+            [&](platform::TomlDocument& doc) -> std::expected<bool, CliError> {
+                if (auto done = config::set_key(doc, spelled, value); !done)
+                    return std::unexpected(std::move(done.error()));
+                return true;
+            },
+            lock_options, context.env);
+    }();
+    if (!saved) return SaveOutcome{saved.error().shown_message(), false};
+    const auto& look = ui::appearance::appearance();
+    ui::appearance::UiSettings settings = look.settings;
+    if (ui::appearance::set_ui_setting(settings, key_text, value)) {
+        // The file gets the value; the screen stays without colour when asked to.
+        if (context.no_color || context.env.get_non_empty("NO_COLOR")) settings.theme = ui::appearance::Theme::mono;
+        ui::appearance::replace(ui::appearance::detect(settings, context.env));
+    }
+    const auto& now = ui::appearance::appearance();
+    panel = now.settings.sidebar == AutoSwitch::automatic ? std::nullopt
+                                                          : std::optional<bool>(now.settings.sidebar == AutoSwitch::on);
+    store.apply(now.settings);
+    stats = store::stats(store);
+    return SaveOutcome{render_text_to_string(Text::message("tui-saved-setting").arg("key", key_text)), true};
 }
 
 Action OptionsPage::key(App& app, const term::KeyEvent& key) {

@@ -10,11 +10,16 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/clock.hpp"
+#include "platform/env.hpp"
 #include "protocol/effort.hpp"
 #include "src/tui/action.hpp"
 #include "src/tui/draw_helpers.hpp"
+#include "src/tui/saved_answers.hpp"
+#include "src/tui/store.hpp"
 #include "term/event.hpp"
 #include "term/screen.hpp"
 
@@ -62,6 +67,27 @@ std::string option_value(const App& app, OptionRow row, const view::Appearance& 
 /// Changes option `row` one step (`step` +1 or -1): a run's option in `app`,
 /// a saved one as the action that saves it.
 Action change_option(App& app, OptionRow row, int step);
+
+/// What saving a setting reaches outside the workbench.
+struct SaveContext {
+    const platform::Environment& env;
+    /// The waits for the lock of config.toml; the real clock when null.
+    platform::Clock* lock_clock = nullptr;
+    /// `--no-color` was given: the screen stays without colour whatever is saved.
+    bool no_color = false;
+};
+
+/// How a save went, in the words of the notice that tells it.
+struct SaveOutcome {
+    std::string notice{};
+    bool ok = false;
+};
+
+/// Writes `key` = `value` into config.toml under its lock; when that worked,
+/// the look in force takes it, and so do the list panel's setting, the store's
+/// limits and the counts the page shows.
+SaveOutcome save_setting(std::string_view key, const std::string& value, const SaveContext& context,
+                         std::optional<bool>& panel, Store& store, StoreStats& stats);
 
 /// A size of saved answers: KB rounded up and at least 1, or MB with one
 /// decimal from 1 MiB on.

@@ -106,58 +106,58 @@ std::optional<std::size_t> QueryList::shown_position(const std::vector<std::size
 
 // ---- keys and the wheel -------------------------------------------------------------
 
-Action QueryList::history_key(App& app, term::KeyCode code, char32_t ch, bool ctrl, bool alt) {
+Action QueryList::history_key(Workbench& bench, term::KeyCode code, char32_t ch, bool ctrl, bool alt) {
     const bool plain = !ctrl && !alt;
     switch (code) {
         case KeyCode::left:
-            if (plain) app.focus = Focus::Line;
+            if (plain) bench.focus_on(Focus::Line);
             return {};
         case KeyCode::right:
-            if (plain && shown) app.focus = Focus::Answer;
+            if (plain && shown) bench.focus_on(Focus::Answer);
             return {};
         case KeyCode::tab:
         case KeyCode::back_tab:
-            app.cycle_focus(code == KeyCode::tab ? 1 : -1);
+            bench.cycle_focus(code == KeyCode::tab ? 1 : -1);
             return {};
         case KeyCode::insert:
         case KeyCode::function:
             return {};
         default:
             if (code > KeyCode::esc) return {};
-            return list_key(app, code, ch, ctrl, alt);
+            return list_key(bench, code, ch, ctrl, alt);
     }
 }
 
-Action QueryList::list_key(App& app, term::KeyCode code, char32_t ch, bool ctrl, bool alt) {
+Action QueryList::list_key(Workbench& bench, term::KeyCode code, char32_t ch, bool ctrl, bool alt) {
     switch (code) {
         case KeyCode::up:
-            app.move_selection(-1);
+            move_selection(bench, -1);
             break;
         case KeyCode::down:
-            app.move_selection(1);
+            move_selection(bench, 1);
             break;
         case KeyCode::page_up:
-            app.move_selection(-PAGE_STEP);
+            move_selection(bench, -PAGE_STEP);
             break;
         case KeyCode::page_down:
-            app.move_selection(PAGE_STEP);
+            move_selection(bench, PAGE_STEP);
             break;
         case KeyCode::home:
-            app.move_selection(-FAR_STEP);
+            move_selection(bench, -FAR_STEP);
             break;
         case KeyCode::end:
-            app.move_selection(FAR_STEP - 1);
+            move_selection(bench, FAR_STEP - 1);
             break;
         case KeyCode::enter: {
             if (!shown_position(visible_entries())) break;
-            app.use_entry(*shown);
-            app.input.line_from_entry = false;
-            app.pages.overlay.reset();
-            app.focus = Focus::Line;
+            bench.use_entry(*shown);
+            bench.keep_line();
+            bench.close_page();
+            bench.focus_on(Focus::Line);
             break;
         }
         case KeyCode::delete_:
-            app.forget_selected();
+            bench.forget_selected();
             break;
         case KeyCode::backspace:
             if (!search.empty()) {
@@ -165,32 +165,65 @@ Action QueryList::list_key(App& app, term::KeyCode code, char32_t ch, bool ctrl,
                 while (start > 0 && (static_cast<unsigned char>(search[start]) & 0xC0) == 0x80) --start;
                 search.erase(start);
             }
-            app.reselect_visible();
+            reselect_visible(bench);
             break;
         case KeyCode::esc:
             if (!search.empty()) {
                 search.clear();
-                app.reselect_visible();
+                reselect_visible(bench);
             } else {
-                if (app.pages.overlay == Overlay::ListPage) app.pages.overlay.reset();
-                app.focus = Focus::Line;
+                // Over the panel no page is open; over the list page it is this one.
+                bench.close_page();
+                bench.focus_on(Focus::Line);
             }
             break;
         case KeyCode::character:
             if (ctrl && !alt && (ch == U'd' || ch == U'D')) {
-                app.forget_selected();
+                bench.forget_selected();
             } else if (ctrl && !alt && (ch == U'k' || ch == U'K')) {
-                app.pages.open_wipe(Overlay::WipeHistory);
+                bench.ask_to_forget_all();
             } else if (!ctrl && !alt) {
                 char bytes[4];
                 search.append(bytes, platform::encode_utf8(ch, bytes));
-                app.reselect_visible();
+                reselect_visible(bench);
             }
             break;
         default:
             break;
     }
     return {};
+}
+
+void QueryList::press_entry(Workbench& bench, std::size_t index, std::chrono::steady_clock::time_point now) {
+    if (last_click && last_click->second == index && now - last_click->first <= DOUBLE_PRESS) {
+        last_click.reset();
+        if (index < entries.size()) {
+            bench.use_entry(index);
+            bench.keep_line();
+            bench.close_page();
+            bench.focus_on(Focus::Line);
+        }
+    } else {
+        last_click = std::pair{now, index};
+        bench.use_entry(index);
+    }
+}
+
+void QueryList::move_selection(Workbench& bench, long step) {
+    const auto visible = visible_entries();
+    if (visible.empty()) return;
+    std::size_t target = 0;
+    if (const auto at = shown_position(visible)) {
+        const long last = static_cast<long>(visible.size()) - 1;
+        target = static_cast<std::size_t>(std::clamp(static_cast<long>(*at) + step, 0L, last));
+    }
+    bench.use_entry(visible[target]);
+}
+
+void QueryList::reselect_visible(Workbench& bench) {
+    const auto visible = visible_entries();
+    if (!shown_position(visible) && !visible.empty()) bench.use_entry(visible.front());
+    follow_selection = true;
 }
 
 void QueryList::wheel(int delta) {

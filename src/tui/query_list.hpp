@@ -2,9 +2,9 @@
 // The query list: the entries of this run and of the history file, the
 // search that filters them, the selection (the entry whose answer is shown)
 // and the window of rows in view. It takes the keys while the list panel or
-// the list page has the focus, and draws its rows, its title and the page;
-// what a key does beyond the list (show an entry, forget it, move the focus)
-// it does in the `App` it is given.
+// the list page has the focus, and the presses on its rows, and draws its
+// rows, its title and the page; what a key does beyond the list (show an
+// entry, forget it, move the focus) it asks of the `Workbench` it is given.
 
 #include <chrono>
 #include <cstddef>
@@ -18,6 +18,7 @@
 #include "src/tui/action.hpp"
 #include "src/tui/draw_helpers.hpp"
 #include "src/tui/history_entry.hpp"
+#include "src/tui/workbench.hpp"
 #include "term/event.hpp"
 
 namespace tessarin::tui {
@@ -43,6 +44,9 @@ protocol::Status entry_status(const HistoryEntry& entry);
 /// Appends `spans` to `row`, bold when the row is the selected one.
 void extend_list_rows(std::vector<term::TextRun>& row, std::vector<term::TextRun> spans, bool selected);
 
+/// A second press on the same list entry within this long is a double press.
+inline constexpr std::chrono::milliseconds DOUBLE_PRESS{400};
+
 struct QueryList {
     /// Oldest first.
     std::vector<HistoryEntry> entries{};
@@ -67,9 +71,17 @@ struct QueryList {
     std::optional<std::size_t> shown_position(const std::vector<std::size_t>& visible) const;
 
     /// A key while the list panel has the focus.
-    Action history_key(App& app, term::KeyCode code, char32_t ch, bool ctrl, bool alt);
+    Action history_key(Workbench& bench, term::KeyCode code, char32_t ch, bool ctrl, bool alt);
     /// A key over the list page (and the keys of the panel that are the page's too).
-    Action list_key(App& app, term::KeyCode code, char32_t ch, bool ctrl, bool alt);
+    Action list_key(Workbench& bench, term::KeyCode code, char32_t ch, bool ctrl, bool alt);
+    /// A press on the row of entry `index` at `now`: a second press on the
+    /// same row within `DOUBLE_PRESS` takes the entry to the line and closes
+    /// any page; a first one shows it.
+    void press_entry(Workbench& bench, std::size_t index, std::chrono::steady_clock::time_point now);
+    /// Selects the visible entry `step` rows further down, held within the list.
+    void move_selection(Workbench& bench, long step);
+    /// Keeps the selection among the visible entries after the search changed.
+    void reselect_visible(Workbench& bench);
     /// The wheel over the list moves the rows in view by 3 a notch, leaving the
     /// selection where it is.
     void wheel(int delta);

@@ -10,9 +10,6 @@
 #include "protocol/error.hpp"
 #include "protocol/safe_copy.hpp"
 #include "src/checker/syntax_report.hpp"
-#include "src/config/dirs.hpp"
-#include "src/config/edit.hpp"
-#include "src/config/setting_table.hpp"
 #include "src/tui/producers.hpp"
 #include "src/ui/canvas.hpp"
 #include "src/ui/markdown_answer.hpp"
@@ -26,18 +23,6 @@ namespace {
 using term::KeyCode;
 
 constexpr std::chrono::seconds NOTICE_LIFE{3};
-
-bool is_char(const term::KeyEvent& key, char32_t lower) {
-    return key.code == KeyCode::character && (key.ch == lower || key.ch == lower - U'a' + U'A');
-}
-
-bool is_function(const term::KeyEvent& key, std::uint8_t n) {
-    return key.code == KeyCode::function && key.function == n;
-}
-
-bool hits(const term::Rect& area, std::uint16_t column, std::uint16_t row) {
-    return area.x <= column && column < area.right() && area.y <= row && row < area.bottom();
-}
 
 bool is_input(const AppEvent& message) {
     return std::holds_alternative<event::Key>(message) || std::holds_alternative<event::Mouse>(message) ||
@@ -94,11 +79,11 @@ RunLoop::Step RunLoop::handle(AppEvent message) {
         [&](auto& m) {
             using M = std::decay_t<decltype(m)>;
             if constexpr (std::is_same_v<M, event::Key>) {
-                perform(key(m.key, step), step);
+                perform(app_.key(m.key), step);
             } else if constexpr (std::is_same_v<M, event::Mouse>) {
-                perform(mouse(m.mouse, m.turns), step);
+                perform(app_.mouse(m.mouse, static_cast<int>(m.turns), clock_.now()), step);
             } else if constexpr (std::is_same_v<M, event::Paste>) {
-                paste(m.text);
+                app_.paste(m.text);
             } else if constexpr (std::is_same_v<M, event::Account>) {
                 if (!m.me) return;
                 app_.plan = std::string(protocol::Enum<protocol::PlanId>::name(m.me->plan));
@@ -297,260 +282,12 @@ void RunLoop::query_done(event::QueryDone& done) {
 
 // ---- keys -----------------------------------------------------------------------
 
-Action RunLoop::key(const term::KeyEvent& key, Step& step) {
-    if (key.kind == term::KeyKind::release) return {};
-    (void)step;
-    const bool ctrl = term::has(key.modifiers, term::KeyModifier::control);
-    const bool alt = term::has(key.modifiers, term::KeyModifier::alt);
-    if (!app_.pages.overlay) {
-        if ((app_.focus == Focus::Answer && !app_.list.shown) || (app_.focus == Focus::List && !app_.list.panel_shown))
-            app_.focus = Focus::Line;
-    }
-    if (auto action = global_key(key, ctrl, alt)) return std::move(*action);
-    if (auto action = app_.pages.page_key(app_, key, ctrl, alt)) return std::move(*action);
-    if (!app_.pages.overlay) {
-        if (auto action = workbench_key(key, ctrl, alt)) return std::move(*action);
-    }
-    switch (app_.focus) {
-        case Focus::Line:
-            return app_.input.edit_line(app_, key.code, key.ch, ctrl, alt);
-        case Focus::Answer:
-            return app_.answer.answer_key(app_, key.code, key.ch, ctrl, alt);
-        case Focus::List:
-            return app_.list.history_key(app_, key.code, key.ch, ctrl, alt);
-    }
-    return {};
-}
-
-std::optional<Action> RunLoop::global_key(const term::KeyEvent& key, bool ctrl, bool alt) {
-    (void)alt;
-    if (ctrl && is_char(key, U'c')) {
-        if (app_.waiting) return Action{Action::StopWaiting{}};
-        if (app_.pages.overlay) return Action{Action::Quit{}};
-        if (!app_.input.completions.empty()) {
-            app_.input.completions.clear();
-            app_.input.menu_open = false;
-            return Action{};
-        }
-        if (app_.focus != Focus::Line || app_.input.line_from_entry || app_.input.line.empty())
-            return Action{Action::Quit{}};
-        app_.input.clear_line();
-        return Action{};
-    }
-    if (ctrl && is_char(key, U'z')) {
-        // Raw mode reads the key the terminal would have stopped the job with.
-        if (services_.suspend) services_.suspend();
-        return Action{};
-    }
-    if (ctrl && is_char(key, U'd') && app_.input.line.empty() && app_.focus == Focus::Line && !app_.pages.overlay)
-        return Action{Action::Quit{}};
-    if (ctrl && is_char(key, U'o')) {
-        app_.pages.toggle(app_, Overlay::Options);
-        if (app_.pages.overlay == Overlay::Options) app_.stats = store::stats(app_.store);
-        return Action{};
-    }
-    if ((ctrl && is_char(key, U'r')) || is_function(key, 4)) {
-        toggle_list();
-        return Action{};
-    }
-    if (is_function(key, 1)) {
-        app_.pages.toggle(app_, Overlay::Help);
-        return Action{};
-    }
-    if (is_function(key, 2)) {
-        app_.pages.toggle(app_, Overlay::Usage);
-        if (app_.pages.overlay != Overlay::Usage) return Action{};
-        app_.pages.usage_lines.clear();
-        return Action{Action::ShowUsage{}};
-    }
-    return std::nullopt;
-}
-
-std::optional<Action> RunLoop::workbench_key(const term::KeyEvent& key, bool ctrl, bool alt) {
-    const auto next_tab = [&](int step) { app_.answer.turn_tab(step); };
-    if (alt && key.code == KeyCode::left) return next_tab(-1), Action{};
-    if ((alt && key.code == KeyCode::right) || is_function(key, 3) || (ctrl && is_char(key, U't')))
-        return next_tab(1), Action{};
-    if (alt && !ctrl && key.code == KeyCode::character && key.ch >= U'1' && key.ch <= U'4')
-        return app_.answer.set_tab(static_cast<AnswerTab>(key.ch - U'1')), Action{};
-    const bool older = (alt && key.code == KeyCode::up) || (ctrl && is_char(key, U'p'));
-    const bool newer = (alt && key.code == KeyCode::down) || (ctrl && is_char(key, U'n'));
-    if (older || newer) {
-        if (app_.list.entries.empty()) return Action{};
-        const std::size_t newest = app_.list.entries.size() - 1;
-        std::size_t index = newest;
-        if (app_.list.shown)
-            index = older ? (*app_.list.shown == 0 ? 0 : *app_.list.shown - 1) : std::min(*app_.list.shown + 1, newest);
-        app_.use_entry(index);
-        return Action{};
-    }
-    if (ctrl && is_char(key, U'l')) {
-        app_.list.shown.reset();
-        app_.answer.scroll = 0;
-        app_.focus = Focus::Line;
-        return Action{};
-    }
-    if (ctrl && is_char(key, U's')) return app_.steps = !app_.steps, Action{};
-    if (ctrl && is_char(key, U'b')) return app_.list.panel = !app_.list.panel_shown, Action{};
-    if (ctrl && is_char(key, U'x')) return Action{Action::Copy{true}};
-    if (ctrl && is_char(key, U'y')) return Action{Action::Copy{false}};
-    if (alt && is_char(key, U'y')) return Action{Action::Copy{true}};
-    if (is_function(key, 5)) {
-        if (app_.waiting) return Action{};
-        std::string text(platform::trim_white_space(app_.input.line));
-        if (text.empty() && app_.list.shown && *app_.list.shown < app_.list.entries.size()) {
-            const HistoryEntry& entry = app_.list.entries[*app_.list.shown];
-            text = entry.query;
-            app_.input.mode = entry.ask ? Mode::Ask : Mode::Query;
-        }
-        if (text.empty()) return Action{};
-        return app_.input.submit_line(std::move(text), true);
-    }
-    if (is_function(key, 6)) {
-        (void)settings::change_option(app_, settings::OptionRow::effort, 1);
-        return Action{};
-    }
-    if (is_function(key, 7)) return switch_mode(), Action{};
-    return std::nullopt;
-}
-
-void RunLoop::toggle_list() {
-    if (app_.pages.overlay == Overlay::ListPage) {
-        app_.pages.overlay.reset();
-    } else if (app_.pages.overlay || !app_.list.panel_shown) {
-        app_.pages.overlay = Overlay::ListPage;
-        app_.show_first_visible();
-    } else {
-        app_.focus = Focus::List;
-        app_.list.follow_selection = true;
-        app_.show_first_visible();
-    }
-}
-
-void RunLoop::switch_mode() {
-    // The mode is the options page's first row; stepping it swaps the lines.
-    (void)settings::change_option(app_, settings::OptionRow::mode, 1);
-}
-
-// ---- mouse and paste ------------------------------------------------------------
-
-Action RunLoop::mouse(const term::MouseEvent& mouse, std::uint32_t turns) {
-    using term::MouseKind;
-    if (is_wheel(mouse)) {
-        const int by = static_cast<int>(std::min(turns, MAX_TURNS));
-        app_.scroll_wheel(mouse.column, mouse.row, mouse.kind == MouseKind::wheel_up ? -by : by);
-        return {};
-    }
-    if (mouse.kind != MouseKind::press || mouse.button != term::MouseButton::left) return {};
-    const auto region = std::find_if(app_.click_regions.rbegin(), app_.click_regions.rend(),
-                                     [&](const ClickRegion& r) { return hits(r.area, mouse.column, mouse.row); });
-    if (region == app_.click_regions.rend()) return {};
-    const ClickRegion hit = *region;
-    return std::visit(
-        [&](const auto& target) -> Action {
-            using T = std::decay_t<decltype(target)>;
-            if constexpr (std::is_same_v<T, click::Dismiss>) {
-                if (app_.pages.wipe_open()) {
-                    app_.pages.close_wipe();
-                } else if (app_.pages.overlay) {
-                    app_.pages.overlay.reset();
-                    app_.answer.scroll = 0;
-                }
-            } else if constexpr (std::is_same_v<T, click::Tab>) {
-                app_.answer.set_tab(static_cast<AnswerTab>(std::min<std::uint8_t>(target.index, 3)));
-            } else if constexpr (std::is_same_v<T, click::Entry>) {
-                const auto now = clock_.now();
-                const auto index = static_cast<std::size_t>(target.index);
-                if (app_.list.last_click && app_.list.last_click->second == index &&
-                    now - app_.list.last_click->first <= DOUBLE_PRESS) {
-                    app_.list.last_click.reset();
-                    if (index < app_.list.entries.size()) {
-                        app_.use_entry(index);
-                        app_.input.line_from_entry = false;
-                        app_.pages.overlay.reset();
-                        app_.focus = Focus::Line;
-                    }
-                } else {
-                    app_.list.last_click = std::pair{now, index};
-                    app_.use_entry(index);
-                }
-            } else if constexpr (std::is_same_v<T, click::Line>) {
-                app_.focus = Focus::Line;
-                app_.input.click_at(std::size_t{term::saturating_sub(mouse.column, target.column)} + target.scroll);
-            } else if constexpr (std::is_same_v<T, click::Completion>) {
-                app_.input.choose_completion(static_cast<std::size_t>(target.index));
-            } else if constexpr (std::is_same_v<T, click::Mode>) {
-                switch_mode();
-            } else if constexpr (std::is_same_v<T, click::Effort>) {
-                (void)settings::change_option(app_, settings::OptionRow::effort, 1);
-            } else if constexpr (std::is_same_v<T, click::Steps>) {
-                app_.steps = !app_.steps;
-            } else if constexpr (std::is_same_v<T, click::Options>) {
-                app_.pages.toggle(app_, Overlay::Options);
-                if (app_.pages.overlay == Overlay::Options) app_.stats = store::stats(app_.store);
-            } else if constexpr (std::is_same_v<T, click::History>) {
-                toggle_list();
-            } else if constexpr (std::is_same_v<T, click::Help>) {
-                app_.pages.toggle(app_, Overlay::Help);
-            } else if constexpr (std::is_same_v<T, click::Usage>) {
-                app_.pages.toggle(app_, Overlay::Usage);
-                if (app_.pages.overlay == Overlay::Usage) {
-                    app_.pages.usage_lines.clear();
-                    return Action{Action::ShowUsage{}};
-                }
-            } else if constexpr (std::is_same_v<T, click::Copy>) {
-                if (app_.list.shown) return Action{Action::Copy{false}};
-                app_.notice =
-                    Notice{render_text_to_string(Text::message("tui-copy-nothing")), clock_.now() + NOTICE_LIFE, false};
-            } else if constexpr (std::is_same_v<T, click::ForgetHistory>) {
-                app_.pages.open_wipe(Overlay::WipeHistory);
-            } else if constexpr (std::is_same_v<T, click::OptionRow>) {
-                return app_.options.click(app_, target.index);
-            } else if constexpr (std::is_same_v<T, click::Wipe>) {
-                if (!app_.pages.wipe_open()) return {};
-                if (target.yes) {
-                    app_.wipe();
-                } else {
-                    app_.pages.close_wipe();
-                }
-            }
-            // Area takes the press and does nothing; the examples of the first
-            // screen come with that screen.
-            return {};
-        },
-        hit.target);
-}
-
-void RunLoop::paste(std::string_view text) {
-    std::string cleaned;
-    cleaned.reserve(text.size());
-    for (std::size_t pos = 0; pos < text.size();) {
-        const std::size_t start = pos;
-        const char32_t c = platform::decode_utf8_lossy(text, pos);
-        if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
-            cleaned.push_back(' ');
-        } else {
-            cleaned.append(text.substr(start, pos - start));
-        }
-    }
-    const std::string_view trimmed = platform::trim_white_space(cleaned);
-    if (trimmed.empty()) return;
-    if (app_.pages.overlay) {
-        if (app_.pages.overlay != Overlay::Help && app_.pages.overlay != Overlay::Usage) return;
-        app_.pages.overlay.reset();
-    }
-    app_.focus = Focus::Line;
-    app_.input.paste(trimmed);
-}
-
 // ---- actions: sending a query or an ask (or showing a saved answer), the
 // usage figures, copying, stopping a wait, saving a setting, quitting
 
 namespace {
 
-using ui::appearance::AutoSwitch;
 using ui::appearance::ClipboardMode;
-using ui::appearance::Theme;
 
 constexpr std::uint64_t SECONDS_PER_DAY = 86400;
 
@@ -616,6 +353,8 @@ void RunLoop::perform(Action action, Step& step) {
                 stop_waiting();
             } else if constexpr (std::is_same_v<A, Action::SaveSetting>) {
                 save_setting(a.key, a.value);
+            } else if constexpr (std::is_same_v<A, Action::Suspend>) {
+                if (services_.suspend) services_.suspend();
             } else if constexpr (std::is_same_v<A, Action::Quit>) {
                 step.quit = true;
             }
@@ -758,43 +497,11 @@ void RunLoop::copy(bool all) {
     return done ? notify(rendered("tui-copied-terminal"), true) : failed(done.error());
 }
 
-void RunLoop::save_setting(std::string_view key_text, const std::string& value) {
-    const auto saved = [&]() -> std::expected<void, CliError> {
-        auto key = config::parse_key(key_text);
-        if (!key) return std::unexpected(std::move(key.error()));
-        if (auto valid = config::validate_value(*key, value); !valid) return valid;
-        auto dir = config::config_dir(*env_);
-        if (!dir) return std::unexpected(std::move(dir.error()));
-        const std::string_view spelled = (*key)->key;
-        platform::FileLockOptions lock_options;
-        lock_options.clock = services_.lock_clock;
-        return config::edit_file_locked(
-            *dir / "config.toml",
-            [&](platform::TomlDocument& doc) -> std::expected<bool, CliError> {
-                if (auto done = config::set_key(doc, spelled, value); !done)
-                    return std::unexpected(std::move(done.error()));
-                return true;
-            },
-            lock_options, *env_);
-    }();
-    if (!saved) {
-        notify(saved.error().shown_message(), false);
-    } else {
-        const auto& look = ui::appearance::appearance();
-        ui::appearance::UiSettings settings = look.settings;
-        if (ui::appearance::set_ui_setting(settings, key_text, value)) {
-            // The file gets the value; the screen stays without colour when asked to.
-            if (services_.no_color || env_->get_non_empty("NO_COLOR")) settings.theme = Theme::mono;
-            ui::appearance::replace(ui::appearance::detect(settings, *env_));
-        }
-        const auto& now = ui::appearance::appearance();
-        app_.list.panel = now.settings.sidebar == AutoSwitch::automatic
-                              ? std::nullopt
-                              : std::optional<bool>(now.settings.sidebar == AutoSwitch::on);
-        app_.store.apply(now.settings);
-        app_.stats = store::stats(app_.store);
-        notify(render_text_to_string(Text::message("tui-saved-setting").arg("key", key_text)), true);
-    }
+void RunLoop::save_setting(std::string_view key, const std::string& value) {
+    const settings::SaveContext context{*env_, services_.lock_clock, services_.no_color};
+    settings::SaveOutcome outcome =
+        settings::save_setting(key, value, context, app_.list.panel, app_.store, app_.stats);
+    notify(std::move(outcome.notice), outcome.ok);
     const bool mouse = ui::appearance::appearance().settings.mouse;
     if (mouse != mouse_capture_) {
         mouse_capture_ = mouse;

@@ -16,9 +16,6 @@
 
 namespace tessarin::tui {
 
-/// A second press on the same list entry within this long is a double press.
-inline constexpr std::chrono::milliseconds DOUBLE_PRESS{400};
-
 /// The width the usage page is rendered at: min(columns - 2, 78) - 3, and
 /// 75 when the terminal's size is not known.
 std::uint16_t usage_page_width(std::optional<std::uint16_t> columns);
@@ -76,11 +73,6 @@ public:
     bool mouse_capture() const { return mouse_capture_; }
 
 private:
-    Action key(const term::KeyEvent& key, Step& step);
-    std::optional<Action> global_key(const term::KeyEvent& key, bool ctrl, bool alt);
-    std::optional<Action> workbench_key(const term::KeyEvent& key, bool ctrl, bool alt);
-    Action mouse(const term::MouseEvent& mouse, std::uint32_t turns);
-    void paste(std::string_view text);
     void query_done(event::QueryDone& done);
     void ask_event(event::AskEvent& event);
     void ask_done(event::AskDone& done);
@@ -95,9 +87,6 @@ private:
     void stop_waiting();
     void save_setting(std::string_view key, const std::string& value);
     void notify(std::string text, bool ok);
-
-    void toggle_list();
-    void switch_mode();
 
     App& app_;
     platform::Clock& clock_;

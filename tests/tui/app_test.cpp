@@ -126,9 +126,11 @@ TEST(AppAnswerKey, ScrollsSwitchesTabsAndHandsTheRestToTheLine) {
         Focus focus;
         std::uint16_t scroll_after;
         AnswerTab tab_after;
-        Action action;
+        /// None: declined, for the line to take.
+        std::optional<Action> action;
     };
     const Action none{};
+    const std::nullopt_t line = std::nullopt;
     const auto R = AnswerTab::Result;
     const auto D = AnswerTab::Details;
     const auto S = AnswerTab::Steps;
@@ -140,11 +142,11 @@ TEST(AppAnswerKey, ScrollsSwitchesTabsAndHandsTheRestToTheLine) {
         {"right", KeyCode::right, 0, false, false, 5, R, A, 0, S, none},
         {"left wraps", KeyCode::left, 0, false, false, 5, R, A, 0, D, none},
         {"right wraps", KeyCode::right, 0, false, false, 5, D, A, 0, R, none},
-        {"ctrl-right goes to the line", KeyCode::right, 0, true, false, 5, R, L, 5, R, none},
+        {"ctrl-right goes to the line", KeyCode::right, 0, true, false, 5, R, L, 5, R, line},
         {"digit 4", KeyCode::character, U'4', false, false, 5, R, A, 0, D, none},
         {"digit of the same tab", KeyCode::character, U'1', false, false, 5, R, A, 5, R, none},
-        {"alt-digit goes to the line", KeyCode::character, U'2', false, true, 5, R, L, 5, R, none},
-        {"digit 5 goes to the line", KeyCode::character, U'5', false, false, 5, R, L, 5, R, none},
+        {"alt-digit goes to the line", KeyCode::character, U'2', false, true, 5, R, L, 5, R, line},
+        {"digit 5 goes to the line", KeyCode::character, U'5', false, false, 5, R, L, 5, R, line},
         {"up at 0", KeyCode::up, 0, false, false, 0, R, L, 0, R, none},
         {"up at 3", KeyCode::up, 0, false, false, 3, R, A, 2, R, none},
         {"down", KeyCode::down, 0, false, false, 3, R, A, 4, R, none},
@@ -157,9 +159,9 @@ TEST(AppAnswerKey, ScrollsSwitchesTabsAndHandsTheRestToTheLine) {
         {"end", KeyCode::end, 0, false, false, 1, R, A, 10, R, none},
         {"y", KeyCode::character, U'y', false, false, 1, R, A, 1, R, Action{Action::Copy{false}}},
         {"Y", KeyCode::character, U'Y', false, false, 1, R, A, 1, R, Action{Action::Copy{true}}},
-        {"ctrl-y goes to the line", KeyCode::character, U'y', true, false, 1, R, L, 1, R, none},
-        {"a letter goes to the line", KeyCode::character, U'q', false, false, 1, R, L, 1, R, none},
-        {"backspace goes to the line", KeyCode::backspace, 0, false, false, 1, R, L, 1, R, none},
+        {"ctrl-y goes to the line", KeyCode::character, U'y', true, false, 1, R, L, 1, R, line},
+        {"a letter goes to the line", KeyCode::character, U'q', false, false, 1, R, L, 1, R, line},
+        {"backspace goes to the line", KeyCode::backspace, 0, false, false, 1, R, L, 1, R, line},
     };
     for (const auto& c : cases) {
         App app;

@@ -262,6 +262,25 @@ TEST(RunLoopKeys, CtrlZSuspendsOverAnyPageAndChangesNothing) {
     }
 }
 
+// The answer declines what it has no use for; the loop hands the key on to
+// the line, which takes it as if it had had the focus.
+TEST(RunLoopKeys, AKeyTheAnswerDeclinesIsTypedIntoTheLine) {
+    LoopBench bench;
+    App& app = bench.app;
+    app.list.entries.push_back(stored_entry("e"));
+    app.list.shown = 0;
+    app.focus = Focus::Answer;
+    bench.key(term::KeyEvent{KeyCode::character, KeyModifier::none, term::KeyKind::press, U'q'});
+    EXPECT_EQ(app.focus, Focus::Line);
+    EXPECT_EQ(app.input.line, "q");
+    // What the answer takes stays there.
+    app.focus = Focus::Answer;
+    bench.key(term::KeyEvent{KeyCode::character, KeyModifier::none, term::KeyKind::press, U'2'});
+    EXPECT_EQ(app.focus, Focus::Answer);
+    EXPECT_EQ(app.answer.tab, AnswerTab::Steps);
+    EXPECT_EQ(app.input.line, "q");
+}
+
 TEST(RunLoopKeys, FocusReturnsToTheLineWhenItsPartIsGone) {
     LoopBench bench;
     bench.app.focus = Focus::Answer;
