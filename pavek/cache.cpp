@@ -62,8 +62,7 @@ bool within_a_day(std::uint64_t since, std::uint64_t now) {
 }
 
 std::optional<Cache> read_update_cache(const std::filesystem::path& state_dir) {
-    const auto bytes =
-        tessarin::platform::read_regular_file(state_dir / kCacheFile, tessarin::platform::MAX_TEXT_FILE_BYTES);
+    const auto bytes = tessarin::platform::read_regular_file(state_dir / kCacheFile, MAX_CACHE_BYTES);
     if (!bytes) return std::nullopt;
     auto file = tessarin::protocol::codec::read_from_text<CacheFile>(*bytes);
     if (!file) return std::nullopt;

@@ -2,6 +2,7 @@
 // The update cache, update-check.json: when the release folder was last asked,
 // what it said, and which version the last notice announced.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -15,6 +16,10 @@ namespace pavek {
 
 /// One day, both between checks and between notices of one version.
 inline constexpr std::uint64_t CHECK_INTERVAL_SECONDS = 86400;
+
+/// The largest cache file read: the program writes a few hundred bytes, and
+/// every run reads the file, so anything larger is not one of ours.
+inline constexpr std::size_t MAX_CACHE_BYTES = 8192;
 
 struct Cache {
     /// Unix seconds of the last check, successful or not.
@@ -44,8 +49,9 @@ struct UpdateNotice {
 /// future (the clock was set back) never counts as within it.
 bool within_a_day(std::uint64_t since, std::uint64_t now);
 
-/// The cache of `state_dir`; none when it is missing, unreadable or not
-/// exactly a cache (a member twice, a wrong type, a bad version, text after it).
+/// The cache of `state_dir`; none when it is missing, unreadable, larger than
+/// `MAX_CACHE_BYTES` or not exactly a cache (a member twice, a wrong type, a
+/// bad version, text after it).
 std::optional<Cache> read_update_cache(const std::filesystem::path& state_dir);
 
 /// The cache as compact JSON: `checked_at`, `latest`, `min_supported`,

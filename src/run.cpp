@@ -84,7 +84,7 @@ asio::awaitable<RunOutcome> run(cli::Cli cli, std::vector<std::string> env_sourc
     if (outcome) {
         result.result = *outcome;
     } else {
-        result.result = co_await handle_too_old(std::move(outcome.error()), settings);
+        result.result = co_await handle_too_old(std::move(outcome.error()), settings, pending);
         result.json_errors = style.json;
         result.color = style.color_stderr;
     }

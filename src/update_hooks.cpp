@@ -18,6 +18,7 @@
 #include "l10n/render.hpp"
 #include "src/updates/auto_update.hpp"
 #include "src/updates/background.hpp"
+#include "src/updates/http.hpp"
 #include "src/updates/updater.hpp"
 
 namespace tessarin {
@@ -77,19 +78,27 @@ std::optional<PendingUpdateCheck> start_update_check(const cli::Cli& cli, const 
     if (runtime == nullptr) return std::nullopt;
 
     auto state = std::make_shared<UpdateCheckState>();
+    const auto started = platform::real_clock().now();
+    // Its transfers run on a thread of their own: the command's never wait
+    // behind them, nor they behind the command's.
+    pavek::UpdaterConfig check_config = *config;
+    check_config.http = updates::updater_http(std::chrono::seconds(30), updates::HttpLane::background);
     asio::co_spawn(
         runtime->executor(),
-        [state, config = *config, mode]() -> asio::awaitable<void> {
-            auto notice = co_await updates::background_check(config, mode);
+        [state, config = std::move(check_config), mode, started]() -> asio::awaitable<void> {
+            updates::CheckSeams seams;
+            seams.started = started;
+            auto notice = co_await updates::background_check(config, mode, std::move(seams));
             std::lock_guard lock(state->mutex);
             state->notice = std::move(notice);
             state->done = true;
         },
         [](const std::exception_ptr&) {});
-    return PendingUpdateCheck{state, platform::real_clock().now(), mode, terminal, std::move(*config)};
+    return PendingUpdateCheck{state, started, mode, terminal, std::move(*config)};
 }
 
-asio::awaitable<CliError> handle_too_old(CliError error, const Settings& settings) {
+asio::awaitable<CliError> handle_too_old(CliError error, const Settings& settings,
+                                         std::optional<PendingUpdateCheck>& pending) {
     if (error.exit_code != exit_code::too_old) co_return error;
     auto config = updates::updater_config(settings);
     if (!config) co_return error;
@@ -102,6 +111,7 @@ asio::awaitable<CliError> handle_too_old(CliError error, const Settings& setting
     const std::string command = config->upgrade_command(method);
     if (updates::update_mode(settings) == pavek::UpdateMode::Auto && method.may_update_itself()) {
         if (auto updated = co_await updates::auto_update(*config)) {
+            pending.reset();
             co_return std::move(error).with_hint(Text::message("errors-updated-run-again")
                                                      .arg("from", updated->first.to_string())
                                                      .arg("to", updated->second.to_string()));

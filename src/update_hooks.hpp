@@ -40,8 +40,11 @@ std::optional<PendingUpdateCheck> start_update_check(const cli::Cli& cli, const 
 
 /// After a failed command: a too-old client's error (exit code 6) gets the
 /// upgrade instruction as its hint, or the program is updated first in
-/// automatic mode. Every other error is given back as it is.
-asio::awaitable<CliError> handle_too_old(CliError error, const Settings& settings);
+/// automatic mode. Every other error is given back as it is. An update made
+/// here drops `pending`: the run has nothing left to do with the check, and a
+/// second update would only fail on the file that was just replaced.
+asio::awaitable<CliError> handle_too_old(CliError error, const Settings& settings,
+                                         std::optional<PendingUpdateCheck>& pending);
 
 /// Last: waits for the check until at most 850 ms after it started (a check
 /// already done is taken however late), then updates automatically or prints

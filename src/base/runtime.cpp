@@ -1,6 +1,7 @@
 #include "src/base/runtime.hpp"
 
 #include <algorithm>
+#include <array>
 #include <thread>
 
 #include <asio/steady_timer.hpp>
@@ -62,35 +63,43 @@ Runtime::~Runtime() {
     g_current.compare_exchange_strong(self, previous_);
 }
 
-Runtime::Executor Runtime::blocking_executor() {
+Runtime::Executor Runtime::started(std::unique_ptr<ThreadPool>& pool, std::size_t threads) {
     const std::lock_guard lock(blocking_mutex_);
-    if (!blocking_) {
+    if (!pool) {
         try {
-            blocking_ = std::make_unique<ThreadPool>(blocking_threads_, start_);
+            pool = std::make_unique<ThreadPool>(threads, start_);
         } catch (const RuntimeStartError&) {
             throw;
         } catch (const std::exception& failure) {
             throw RuntimeStartError(failure.what());
         }
         // Asked for by a task still winding down: its work is dropped like the rest.
-        if (stopped_) blocking_->stop();
+        if (stopped_) pool->stop();
     }
-    return blocking_->get_executor();
+    return pool->get_executor();
 }
 
+Runtime::Executor Runtime::blocking_executor() { return started(blocking_, blocking_threads_); }
+
+Runtime::Executor Runtime::background_executor() { return started(background_, 1); }
+
 void Runtime::shutdown() {
-    ThreadPool* blocking = nullptr;
+    std::array<ThreadPool*, 2> pools{};
     {
         const std::lock_guard lock(blocking_mutex_);
         if (stopped_) return;
         stopped_ = true;
-        blocking = blocking_.get();
+        pools = {blocking_.get(), background_.get()};
     }
     g_shutdown.store(true);
     workers_.stop();
-    if (blocking != nullptr) blocking->stop();
+    for (ThreadPool* pool : pools) {
+        if (pool != nullptr) pool->stop();
+    }
     workers_.join();
-    if (blocking != nullptr) blocking->join();
+    for (ThreadPool* pool : pools) {
+        if (pool != nullptr) pool->join();
+    }
     g_shutdown.store(false);
 }
 

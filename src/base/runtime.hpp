@@ -104,13 +104,21 @@ public:
     /// threads cannot be started (the next call tries again).
     Executor blocking_executor();
 
+    /// One thread of its own for the blocking work of what runs beside the
+    /// command (the update check), so that neither ever queues behind the
+    /// other: not their transfers, not the host-name lookups inside them.
+    /// Started by the first call, stopped with the rest; throws as
+    /// `blocking_executor` does.
+    Executor background_executor();
+
     /// Runs `task` on the workers and waits for its result on this thread.
     /// An exception that escapes the task is rethrown here.
     template <class T>
     T block_on(asio::awaitable<T> task);
 
-    /// Stops both pools: pending tasks are dropped, and transfers in progress
-    /// are told to stop (`shutdown_requested`). Waits for the threads.
+    /// Stops every pool: pending tasks and blocking work not yet begun are
+    /// dropped, and transfers in progress are told to stop
+    /// (`shutdown_requested`). Waits for the threads.
     void shutdown();
 
     /// The number of logical processors (at least 1).
@@ -123,8 +131,12 @@ private:
     ThreadStarter start_;
     ThreadPool workers_;
     std::size_t blocking_threads_;
-    std::mutex blocking_mutex_;  // guards blocking_ and stopped_
+    /// Starts `pool` with `threads` threads when it is not running yet.
+    Executor started(std::unique_ptr<ThreadPool>& pool, std::size_t threads);
+
+    std::mutex blocking_mutex_;  // guards blocking_, background_ and stopped_
     std::unique_ptr<ThreadPool> blocking_;
+    std::unique_ptr<ThreadPool> background_;
     Runtime* previous_ = nullptr;
     bool stopped_ = false;
 };

@@ -14,6 +14,7 @@
 #include "pavek/release.hpp"
 #include "platform/clock.hpp"
 #include "src/api/log.hpp"
+#include "src/updates/http.hpp"
 
 namespace tessarin::updates {
 
@@ -31,13 +32,16 @@ struct FetchRace {
 
 constexpr auto kRacePoll = std::chrono::milliseconds(5);
 
-/// The latest manifest, or the failure's text; none when the limit passed first.
+/// The latest manifest, or the failure's text; none when `deadline` passed first.
 asio::awaitable<std::optional<FetchResult>> fetch_within(const pavek::UpdaterConfig& config,
-                                                         std::chrono::milliseconds limit) {
+                                                         std::chrono::milliseconds limit,
+                                                         std::chrono::steady_clock::time_point deadline) {
     auto executor = co_await asio::this_coro::executor;
     auto race = std::make_shared<FetchRace>();
     race->config = config;
-    const auto deadline = std::chrono::steady_clock::now() + limit;
+    // Abandoned at the deadline, the fetch must not go on to a request of its
+    // own: every one it makes is over by then.
+    if (config.http) race->config.http = within_deadline(config.http, deadline);
     asio::co_spawn(
         executor,
         [race, limit]() -> asio::awaitable<void> {
@@ -69,7 +73,8 @@ asio::awaitable<std::optional<pavek::UpdateNotice>> background_check(pavek::Upda
     if (mode == pavek::UpdateMode::Off || !config.public_key) co_return std::nullopt;
     std::optional<pavek::Cache> cache = pavek::read_update_cache(config.state_dir);
     if (!cache || !pavek::within_a_day(cache->checked_at, now)) {
-        auto fetched = co_await fetch_within(config, seams.fetch_limit);
+        const auto started = seams.started.value_or(platform::real_clock().now());
+        auto fetched = co_await fetch_within(config, seams.fetch_limit, started + seams.fetch_limit);
         pavek::Cache next = cache.value_or(pavek::Cache{});
         next.checked_at = now;
         if (fetched && *fetched) {

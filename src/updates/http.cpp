@@ -1,5 +1,6 @@
 #include "src/updates/http.hpp"
 
+#include <algorithm>
 #include <mutex>
 
 #include "src/api/errors.hpp"
@@ -21,7 +22,7 @@ private:
 
 class TransportGet final : public pavek::HttpGet {
 public:
-    explicit TransportGet(std::chrono::milliseconds stall) : stall_(stall) {}
+    TransportGet(std::chrono::milliseconds stall, HttpLane lane) : stall_(stall), lane_(lane) {}
 
     asio::awaitable<std::expected<void, std::string>> get(std::string url,
                                                           std::optional<std::chrono::milliseconds> total,
@@ -50,21 +51,49 @@ private:
         options.connect_timeout = std::chrono::seconds(10);
         options.max_redirects = 10;
         options.stall_timeout = stall_;
-        auto made = api::make_curl_transport(runtime->blocking_executor(), std::move(options));
+        auto made = api::make_curl_transport(
+            lane_ == HttpLane::background ? runtime->background_executor() : runtime->blocking_executor(),
+            std::move(options));
         if (!made) return std::unexpected(std::move(made.error()));
         transport_ = std::move(*made);
         return transport_;
     }
 
     std::chrono::milliseconds stall_;
+    HttpLane lane_;
     std::mutex mutex_;
     std::shared_ptr<api::Transport> transport_;
 };
 
+class DeadlineGet final : public pavek::HttpGet {
+public:
+    DeadlineGet(std::shared_ptr<pavek::HttpGet> inner, platform::Clock::TimePoint deadline, platform::Clock& clock)
+        : inner_(std::move(inner)), deadline_(deadline), clock_(clock) {}
+
+    asio::awaitable<std::expected<void, std::string>> get(std::string url,
+                                                          std::optional<std::chrono::milliseconds> total,
+                                                          pavek::HttpSink& sink) override {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - clock_.now());
+        if (left <= std::chrono::milliseconds::zero())
+            co_return std::unexpected(std::string("no time left for the request"));
+        co_return co_await inner_->get(std::move(url), total ? std::min(*total, left) : left, sink);
+    }
+
+private:
+    std::shared_ptr<pavek::HttpGet> inner_;
+    platform::Clock::TimePoint deadline_;
+    platform::Clock& clock_;
+};
+
 }  // namespace
 
-std::shared_ptr<pavek::HttpGet> updater_http(std::chrono::milliseconds stall) {
-    return std::make_shared<TransportGet>(stall);
+std::shared_ptr<pavek::HttpGet> updater_http(std::chrono::milliseconds stall, HttpLane lane) {
+    return std::make_shared<TransportGet>(stall, lane);
+}
+
+std::shared_ptr<pavek::HttpGet> within_deadline(std::shared_ptr<pavek::HttpGet> inner,
+                                                platform::Clock::TimePoint deadline, platform::Clock& clock) {
+    return std::make_shared<DeadlineGet>(std::move(inner), deadline, clock);
 }
 
 }  // namespace tessarin::updates

@@ -2,8 +2,16 @@
 // service's release folder, with the wall clock injected.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <vector>
+
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
 
 #include <unistd.h>
 
@@ -131,6 +139,19 @@ TEST_F(UpdateCheck, OffModeAndUnacceptableCaches) {
         write_cache(c.text);
         EXPECT_EQ(pavek::read_update_cache(state_).has_value(), c.read) << c.text;
     }
+
+    // Every run reads the file: one larger than a cache ever is counts as
+    // absent, however good its JSON, and the notice then writes a small one.
+    const std::string good = cases[0].text;
+    for (const std::size_t size : {pavek::MAX_CACHE_BYTES, pavek::MAX_CACHE_BYTES + 1}) {
+        write_cache(good + std::string(size - good.size(), ' '));
+        EXPECT_EQ(pavek::read_update_cache(state_).has_value(), size <= pavek::MAX_CACHE_BYTES) << size;
+    }
+    const pavek::UpdateNotice notice{
+        "tessarin", "tessarin update", std::nullopt, *pavek::SemVer::parse("0.1.1"), *pavek::SemVer::parse("0.2.0"),
+        false};
+    EXPECT_TRUE(pavek::should_notify(config(), notice, kNow, {}));
+    EXPECT_LT(cache_text().size(), 200u);
 }
 
 TEST_F(UpdateCheck, NoticesOnceADayPerVersionAndRequiredOnEveryRun) {
@@ -152,6 +173,82 @@ TEST_F(UpdateCheck, NoticesOnceADayPerVersionAndRequiredOnEveryRun) {
     notice.required = true;
     EXPECT_TRUE(notify(kNow + 86402));
     EXPECT_TRUE(notify(kNow + 86403));
+}
+
+/// Notes the total time-out of each request it is given, and answers 200.
+class RecordingGet final : public pavek::HttpGet {
+public:
+    asio::awaitable<std::expected<void, std::string>> get(std::string, std::optional<std::chrono::milliseconds> total,
+                                                          pavek::HttpSink& sink) override {
+        totals.push_back(total);
+        sink.on_status(200);
+        co_return std::expected<void, std::string>{};
+    }
+    std::vector<std::optional<std::chrono::milliseconds>> totals;
+};
+
+class NullSink final : public pavek::HttpSink {
+public:
+    bool on_status(std::uint16_t) override { return true; }
+    bool on_data(std::string_view) override { return true; }
+};
+
+TEST(UpdateCheckDeadline, EveryRequestEndsByTheDeadlineAndNoneStartsAfterIt) {
+    using std::chrono::milliseconds;
+    Runtime runtime{1, 1};
+    platform::ManualClock clock;
+    auto inner = std::make_shared<RecordingGet>();
+    const auto http = within_deadline(inner, clock.now() + milliseconds(800), clock);
+    NullSink sink;
+    const auto get = [&](std::optional<milliseconds> total) {
+        return runtime.block_on(http->get("http://127.0.0.1:1/latest.json", total, sink)).has_value();
+    };
+    EXPECT_TRUE(get(milliseconds(800)));
+    clock.advance(milliseconds(750));  // the manifest came late: its signature gets what is left
+    EXPECT_TRUE(get(milliseconds(800)));
+    EXPECT_TRUE(get(std::nullopt));
+    EXPECT_TRUE(get(milliseconds(10)));
+    clock.advance(milliseconds(50));
+    EXPECT_FALSE(get(milliseconds(800)));
+    const std::vector<std::optional<milliseconds>> expected{milliseconds(800), milliseconds(50), milliseconds(50),
+                                                            milliseconds(10)};
+    EXPECT_EQ(inner->totals, expected);
+}
+
+// The check's transfers run on a thread of their own: a command's request is
+// answered while the check still waits on a release folder that stalls.
+TEST_F(UpdateCheck, ACommandsRequestNeverWaitsBehindTheCheck) {
+    Answer stalled = Answer::json(200, "{}");
+    stalled.delay = std::chrono::milliseconds(5000);  // interrupted when the service stops
+    service_.plan("GET", "/cli/latest.json", stalled);
+    auto config = this->config();
+    config.http = updater_http(std::chrono::seconds(30), HttpLane::background);
+    const auto command_http = updater_http();
+    auto check_done = std::make_shared<std::atomic<bool>>(false);
+    const auto check = [config, check_done]() -> asio::awaitable<void> {
+        (void)co_await background_check(config, pavek::UpdateMode::Auto,
+                                        {[] { return kNow; }, std::chrono::milliseconds(500)});
+        check_done->store(true);
+    };
+    const bool answered_during_check = runtime_.block_on([&]() -> asio::awaitable<bool> {
+        const auto executor = co_await asio::this_coro::executor;
+        asio::co_spawn(executor, check, asio::detached);
+        asio::steady_timer timer(executor);
+        for (int i = 0; i < 2000 && fetches() == 0; ++i) {
+            timer.expires_after(std::chrono::milliseconds(1));
+            co_await timer.async_wait(asio::use_awaitable);
+        }
+        NullSink sink;
+        const auto got = co_await command_http->get(service_.base_url() + "/v1/me", std::nullopt, sink);
+        const bool during = got.has_value() && !check_done->load();
+        while (!check_done->load()) {
+            timer.expires_after(std::chrono::milliseconds(5));
+            co_await timer.async_wait(asio::use_awaitable);
+        }
+        co_return during;
+    }());
+    EXPECT_TRUE(answered_during_check);
+    EXPECT_EQ(fetches(), 1u);
 }
 
 }  // namespace
