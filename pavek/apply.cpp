@@ -16,8 +16,10 @@
 #include "pavek/extract.hpp"
 #include "pavek/fetch.hpp"
 #include "pavek/install.hpp"
+#include "pavek/leftovers.hpp"
 #include "pavek/release.hpp"
 #include "platform/ascii.hpp"
+#include "platform/signal_cleanup.hpp"
 #include "platform/url.hpp"
 #include "platform/utf8_text.hpp"
 
@@ -58,30 +60,42 @@ bool plain_file_name(std::string_view name) {
     return true;
 }
 
-/// A new folder of its own in the system's temporary folder, removed with
-/// everything in it when dropped.
+/// A new folder of its own in the system's temporary folder, held (see
+/// leftovers.hpp) and removed with everything in it when dropped, or by
+/// SIGINT and SIGTERM.
 class UpdateFolder {
 public:
     static std::expected<UpdateFolder, UpdateError> create() {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = (base != nullptr && *base != '\0') ? base : "/tmp";
-        while (pattern.size() > 1 && pattern.ends_with('/')) pattern.pop_back();
-        pattern += "/tessarin-update-XXXXXX";
+        std::string pattern = (temp_root() / UPDATE_FOLDER_PREFIX).string() + "XXXXXX";
         if (::mkdtemp(pattern.data()) == nullptr) return std::unexpected(apply_io_error(errno, "temporary folder"));
-        return UpdateFolder(pattern);
+        UpdateFolder folder(pattern);
+        folder.fd_ = ::open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (folder.fd_ < 0) return std::unexpected(apply_io_error(errno, "temporary folder"));
+        // Where locks are not to be had, nothing is swept either: the folder is only removed at the end.
+        (void)hold_while_open(folder.fd_);
+        folder.cleanup_ = platform::CleanupOnSignal::folder(folder.path_, folder.fd_);
+        return folder;
     }
-    UpdateFolder(UpdateFolder&& other) noexcept : path_(std::exchange(other.path_, {})) {}
+    UpdateFolder(UpdateFolder&& other) noexcept
+        : path_(std::exchange(other.path_, {})),
+          fd_(std::exchange(other.fd_, -1)),
+          cleanup_(std::move(other.cleanup_)) {}
     UpdateFolder& operator=(UpdateFolder&&) = delete;
     ~UpdateFolder() {
-        if (path_.empty()) return;
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
+        if (!path_.empty()) {
+            std::error_code ignored;
+            fs::remove_all(path_, ignored);
+        }
+        cleanup_ = {};
+        if (fd_ >= 0) ::close(fd_);
     }
     const fs::path& path() const { return path_; }
 
 private:
     explicit UpdateFolder(fs::path path) : path_(std::move(path)) {}
     fs::path path_;
+    int fd_ = -1;
+    platform::CleanupOnSignal cleanup_;
 };
 
 /// Closes its descriptor on every path.
@@ -251,6 +265,8 @@ asio::awaitable<std::expected<UpdateOutcome, UpdateError>> apply_update(const Up
         co_return std::unexpected(archive_manifest_error(
             fmt::format("the archive is {} bytes, above the {} allowed", target->get().size, MAX_ARCHIVE_BYTES)));
 
+    // Updates cut short before this one (killed, or the machine stopped) may have left theirs.
+    remove_stale_update_folders(temp_root());
     auto folder = UpdateFolder::create();
     if (!folder) co_return std::unexpected(std::move(folder.error()));
     const fs::path archive = folder->path() / location->file_name;
@@ -275,6 +291,7 @@ asio::awaitable<std::expected<UpdateOutcome, UpdateError>> apply_update(const Up
     fs::path install_folder = executable.parent_path();
     if (install_folder.empty()) install_folder = executable;
 
+    remove_stale_trial_files(install_folder, config.binary_name, executable.filename().string());
     if (auto space = check_folder_space(new_program, install_folder, config.binary_name); !space)
         co_return std::unexpected(std::move(space.error()));
     if (auto probed = probe_new_binary(new_program, manifest.version); !probed)

@@ -13,8 +13,10 @@
 
 #include <fmt/format.h>
 
+#include "pavek/leftovers.hpp"
 #include "platform/atomic_write.hpp"
 #include "platform/process.hpp"
+#include "platform/signal_cleanup.hpp"
 #include "platform/utf8_text.hpp"
 
 namespace pavek {
@@ -55,6 +57,22 @@ std::string_view second_word(std::string_view text) {
     return {};
 }
 
+/// A trial copy or the new copy beside the executable: held while it exists
+/// (see leftovers.hpp), removed when dropped, and by SIGINT and SIGTERM too.
+struct HeldFile {
+    platform::CleanupOnSignal cleanup;
+    platform::TempFile file;  // after `cleanup`: removed before the signals forget it
+};
+
+std::expected<HeldFile, platform::IoError> create_held_file(const platform::TempFileSpec& spec,
+                                                            const fs::path& folder) {
+    auto file = platform::create_temp_file(spec, folder);
+    if (!file) return std::unexpected(std::move(file.error()));
+    (void)hold_while_open(file->fd());
+    auto cleanup = platform::CleanupOnSignal::file(file->path());
+    return HeldFile{std::move(cleanup), std::move(*file)};
+}
+
 }  // namespace
 
 std::expected<void, platform::IoError> copy_file_into(const fs::path& from, int into) {
@@ -85,16 +103,16 @@ std::expected<void, platform::IoError> copy_file_into(const fs::path& from, int 
 
 std::expected<void, UpdateError> check_folder_space(const fs::path& new_program, const fs::path& folder,
                                                     std::string_view base_name, const CopyInto& copy) {
-    const platform::TempFileSpec spec{fmt::format(".{}-space-", base_name), "", 6};
+    const platform::TempFileSpec spec{space_trial_prefix(base_name), "", 6};
     // Each trial file removes itself when dropped: the second goes first, and
     // a failed copy takes its own file and the earlier one with it.
-    std::vector<platform::TempFile> trials;
+    std::vector<HeldFile> trials;
     trials.reserve(2);
     for (int i = 0; i < 2; ++i) {
-        auto trial = platform::create_temp_file(spec, folder);
+        auto trial = create_held_file(spec, folder);
         if (!trial) return std::unexpected(UpdateError{UpdateError::Io{std::move(trial.error())}});
         trials.push_back(std::move(*trial));
-        if (auto copied = copy(new_program, trials.back().fd()); !copied)
+        if (auto copied = copy(new_program, trials.back().file.fd()); !copied)
             return std::unexpected(UpdateError{UpdateError::Io{std::move(copied.error())}});
     }
     while (!trials.empty()) trials.pop_back();
@@ -108,8 +126,15 @@ std::expected<void, UpdateError> probe_new_binary(const fs::path& new_program, c
     fs::path absolute = fs::absolute(new_program, ignored);
     if (absolute.empty()) absolute = new_program.is_absolute() ? new_program : fs::path(".") / new_program;
     const std::vector<std::string> argv{absolute.string(), "--version"};
-    auto child = platform::start_piped_process(argv);
+    // In a group of its own, ended on every way out, so that nothing the new
+    // program starts outlives its trial.
+    auto child = platform::start_piped_process(argv, {.new_group = true});
     if (!child) return std::unexpected(binary("it does not start here: " + child.error()));
+    struct GroupEnd {
+        pid_t group;
+        platform::CleanupOnSignal on_signal = platform::CleanupOnSignal::process_group(group);
+        ~GroupEnd() { platform::end_process_group(group); }
+    } group_end{child->pid};
 
     // The output is read while the program runs, so that one printing more
     // than a pipe holds still ends; only the first 4096 bytes are kept.
@@ -128,7 +153,7 @@ std::expected<void, UpdateError> probe_new_binary(const fs::path& new_program, c
             break;
         }
         if (std::chrono::duration_cast<std::chrono::seconds>(clock.now() - started) >= probe_limit) {
-            (void)platform::terminate_process(child->pid);
+            platform::end_process_group(child->pid);
             ::close(child->output);
             (void)platform::wait_process(child->pid);
             return std::unexpected(binary("it did not answer `--version`"));
@@ -156,14 +181,15 @@ namespace {
 std::expected<void, platform::IoError> rename_into_place(const fs::path& new_program, const fs::path& executable) {
     fs::path folder = executable.parent_path();
     if (folder.empty()) folder = ".";
-    auto sibling = platform::create_temp_file({"." + executable.filename().string() + "-new-", "", 6}, folder);
-    if (!sibling) return std::unexpected(std::move(sibling.error()));
-    if (auto copied = copy_file_into(new_program, sibling->fd()); !copied) return std::unexpected(copied.error());
+    auto held = create_held_file({new_copy_prefix(executable.filename().string()), "", 6}, folder);
+    if (!held) return std::unexpected(std::move(held.error()));
+    platform::TempFile& sibling = held->file;
+    if (auto copied = copy_file_into(new_program, sibling.fd()); !copied) return std::unexpected(copied.error());
     struct stat old;
     const mode_t mode = ::stat(executable.c_str(), &old) == 0 ? (old.st_mode & 0777) | 0100 : 0755;
-    if (::fchmod(sibling->fd(), mode) != 0 || ::fsync(sibling->fd()) != 0) return std::unexpected(system_error(errno));
-    if (::rename(sibling->path().c_str(), executable.c_str()) != 0) return std::unexpected(system_error(errno));
-    sibling->release();
+    if (::fchmod(sibling.fd(), mode) != 0 || ::fsync(sibling.fd()) != 0) return std::unexpected(system_error(errno));
+    if (::rename(sibling.path().c_str(), executable.c_str()) != 0) return std::unexpected(system_error(errno));
+    sibling.release();
     return {};
 }
 

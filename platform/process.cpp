@@ -94,6 +94,10 @@ std::expected<pid_t, std::string> spawn(const char* program, std::span<const std
     if (failed == 0) failed = ::posix_spawnattr_setsigdefault(&setup.attributes, &ours);
     short flags = POSIX_SPAWN_SETSIGDEF;
     if (options.new_session) flags |= POSIX_SPAWN_SETSID;
+    if (options.new_group && !options.new_session) {
+        flags |= POSIX_SPAWN_SETPGROUP;
+        if (failed == 0) failed = ::posix_spawnattr_setpgroup(&setup.attributes, 0);
+    }
     if (failed == 0) failed = ::posix_spawnattr_setflags(&setup.attributes, flags);
     if (failed != 0) return std::unexpected(system_text(failed));
 
@@ -125,7 +129,7 @@ std::expected<std::pair<int, int>, std::string> open_read_pipe() {
 
 /// Starts a child with the asked output streams on pipes.
 std::expected<ProcessWithOutput, std::string> spawn_piped(const char* program, std::span<const std::string> argv,
-                                                          OutputPipes pipes, bool search_path) {
+                                                          OutputPipes pipes, bool search_path, bool new_group = false) {
     ProcessWithOutput child;
     ChildStreams streams;
     const auto fail = [&child, &streams](std::string why) {
@@ -145,7 +149,7 @@ std::expected<ProcessWithOutput, std::string> spawn_piped(const char* program, s
         std::tie(child.errors, streams.errors) = *ends;
     }
     // With neither piped, the child's streams still go to /dev/null.
-    auto pid = spawn(program, argv, {.null_stdio = true}, streams, search_path);
+    auto pid = spawn(program, argv, {.null_stdio = true, .new_group = new_group}, streams, search_path);
     if (!pid) return fail(std::move(pid.error()));
     if (streams.output >= 0) ::close(streams.output);
     if (streams.errors >= 0) ::close(streams.errors);
@@ -165,9 +169,10 @@ std::expected<pid_t, std::string> start_process(std::span<const std::string> arg
     return spawn_on_path(argv, options, {});
 }
 
-std::expected<ProcessWithOutput, std::string> start_piped_process(std::span<const std::string> argv) {
+std::expected<ProcessWithOutput, std::string> start_piped_process(std::span<const std::string> argv,
+                                                                  const ProcessOptions& options) {
     if (argv.empty()) return std::unexpected(system_text(ENOENT));
-    return spawn_piped(argv.front().c_str(), argv, {.output = true, .errors = false}, true);
+    return spawn_piped(argv.front().c_str(), argv, {.output = true, .errors = false}, true, options.new_group);
 }
 
 std::expected<ProcessWithOutput, std::string> start_program(const std::string& program,
@@ -248,6 +253,11 @@ void kill_and_reap(pid_t pid) {
     if (pid <= 0) return;
     ::kill(pid, SIGKILL);
     (void)wait_process(pid);
+}
+
+void end_process_group(pid_t group) noexcept {
+    // Never 0 or 1 or below: those would reach our own group or every process.
+    if (group > 1) ::kill(-group, SIGKILL);
 }
 
 bool drain_pipe(int fd, std::string& kept, std::size_t keep) {

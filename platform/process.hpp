@@ -20,6 +20,9 @@ struct ProcessOptions {
     bool null_stdio = false;
     /// In a session of its own, so our terminal's signals do not reach it.
     bool new_session = false;
+    /// In a process group of its own whose id is the child's, so that
+    /// `end_process_group` ends it together with whatever it started.
+    bool new_group = false;
 };
 
 /// How a child program ended.
@@ -73,8 +76,10 @@ struct OutputPipes {
     bool errors = false;
 };
 
-/// `start_process` with the child's standard output on a pipe.
-std::expected<ProcessWithOutput, std::string> start_piped_process(std::span<const std::string> argv);
+/// `start_process` with the child's standard output on a pipe (its other
+/// streams on /dev/null); of `options` only `new_group` counts.
+std::expected<ProcessWithOutput, std::string> start_piped_process(std::span<const std::string> argv,
+                                                                  const ProcessOptions& options = {});
 
 /// Starts the program at `program` itself, never looked up on PATH, with
 /// `argv` as its arguments (`argv[0]` is what the child sees as its name).
@@ -95,6 +100,12 @@ std::expected<void, std::string> terminate_process(pid_t pid);
 /// Kills a started child (SIGKILL, which it cannot ignore) and waits until it
 /// is gone, so that nothing is left running.
 void kill_and_reap(pid_t pid);
+
+/// Kills (SIGKILL) every process left in the group of a child started with
+/// `new_group`, whose id is the child's. Safe once the child itself was
+/// reaped: the system gives no new process that id while the group has a
+/// member. A group already empty is no error.
+void end_process_group(pid_t group) noexcept;
 
 /// Reads what the non-blocking `fd` holds now, until it would block or ends,
 /// appending to `kept` while it holds fewer than `keep` bytes and dropping

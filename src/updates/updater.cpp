@@ -10,6 +10,7 @@
 #include "platform/executable.hpp"
 #include "platform/known_folders.hpp"
 #include "platform/process.hpp"
+#include "platform/signal_cleanup.hpp"
 #include "src/api/base_url.hpp"
 #include "src/config/values.hpp"
 #include "l10n/builtin_defaults.hpp"
@@ -68,7 +69,7 @@ pavek::UpdateMode update_mode(const Settings& settings) {
 
 void refresh_skills_after_update() { refresh_skills_after_update(platform::running_executable()); }
 
-void refresh_skills_after_update(const std::optional<std::filesystem::path>& executable) {
+void refresh_skills_after_update(const std::optional<std::filesystem::path>& executable, platform::Clock& clock) {
     if (!executable) return;
     std::string path = executable->string();
     // After the update renamed the new program over the old one, the system
@@ -80,7 +81,12 @@ void refresh_skills_after_update(const std::optional<std::filesystem::path>& exe
         if (std::filesystem::exists(shortened, error)) path = std::move(shortened);
     }
     const std::array<std::string, 3> argv{path, "setup", "--refresh"};
-    (void)platform::run_process(argv, {.null_stdio = true});
+    auto started = platform::start_process(argv, {.null_stdio = true, .new_group = true});
+    if (!started) return;
+    const auto on_signal = platform::CleanupOnSignal::process_group(*started);
+    platform::ProcessWithOutput child{.pid = *started};
+    (void)platform::wait_bounded(child, clock, {.limit = kRefreshLimit, .poll = std::chrono::milliseconds(20)});
+    platform::end_process_group(*started);
 }
 
 }  // namespace tessarin::updates

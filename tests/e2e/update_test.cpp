@@ -8,7 +8,14 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "platform/process.hpp"
 #include "tests/e2e/e2e_util.hpp"
 #include "tests/fake_service/service.hpp"
 #include "tests/support/needs.hpp"
@@ -41,6 +48,13 @@ protected:
 
     fs::path record_path() const { return box_.root / ".tessarin" / "install.json"; }
 
+    /// The shell command that runs the copy with `args` and `env` before it.
+    std::string copy_command(const std::string& args, const std::string& env) const {
+        return "env -i PATH=\"$PATH\" HOME='" + box_.root.string() + "' TESSARIN_CONFIG_DIR='" + box_.config.string() +
+               "' TMPDIR='" + (box_.root / "tmp").string() + "' TESSARIN_API_URL=" + service_.base_url() +
+               " TESSARIN_ALLOW_HTTP=1 " + env + " '" + program_.string() + "' " + args;
+    }
+
     /// Runs the copy with `args`; `input` is stdin, and `terminal` puts it on
     /// a pseudo-terminal (both streams then in `out`).
     Result update(const std::string& args, const std::optional<std::string>& input = {}, bool terminal = false) const {
@@ -52,10 +66,7 @@ protected:
                     bool terminal = false) const {
         const fs::path in = box_.root / "in", out = box_.root / "out", err = box_.root / "err";
         std::ofstream(in, std::ios::binary) << input.value_or("");
-        std::string cmd = "env -i PATH=\"$PATH\" HOME='" + box_.root.string() + "' TESSARIN_CONFIG_DIR='" +
-                          box_.config.string() + "' TMPDIR='" + (box_.root / "tmp").string() +
-                          "' TESSARIN_API_URL=" + service_.base_url() + " TESSARIN_ALLOW_HTTP=1 " + env + " '" +
-                          program_.string() + "' " + args;
+        std::string cmd = copy_command(args, env);
         if (terminal) {
             std::ofstream(box_.root / "cmd.sh") << cmd << "\n";
             cmd = "script -qec 'sh " + (box_.root / "cmd.sh").string() + "' /dev/null <'" +
@@ -231,6 +242,70 @@ TEST_F(UpdateCommand, AsksAtATerminal) {
     EXPECT_TRUE(service_.requests().empty());
 }
 
+// Ctrl-C, a supervisor's SIGTERM or a SIGKILL in the middle of the download:
+// the old program stays whole, and its temporary folder goes at once or, when
+// the signal gave no chance, with the next update.
+TEST_F(UpdateCommand, AnUpdateCutShortLeavesNothingForGood) {
+    const std::string archive = "/cli/v0.2.0/" + tessarin::fake::release_archive_name();
+    const fs::path tmp = box_.root / "tmp";
+    for (const int signal : {SIGINT, SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(signal);
+        install_copy(box_.root / "bin", "script");
+        Answer stalled = Answer::json(200, "");
+        stalled.delay = std::chrono::seconds(60);  // interrupted when the service stops
+        service_.plan("GET", archive, stalled);
+        const std::size_t asked = service_.count("GET", archive);
+        const std::vector<std::string> argv{
+            "sh", "-c", "exec " + copy_command("update -y", "TESSARIN_UPDATE=off") + " </dev/null >/dev/null 2>&1"};
+        const auto pid = tessarin::platform::start_process(argv);
+        ASSERT_TRUE(pid) << pid.error();
+        for (int i = 0; i < 10000 && service_.count("GET", archive) == asked; ++i) ::usleep(1000);
+        ASSERT_GT(service_.count("GET", archive), asked) << "the download never started";
+        EXPECT_FALSE(fs::is_empty(tmp)) << "no temporary folder during the download";
+        ::kill(*pid, signal);
+        const auto ended = tessarin::platform::wait_process(*pid);
+        ASSERT_TRUE(ended);
+        EXPECT_TRUE(ended->signaled && ended->code == signal) << ended->describe();
+        EXPECT_THAT(installed_version(), testing::StartsWith("tessarin 0.1.1 ("));
+        EXPECT_EQ(fs::is_empty(tmp), signal != SIGKILL);
+    }
+    // The next update takes away what the killed one left (the fixture checks the folder).
+    const Result r = update("update -y");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(installed_version(), "tessarin 0.2.0\n");
+}
+
+TEST_F(UpdateCommand, LeftoversOfEarlierUpdatesGoAndNothingElse) {
+    const fs::path bin = box_.root / "bin";
+    const fs::path tmp = box_.root / "tmp";
+    fs::create_directories(tmp / "tessarin-update-Qw12Er");
+    std::ofstream(tmp / "tessarin-update-Qw12Er" / "tessarin") << "half an archive";
+    const std::vector<fs::path> stale{bin / ".tessarin-space-Ab12Cd", bin / ".tessarin-new-Xy34Zw"};
+    for (const auto& path : stale) std::ofstream(path) << "a program-sized copy";
+    // Not an earlier update's: other names, a link, and one that a running update holds.
+    std::ofstream(bin / "target") << "someone's file";
+    const std::vector<fs::path> kept{bin / ".tessarin-space-toolong7", bin / ".tessarin-new-",
+                                     bin / "tessarin-update-Zx98Cv",   bin / ".tessarin-new-Lnk123",
+                                     bin / ".tessarin-space-Held01",   bin / "target"};
+    for (const auto& path : kept) {
+        if (path.filename() == ".tessarin-new-Lnk123")
+            fs::create_symlink(bin / "target", path);
+        else if (!fs::exists(path))
+            std::ofstream(path) << "kept";
+    }
+    const int held = ::open((bin / ".tessarin-space-Held01").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+
+    const Result r = update("update -y");
+    ::close(held);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(installed_version(), "tessarin 0.2.0\n");
+    for (const auto& path : stale) EXPECT_FALSE(fs::exists(path)) << path;
+    for (const auto& path : kept) EXPECT_TRUE(fs::exists(fs::symlink_status(path))) << path;
+    EXPECT_EQ(tessarin_e2e::slurp(bin / "target"), "someone's file");
+}
+
 /// The check around other commands, with the same installed copy.
 class UpdateAroundRuns : public UpdateCommand {
 protected:
@@ -324,8 +399,11 @@ TEST_F(UpdateAroundRuns, ATooOldClientIsToldHowToUpgrade) {
         const Result r = whoami(c.env, false);
         EXPECT_EQ(r.code, 6) << c.name << r.err;
         EXPECT_THAT(r.err, HasSubstr(c.hint)) << c.name;
+        // Updated once: the check's notice at the end does not start another.
+        EXPECT_THAT(r.err, testing::Not(HasSubstr("automatic update failed"))) << c.name;
     }
     EXPECT_EQ(installed_version(), "tessarin 0.2.0\n");
+    EXPECT_EQ(service_.count("GET", "/cli/v0.2.0/" + tessarin::fake::release_archive_name()), 1u);
 }
 
 }  // namespace

@@ -8,13 +8,17 @@
 #include <string>
 #include <vector>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include "platform/process.hpp"
 #include "platform/read_file.hpp"
+#include "tests/support/child_watch.hpp"
 
 namespace pavek {
 namespace {
+
+namespace testing_support = tessarin::testing_support;
 
 namespace fs = std::filesystem;
 namespace platform = tessarin::platform;
@@ -113,6 +117,42 @@ TEST_F(TrialFolder, AProgramThatNeverEndsIsKilledAfterTenSeconds) {
     EXPECT_EQ(update_error_text(result.error()), "the downloaded binary cannot be used: it did not answer `--version`");
     EXPECT_GE(clock.now() - start, std::chrono::seconds(10));
     EXPECT_LT(clock.now() - start, std::chrono::seconds(10) + std::chrono::milliseconds(40));
+}
+
+TEST_F(TrialFolder, NothingTheTrialStartsOutlivesIt) {
+    struct Case {
+        const char* last;  // after a child that would sleep for long is started
+        const char* detail;
+    };
+    const Case cases[] = {
+        {"echo tessarin 0.2.0", ""},
+        {"echo tessarin 0.2.0; exit 3", "`--version` ended with exit code: 3"},
+        {"exec sleep 1000", "it did not answer `--version`"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.last);
+        const fs::path pid_file = folder_ / ("child-" + std::to_string(n));
+        const std::string script = "sleep 1000 >/dev/null 2>&1 &\necho $! > '" + pid_file.string() + ".new' && mv '" +
+                                   pid_file.string() + ".new' '" + pid_file.string() + "'\n" + std::string(c.last);
+        // A program that hangs meets the limit at once, once it has started its child.
+        testing_support::ClockAfterStart after_start(pid_file);
+        platform::Clock& clock = std::string_view(c.last).starts_with("exec") ? after_start : platform::real_clock();
+        const auto result =
+            probe_new_binary(fake_program("starter-" + std::to_string(n++), script), probe_version("0.2.0"), clock);
+        if (*c.detail == '\0') {
+            EXPECT_TRUE(result.has_value()) << update_error_text(result.error());
+        } else {
+            ASSERT_FALSE(result.has_value());
+            EXPECT_EQ(update_error_text(result.error()),
+                      std::string("the downloaded binary cannot be used: ") + c.detail);
+        }
+        const pid_t started = testing_support::pid_in(pid_file);
+        ASSERT_GT(started, 0);
+        const bool gone = testing_support::process_gone(started);
+        EXPECT_TRUE(gone) << "the trial's child " << started << " still runs";
+        if (!gone) ::kill(started, SIGKILL);
+    }
 }
 
 TEST_F(TrialFolder, TheSpaceCheckHoldsTwoCopiesAtOnceAndLeavesNoneBehind) {

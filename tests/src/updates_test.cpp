@@ -5,8 +5,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +18,7 @@
 #include "src/session/settings.hpp"
 #include "src/updates/messages.hpp"
 #include "src/updates/updater.hpp"
+#include "tests/support/child_watch.hpp"
 
 namespace tessarin::updates {
 namespace {
@@ -223,6 +226,38 @@ TEST_F(RefreshAfterUpdate, DeletedPathStandsForTheFileThatReplacedIt) {
     refresh_skills_after_update(fs::path((dir_ / "gone").string() + " (deleted)"));  // nothing to run: ignored
     refresh_skills_after_update(std::nullopt);
     EXPECT_FALSE(fs::exists(dir_ / "seen"));
+}
+
+TEST_F(RefreshAfterUpdate, AHangingRefreshIsEndedWithWhatItStarted) {
+    struct Case {
+        std::string name;
+        std::string last;  // after a child that would sleep for long is started
+    };
+    const Case cases[] = {
+        {"ends at once", "exit 0"},
+        {"never ends", "exec sleep 1000"},
+    };
+    for (const auto& c : cases) {
+        const fs::path pid_file = dir_ / (c.name + ".pid");
+        const fs::path program = dir_ / "tessarin";
+        std::ofstream(program) << "#!/bin/sh\nsleep 1000 >/dev/null 2>&1 &\necho $$ $! > '" << pid_file.string()
+                               << ".new' && mv '" << pid_file.string() << ".new' '" << pid_file.string() << "'\n"
+                               << c.last << "\n";
+        fs::permissions(program, fs::perms::owner_all);
+        testing_support::ClockAfterStart clock(pid_file);
+        const auto started = clock.now();
+        refresh_skills_after_update(program, clock);
+        EXPECT_LE(clock.now() - started, kRefreshLimit + std::chrono::milliseconds(40)) << c.name;
+        std::istringstream pids(platform::read_file(pid_file).value_or(""));
+        pid_t refresh = 0, child = 0;
+        pids >> refresh >> child;
+        ASSERT_GT(child, 0) << c.name;
+        for (const pid_t pid : {refresh, child}) {
+            const bool gone = testing_support::process_gone(pid);
+            EXPECT_TRUE(gone) << c.name << ": " << pid << " still runs";
+            if (!gone) ::kill(pid, SIGKILL);
+        }
+    }
 }
 
 }  // namespace
