@@ -9,6 +9,7 @@
 
 #include "assist/render/indexed_lists.hpp"
 #include "assist/render/query_text.hpp"
+#include "platform/secret_mask.hpp"
 #include "protocol/json_copy.hpp"
 #include "protocol/json_writer.hpp"
 #include "protocol/response_codec.hpp"
@@ -64,9 +65,9 @@ BENCHMARK(BM_LargeAnswerText)->Arg(250)->Arg(1000)->Arg(4000)->Unit(benchmark::k
 
 void BM_LargeAnswerJson(benchmark::State& state) {
     const std::string body = wordy_body(static_cast<int>(state.range(0)));
-    const protocol::JsonStringMap mask = [](std::string_view text) {
-        return protocol::mask_secret_text(text, "tsk_secret");
-    };
+    // As the program masks: the search built once for every string.
+    const platform::SecretMask secret("tsk_secret");
+    const protocol::JsonStringMap mask = [&secret](std::string_view text) { return secret(text); };
     for (auto _ : state) {
         std::string text = body;
         auto indexed = protocol::read_indexed_answer(text, false);

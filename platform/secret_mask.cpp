@@ -24,8 +24,9 @@ constexpr std::size_t kMaxGap = 4096;
 /// occurrence: fewer are too likely to stand in a text by chance.
 constexpr std::size_t kLeastRun = 12;
 
-/// From this many bytes on, a text is searched with a whole table of
-/// followers: setting it up costs what the search saves on about as many.
+/// From this many bytes on, a text masked on its own is searched with a
+/// whole table of followers: setting it up costs what the search saves on
+/// about as many. A `SecretMask` has it for every text.
 constexpr std::size_t kLongText = 512;
 
 /// The most digits of a character reference ("&#0095;") that are read.
@@ -216,10 +217,6 @@ constexpr bool test_bit(const std::array<std::uint64_t, W>& bits, std::size_t i)
     return ((bits[i >> 6] >> (i & 63)) & 1) != 0;
 }
 
-/// What is known of the secret before a text is searched: the mask, the
-/// bytes it holds and which of them follow which, so that the common place
-/// (a character of the secret followed by one that does not follow it
-/// there) is settled by two lookups.
 /// The bit of a byte that may follow another in an occurrence: what
 /// shows, on one of 63 bits (Fibonacci hashing spreads neighbouring bytes);
 /// all else on the last bit, which every byte of the secret has, for what
@@ -234,15 +231,18 @@ constexpr std::array<std::uint64_t, 256> kFollowerBit = [] {
     return bits;
 }();
 
+}  // namespace
+
 /// What is known of the secret before a text is searched: the mask, the
 /// bytes it holds and which of them follow which, so that the common place
 /// (a character of the secret followed by one that never follows it there)
 /// is settled by two lookups.
-class Needle {
+class SecretSearch {
 public:
-    /// For a long text (`long_text`) every byte gets its followers, none
-    /// for most: the search then needs no test of which bytes start.
-    Needle(std::string_view secret, bool long_text)
+    /// For many texts or a long one (`long_text`) every byte gets its
+    /// followers, none for most: the search then needs no test of which
+    /// bytes start.
+    SecretSearch(std::string_view secret, bool long_text)
         : secret(secret),
           mask(secret_mask(secret)),
           least(std::min(secret.size(), SECRET_MASK_SHOWN + 1)),
@@ -257,6 +257,7 @@ public:
             const auto c = static_cast<unsigned char>(secret[i]);
             if (!test_bit(starts_, c)) {
                 set_bit(starts_, c);
+                set_bit(held_, c);
                 followers_[c] = start;
             }
             if (i + 1 < secret.size()) followers_[c] |= kFollowerBit[static_cast<unsigned char>(secret[i + 1])];
@@ -267,7 +268,7 @@ public:
         }
     }
 
-    bool holds(int b) const { return b >= 0 && b < 256 && secret.find(static_cast<char>(b)) != std::string_view::npos; }
+    bool holds(int b) const { return b >= 0 && b < 256 && test_bit(held_, static_cast<std::size_t>(b)); }
 
     /// The first place from `from` on where an occurrence may start: a byte
     /// of the secret, or what may encode one. A byte of the secret followed
@@ -316,10 +317,14 @@ private:
     }
 
     Bits<256> starts_{};
+    /// The bytes of the secret itself.
+    Bits<256> held_{};
     bool whole_ = false;
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): written for the bytes that start, read for those alone
     std::array<std::uint64_t, 256> followers_;
 };
+
+namespace {
 
 /// The longest run of the secret's characters from its `first`-th on, where
 /// the text's unit before `at` was that character: where it ends, how many
@@ -336,7 +341,7 @@ struct Run {
 /// two of its characters are in, one character that does (a key cut in two
 /// by it shows neither half). A character of the run is itself, or escaped
 /// or encoded.
-Run run_from(const Needle& needle, std::string_view text, std::size_t at, std::size_t first, bool final) {
+Run run_from(const SecretSearch& needle, std::string_view text, std::size_t at, std::size_t first, bool final) {
     const std::string_view secret = needle.secret;
     Run run{at, 1, false, false};
     std::size_t i = at;
@@ -408,7 +413,7 @@ struct Found {
 /// longer than the mask shows, or one of 12 or more from anywhere in it.
 /// Of the runs that start there, the first that runs to the secret's end,
 /// else the one that reaches farthest.
-Found occurrence_at(const Needle& needle, std::string_view text, std::size_t at, bool final, bool at_cut) {
+Found occurrence_at(const SecretSearch& needle, std::string_view text, std::size_t at, bool final, bool at_cut) {
     const std::string_view secret = needle.secret;
     Found best;
     const auto try_from = [&](int byte, std::size_t after) {
@@ -442,7 +447,7 @@ struct Next {
     bool more = false;
 };
 
-Next next_occurrence(const Needle& needle, std::string_view text, std::size_t from, bool final, bool at_cut) {
+Next next_occurrence(const SecretSearch& needle, std::string_view text, std::size_t from, bool final, bool at_cut) {
     // One character at the end of a text is an occurrence only of a secret of one, or at a cut of a short one.
     const bool lone = needle.least < 2 || (at_cut && needle.shown == 0);
     for (std::size_t at = needle.next_start(text, from, final, lone); at < text.size();
@@ -463,7 +468,8 @@ Next next_occurrence(const Needle& needle, std::string_view text, std::size_t fr
 /// at the first place where the text ends before an occurrence is settled,
 /// and returns it; else returns the text's size. With `at_cut`, a run the
 /// end of the text cut is masked once it shows more than the mask.
-std::size_t mask_occurrences(std::string_view text, const Needle& needle, bool final, bool at_cut, std::string& out) {
+std::size_t mask_occurrences(std::string_view text, const SecretSearch& needle, bool final, bool at_cut,
+                             std::string& out) {
     std::size_t copied = 0;
     while (true) {
         const Next next = next_occurrence(needle, text, copied, final, at_cut);
@@ -475,53 +481,71 @@ std::size_t mask_occurrences(std::string_view text, const Needle& needle, bool f
     }
 }
 
-}  // namespace
-
-std::string mask_secret(std::string_view text, std::string_view secret) {
-    if (secret.empty()) return std::string(text);
+std::string masked(std::string_view text, const SecretSearch& search, bool at_cut) {
+    // An occurrence holds at least that many characters, each a byte or more.
+    if (!at_cut && text.size() < search.least) return std::string(text);
     std::string out;
     out.reserve(text.size());
-    mask_occurrences(text, Needle(secret, text.size() >= kLongText), true, false, out);
+    mask_occurrences(text, search, true, at_cut, out);
     return out;
 }
 
+void masked_in_place(std::string& text, const SecretSearch& search) {
+    if (text.size() < search.least || next_occurrence(search, text, 0, true, false).begin == text.size()) return;
+    text = masked(text, search, false);
+}
+
+}  // namespace
+
+SecretMask::SecretMask(std::string_view secret) {
+    if (!secret.empty()) search_ = std::make_shared<const SecretSearch>(secret, true);
+}
+
+std::string SecretMask::operator()(std::string_view text) const {
+    return search_ ? masked(text, *search_, false) : std::string(text);
+}
+
+void SecretMask::in_place(std::string& text) const {
+    if (search_) masked_in_place(text, *search_);
+}
+
+std::string SecretMask::at_cut(std::string_view text) const {
+    return search_ ? masked(text, *search_, true) : std::string(text);
+}
+
+std::string mask_secret(std::string_view text, std::string_view secret) {
+    if (secret.empty()) return std::string(text);
+    return masked(text, SecretSearch(secret, text.size() >= kLongText), false);
+}
+
 void mask_secret_in_place(std::string& text, std::string_view secret) {
-    if (secret.empty()) return;
-    const Needle needle(secret, text.size() >= kLongText);
-    if (next_occurrence(needle, text, 0, true, false).begin == text.size()) return;
-    std::string out;
-    out.reserve(text.size());
-    mask_occurrences(text, needle, true, false, out);
-    text = std::move(out);
+    if (!secret.empty()) masked_in_place(text, SecretSearch(secret, text.size() >= kLongText));
 }
 
 std::string mask_secret_at_cut(std::string_view text, std::string_view secret) {
     if (secret.empty()) return std::string(text);
-    std::string out;
-    out.reserve(text.size());
-    mask_occurrences(text, Needle(secret, text.size() >= kLongText), true, true, out);
-    return out;
+    return masked(text, SecretSearch(secret, text.size() >= kLongText), true);
 }
 
 std::string StreamMask::push(std::string_view piece) {
-    if (secret_.empty()) return std::string(piece);
-    const Needle needle(secret_, held_.size() + piece.size() >= kLongText);
+    if (mask_.empty()) return std::string(piece);
+    const SecretSearch& search = *mask_.search_;
     std::string out;
     if (held_.empty()) {
         // Nothing held back: the piece is read where it stands, and only what
         // may begin an occurrence is kept.
-        const std::size_t settled = mask_occurrences(piece, needle, false, false, out);
+        const std::size_t settled = mask_occurrences(piece, search, false, false, out);
         held_.assign(piece.substr(settled));
         return out;
     }
     held_ += piece;
-    const std::size_t settled = mask_occurrences(held_, needle, false, false, out);
+    const std::size_t settled = mask_occurrences(held_, search, false, false, out);
     held_.erase(0, settled);
     return out;
 }
 
 std::string StreamMask::finish() {
-    std::string out = mask_secret(held_, secret_);
+    std::string out = mask_(held_);
     held_.clear();
     return out;
 }

@@ -4,8 +4,10 @@
 // short, split by what does not show, or arriving in pieces.
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace tessarin::platform {
 
@@ -36,7 +38,8 @@ std::string secret_mask(std::string_view secret);
 /// answer, printed as it came, as well as in its text once cleaned. Mask
 /// before cleaning: a cleaned text keeps the visible rest of a sequence
 /// ("[0m") and is no longer seen as split by it. Linear in the text; nothing
-/// is copied twice.
+/// is copied twice. The search is built for this one text: what masks many
+/// texts builds a `SecretMask` once.
 std::string mask_secret(std::string_view text, std::string_view secret);
 
 /// `mask_secret` in place; the text is rebuilt only when it holds the secret.
@@ -49,6 +52,31 @@ void mask_secret_in_place(std::string& text, std::string_view secret);
 /// any of it).
 std::string mask_secret_at_cut(std::string_view text, std::string_view secret);
 
+class SecretSearch;
+
+/// What `mask_secret` searches for one secret, built once and used for every
+/// text of a run: masking a text is then one pass over it with nothing set
+/// up for it. It borrows the secret, which must outlive it and its copies;
+/// copies share the search. An empty secret (or none) masks nothing.
+class SecretMask {
+public:
+    SecretMask() = default;
+    explicit SecretMask(std::string_view secret);
+
+    bool empty() const noexcept { return !search_; }
+
+    /// `mask_secret(text, secret)`.
+    std::string operator()(std::string_view text) const;
+    /// `mask_secret_in_place(text, secret)`.
+    void in_place(std::string& text) const;
+    /// `mask_secret_at_cut(text, secret)`.
+    std::string at_cut(std::string_view text) const;
+
+private:
+    friend class StreamMask;
+    std::shared_ptr<const SecretSearch> search_;
+};
+
 /// `mask_secret` over a text that arrives in pieces (an answer streamed as
 /// it is written): what `push` and `finish` return, joined, is
 /// `mask_secret` of the pieces joined, so a secret cut between two pieces is
@@ -58,7 +86,8 @@ std::string mask_secret_at_cut(std::string_view text, std::string_view secret);
 class StreamMask {
 public:
     StreamMask() = default;
-    explicit StreamMask(std::string_view secret) : secret_(secret) {}
+    explicit StreamMask(std::string_view secret) : mask_(secret) {}
+    explicit StreamMask(SecretMask mask) : mask_(std::move(mask)) {}
 
     /// The masked text that is settled once `piece` is added.
     std::string push(std::string_view piece);
@@ -66,7 +95,7 @@ public:
     std::string finish();
 
 private:
-    std::string_view secret_{};
+    SecretMask mask_{};
     std::string held_{};
 };
 

@@ -17,8 +17,7 @@
 namespace tessarin::protocol {
 namespace {
 
-using platform::mask_secret;
-using platform::mask_secret_in_place;
+using platform::SecretMask;
 using platform::terminal_safe;
 using platform::terminal_safe_in_place;
 
@@ -37,21 +36,23 @@ struct is_text_map<std::map<std::string, T>> : std::true_type {};
 
 /// What a text of the answer becomes: terminal-safe, then the secret masked.
 struct Cleaner {
-    std::string_view secret;
+    const SecretMask& mask;
     bool clean = true;
 
     // Masked before it is cleaned: the cleaning leaves the visible rest of an
     // escape sequence ("[0m"), which would hide that it split the secret.
     std::string operator()(std::string_view text) const {
-        if (!clean) return mask_secret(text, secret);
-        if (secret.empty()) return terminal_safe(text);
-        return terminal_safe(mask_secret(text, secret));
+        if (!clean) return mask(text);
+        if (mask.empty()) return terminal_safe(text);
+        std::string masked = mask(text);
+        terminal_safe_in_place(masked);
+        return masked;
     }
 
     // The same in place: a text that needs nothing is not copied, so a
     // large answer is not held twice more while it is cleaned.
     void in_place(std::string& text) const {
-        mask_secret_in_place(text, secret);
+        mask.in_place(text);
         if (clean) terminal_safe_in_place(text);
     }
 };
@@ -135,12 +136,28 @@ void clean_value(JsonValue& value, const Cleaner& clean) {
     }
 }
 
+void mask_value(JsonValue& value, const SecretMask& mask) {
+    if (!mask.empty()) clean_value(value, Cleaner{mask, false});
+}
+
+void mask_value(JsonText& value, const SecretMask& mask) {
+    if (mask.empty()) return;
+    const JsonStringMap map = [&mask](std::string_view text) { return mask(text); };
+    std::string merged;
+    const std::string_view named = json_names_mapped(value.text(), map, merged);
+    value = JsonText::from_written(compact_json_copy(named, map));
+}
+
 }  // namespace
 
-void terminal_safe_value(JsonValue& value, std::string_view secret) { clean_value(value, Cleaner{secret}); }
+void terminal_safe_value(JsonValue& value, std::string_view secret) {
+    const SecretMask mask(secret);
+    clean_value(value, Cleaner{mask});
+}
 
 void terminal_safe_value(JsonText& value, std::string_view secret) {
-    const Cleaner clean{secret};
+    const SecretMask mask(secret);
+    const Cleaner clean{mask};
     const JsonStringMap map = [&clean](std::string_view text) { return clean(text); };
     // Names are cleaned (and merged) first, as the tree's cleaning does.
     std::string merged;
@@ -148,51 +165,62 @@ void terminal_safe_value(JsonText& value, std::string_view secret) {
     value = JsonText::from_written(compact_json_copy(named, map));
 }
 
-void mask_secret_value(JsonValue& value, std::string_view secret) {
-    if (secret.empty()) return;
-    clean_value(value, Cleaner{secret, false});
-}
+void mask_secret_value(JsonValue& value, std::string_view secret) { mask_value(value, SecretMask(secret)); }
 
-void mask_secret_value(JsonText& value, std::string_view secret) {
-    if (secret.empty()) return;
-    const JsonStringMap map = [secret](std::string_view text) { return mask_secret(text, secret); };
-    std::string merged;
-    const std::string_view named = json_names_mapped(value.text(), map, merged);
-    value = JsonText::from_written(compact_json_copy(named, map));
-}
+void mask_secret_value(JsonText& value, std::string_view secret) { mask_value(value, SecretMask(secret)); }
 
 void mask_secret_texts(QueryResponse& response, std::string_view secret) {
-    if (!secret.empty()) clean_texts(response, Cleaner{secret, false});
+    mask_secret_texts(response, SecretMask(secret));
+}
+
+void mask_secret_texts(QueryResponse& response, const SecretMask& mask) {
+    if (!mask.empty()) clean_texts(response, Cleaner{mask, false});
 }
 
 void mask_secret_texts(UsageNotice& notice, std::string_view secret) {
-    if (!secret.empty()) clean_texts(notice, Cleaner{secret, false});
+    const SecretMask mask(secret);
+    if (!mask.empty()) clean_texts(notice, Cleaner{mask, false});
 }
 
-void mask_secret_texts(ApiError& error, std::string_view secret) {
-    if (secret.empty()) return;
-    mask_secret_in_place(error.message, secret);
-    if (error.hint) mask_secret_in_place(*error.hint, secret);
-    if (error.details) mask_secret_value(*error.details, secret);
+void mask_secret_texts(ApiError& error, std::string_view secret) { mask_secret_texts(error, SecretMask(secret)); }
+
+void mask_secret_texts(ApiError& error, const SecretMask& mask) {
+    if (mask.empty()) return;
+    mask.in_place(error.message);
+    if (error.hint) mask.in_place(*error.hint);
+    if (error.details) mask_value(*error.details, mask);
 }
 
-void make_terminal_safe(QueryResponse& response, std::string_view secret) { clean_texts(response, Cleaner{secret}); }
+void make_terminal_safe(QueryResponse& response, std::string_view secret) {
+    const SecretMask mask(secret);
+    clean_texts(response, Cleaner{mask});
+}
 
-void make_terminal_safe(Step& step, std::string_view secret) { clean_texts(step, Cleaner{secret}); }
+void make_terminal_safe(Step& step, const SecretMask& mask) { clean_texts(step, Cleaner{mask}); }
+void make_terminal_safe(Rendered& rendered, const SecretMask& mask) { clean_texts(rendered, Cleaner{mask}); }
+void make_terminal_safe(Alternative& alternative, const SecretMask& mask) { clean_texts(alternative, Cleaner{mask}); }
+void make_terminal_safe(MethodRef& method, const SecretMask& mask) { clean_texts(method, Cleaner{mask}); }
+void make_terminal_safe(EngineMessage& message, const SecretMask& mask) { clean_texts(message, Cleaner{mask}); }
 
-void make_terminal_safe(Rendered& rendered, std::string_view secret) { clean_texts(rendered, Cleaner{secret}); }
-
+void make_terminal_safe(Step& step, std::string_view secret) { make_terminal_safe(step, SecretMask(secret)); }
+void make_terminal_safe(Rendered& rendered, std::string_view secret) {
+    make_terminal_safe(rendered, SecretMask(secret));
+}
 void make_terminal_safe(Alternative& alternative, std::string_view secret) {
-    clean_texts(alternative, Cleaner{secret});
+    make_terminal_safe(alternative, SecretMask(secret));
+}
+void make_terminal_safe(MethodRef& method, std::string_view secret) { make_terminal_safe(method, SecretMask(secret)); }
+void make_terminal_safe(EngineMessage& message, std::string_view secret) {
+    make_terminal_safe(message, SecretMask(secret));
 }
 
-void make_terminal_safe(MethodRef& method, std::string_view secret) { clean_texts(method, Cleaner{secret}); }
+std::string terminal_safe_text(std::string_view text, std::string_view secret) {
+    return terminal_safe_text(text, SecretMask(secret));
+}
 
-void make_terminal_safe(EngineMessage& message, std::string_view secret) { clean_texts(message, Cleaner{secret}); }
+std::string terminal_safe_text(std::string_view text, const SecretMask& mask) { return Cleaner{mask}(text); }
 
-std::string terminal_safe_text(std::string_view text, std::string_view secret) { return Cleaner{secret}(text); }
-
-std::string mask_secret_text(std::string_view text, std::string_view secret) { return Cleaner{secret, false}(text); }
+std::string mask_secret_text(std::string_view text, std::string_view secret) { return SecretMask(secret)(text); }
 
 QueryResponse terminal_safe_response(const QueryResponse& response, std::string_view secret) {
     QueryResponse copy = response;

@@ -9,6 +9,10 @@
 #include "protocol/json_value.hpp"
 #include "protocol/response.hpp"
 
+namespace tessarin::platform {
+class SecretMask;
+}
+
 namespace tessarin::protocol {
 
 /// Passes every text of `response` (results, TeX, rule and method ids,
@@ -28,8 +32,17 @@ void make_terminal_safe(Alternative& alternative, std::string_view secret = {});
 void make_terminal_safe(MethodRef& method, std::string_view secret = {});
 void make_terminal_safe(EngineMessage& message, std::string_view secret = {});
 
+/// The same with the secret's search built once, for the elements of a long
+/// list cleaned one at a time.
+void make_terminal_safe(Step& step, const platform::SecretMask& mask);
+void make_terminal_safe(Rendered& rendered, const platform::SecretMask& mask);
+void make_terminal_safe(Alternative& alternative, const platform::SecretMask& mask);
+void make_terminal_safe(MethodRef& method, const platform::SecretMask& mask);
+void make_terminal_safe(EngineMessage& message, const platform::SecretMask& mask);
+
 /// One text cleaned as `make_terminal_safe` cleans each text.
 std::string terminal_safe_text(std::string_view text, std::string_view secret = {});
+std::string terminal_safe_text(std::string_view text, const platform::SecretMask& mask);
 
 /// One text masked as `mask_secret_value` masks each string.
 std::string mask_secret_text(std::string_view text, std::string_view secret);
@@ -55,8 +68,11 @@ void mask_secret_value(JsonText& value, std::string_view secret);
 /// and changes nothing else (`mask_secret`): the texts as the service sent
 /// them but for the secret, for JSON output, and ready to be cleaned for text.
 void mask_secret_texts(QueryResponse& response, std::string_view secret);
+/// The same with the secret's search built once, for many records.
+void mask_secret_texts(QueryResponse& response, const platform::SecretMask& mask);
 void mask_secret_texts(UsageNotice& notice, std::string_view secret);
 /// Its message, hint and every string and member name of its details.
 void mask_secret_texts(ApiError& error, std::string_view secret);
+void mask_secret_texts(ApiError& error, const platform::SecretMask& mask);
 
 }  // namespace tessarin::protocol

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "assist/render/steps.hpp"
+#include "platform/secret_mask.hpp"
 #include "protocol/answer_index.hpp"
 
 namespace tessarin::assist {
@@ -18,8 +19,8 @@ namespace tessarin::assist {
 /// again and cleaned when it is shown.
 class IndexedBinds final : public BindSource {
 public:
-    IndexedBinds(const protocol::AnswerIndex& index, const protocol::BindIndex& binds, std::string_view secret)
-        : index_(index), binds_(binds), secret_(secret) {}
+    IndexedBinds(const protocol::AnswerIndex& index, const protocol::BindIndex& binds, const platform::SecretMask& mask)
+        : index_(index), binds_(binds), mask_(mask) {}
 
     bool empty() const override { return binds_.empty(); }
     const protocol::Rendered* find(std::string_view name) const override;
@@ -28,7 +29,7 @@ public:
 private:
     const protocol::AnswerIndex& index_;
     const protocol::BindIndex& binds_;
-    std::string_view secret_;
+    const platform::SecretMask& mask_;
     mutable protocol::Rendered current_;
 };
 
@@ -37,8 +38,8 @@ class IndexedSteps final : public StepSource {
 public:
     /// `rules` holds the list's rules, cleaned; all outlive the source.
     IndexedSteps(const protocol::AnswerIndex& index, const std::vector<protocol::IndexedStep>& steps,
-                 const std::vector<std::string>& rules, std::string_view secret)
-        : index_(index), steps_(steps), rules_(rules), secret_(secret), binds_view_(index, binds_, secret) {}
+                 const std::vector<std::string>& rules, const platform::SecretMask& mask)
+        : index_(index), steps_(steps), rules_(rules), mask_(mask), binds_view_(index, binds_, mask) {}
 
     std::size_t size() const override { return steps_.size(); }
     std::uint32_t id(std::size_t i) const override { return steps_[i].id; }
@@ -53,7 +54,7 @@ private:
     const protocol::AnswerIndex& index_;
     const std::vector<protocol::IndexedStep>& steps_;
     const std::vector<std::string>& rules_;
-    std::string_view secret_;
+    const platform::SecretMask& mask_;
     mutable protocol::Step current_;
     // The shown step's bindings, names cleaned: a step of a million bindings
     // costs a few words each, not a map node.
@@ -73,7 +74,8 @@ public:
 
 private:
     std::shared_ptr<const protocol::AnswerIndex> index_;
-    std::string_view secret_;
+    // Built once: every element shown is masked with it.
+    platform::SecretMask mask_;
     std::vector<std::string> rules_;
     std::unique_ptr<IndexedSteps> main_;
     AnswerLists lists_;

@@ -69,15 +69,15 @@ const protocol::QueryResponse* result_response(const AskOutcome& outcome) {
 
 void mask_secret_in(AskOutcome& outcome, std::string_view secret) {
     if (secret.empty()) return;
-    platform::mask_secret_in_place(outcome.text, secret);
+    const platform::SecretMask mask(secret);
     for (AskQuery& query : outcome.queries) {
-        platform::mask_secret_in_place(query.query, secret);
+        mask.in_place(query.query);
         if (auto* answered = std::get_if<AskQueryResult::Answered>(&query.result.value))
-            protocol::mask_secret_texts(answered->response, secret);
+            protocol::mask_secret_texts(answered->response, mask);
         else if (auto* failed = std::get_if<AskQueryResult::Failed>(&query.result.value))
-            protocol::mask_secret_texts(failed->error, secret);
+            protocol::mask_secret_texts(failed->error, mask);
     }
-    if (outcome.error) protocol::mask_secret_texts(*outcome.error, secret);
+    if (outcome.error) protocol::mask_secret_texts(*outcome.error, mask);
     if (outcome.usage && outcome.usage->notice) protocol::mask_secret_texts(*outcome.usage->notice, secret);
 }
 

@@ -70,10 +70,10 @@ struct AskOutcome {
 void apply_ask_event(AskOutcome& outcome, protocol::AskEvent event);
 
 /// Masks a `secret` that is not empty wherever the outcome repeats it, in
-/// place: over the whole answer text (a secret cut between two deltas is
-/// masked), in every query, response, engine error, the error and the
-/// usage's notice. The texts stay as they came otherwise, for the JSON
-/// output; text output cleans them after this.
+/// place: in every query, response, engine error, the error and the usage's
+/// notice. The answer text is not searched again: it was masked as it
+/// streamed (`AskProgress::text_mask`). The texts stay as they came
+/// otherwise, for the JSON output; text output cleans them after this.
 void mask_secret_in(AskOutcome& outcome, std::string_view secret);
 
 /// The note of an ask that stopped at a limit; none when no limit stopped it.

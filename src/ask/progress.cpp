@@ -23,6 +23,16 @@ std::optional<Text> phase_message(protocol::AskPhase phase) {
     return std::nullopt;
 }
 
+// Writes masked answer text to stdout, cleaned, while the text is streamed
+// and no write has failed.
+void show_text(AskProgress& progress, std::string_view masked) {
+    if (!progress.stream_text || progress.output_error || masked.empty()) return;
+    std::string shown(masked);
+    platform::terminal_safe_in_place(shown);
+    if (shown.empty()) return;
+    if (auto written = print_text(shown); !written) progress.output_error = std::move(written.error());
+}
+
 }  // namespace
 
 void show_ask_progress(AskProgress& progress, std::vector<protocol::AskEvent> events) {
@@ -38,25 +48,19 @@ void show_ask_progress(AskProgress& progress, std::vector<protocol::AskEvent> ev
                                                    : words);
                 }
             }
-        } else if (const auto* text = std::get_if<AskEvent::Text>(&event.value)) {
-            if (progress.stream_text && !progress.output_error) {
-                std::string shown = progress.text_mask.push(text->delta);
-                platform::terminal_safe_in_place(shown);
-                if (!shown.empty()) {
-                    if (auto written = print_text(shown); !written) progress.output_error = std::move(written.error());
-                }
-            }
+        } else if (auto* text = std::get_if<AskEvent::Text>(&event.value)) {
+            // What the delta settles, masked once: it is shown and folded into the outcome.
+            text->delta = progress.text_mask.push(text->delta);
+            show_text(progress, text->delta);
         }
         apply_ask_event(progress.outcome, std::move(event));
     }
 }
 
 void end_streamed_text(AskProgress& progress) {
-    if (!progress.stream_text || progress.output_error) return;
-    std::string shown = progress.text_mask.finish();
-    platform::terminal_safe_in_place(shown);
-    if (shown.empty()) return;
-    if (auto written = print_text(shown); !written) progress.output_error = std::move(written.error());
+    const std::string rest = progress.text_mask.finish();
+    progress.outcome.text += rest;
+    show_text(progress, rest);
 }
 
 std::optional<CliError> stream_end_error(bool finished) {

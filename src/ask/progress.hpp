@@ -20,8 +20,9 @@ struct AskProgress {
     bool colour = false;
     /// The answer text goes to stdout as it arrives.
     bool stream_text = false;
-    /// The credential masked in the streamed text, over the deltas joined:
-    /// it holds back what may be the start of the credential.
+    /// The credential masked in the answer text, over the deltas joined, once
+    /// as it streams: what is shown and what the outcome keeps. It holds back
+    /// what may be the start of the credential.
     platform::StreamMask text_mask{};
     /// The first failed write of the answer text; no text is written after it.
     std::optional<CliError> output_error{};
@@ -30,12 +31,14 @@ struct AskProgress {
     bool finished = false;
 };
 
-/// Shows and folds the events that one piece of the body completed, in order.
+/// Shows and folds the events that one piece of the body completed, in order;
+/// the text of each is folded as `text_mask` settles it, masked.
 /// Never fails: a failed write of the text is kept in `output_error`.
 void show_ask_progress(AskProgress& progress, std::vector<protocol::AskEvent> events);
 
-/// Writes what the text mask still holds once the body has ended, however
-/// it ended; nothing when the text is not streamed or a write failed.
+/// Folds what the text mask still holds once the body has ended, however it
+/// ended, and writes it; nothing is written when the text is not streamed or
+/// a write failed.
 void end_streamed_text(AskProgress& progress);
 
 /// How a body that has ended leaves the ask: "errors-ask-cut" with its hint

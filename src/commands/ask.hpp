@@ -48,8 +48,9 @@ protocol::JsonValue ask_json(const ::tessarin::ask::AskOutcome& outcome);
 
 /// The lines of the text presentations, before they are joined; every text
 /// of the service in them made terminal-safe. The outcome comes with the
-/// credential masked (`ask::mask_secret_in`); `secret` masks it once more in
-/// the rich answer after its TeX is converted.
+/// credential masked (its text as it streamed, the rest by
+/// `ask::mask_secret_in`); `secret` masks it once more in the rich answer
+/// after its TeX is converted.
 std::vector<std::string> ask_text_lines(const ::tessarin::ask::AskOutcome& outcome, const Sections& sections, bool rich,
                                         std::string_view secret = {});
 

@@ -8,6 +8,7 @@
 #include "assist/render/amounts.hpp"
 #include "assist/render/check_report.hpp"
 #include "assist/render/indexed_lists.hpp"
+#include "platform/secret_mask.hpp"
 #include "platform/utf8_text.hpp"
 #include "protocol/json_copy.hpp"
 #include "protocol/safe_copy.hpp"
@@ -56,8 +57,10 @@ asio::awaitable<std::optional<protocol::Me>> account(const api::ApiClient& clien
 // could then merge), from a copy of the text with the names masked and
 // merged as the masking of its value merges them.
 std::expected<void, CliError> print_answer_json(api::QueryAnswer& answer, bool pretty, std::string_view secret) {
+    // The search is built once for every string and name of the answer.
+    const platform::SecretMask secret_mask(secret);
     protocol::JsonStringMap mask;
-    if (!secret.empty()) mask = [secret](std::string_view text) { return protocol::mask_secret_text(text, secret); };
+    if (!secret.empty()) mask = [&secret_mask](std::string_view text) { return secret_mask(text); };
     if (answer.index) {
         std::string merged;
         const std::string_view named = protocol::json_names_mapped(answer.index->text, mask, merged);

@@ -275,6 +275,95 @@ TEST(StreamMask, HoldsBackOnlyWhatMayStartTheKey) {
     EXPECT_EQ(none.finish(), "");
 }
 
+/// A text made of what the search must tell apart: pieces of the key (from
+/// its start or anywhere, some characters encoded or split off by what does
+/// not show, or cut by one that does), its repeated starts, masks already
+/// there, escapes and references of other characters, and plain words.
+std::string adversarial_text(std::mt19937& random, std::string_view key) {
+    const auto pick = [&random](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+    static constexpr std::string_view kBetween[] = {" ",    "\x1b[0m",  "\n", "\xe2\x80\x8b", "\\", "-", "\x1b]0;t\x07",
+                                                    "\x1b", "\xc2\x9b", "\t", "\xc2\xad",     "|"};
+    static constexpr std::string_view kAround[] = {
+        "%",    "&#",         "&#x5f;",     "%5F",       "%3",  "&#95", "&", "\xe2", "tsk_live\xe2\x80\xa6",
+        "the ", "x^2 + 3*x ", "tt ts tsk ", "{\"k\":\"", "\"}", "50% "};
+    std::string text;
+    for (std::size_t part = pick(12); part > 0; --part) {
+        switch (pick(6)) {
+            case 0:
+            case 1:
+            case 2: {
+                const std::size_t from = pick(3) == 0 ? 0 : pick(key.size() + 1);
+                const std::size_t to = from + pick(key.size() - from + 1);
+                for (std::size_t i = from; i < to; ++i) {
+                    const auto c = static_cast<unsigned char>(key[i]);
+                    switch (pick(30)) {
+                        case 0:
+                            text += '%';
+                            text += "0123456789ABCDEF"[c >> 4];
+                            text += "0123456789abcdef"[c & 15];
+                            break;
+                        case 1:
+                            text += "&#" + std::to_string(c) + ";";
+                            break;
+                        case 2:
+                            text += kBetween[pick(std::size(kBetween))];
+                            text += key[i];
+                            break;
+                        default:
+                            text += key[i];
+                    }
+                }
+                break;
+            }
+            case 3: {
+                const std::string_view start = key.substr(0, 1 + pick(std::min<std::size_t>(12, key.size())));
+                for (int times = 0; times < 3; ++times) text += start;
+                break;
+            }
+            case 4:
+                text += kBetween[pick(std::size(kBetween))];
+                break;
+            default:
+                text += kAround[pick(std::size(kAround))];
+        }
+    }
+    return text;
+}
+
+TEST(SecretMask, BuiltOnceItMasksEveryTextAsASearchBuiltForThatText) {
+    // A mask built once searches with a whole table of followers, while a
+    // short text masked on its own gets only those of the bytes that start:
+    // both, and the stream over a mask built once, must give the same.
+    const std::string_view keys[] = {"tsk_live_0123456789abcdefghijklmnopqrstuv",
+                                     "abc1234",
+                                     "x",
+                                     "abcdefgh",
+                                     "aaaaaaaaaaaaaaaaaaaa",
+                                     "ab ab ab ab ab ab",
+                                     "tsk_tsk_tsk_tsk_0101010101"};
+    std::mt19937 random(20261217);
+    for (const std::string_view key : keys) {
+        SCOPED_TRACE(key);
+        const SecretMask mask(key);
+        for (int round = 0; round < 400; ++round) {
+            const std::string text = adversarial_text(random, key);
+            const std::string whole = mask_secret(text, key);
+            EXPECT_EQ(mask(text), whole) << text;
+            EXPECT_EQ(mask.at_cut(text), mask_secret_at_cut(text, key)) << text;
+            std::string in_place = text;
+            mask.in_place(in_place);
+            EXPECT_EQ(in_place, whole) << text;
+            StreamMask stream(mask);
+            std::string streamed;
+            for (std::size_t at = 0; at < text.size(); at += 7)
+                streamed += stream.push(std::string_view(text).substr(at, 7));
+            EXPECT_EQ(streamed + stream.finish(), whole) << text;
+        }
+    }
+    EXPECT_EQ(SecretMask()("tsk_live_0123456789"), "tsk_live_0123456789");
+    EXPECT_TRUE(SecretMask("").empty());
+}
+
 TEST(MaskSecret, AtACutTheStartOfTheSecretLeftAtTheEndIsMaskedToo) {
     const std::string key = "tsk_live_0123456789abcdefghijklmnopqrstuv";
     for (std::size_t n = 9; n < key.size(); ++n) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/secret_mask.hpp"
 #include "src/ask/progress.hpp"
 
 namespace tessarin::commands::ask {
@@ -153,6 +154,21 @@ TEST(AskProgressFolding, EveryEventIsFoldedAndOnlyDoneOrErrorFinishes) {
     // Text after the end still counts.
     EXPECT_EQ(progress.outcome.text, "ab");
     EXPECT_EQ(progress.outcome.queries.size(), 1u);
+}
+
+TEST(AskProgressFolding, TheTextIsFoldedMaskedAsItStreamsThoughItIsNotShown) {
+    // As for --json and the rich card: the key cut between deltas and split
+    // by a sequence. The outcome keeps the masked text, so nothing masks it
+    // again; what is held back at the end of the body is folded too.
+    const std::string key = "tsk_live_0123456789abcdefghijklmnopqrstuv";
+    ::tessarin::ask::AskProgress progress;
+    progress.text_mask = platform::StreamMask(key);
+    for (const std::string& delta : {"Your key " + key.substr(0, 20), key.substr(20) + " works; ",
+                                     "again: " + key.substr(0, 12) + "\x1b[0m", key.substr(12, 10)})
+        ::tessarin::ask::show_ask_progress(progress, {AskEvent{AskEvent::Text{delta}}});
+    EXPECT_THAT(progress.outcome.text, testing::StartsWith("Your key tsk_live\u2026 w"));
+    ::tessarin::ask::end_streamed_text(progress);
+    EXPECT_EQ(progress.outcome.text, "Your key tsk_live\u2026 works; again: tsk_live\u2026");
 }
 
 }  // namespace
