@@ -10,6 +10,7 @@
 #include "protocol/error.hpp"
 #include "protocol/safe_copy.hpp"
 #include "src/checker/syntax_report.hpp"
+#include "src/tui/copy_policy.hpp"
 #include "src/tui/producers.hpp"
 #include "src/ui/canvas.hpp"
 #include "src/ui/markdown_answer.hpp"
@@ -287,8 +288,6 @@ void RunLoop::query_done(event::QueryDone& done) {
 
 namespace {
 
-using ui::appearance::ClipboardMode;
-
 constexpr std::uint64_t SECONDS_PER_DAY = 86400;
 
 std::string rendered(l10n::StaticStr id) { return render_text_to_string(Text::message(id)); }
@@ -459,42 +458,17 @@ void RunLoop::copy(bool all) {
     // A running ask's text may end in the first part of the credential.
     if (!app_.secret.empty()) text = platform::mask_secret_at_cut(*text, app_.secret);
 
-    const auto failed = [&](const std::string& error) {
-        notify(render_text_to_string(Text::message("tui-copy-failed").arg("error", error)), false);
-    };
-    const auto by_terminal = [&]() -> std::expected<void, std::string> {
+    const CopyVia by_terminal = [&]() -> std::expected<void, std::string> {
         if (!services_.copy_via_terminal) return std::unexpected(rendered("tui-copy-no-program"));
         return services_.copy_via_terminal(*text);
     };
-    const auto by_program = [&]() -> std::expected<void, std::string> {
+    const CopyVia by_program = [&]() -> std::expected<void, std::string> {
         if (!services_.copy_via_program) return std::unexpected(rendered("tui-copy-no-program"));
         return services_.copy_via_program(*text);
     };
-    const ClipboardMode mode = ui::appearance::appearance().settings.clipboard;
-    switch (mode) {
-        case ClipboardMode::off:
-            return notify(rendered("tui-copy-off"), false);
-        case ClipboardMode::system: {
-            auto done = by_program();
-            return done ? notify(rendered("tui-copied"), true) : failed(done.error());
-        }
-        case ClipboardMode::terminal: {
-            auto done = by_terminal();
-            return done ? notify(rendered("tui-copied-terminal"), true) : failed(done.error());
-        }
-        case ClipboardMode::automatic:
-            break;
-    }
-    const bool ssh =
-        env_->get_non_empty("SSH_CONNECTION") || env_->get_non_empty("SSH_TTY") || env_->get_non_empty("SSH_CLIENT");
-    if (ssh) {
-        if (by_terminal()) return notify(rendered("tui-copied-terminal"), true);
-        auto done = by_program();
-        return done ? notify(rendered("tui-copied"), true) : failed(done.error());
-    }
-    if (by_program()) return notify(rendered("tui-copied"), true);
-    auto done = by_terminal();
-    return done ? notify(rendered("tui-copied-terminal"), true) : failed(done.error());
+    CopyNotice notice =
+        copy_by_setting(ui::appearance::appearance().settings.clipboard, *env_, by_terminal, by_program);
+    notify(std::move(notice.text), notice.ok);
 }
 
 void RunLoop::save_setting(std::string_view key, const std::string& value) {
