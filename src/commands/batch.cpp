@@ -33,9 +33,9 @@ CliError file_read_error(std::string_view path, std::string_view description) {
 // The local check, then the query. A text the service would refuse is
 // refused first, as the query command does: checking it in full could take
 // far longer than the refusal.
-asio::awaitable<EntryResult> send_entry(const api::ApiClient& client, const BatchEntry& entry,
+asio::awaitable<EntryResult> send_entry(const api::ApiClient& client, const protocol::QueryRequest& request,
                                         const cli::QueryFlags& flags) {
-    const std::string& text = entry.request.query;
+    const std::string& text = request.query;
     if (!flags.no_check) {
         if (auto fits = api::check_query_length(text); !fits) co_return std::move(fits.error());
         // The command line's flag decides: a JSON line's own does not reach the check.
@@ -43,7 +43,7 @@ asio::awaitable<EntryResult> send_entry(const api::ApiClient& client, const Batc
             co_return std::move(findings.error());
         }
     }
-    auto answer = co_await api::query(client, entry.request, api::KeepJson::yes);
+    auto answer = co_await api::query(client, request, api::KeepJson::yes);
     if (!answer) co_return std::move(answer.error());
     co_return std::move(*answer);
 }
@@ -51,11 +51,12 @@ asio::awaitable<EntryResult> send_entry(const api::ApiClient& client, const Batc
 // The compact JSON line of one entry: the answer as it came (the credential
 // masked wherever the service repeats it, as every answer is) or
 // {"error": E}; annotated, with the line and the query before it.
-std::string output_line(const BatchEntry& entry, EntryResult& result, bool annotate) {
+std::string output_line(const BatchEntry& entry, const protocol::QueryRequest& request, EntryResult& result,
+                        bool annotate) {
     JsonValue line = JsonValue::object();
     if (annotate) {
         line["line"] = entry.line;
-        line["query"] = entry.request.query;
+        line["query"] = request.query;
     }
     if (auto* answer = std::get_if<api::Decoded<protocol::QueryResponse>>(&result)) {
         if (!annotate) return protocol::to_json_text(answer->json);
@@ -83,9 +84,12 @@ bool rate_limited(const EntryResult& result) {
 
 std::expected<std::string, CliError> read_input(const std::optional<std::string>& file) {
     if (!file || *file == "-") return read_all_stdin();
-    // One byte past the limit tells an oversized file without reading the rest.
-    auto bytes = platform::read_file(*file, STDIN_LIMIT + 1);
+    // One byte past the limit tells an oversized file without reading the
+    // rest; the limit is the text's, a byte-order mark before it not counted.
+    const std::size_t mark = BYTE_ORDER_MARK.size();
+    auto bytes = platform::read_file(*file, mark + STDIN_LIMIT + 1);
     if (!bytes) return std::unexpected(CliError::io(IoAction::Read, *file, bytes.error()));
+    if (std::string_view(*bytes).starts_with(BYTE_ORDER_MARK)) bytes->erase(0, mark);
     // The size first: the cut after the limit may fall inside a character,
     // and such a file is too large, not malformed.
     if (bytes->size() > STDIN_LIMIT) return std::unexpected(input_too_large_error());
@@ -98,43 +102,53 @@ CliError batch_line_invalid_error(std::size_t index, const protocol::JsonError& 
         Text::message("errors-batch-line-invalid").arg("line", index + 1).arg("error", error.to_string()));
 }
 
-std::expected<std::vector<BatchEntry>, CliError> read_entries(std::string_view text, const cli::QueryFlags& flags) {
-    std::vector<BatchEntry> entries;
-    std::size_t index = 0;
+std::optional<BatchEntry> BatchEntries::Cursor::next() {
     // A final line feed starts no further line; a carriage return before a
     // line feed goes with the trimming.
-    while (!text.empty()) {
-        const std::size_t feed = text.find('\n');
-        const std::string_view line = platform::trim_white_space(text.substr(0, feed));
-        text.remove_prefix(feed == std::string_view::npos ? text.size() : feed + 1);
-        const std::size_t at = index++;
+    while (!rest_.empty()) {
+        const std::size_t feed = rest_.find('\n');
+        const std::string_view line = platform::trim_white_space(rest_.substr(0, feed));
+        rest_.remove_prefix(feed == std::string_view::npos ? rest_.size() : feed + 1);
+        ++line_;
         if (line.empty() || line.front() == '#') continue;
-        BatchEntry entry{.line = at + 1, .request = {}};
-        if (line.front() == '{') {
-            auto request = protocol::codec::read_from_text<protocol::QueryRequest>(line);
-            if (!request) return std::unexpected(batch_line_invalid_error(at, request.error()));
-            entry.request = std::move(*request);
-            if (flags.no_improve) entry.request.improve = false;
-        } else {
-            entry.request = build_query_request(std::string(line), flags);
+        return BatchEntry{.line = line_, .text = line};
+    }
+    return std::nullopt;
+}
+
+std::expected<BatchEntries, CliError> BatchEntries::read(std::string text, const cli::QueryFlags& flags) {
+    BatchEntries entries;
+    entries.text_ = std::move(text);
+    Cursor cursor = entries.cursor();
+    while (const auto entry = cursor.next()) {
+        // Only a JSON line can be refused; the request read is dropped and
+        // read again when it is sent.
+        if (entry->text.front() == '{') {
+            if (auto request = entry_request(*entry, flags); !request)
+                return std::unexpected(std::move(request.error()));
         }
-        entries.push_back(std::move(entry));
+        ++entries.count_;
     }
     return entries;
 }
 
-StopNotice stop_notice(const std::vector<BatchEntry>& entries, std::size_t index) {
-    const std::uint64_t line = entries[index].line;
-    return {.line = line, .unsent = entries.size() - index, .next = line};
+std::expected<protocol::QueryRequest, CliError> entry_request(const BatchEntry& entry, const cli::QueryFlags& flags) {
+    if (entry.text.front() != '{') return build_query_request(std::string(entry.text), flags);
+    auto request = protocol::codec::read_from_text<protocol::QueryRequest>(entry.text);
+    if (!request) return std::unexpected(batch_line_invalid_error(entry.line - 1, request.error()));
+    if (flags.no_improve) request->improve = false;
+    return std::move(*request);
+}
+
+StopNotice stop_notice(const BatchEntry& refused, std::size_t index, std::size_t total) {
+    return {.line = refused.line, .unsent = total - index, .next = refused.line};
 }
 
 asio::awaitable<std::expected<std::uint8_t, CliError>> run(const Settings& settings, cli::BatchArgs args) {
     auto text = read_input(args.file);
     if (!text) co_return std::unexpected(std::move(text.error()));
-    auto entries = read_entries(*text, args.flags);
+    auto entries = BatchEntries::read(std::move(*text), args.flags);
     if (!entries) co_return std::unexpected(std::move(entries.error()));
-    text->clear();
-    text->shrink_to_fit();
     if (entries->empty()) co_return std::unexpected(CliError::usage(Text::message("errors-batch-empty")));
 
     auto client = auth::api_client(settings);
@@ -142,18 +156,23 @@ asio::awaitable<std::expected<std::uint8_t, CliError>> run(const Settings& setti
     if (!client->token) co_return std::unexpected(api::not_logged_in_error());
 
     std::uint8_t status = exit_code::success;
-    for (std::size_t index = 0; index < entries->size(); ++index) {
-        const BatchEntry& entry = (*entries)[index];
-        EntryResult result = co_await send_entry(*client, entry, args.flags);
-        if (auto printed = print_line(output_line(entry, result, args.annotate)); !printed) {
+    const std::size_t total = entries->size();
+    auto cursor = entries->cursor();
+    for (std::size_t index = 0; index < total; ++index) {
+        const BatchEntry entry = *cursor.next();
+        // Every line read when the input was checked, so this one reads again.
+        auto request = entry_request(entry, args.flags);
+        if (!request) co_return std::unexpected(std::move(request.error()));
+        EntryResult result = co_await send_entry(*client, *request, args.flags);
+        if (auto printed = print_line(output_line(entry, *request, result, args.annotate)); !printed) {
             co_return std::unexpected(std::move(printed.error()));
         }
         const std::uint8_t code = entry_code(result);
         if (status == exit_code::success) status = code;
 
         if (rate_limited(result)) {
-            if (index + 1 < entries->size() && !settings.quiet) {
-                const StopNotice notice = stop_notice(*entries, index);
+            if (index + 1 < total && !settings.quiet) {
+                const StopNotice notice = stop_notice(entry, index, total);
                 print_err_line(render_text_to_string(Text::message("errors-batch-stopped")
                                                          .arg("line", notice.line)
                                                          .arg("unsent", notice.unsent)

@@ -207,7 +207,8 @@ assist::RenderOptions render_options(const Settings& settings, const cli::QueryF
 asio::awaitable<std::expected<std::uint8_t, CliError>> run(const Settings& settings, std::string argument,
                                                            cli::QueryFlags flags) {
     const auto& style = settings.style;
-    auto text = query_text(std::move(argument));
+    // The dispatcher has read "-" already: a query of "-" is read once.
+    auto text = trimmed_query_text(std::move(argument));
     if (!text) co_return std::unexpected(std::move(text.error()));
 
     // A text the service would refuse is refused first: checking it in full

@@ -80,8 +80,9 @@ private:
 /// `first_is_query` the first line (the result) is highlighted as query text.
 std::string styled_compact_text(std::string_view text, bool first_is_query);
 
-/// Runs the command on the query argument ("-" reads stdin) with the
-/// resolved flags; the exit code by the answer's status, or the error.
+/// Runs the command on the query text (the dispatcher has read "-" from
+/// stdin already) with the resolved flags; the exit code by the answer's
+/// status, or the error.
 asio::awaitable<std::expected<std::uint8_t, CliError>> run(const Settings& settings, std::string argument,
                                                            cli::QueryFlags flags);
 

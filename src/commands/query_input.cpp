@@ -143,8 +143,27 @@ std::expected<bool, std::error_code> InputReader::fill(std::size_t want) {
     return got > 0;
 }
 
+std::expected<void, std::error_code> InputReader::skip_byte_order_mark() {
+    if (started_) return {};
+    started_ = true;
+    const std::size_t mark = BYTE_ORDER_MARK.size();
+    // A pipe may hand the mark over a byte at a time; what comes with it stays buffered.
+    while (buffer_.size() - start_ < mark) {
+        auto more = fill(kQueryChunk);
+        if (!more) return std::unexpected(more.error());
+        if (!*more) break;
+    }
+    if (std::string_view(buffer_).substr(start_).starts_with(BYTE_ORDER_MARK)) start_ += mark;
+    return {};
+}
+
 std::expected<std::string, CliError> InputReader::read_all() {
     std::lock_guard lock(mutex_);
+    if (auto skipped = skip_byte_order_mark(); !skipped) return std::unexpected(stdin_error(skipped.error()));
+    // What is held (an earlier line's rest, the piece read with the mark) is
+    // moved to the front now, so that the text is not copied once it is whole.
+    buffer_.erase(0, start_);
+    start_ = 0;
     // Room for all it may read, so that the text is not copied as it grows.
     buffer_.reserve(start_ + STDIN_LIMIT + 1);
     // One byte past the limit tells an oversized input without reading the rest.
@@ -154,7 +173,7 @@ std::expected<std::string, CliError> InputReader::read_all() {
         if (!more) return std::unexpected(stdin_error(more.error()));
         if (!*more) break;
     }
-    std::string text = start_ == 0 ? std::move(buffer_) : buffer_.substr(start_);
+    std::string text = std::move(buffer_);
     buffer_ = std::string();
     start_ = 0;
     // The size first: a cut after the limit may fall inside a character, and
@@ -168,6 +187,7 @@ std::expected<std::string, CliError> InputReader::read_all() {
 
 std::expected<QueryInput, CliError> InputReader::read_query(std::size_t keep) {
     std::lock_guard lock(mutex_);
+    if (auto skipped = skip_byte_order_mark(); !skipped) return std::unexpected(stdin_error(skipped.error()));
     QueryInput out;
     TextMeasure measure;
     const auto take = [&](std::string_view piece) {
@@ -207,6 +227,7 @@ std::expected<QueryInput, CliError> InputReader::read_query(std::size_t keep) {
 
 std::expected<std::optional<std::string>, CliError> InputReader::read_line() {
     std::lock_guard lock(mutex_);
+    started_ = true;
     while (true) {
         const std::string_view held = std::string_view(buffer_).substr(start_);
         const std::size_t feed = held.substr(0, STDIN_LINE_LIMIT).find('\n');
@@ -251,6 +272,10 @@ std::expected<std::string, CliError> query_text(std::string argument) {
         if (!all) return std::unexpected(std::move(all.error()));
         argument = std::move(*all);
     }
+    return trimmed_query_text(std::move(argument));
+}
+
+std::expected<std::string, CliError> trimmed_query_text(std::string argument) {
     const std::string_view trimmed = platform::trim_white_space(argument);
     if (trimmed.empty()) return std::unexpected(CliError::usage(Text::message("errors-query-empty")));
     // Trimmed where it lies rather than copied: a text from stdin may be large.

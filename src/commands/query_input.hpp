@@ -23,6 +23,10 @@ inline constexpr std::size_t STDIN_LIMIT = std::size_t{16} << 20;
 /// The most bytes one line read takes; the rest stays for the next read.
 inline constexpr std::size_t STDIN_LINE_LIMIT = 65536;
 
+/// U+FEFF in UTF-8: the byte-order mark that some editors put at the start of
+/// a text file. It is no white space; the readers of a whole input drop it.
+inline constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+
 /// The description of input that is not UTF-8, in the place of the system's
 /// description of a read failure.
 inline constexpr std::string_view NOT_UTF8 = "stream did not contain valid UTF-8";
@@ -73,6 +77,8 @@ struct QueryInput {
 
 /// A byte stream read by several callers in turn: what one read takes past
 /// its need stays buffered for the next. Each call holds the reader's lock.
+/// A read of all of the input that starts the stream drops one byte-order
+/// mark (U+FEFF) before it; one further into the text stays.
 class InputReader {
 public:
     explicit InputReader(int fd) : fd_(fd) {}
@@ -94,11 +100,14 @@ public:
 private:
     /// Reads more into the buffer; false at the end of the input.
     std::expected<bool, std::error_code> fill(std::size_t want);
+    /// At the start of the stream, steps over a byte-order mark.
+    std::expected<void, std::error_code> skip_byte_order_mark();
 
     int fd_;
     std::string buffer_;
     std::size_t start_ = 0;
     bool ended_ = false;
+    bool started_ = false;  ///< some of the input has been handed out
     std::recursive_mutex mutex_;
 };
 
@@ -111,6 +120,10 @@ std::expected<std::optional<std::string>, CliError> read_stdin_line();
 /// The query text: standard input for "-", else `argument`; trimmed of white
 /// space; "errors-query-empty" when nothing is left.
 std::expected<std::string, CliError> query_text(std::string argument);
+
+/// `text` trimmed of white space as `query_text` trims it, never read from
+/// standard input: for a text that has already been read ("-" is then the query).
+std::expected<std::string, CliError> trimmed_query_text(std::string text);
 
 /// For "-", all of standard input as `read_query` takes it (keeping up to
 /// `keep` bytes of trimmed text), with a warning on stderr (unless `quiet`)

@@ -22,7 +22,29 @@ QueryRequest batch_request(std::string query) {
     return request;
 }
 
-std::vector<std::uint64_t> batch_entry_lines(const std::vector<BatchEntry>& entries) {
+/// One entry as the batch sends it: its line and the request built then.
+struct SentEntry {
+    std::uint64_t line = 0;
+    QueryRequest request;
+};
+
+/// Every entry of `text` in order with its request, after the check of the
+/// whole input that `BatchEntries::read` makes.
+std::expected<std::vector<SentEntry>, CliError> read_entries(const std::string& text, const cli::QueryFlags& flags) {
+    auto entries = BatchEntries::read(text, flags);
+    if (!entries) return std::unexpected(std::move(entries.error()));
+    std::vector<SentEntry> sent;
+    auto cursor = entries->cursor();
+    while (const auto entry = cursor.next()) {
+        auto request = entry_request(*entry, flags);
+        if (!request) return std::unexpected(std::move(request.error()));
+        sent.push_back({entry->line, std::move(*request)});
+    }
+    EXPECT_EQ(sent.size(), entries->size());
+    return sent;
+}
+
+std::vector<std::uint64_t> batch_entry_lines(const std::vector<SentEntry>& entries) {
     std::vector<std::uint64_t> lines;
     for (const auto& entry : entries) lines.push_back(entry.line);
     return lines;
@@ -98,11 +120,11 @@ TEST(BatchEntries, AJsonLineReadsEveryMemberAndTheFirstBadOneEndsTheReading) {
 }
 
 TEST(BatchStop, TheRefusedQueryIsWhereToResumeAndCountsAsUnsent) {
-    std::vector<BatchEntry> entries;
-    for (std::uint64_t line : {3, 4, 7, 9, 10}) entries.push_back({line, batch_request("x")});
-    EXPECT_EQ(stop_notice(entries, 2), (StopNotice{.line = 7, .unsent = 3, .next = 7}));
-    EXPECT_EQ(stop_notice(entries, 0), (StopNotice{.line = 3, .unsent = 5, .next = 3}));
-    EXPECT_EQ(stop_notice(entries, 3), (StopNotice{.line = 9, .unsent = 2, .next = 9}));
+    const std::vector<std::uint64_t> lines{3, 4, 7, 9, 10};
+    const auto at = [&](std::size_t index) { return stop_notice({lines[index], "x"}, index, lines.size()); };
+    EXPECT_EQ(at(2), (StopNotice{.line = 7, .unsent = 3, .next = 7}));
+    EXPECT_EQ(at(0), (StopNotice{.line = 3, .unsent = 5, .next = 3}));
+    EXPECT_EQ(at(3), (StopNotice{.line = 9, .unsent = 2, .next = 9}));
 }
 
 }  // namespace

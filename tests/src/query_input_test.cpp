@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include "platform/env.hpp"
+#include "platform/utf8_text.hpp"
 #include "protocol/error.hpp"
 #include "src/commands/query_input.hpp"
 
@@ -110,6 +112,68 @@ TEST(ReadLine, WhatALineLeavesIsReadByTheNextReadOfAll) {
     EXPECT_EQ(reader.read_all().value(), "rest of\nit");
 }
 
+// A reader over a stream that hands out one piece per read, as a pipe may
+// when its writer writes a byte at a time.
+class PieceInput {
+public:
+    explicit PieceInput(const std::vector<std::string>& pieces) {
+        EXPECT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, fds_), 0);
+        for (const std::string& piece : pieces)
+            EXPECT_EQ(::write(fds_[1], piece.data(), piece.size()), static_cast<ssize_t>(piece.size()));
+        ::shutdown(fds_[1], SHUT_WR);
+        reader_ = std::make_unique<InputReader>(fds_[0]);
+    }
+    ~PieceInput() {
+        ::close(fds_[0]);
+        ::close(fds_[1]);
+    }
+    InputReader& reader() { return *reader_; }
+
+private:
+    int fds_[2] = {-1, -1};
+    std::unique_ptr<InputReader> reader_;
+};
+
+TEST(ByteOrderMark, OneAtTheStartOfTheInputIsDroppedByEveryReadOfAll) {
+    const std::string mark = "\xEF\xBB\xBF";
+    struct Case {
+        std::vector<std::string> pieces;  // each handed out by one read
+        std::string text;
+    };
+    const std::vector<Case> cases{
+        {{mark + "x^2\n"}, "x^2\n"},
+        {{"\xEF", "\xBB", "\xBF", "x^2"}, "x^2"},
+        {{"\xEF\xBB", "\xBF{\"query\":\"x\"}"}, "{\"query\":\"x\"}"},
+        {{mark + mark + "x"}, mark + "x"},  // one mark, not every one
+        {{"x" + mark + "\n" + mark + "y"}, "x" + mark + "\n" + mark + "y"},
+        {{" " + mark + "x"}, " " + mark + "x"},  // the mark is no white space to skip
+        {{mark}, ""},
+        {{"x"}, "x"},
+    };
+    for (const Case& c : cases) {
+        const std::string label = testing::PrintToString(c.pieces);
+        PieceInput all(c.pieces);
+        EXPECT_EQ(all.reader().read_all().value(), c.text) << label;
+
+        PieceInput query(c.pieces);
+        auto read = query.reader().read_query(100);
+        ASSERT_TRUE(read) << label;
+        EXPECT_EQ(read->text, c.text) << label;
+        EXPECT_EQ(read->trimmed_size, platform::trim_white_space(c.text).size()) << label;
+    }
+
+    // The limit is the text's: the mark before 16 MiB does not count.
+    FileInput exact(mark + std::string(STDIN_LIMIT, 'a'));
+    auto whole = exact.reader().read_all();
+    ASSERT_TRUE(whole) << whole.error().message();
+    EXPECT_EQ(whole->size(), STDIN_LIMIT);
+
+    // Past what a line read took, the input no longer starts.
+    FileInput after_line("yes\n" + mark + "x");
+    EXPECT_EQ(after_line.reader().read_line().value(), "yes\n");
+    EXPECT_EQ(after_line.reader().read_all().value(), mark + "x");
+}
+
 TEST(QueryText, TrimsAndRefusesAnEmptyQuery) {
     EXPECT_EQ(query_text("  x^2 \t").value(), "x^2");
     EXPECT_EQ(query_text("\u00a0integrate(x, x)\u2003").value(), "integrate(x, x)");
@@ -119,6 +183,15 @@ TEST(QueryText, TrimsAndRefusesAnEmptyQuery) {
         EXPECT_EQ(refused.error().message(), "the query is empty");
         EXPECT_EQ(refused.error().exit_code, 2);
     }
+}
+
+TEST(QueryText, AQueryReadAlreadyIsOnlyTrimmed) {
+    // "-" read from stdin is the query "-", not a second read of stdin.
+    EXPECT_EQ(trimmed_query_text(" - \n").value(), "-");
+    EXPECT_EQ(trimmed_query_text("\tx^2\n").value(), "x^2");
+    auto refused = trimmed_query_text("\u3000\n");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message(), "the query is empty");
 }
 
 TEST(TextMeasure, MeasuresPiecesAsTheWholeTextIsMeasured) {
