@@ -28,7 +28,7 @@ std::size_t leading_white_space(std::string_view line) {
 
 }  // namespace
 
-std::string layout_answer_text(std::string_view text, std::uint16_t width) {
+std::string layout_answer_text(std::string_view text, std::uint16_t width, std::span<const std::size_t> display_lines) {
     const std::size_t room = width > 4 ? std::size_t{width} - 4 : 0;
     std::string out;
     bool first_row = true;
@@ -38,9 +38,13 @@ std::string layout_answer_text(std::string_view text, std::uint16_t width) {
         out += kMargin;
         out += row;
     };
+    std::size_t number = 0;
     for (const std::string_view line : ui::lines::split_lines(text)) {
+        const bool display = !display_lines.empty() && display_lines.front() == number;
+        if (display) display_lines = display_lines.subspan(1);
+        ++number;
         const std::size_t indent = leading_white_space(line);
-        if (count_chars(line) <= room || line.substr(indent).starts_with("$$")) {
+        if (display || count_chars(line) <= room || line.substr(indent).starts_with("$$")) {
             emit(line);
             continue;
         }

@@ -75,6 +75,7 @@ std::expected<void, CliError> print_line(std::string_view text) { return print_t
 StdoutPieces::StdoutPieces() : lock_(stdout_mutex()) { buffer_.reserve(piece * 2); }
 
 bool StdoutPieces::flush() {
+    if (!buffer_.empty()) written_ = true;
     if (!error_ && !buffer_.empty()) error_ = write_all(STDOUT_FILENO, buffer_);
     buffer_.clear();
     return !error_;
@@ -82,11 +83,12 @@ bool StdoutPieces::flush() {
 
 void StdoutPieces::write_through(std::string_view text) {
     flush();
+    written_ = true;
     if (!error_) error_ = write_all(STDOUT_FILENO, text);
 }
 
 std::expected<void, CliError> StdoutPieces::finish() {
-    buffer_.push_back('\n');
+    if (written_ || !buffer_.empty()) buffer_.push_back('\n');
     flush();
     if (error_) return std::unexpected(stdout_failure(error_));
     return {};

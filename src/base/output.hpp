@@ -26,8 +26,9 @@ std::expected<void, CliError> print_text(std::string_view text);
 
 /// A line written to stdout in pieces, for text too large to gather first:
 /// the bytes of `print_line` with the same text, under the stdout lock from
-/// the first piece to the last. The first failed write ends the writing;
-/// `finish` then gives the error `print_line` gives.
+/// the first piece to the last, except that no text at all writes nothing,
+/// not an empty line. The first failed write ends the writing; `finish` then
+/// gives the error `print_line` gives.
 class StdoutPieces {
 public:
     /// A piece is written once this many bytes have gathered.
@@ -49,7 +50,7 @@ public:
     }
     /// Writes what has gathered; false once a write has failed.
     bool flush();
-    /// The line feed, the last write, and the first failure.
+    /// The line feed after any text, the last write, and the first failure.
     std::expected<void, CliError> finish();
 
 private:
@@ -57,6 +58,7 @@ private:
 
     std::unique_lock<std::recursive_mutex> lock_;
     std::string buffer_;
+    bool written_ = false;  ///< some text has been written out
     std::error_code error_;
 };
 

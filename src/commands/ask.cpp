@@ -1,6 +1,8 @@
 #include "src/commands/ask.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 
 #include <fmt/format.h>
 
@@ -48,6 +50,22 @@ std::string labelled(std::string_view label, std::optional<std::uint32_t> id, st
 
 std::string credits_text(double amount) { return assist::format_credits(amount); }
 
+// The amounts of a usage block written as the service writes them: a whole
+// number without a fraction (3, not 3.0). The record holds every amount as a
+// double, and a double is written with a fraction.
+void whole_amounts_as_integers(protocol::JsonValue& value) {
+    // Every whole number below 2^53 is exact in a double.
+    constexpr double kExact = 9007199254740992.0;
+    if (value.is_number_float()) {
+        const double amount = value.get<double>();
+        if (std::trunc(amount) == amount && std::fabs(amount) < kExact) value = static_cast<std::int64_t>(amount);
+        return;
+    }
+    if (value.is_structured()) {
+        for (auto& member : value) whole_amounts_as_integers(member);
+    }
+}
+
 protocol::JsonValue usage_json(const protocol::AskUsage& usage) {
     protocol::JsonValue out = protocol::JsonValue::object();
     out["credits"] = usage.credits;
@@ -58,6 +76,7 @@ protocol::JsonValue usage_json(const protocol::AskUsage& usage) {
         out["limited_by"] = std::string(protocol::Enum<protocol::LimitSource>::name(*usage.limited_by));
     if (usage.limit) out["limit"] = *usage.limit;
     if (usage.notice) out["notice"] = protocol::codec::write_to_value(*usage.notice);
+    whole_amounts_as_integers(out);
     return out;
 }
 
@@ -106,9 +125,10 @@ protocol::JsonValue ask_json(const AskOutcome& outcome) {
         protocol::JsonValue entry = protocol::JsonValue::object();
         entry["id"] = query.id;
         entry["query"] = query.query;
-        if (const auto* answered = std::get_if<AskQueryResult::Answered>(&query.result.value))
+        if (const auto* answered = std::get_if<AskQueryResult::Answered>(&query.result.value)) {
             entry["response"] = protocol::QueryResponse::write_to_value(answered->response);
-        else if (const auto* failed = std::get_if<AskQueryResult::Failed>(&query.result.value))
+            whole_amounts_as_integers(entry["response"]["usage"]);
+        } else if (const auto* failed = std::get_if<AskQueryResult::Failed>(&query.result.value))
             entry["error"] = protocol::api_error_write_to_value(failed->error);
         queries.push_back(std::move(entry));
     }
@@ -124,11 +144,17 @@ std::vector<std::string> ask_text_lines(const AskOutcome& outcome, const Section
     std::vector<std::string> lines;
     if (sections.summary && rich) {
         std::string text(platform::trim_white_space(outcome.text));
+        // The conversion takes the "$$" away, so it names the lines of
+        // display formulas for the layout to keep whole. Neither the masking
+        // nor the cleaning adds or removes a line feed.
+        std::vector<std::size_t> display_lines;
         // The conversion may join what TeX kept apart ("tsk\_live"): masked again after it.
-        if (ui::appearance::appearance().unicode) text = platform::mask_secret(ui::latex::to_unicode(text), secret);
+        if (ui::appearance::appearance().unicode)
+            text = platform::mask_secret(ui::latex::to_unicode(text, &display_lines), secret);
         text = terminal_safe(text);
         if (!platform::trim_white_space(text).empty())
-            lines.push_back(::tessarin::ask::layout_answer_text(text, ui::appearance::answer_width(false).width));
+            lines.push_back(
+                ::tessarin::ask::layout_answer_text(text, ui::appearance::answer_width(false).width, display_lines));
     }
     if (sections.queries) {
         const bool numbered = outcome.queries.size() >= 2;

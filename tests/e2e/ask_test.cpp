@@ -145,6 +145,36 @@ TEST_F(AskCommand, TheRichPresentationFramesTheLaidOutAnswer) {
     EXPECT_EQ(r.out, "");
 }
 
+TEST_F(AskCommand, TheRichPresentationKeepsADisplayFormulaOnARowOfItsOwn) {
+    // Longer than the 76 columns of text at width 80 once converted.
+    std::string tex, shown;
+    for (int i = 0; i < 20; ++i) {
+        tex += "x_{1} + ";
+        shown += "x\u2081 + ";
+    }
+    const std::string prose = "so the sum of all the terms written out in full is the one that follows here";
+    plan_events(
+        {ask_sse({{"type", "text"}, {"delta", prose + " $$" + tex + "y$$ as stated."}}), ask_sse(ask_done(kAskUsage))});
+    auto r = run("--output rich ask q", "LANG=C.UTF-8 COLUMNS=80");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "\n  " + prose + "\n    " + shown + "y\n  as stated.\n\n");
+}
+
+TEST_F(AskCommand, JsonWritesTheUsageNumbersAsTheyCame) {
+    const json usage = {{"credits", 3},  {"model_credits", 0.5}, {"engine_credits", 2.5},
+                        {"balance", 12}, {"limited_by", "day"},  {"limit", 40}};
+    plan_events({ask_sse({{"type", "query"}, {"id", 1}, {"query", "a"}}), ask_sse(ask_answer(1, "A", "T")),
+                 ask_sse(ask_done(usage))});
+    auto r = run("--json ask q");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_THAT(r.out, HasSubstr(R"("usage":{"credits":3,"model_credits":0.5,"engine_credits":2.5,"balance":12,)"
+                                 R"("limited_by":"day","limit":40})"));
+    // The engine query's own usage too.
+    EXPECT_THAT(r.out, HasSubstr(R"("usage":{"credits":1)"));
+    EXPECT_THAT(r.out, Not(HasSubstr(".0,"))) << r.out;
+    EXPECT_THAT(r.out, Not(HasSubstr(".0}"))) << r.out;
+}
+
 TEST_F(AskCommand, JsonKeepsItsKeyOrderAndShowsNoPhases) {
     json usage = {{"notice", {{"kind", "renewal_failed"}, {"url", "https://example.test/pay"}}},
                   {"limit", 40},

@@ -333,6 +333,36 @@ TEST_F(QueryCommand, TheShowListChoosesTheSections) {
     EXPECT_THAT(r.out, Not(HasSubstr("x^2/2")));
 }
 
+TEST_F(QueryCommand, AnAnswerWithNothingToShowWritesNothing) {
+    auto failed = answer("error");
+    failed.erase("result");
+    failed["error"] = {{"kind", "domain"}, {"message", "hidden when quiet"}};
+    struct Case {
+        std::string name;
+        std::string args;
+        json body;
+        int code;
+        std::vector<std::string> outputs;
+    };
+    // The Markdown form names the query above any answer.
+    const std::vector<Case> cases{
+        {"quiet on an error", "--quiet", failed, 13, {"text", "rich"}},
+        {"methods and check of an answer with neither",
+         "--show methods,check",
+         answer("solved"),
+         0,
+         {"text", "rich", "markdown"}},
+    };
+    for (const Case& c : cases) {
+        for (const std::string& output : c.outputs) {
+            plan_query(c.body);
+            const auto r = query("--output " + output + " " + c.args + " 'integrate(x, x)'", "LANG=C.UTF-8");
+            EXPECT_EQ(r.code, c.code) << c.name << ", " << output << ": " << r.err;
+            EXPECT_EQ(r.out, "") << c.name << ", " << output;
+        }
+    }
+}
+
 TEST_F(QueryCommand, TheUsageNoticeFollowsOnStderrWithoutControls) {
     auto body = answer("solved");
     body["usage"]["notice"] = {{"kind", "credits_low"},

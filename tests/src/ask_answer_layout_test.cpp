@@ -84,5 +84,30 @@ TEST(AskAnswerLayout, WrapsAtWordsKeepingIndentAndFormulas) {
     for (const auto& c : cases) EXPECT_EQ(layout_answer_text(c.text, c.width), rows(c.expected)) << c.name;
 }
 
+TEST(AskAnswerLayout, LinesNamedAsFormulasStayWhole) {
+    // A converted formula has lost its "$$": only its line number tells.
+    const std::string formula = "  " + repeat("x + ", 25) + "1";  // 103 characters
+    const std::string prose = repeat("word ", 20);                // 100 characters
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::size_t> display;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"a named line is one row", formula, {0}, {"  " + formula}},
+        {"an unnamed one wraps", formula, {}, {"    " + repeat("x + ", 18) + "x", "    " + repeat("+ x ", 6) + "+ 1"}},
+        {"only the named line",
+         prose + "\n" + formula + "\n" + prose,
+         {1},
+         {"  " + repeat("word ", 14) + "word", "  " + repeat("word ", 4) + "word", "  " + formula,
+          "  " + repeat("word ", 14) + "word", "  " + repeat("word ", 4) + "word"}},
+        {"numbers past the text change nothing", "a", {3}, {"  a"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(layout_answer_text(c.text, 80, c.display), rows(c.expected)) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace tessarin::ask

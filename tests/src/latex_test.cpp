@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/utf8_text.hpp"
 #include "src/ui/latex/text.hpp"
@@ -118,6 +119,29 @@ TEST(LatexConvert, FindsMathematicsInAnAnswer) {
         {"a $$x$$ $$y$$ b", "a\n  x\n  y\nb"},
     };
     for (const auto& c : cases) EXPECT_EQ(to_unicode(c.in), c.out) << c.in;
+}
+
+TEST(LatexConvert, NamesTheLinesOfDisplayMathematics) {
+    struct DisplayCase {
+        std::string_view in;
+        std::vector<std::size_t> lines;  // of the converted text, from 0
+    };
+    const DisplayCase cases[] = {
+        {"so $x^2$ holds", {}},
+        {"$$x$$", {0}},
+        {"see $$\\frac{1}{2}$$ then", {1}},
+        {"a\nb\n$$x$$\nc", {2}},
+        {"a $$x$$ $$y$$ b", {1, 2}},
+        {"$$x\n+ y$$\nnext\n\n$$z$$", {0, 3}},  // a formula over two lines becomes one
+        {"$$ no close\n$$", {0}},
+        {"\\$$x\\$$", {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::size_t> lines;
+        const std::string out = to_unicode(c.in, &lines);
+        EXPECT_EQ(out, to_unicode(c.in)) << c.in;
+        EXPECT_EQ(lines, c.lines) << c.in << " gives " << out;
+    }
 }
 
 TEST(LatexText, ScriptText) {

@@ -498,9 +498,12 @@ std::string convert_text(std::string_view tex) {
     return converted;
 }
 
-std::string to_unicode(std::string_view text) {
+std::string to_unicode(std::string_view text, std::vector<std::size_t>* display_lines) {
     std::string out;
     out.reserve(text.size());
+    // The line feeds of `out` before `counted`, counted once each.
+    std::size_t counted = 0;
+    std::size_t feeds = 0;
     std::size_t pos = 0;
     while (pos < text.size()) {
         const std::size_t start = pos;
@@ -516,6 +519,12 @@ std::string to_unicode(std::string_view text) {
         if (next_is_dollar) {
             if (const std::size_t close = display_close(text, pos + 2); close != kNone) {
                 append_display(out, text.substr(pos + 2, close - pos - 2));
+                if (display_lines) {
+                    // The line before the piece's own line feed is the piece.
+                    feeds += static_cast<std::size_t>(std::count(out.begin() + counted, out.end() - 1, '\n'));
+                    counted = out.size() - 1;
+                    display_lines->push_back(feeds);
+                }
                 pos = close + 2;
                 while (pos < text.size() && text[pos] == ' ') ++pos;
                 if (pos < text.size() && text[pos] == '\n') ++pos;

@@ -3,8 +3,10 @@
 // TeX mathematics as plain Unicode text, for terminals that show no
 // typesetting: the answer of an ask and the workbench's TeX tab.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tessarin::ui::latex {
 
@@ -23,7 +25,9 @@ std::string convert_text(std::string_view tex);
 /// `convert_text`; "\$" is a dollar sign. An inline piece stays on its line,
 /// is neither empty nor begins or ends with white space, and is not followed
 /// by a digit; otherwise the dollar sign is text. Text outside mathematics is
-/// copied unchanged.
-std::string to_unicode(std::string_view text);
+/// copied unchanged. With `display_lines`, the 0-based numbers of the lines
+/// of the result that hold display mathematics are added to it, in order, so
+/// that a layout can keep them whole once their "$$" are gone.
+std::string to_unicode(std::string_view text, std::vector<std::size_t>* display_lines = nullptr);
 
 }  // namespace tessarin::ui::latex
