@@ -5,6 +5,7 @@
 #include "protocol/codec_core.hpp"
 #include "protocol/json_copy.hpp"
 #include "protocol/json_writer.hpp"
+#include "protocol/value_excerpt.hpp"
 
 namespace tessarin::protocol::codec {
 
@@ -57,12 +58,23 @@ std::string format_names(std::span<const std::string_view> names) {
     return out;
 }
 
+namespace {
+
+// A name that came with the data, which may be of any length.
+std::string backticked_excerpt(std::string_view name) {
+    std::string out;
+    write_quoted_excerpt(out, name, '`');
+    return out;
+}
+
+}  // namespace
+
 JsonError unknown_field_error(std::string_view name, std::span<const std::string_view> expected) {
-    return JsonError::data("unknown field " + backticked(name) + ", expected " + format_names(expected));
+    return JsonError::data("unknown field " + backticked_excerpt(name) + ", expected " + format_names(expected));
 }
 
 JsonError unknown_variant_error(std::string_view name, std::span<const std::string_view> expected) {
-    return JsonError::data("unknown variant " + backticked(name) + ", expected " + format_names(expected));
+    return JsonError::data("unknown variant " + backticked_excerpt(name) + ", expected " + format_names(expected));
 }
 
 std::string elements_in_sequence(std::size_t n) {
@@ -96,7 +108,7 @@ std::string describe_content(const Content& c) {
         case K::string:
         case K::str: {
             std::string out = "string ";
-            write_escaped_str(out, c.as_text());
+            write_quoted_excerpt(out, c.as_text());
             return out;
         }
         case K::byte_buf:

@@ -11,6 +11,7 @@
 #include "platform/byte_words.hpp"
 #include "platform/utf8_text.hpp"
 #include "protocol/json_scalar_writer.hpp"
+#include "protocol/value_excerpt.hpp"
 
 namespace tessarin::protocol {
 
@@ -438,7 +439,7 @@ JsonResult<std::string> JsonReader::describe_next() {
             auto s = read_string(scratch);
             if (!s) return std::unexpected(s.error());
             std::string found = "string ";
-            write_escaped_str(found, *s);
+            write_quoted_excerpt(found, *s);
             return found;
         }
         case '[':

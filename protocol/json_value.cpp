@@ -8,6 +8,7 @@
 
 #include "protocol/json_reader.hpp"
 #include "protocol/json_scalar_writer.hpp"
+#include "protocol/value_excerpt.hpp"
 
 namespace tessarin::protocol {
 
@@ -167,7 +168,7 @@ std::string describe_value(const JsonValue& value) {
             return describe_number(JsonNumber::float_(value.get<double>()));
         case T::string: {
             std::string found = "string ";
-            write_escaped_str(found, value.get_ref<const std::string&>());
+            write_quoted_excerpt(found, value.get_ref<const std::string&>());
             return found;
         }
         case T::array:

@@ -370,6 +370,36 @@ TEST(CodecRecord, EnumerationsAcrossForms) {
     }
 }
 
+// A value or a name of any length is quoted in its first 200 characters (a
+// character never split), and the error says that it was cut.
+TEST(CodecRecord, ErrorsQuoteLongValuesInPart) {
+    const std::string cut = " (the first 200 of 201 characters)";
+    const std::string long_x(201, 'x');
+    const std::string wide = std::string(199, 'w') + "\u00e9\u00e9";  // 201 characters, the last two of two bytes
+    const std::string row_x = R"({"id":")" + long_x + R"(","rule":"r"})";
+    const std::string row_wide = R"({"id":")" + wide + R"(","rule":"r"})";
+    const std::string type_x = "invalid type: string \"" + std::string(200, 'x') + "\u2026\"" + cut + ", expected u32";
+    const std::string type_wide =
+        "invalid type: string \"" + std::string(199, 'w') + "\u00e9\u2026\"" + cut + ", expected u32";
+    check_rows<Sample>({
+        {row_x, type_x, type_x + " at line 1 column 209", type_x},
+        {row_wide, type_wide, type_wide + " at line 1 column 211", type_wide},
+        // Exactly 200 characters are quoted whole.
+        {R"({"id":")" + std::string(200, 'x') + R"(","rule":"r"})",
+         "invalid type: string \"" + std::string(200, 'x') + "\", expected u32",
+         "invalid type: string \"" + std::string(200, 'x') + "\", expected u32 at line 1 column 208",
+         "invalid type: string \"" + std::string(200, 'x') + "\", expected u32"},
+    });
+    const std::string named = "`" + std::string(200, 'n') + "\u2026`" + cut;
+    const std::string field = "unknown field " + named + ", expected one of `query`, `steps`, `format`, `alternatives`";
+    const std::string variant = "unknown variant " + named + ", expected `input` or `tex`";
+    const std::string long_n(201, 'n');
+    check_rows<Request>({
+        {R"({"query":"q",")" + long_n + R"(":1})", field, field + " at line 1 column 216", field},
+        {R"({"query":"q","format":[")" + long_n + R"("]})", variant, variant + " at line 1 column 226", variant},
+    });
+}
+
 TEST(CodecRecord, UnknownAliasedAndStrictMembers) {
     check_rows<Request>({
         {R"({"query":"q","bogus":1})",
