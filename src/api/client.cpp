@@ -5,6 +5,7 @@
 #include "src/api/request.hpp"
 #include "src/config/dirs.hpp"
 #include "src/base/runtime.hpp"
+#include "src/base/crash.hpp"
 
 namespace tessarin::api {
 
@@ -57,7 +58,7 @@ std::expected<ApiClient, CliError> client_for_checked_url(std::string base, std:
                                                           std::shared_ptr<Transport> http) {
     Runtime* runtime = Runtime::current();
     // Every command runs inside the runtime; without one no transfer could run.
-    if (!runtime) throw std::logic_error("api::http_client called outside the runtime");
+    if (!runtime) throw crash::InternalError("api::http_client called outside the runtime");
     if (!http) {
         auto made = http_transport(runtime->blocking_executor());
         if (!made) return std::unexpected(std::move(made.error()));

@@ -7,12 +7,12 @@
 
 #include <asio/async_result.hpp>
 #include <asio/co_spawn.hpp>
-#include <asio/detached.hpp>
 #include <asio/post.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
 
 #include "src/base/runtime.hpp"
+#include "src/base/crash.hpp"
 
 namespace tessarin::api {
 
@@ -122,7 +122,7 @@ asio::awaitable<std::expected<StreamedExchange, TransportFailure>> StreamedExcha
             auto result = co_await transport->exchange(*shared_request, *state);
             state->hand_over(Message(std::move(result)), true);
         },
-        asio::detached);
+        crash::end_task);
 
     StreamedExchange exchange(state);
     Message first = co_await state->take();

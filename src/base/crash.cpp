@@ -41,13 +41,20 @@ void record(Recorded& r, std::string_view value) {
 
 const std::string* read(const Recorded& r) { return r.set.load(std::memory_order_acquire) ? &r.value : nullptr; }
 
-[[noreturn]] void on_terminate() {
-    // A Fault was reported where it was raised; anything else escaping is
-    // reported here, without a place.
-    if (const auto current = std::current_exception()) {
+std::string location_text(const std::source_location& where) {
+    return fmt::format("{}:{}:{}", where.file_name(), where.line(), where.column());
+}
+
+// Reports an exception that ended a thread or a task and ends the process. A
+// Fault was reported where it was raised; an InternalError names the place it
+// was raised; any other exception is reported without one.
+[[noreturn]] void end_with(const std::exception_ptr& escaped) noexcept {
+    if (escaped) {
         try {
-            std::rethrow_exception(current);
+            std::rethrow_exception(escaped);
         } catch (const Fault&) {
+        } catch (const InternalError& e) {
+            panic_hook({std::string(e.what()), location_text(e.where())});
         } catch (const std::exception& e) {
             panic_hook({std::string(e.what()), {}});
         } catch (...) {
@@ -58,6 +65,8 @@ const std::string* read(const Recorded& r) { return r.set.load(std::memory_order
     }
     std::_Exit(exit_code::crash);
 }
+
+[[noreturn]] void on_terminate() { end_with(std::current_exception()); }
 
 }  // namespace
 
@@ -113,8 +122,12 @@ void panic_hook(const FaultInfo& info) {
 }
 
 void fault(std::string_view message, std::source_location where) {
-    panic_hook({std::string(message), fmt::format("{}:{}:{}", where.file_name(), where.line(), where.column())});
+    panic_hook({std::string(message), location_text(where)});
     throw Fault(std::string(message));
+}
+
+void end_task(const std::exception_ptr& escaped) noexcept {
+    if (escaped) end_with(escaped);
 }
 
 int run_main(const std::function<int()>& body) {
@@ -123,6 +136,10 @@ int run_main(const std::function<int()>& body) {
     } catch (const Fault&) {
         std::fflush(stdout);
         return exit_code::crash;
+    } catch (...) {
+        // Reported as on any thread: with where it was raised, when known.
+        std::fflush(stdout);
+        end_with(std::current_exception());
     }
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <source_location>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,18 @@ private:
     std::string message_;
 };
 
+/// A broken invariant of the program, raised where it is found: it carries
+/// that place, so that the report names it wherever the exception ends.
+class InternalError : public std::logic_error {
+public:
+    explicit InternalError(const std::string& what, std::source_location where = std::source_location::current())
+        : std::logic_error(what), where_(where) {}
+    const std::source_location& where() const noexcept { return where_; }
+
+private:
+    std::source_location where_;
+};
+
 /// Installs the crash report as the handler of faults: `fault` reports, and
 /// an exception that escapes to std::terminate is reported and ends the
 /// process with 101. `version` is the text `--version` prints after the name.
@@ -50,7 +63,13 @@ void panic_hook(const FaultInfo& info);
 /// A broken invariant: writes the report and throws `Fault`.
 [[noreturn]] void fault(std::string_view message, std::source_location where = std::source_location::current());
 
-/// Runs the entry's body; a `Fault` that reaches it ends with exit code 101.
+/// The completion of a background task: an exception that escaped it is
+/// reported as one that escapes a thread is, and the process ends with 101.
+/// Given to `asio::co_spawn` in place of `asio::detached`, which would drop it.
+void end_task(const std::exception_ptr& escaped) noexcept;
+
+/// Runs the entry's body; a `Fault` that reaches it ends with exit code 101,
+/// and any other exception is reported first, as on any thread.
 int run_main(const std::function<int()>& body);
 
 }  // namespace tessarin::crash

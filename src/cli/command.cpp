@@ -5,6 +5,8 @@
 #include <set>
 #include <stdexcept>
 
+#include "src/base/crash.hpp"
+
 namespace tessarin::cli {
 
 // ---- Arg --------------------------------------------------------------------
@@ -180,8 +182,10 @@ const std::string& Command::program_name() const { return display_name ? *displa
 
 namespace {
 
-[[noreturn]] void definition_fault(const Command& cmd, const std::string& what) {
-    throw std::logic_error("command definition '" + cmd.name + "': " + what);
+// The report names the check that found the fault.
+[[noreturn]] void definition_fault(const Command& cmd, const std::string& what,
+                                   std::source_location where = std::source_location::current()) {
+    throw crash::InternalError("command definition '" + cmd.name + "': " + what, where);
 }
 
 void check_unique(const Command& cmd) {

@@ -4,7 +4,6 @@
 #include <map>
 
 #include <asio/co_spawn.hpp>
-#include <asio/detached.hpp>
 #include <asio/post.hpp>
 #include <thread>
 
@@ -27,6 +26,7 @@
 #include "term/event_source.hpp"
 #include "term/screen.hpp"
 #include "term/terminal.hpp"
+#include "src/base/crash.hpp"
 
 namespace tessarin::commands::tui {
 
@@ -101,15 +101,15 @@ wb::LoopServices loop_services(const Settings& settings, const cli::QueryFlags& 
         asio::co_spawn(
             task_pools().tasks.get_executor(),
             wb::query_task(task, std::move(text), options, std::move(request), client, sender, flag_for(task)),
-            asio::detached);
+            crash::end_task);
     };
     services.start_ask = [client, sender, flag_for](std::uint64_t task, std::string question, api::AskRequest request) {
         asio::co_spawn(task_pools().tasks.get_executor(),
                        wb::ask_task(task, std::move(question), std::move(request), client, sender, flag_for(task)),
-                       asio::detached);
+                       crash::end_task);
     };
     services.start_usage = [client, sender] {
-        asio::co_spawn(task_pools().tasks.get_executor(), wb::usage_task(client, sender), asio::detached);
+        asio::co_spawn(task_pools().tasks.get_executor(), wb::usage_task(client, sender), crash::end_task);
     };
     services.stop = [cancels](std::uint64_t task) {
         if (const auto found = cancels->find(task); found != cancels->end()) {
@@ -152,7 +152,7 @@ std::expected<void, CliError> run(term::Terminal& terminal, const Settings& sett
             drawn_once = true;
             asio::post(task_pools().tasks.get_executor(), wb::prepare_completions);
             api::start_loading_transport();
-            asio::co_spawn(task_pools().tasks.get_executor(), wb::account_task(client, sender), asio::detached);
+            asio::co_spawn(task_pools().tasks.get_executor(), wb::account_task(client, sender), crash::end_task);
         }
         return drawn;
     };

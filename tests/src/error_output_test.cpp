@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <functional>
+#include <future>
+#include <source_location>
 #include <thread>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -15,6 +17,7 @@
 #include "src/base/crash.hpp"
 #include "src/base/error_output.hpp"
 #include "src/base/output.hpp"
+#include "src/base/runtime.hpp"
 #include "term/terminal.hpp"
 #include "tests/src/stream_capture.hpp"
 #include "tests/support/needs.hpp"
@@ -295,6 +298,65 @@ TEST(CrashReport, AnEscapingExceptionIsReportedAndEndsWith101) {
     });
     EXPECT_EQ(status, 101);
     EXPECT_EQ(err, std::string(kHead) + "    command: query\n    panicked at <unknown>:\n    from a thread\n");
+}
+
+// Faults raised on known lines, for the report to name.
+constexpr unsigned kMainFaultLine = __LINE__ + 1;
+int fault_on_the_main_thread() { throw crash::InternalError("on the main thread"); }
+constexpr unsigned kThreadFaultLine = __LINE__ + 1;
+void fault_on_a_thread() { throw crash::InternalError("on a thread"); }
+constexpr unsigned kTaskFaultLine = __LINE__ + 2;
+asio::awaitable<void> fault_in_a_task() {
+    throw crash::InternalError("in a task");
+    co_return;
+}
+
+// The report names the file, line and column where the fault was raised,
+// wherever the exception ends: the main thread, a thread, a task.
+TEST(CrashReport, AnInternalErrorNamesWhereItWasRaised) {
+    struct Case {
+        const char* name;
+        std::function<int()> raise;
+        unsigned line;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"main thread", [] { return crash::run_main(fault_on_the_main_thread); }, kMainFaultLine, "on the main thread"},
+        {"thread",
+         [] {
+             std::thread(fault_on_a_thread).join();
+             return 0;
+         },
+         kThreadFaultLine, "on a thread"},
+        {"task",
+         [] {
+             Runtime runtime(1, 1);
+             std::promise<void> ended;
+             asio::co_spawn(runtime.executor(), fault_in_a_task(), [&ended](const std::exception_ptr& escaped) {
+                 crash::end_task(escaped);
+                 ended.set_value();
+             });
+             ended.get_future().wait();
+             return 0;
+         },
+         kTaskFaultLine, "in a task"},
+    };
+    const std::string file = std::source_location::current().file_name();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto [err, status] = in_child([&c] {
+            crash::install_panic_hook("v");
+            return c.raise();
+        });
+        EXPECT_EQ(status, 101);
+        const std::string at = "    panicked at " + file + ":" + std::to_string(c.line) + ":";
+        const auto found = err.find(at);
+        ASSERT_NE(found, std::string::npos) << err;
+        // The column, the final colon, then the message.
+        const std::string rest = err.substr(found + at.size());
+        EXPECT_TRUE(rest.ends_with(":\n    " + std::string(c.message) + "\n")) << err;
+        EXPECT_EQ(rest.find_first_not_of("0123456789"), rest.find(':')) << err;
+    }
 }
 
 TEST(CrashReport, ClosedStderrStillEndsWith101) {
