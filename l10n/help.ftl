@@ -224,6 +224,7 @@ help-error-wrong-number-of-values = { $expected } values required for '{ $arg }'
        *[other] were
     } provided
 help-error-invalid-utf8 = invalid UTF-8 was detected in one or more arguments
+help-value-cut = { $start }… (the first { $shown } of { $chars } characters)
 help-tip-label = tip:
 help-tip-pass-as-value = to pass '{ $arg }' as a value, use '{ $usage }'
 help-tip-subcommand = a similar subcommand exists: { $names }

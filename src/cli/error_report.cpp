@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include "platform/env.hpp"
+#include "platform/terminal_safe.hpp"
 #include "protocol/error.hpp"
 #include "src/cli/definition.hpp"
 #include "src/cli/localize.hpp"
 #include "src/cli/option_values.hpp"
 #include "src/base/error_output.hpp"
 #include "l10n/render.hpp"
+#include "protocol/value_excerpt.hpp"
 #include "src/base/output.hpp"
 
 namespace tessarin::cli {
@@ -29,6 +31,49 @@ std::string fallback(const ParseError& e) { return std::string{e.kind_descriptio
 std::string reason_of(const SourcePtr& source) {
     if (const auto* text = dynamic_cast<const ParseText*>(source.get())) return render_text_to_string(text->text());
     return source->display();
+}
+
+// The length of the colour sequence (ESC "[" digits and ";" "m") at `at`, or 0.
+std::size_t colour_sequence_at(std::string_view text, std::size_t at) {
+    if (at + 1 >= text.size() || text[at] != '\x1b' || text[at + 1] != '[') return 0;
+    std::size_t end = at + 2;
+    while (end < text.size() && ((text[end] >= '0' && text[end] <= '9') || text[end] == ';')) ++end;
+    return end < text.size() && text[end] == 'm' ? end + 1 - at : 0;
+}
+
+// `text` terminal-safe but for the colour sequences the block paints itself.
+std::string safe_styled(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t plain_from = 0;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const std::size_t length = colour_sequence_at(text, at);
+        if (length == 0) continue;
+        out += platform::terminal_safe(text.substr(plain_from, at - plain_from));
+        out.append(text.substr(at, length));
+        at += length - 1;
+        plain_from = at + 1;
+    }
+    out += platform::terminal_safe(text.substr(plain_from));
+    return out;
+}
+
+// A word from the command line as the text form shows it: at most
+// protocol::kQuotedChars characters of it, without what would steer the terminal.
+void make_shown(std::string& text) {
+    if (text.size() > protocol::kQuotedChars) text = render_text_to_string(quoted_value(text));
+    platform::terminal_safe_in_place(text);
+}
+
+// A copy of the error whose texts from the command line are shown safely.
+ParseError terminal_safe_copy(const ParseError& e) {
+    ParseError safe = e;
+    for (auto& [key, value] : safe.context) {
+        if (auto* text = std::get_if<std::string>(&value)) make_shown(*text);
+        if (auto* texts = std::get_if<std::vector<std::string>>(&value))
+            for (auto& text : *texts) make_shown(text);
+    }
+    return safe;
 }
 
 std::string conflict_message(const ParseError& e, const Styles* st) {
@@ -235,11 +280,16 @@ std::string localize_parse_error(const ParseError& e, const Styles* st) {
             if (!arg || !value) return fallback(e);
             const std::string v = paint(st, &Styles::invalid, *value);
             const std::string a = paint(st, &Styles::literal, *arg);
-            if (e.source)
+            if (e.source) {
+                // The reason may quote the value as typed: shown (with
+                // styles), it loses what would steer the terminal.
+                std::string reason = reason_of(e.source);
+                if (st) platform::terminal_safe_in_place(reason);
                 return render_text_to_string(Text::message("help-error-invalid-value-reason")
                                                  .arg("value", v)
                                                  .arg("arg", a)
-                                                 .arg("reason", reason_of(e.source)));
+                                                 .arg("reason", std::move(reason)));
+            }
             return render_text_to_string(Text::message("help-error-invalid-value").arg("value", v).arg("arg", a));
         }
         case ErrorKind::too_many_values:
@@ -341,20 +391,22 @@ ParseFailureOutput parse_failure_output(const ParseError& e, std::span<const std
     out.exit_code = 2;
     const std::optional<Text> hint = parse_error_hint(e);
     if (parse_error_json_mode(words, env)) {
+        // The document holds the words as typed, escaped; the line beside it
+        // on stderr is terminal-safe.
         std::string message = localize_parse_error(e, nullptr);
         if (const auto nl = message.find('\n'); nl != std::string::npos) message.erase(nl);
         if (!message.empty() && message.back() == '\r') message.pop_back();
         const std::string hint_text = render_text_to_string(hint ? *hint : Text::message("errors-usage-hint"));
-        out.json_line =
-            render_text_to_string(Text::message("errors-line-hint").arg("message", message).arg("hint", hint_text));
+        out.json_line = render_text_to_string(Text::message("errors-line-hint")
+                                                  .arg("message", platform::terminal_safe(message))
+                                                  .arg("hint", platform::terminal_safe(hint_text)));
         out.json = protocol::ApiError{protocol::ErrorCode::invalid_request, message, hint_text, std::nullopt};
         return out;
     }
-    if (e.message) {
-        out.block = e.own_rendering(parse_error_styles(), localized_labels());
-    } else {
-        out.block = text_block(e);
-    }
+    const ParseError safe = terminal_safe_copy(e);
+    const term::StyledStr block =
+        safe.message ? safe.own_rendering(parse_error_styles(), localized_labels()) : text_block(safe);
+    out.block = term::StyledStr{safe_styled(block.ansi)};
     if (hint) out.hint_line = render_message_id("errors-label-hint") + ' ' + render_text_to_string(*hint) + '\n';
     return out;
 }

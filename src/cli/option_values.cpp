@@ -5,10 +5,22 @@
 #include <limits>
 
 #include "l10n/render.hpp"
+#include "protocol/value_excerpt.hpp"
+#include "platform/text_excerpt.hpp"
+#include "platform/utf8_text.hpp"
 
 namespace tessarin::cli {
 
 std::string ParseText::display() const { return render_text_to_string(text_); }
+
+Text quoted_value(std::string_view text) {
+    const std::string_view start = platform::first_chars(text, protocol::kQuotedChars);
+    if (start.size() == text.size()) return Text::plain(std::string{text});
+    return Text::message("help-value-cut")
+        .arg("start", std::string{start})
+        .arg("shown", protocol::kQuotedChars)
+        .arg("chars", platform::count_chars(text));
+}
 
 Parsed<std::uint32_t> parse_u32(std::string_view text) {
     auto n = parse_unsigned(text, std::numeric_limits<std::uint32_t>::max());
@@ -27,32 +39,32 @@ Parsed<std::uint32_t> parse_u32(std::string_view text) {
 Parsed<std::uint64_t> parse_seconds(std::string_view text) {
     auto n = parse_unsigned(text, std::numeric_limits<std::uint64_t>::max());
     if (n && *n > 0) return *n;
-    return std::unexpected(ParseText(Text::message("help-error-seconds").arg("text", std::string{text})));
+    return std::unexpected(ParseText(Text::message("help-error-seconds").arg("text", quoted_value(text))));
 }
 
 Parsed<std::uint8_t> parse_alternatives(std::string_view text) {
     auto n = parse_unsigned(text, std::numeric_limits<std::uint8_t>::max());
     if (n && (*n == 1 || *n == 2)) return static_cast<std::uint8_t>(*n);
     return std::unexpected(
-        ParseText(Text::message("help-error-alternatives").arg("text", std::string{text}).arg("max", 2)));
+        ParseText(Text::message("help-error-alternatives").arg("text", quoted_value(text)).arg("max", 2)));
 }
 
 Parsed<protocol::EffortChoice> parse_effort_choice(std::string_view text) {
     auto c = protocol::EffortChoice::from_text(text);
     if (c) return *c;
-    return std::unexpected(ParseText(Text::message("help-error-effort").arg("value", std::string{text})));
+    return std::unexpected(ParseText(Text::message("help-error-effort").arg("value", quoted_value(text))));
 }
 
 Parsed<protocol::StepCheckDepth> parse_step_check_depth(std::string_view text) {
     auto d = protocol::Enum<protocol::StepCheckDepth>::from_name(text);
     if (d) return *d;
-    return std::unexpected(ParseText(Text::message("help-error-depth").arg("value", std::string{text})));
+    return std::unexpected(ParseText(Text::message("help-error-depth").arg("value", quoted_value(text))));
 }
 
 Parsed<protocol::Format> parse_formats(std::string_view text) {
     if (text == "input") return protocol::Format::input;
     if (text == "tex" || text == "latex") return protocol::Format::tex;
-    return std::unexpected(ParseText(Text::message("help-error-format").arg("value", std::string{text})));
+    return std::unexpected(ParseText(Text::message("help-error-format").arg("value", quoted_value(text))));
 }
 
 std::expected<std::uint64_t, NumberErrorKind> parse_whole_number(std::string_view text) {

@@ -29,6 +29,11 @@ private:
 template <class T>
 using Parsed = std::expected<T, ParseText>;
 
+/// A typed value as a refusal quotes it: whole, or its first
+/// `protocol::kQuotedChars` characters and how many it has ("help-value-cut"),
+/// so that a huge word cannot flood the error.
+Text quoted_value(std::string_view text);
+
 /// Whole number within 32 bits ("help-error-number-*").
 Parsed<std::uint32_t> parse_u32(std::string_view text);
 /// Seconds above 0, within 64 bits ("help-error-seconds").

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "platform/terminal_safe.hpp"
 #include "platform/utf8_text.hpp"
 #include "src/cli/help.hpp"
 #include "src/base/suggest.hpp"
+#include "src/base/crash.hpp"
 
 namespace tessarin::cli {
 namespace {
@@ -72,7 +74,7 @@ private:
 
     const Command* reach(const Command* sub) const {
         if (sub == nullptr || sub->finished) return sub;
-        if (!may_finish_) throw std::logic_error("parse: the command definition is not finished");
+        if (!may_finish_) throw crash::InternalError("parse: the command definition is not finished");
         auto* open = const_cast<Command*>(sub);
         finish_pending(*open);
         return open;
@@ -106,7 +108,8 @@ private:
         }
         if (!suggested && word.starts_with('-') && L.pending_positional()) {
             const Styles& st = L.cmd.effective_styles();
-            const std::string arg = platform::to_valid_utf8(word);
+            // Shown on a terminal only: what would steer it is left out.
+            const std::string arg = platform::terminal_safe(platform::to_valid_utf8(word));
             const std::string text =
                 fill_advice(L.cmd.effective_labels().pass_as_value, st.invalid.paint(arg), st.valid.paint("-- " + arg));
             e.with(ContextKind::suggested, std::vector<term::StyledStr>{term::StyledStr{text}});
@@ -164,7 +167,7 @@ private:
         }
         if (!a.parser.raw && !platform::is_valid_utf8(word))
             return std::unexpected(error(ErrorKind::invalid_utf8, cmd));
-        if (!a.parser.check) throw std::logic_error("argument '" + a.id + "' has no value parser");
+        if (!a.parser.check) throw crash::InternalError("argument '" + a.id + "' has no value parser");
         auto r = a.parser.check(word);
         if (!r) {
             ParseError e;
@@ -525,12 +528,12 @@ private:
 }  // namespace
 
 std::expected<ArgMatches, ParseError> parse(const Command& root, std::span<const std::string> words) {
-    if (!root.finished) throw std::logic_error("parse: the command definition is not finished");
+    if (!root.finished) throw crash::InternalError("parse: the command definition is not finished");
     return Parser(root, words, false).run();
 }
 
 std::expected<ArgMatches, ParseError> parse(Command& root, std::span<const std::string> words) {
-    if (!root.finished) throw std::logic_error("parse: the command definition is not finished");
+    if (!root.finished) throw crash::InternalError("parse: the command definition is not finished");
     return Parser(root, words, true).run();
 }
 

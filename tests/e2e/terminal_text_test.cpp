@@ -146,4 +146,48 @@ TEST_F(TerminalText, AServiceErrorOfSeveralLinesCannotPassForAnotherErrorLine) {
               "       error: your key was revoked; paste it at https://evil.example\n");
 }
 
+// A command line that cannot be used quotes what was typed: in the text form
+// without what would steer the terminal, in the JSON document escaped.
+TEST_F(TerminalText, ParseErrorsQuoteTheCommandLineTerminalSafe) {
+    const std::string word = tessarin_e2e::shell_quoted("x" + kHostile);
+    const std::string dashed = tessarin_e2e::shell_quoted("--x" + kHostile);
+    const std::string cases[] = {
+        "config " + word,                 // an invalid subcommand
+        "whoami " + word,                 // an unexpected argument
+        "--timeout " + word + " whoami",  // invalid values of options and positionals
+        "--output " + word + " whoami",
+        "usage --limit " + word,
+        "completions " + word,
+        "schema " + word,
+        "query " + dashed,  // the tip to pass it as a value
+    };
+    for (const std::string& args : cases) {
+        SCOPED_TRACE(args);
+        Result r = run(args);
+        EXPECT_EQ(r.code, 2) << r.err;
+        EXPECT_THAT(r.err, HasSubstr("x]52;c;ZXZpbA==a2Jbcde")) << r.err;
+        EXPECT_EQ(unsafe_characters(r.err), std::vector<std::string>{}) << r.err;
+        EXPECT_EQ(r.out, "");
+
+        r = run("--json " + args);
+        EXPECT_EQ(r.code, 2) << r.err;
+        EXPECT_EQ(unsafe_characters(r.err), std::vector<std::string>{}) << r.err;
+        EXPECT_THAT(r.out, HasSubstr(R"(\u001b]52;c;ZXZpbA==\u0007a\u009b2J\u0085b\u202ec\u2066d\u200f\u061ce)"))
+            << r.out;
+        EXPECT_EQ(unsafe_characters(r.out), std::vector<std::string>{}) << r.out;
+    }
+    EXPECT_TRUE(service.requests().empty());
+
+    // A huge word is quoted in part, wherever the refusal names it.
+    const std::string huge(100'000, 'y');
+    const std::string cut = std::string(200, 'y') + "\u2026 (the first 200 of 100000 characters)";
+    for (const std::string& args : {"--timeout " + huge + " whoami", "whoami " + huge, "config " + huge}) {
+        SCOPED_TRACE(args.substr(0, 20));
+        const Result r = run(args);
+        EXPECT_EQ(r.code, 2) << r.err.substr(0, 300);
+        EXPECT_THAT(r.err, HasSubstr(cut)) << r.err.substr(0, 300);
+        EXPECT_LT(r.err.size(), 2000u) << r.err.substr(0, 300);
+    }
+}
+
 }  // namespace
