@@ -106,8 +106,17 @@ errors-net-timeout = timed out connecting
 errors-net-refused = connection refused
 errors-net-dns = DNS lookup failed
 errors-net-tls = TLS error ({ $detail })
+errors-net-closed = the connection closed before an answer came
 errors-http = HTTP { $status }
 errors-http-text = HTTP { $status }: { $text }
+errors-http-not-text = HTTP { $status }: a body of { $bytes ->
+        [one] { $bytes } byte
+       *[other] { $bytes } bytes
+    } that is not text
+errors-http-not-text-encoded = HTTP { $status }: a body of { $bytes ->
+        [one] { $bytes } byte
+       *[other] { $bytes } bytes
+    } in the content encoding { $encoding }, not text
 errors-http-proxy = { $message } (not from the Tessarin API: a proxy answered)
 errors-upgrade = this tessarin is too old; run `tessarin update`
 errors-upgrade-minimum = this tessarin is too old (minimum supported: { $minimum }); run `tessarin update`
@@ -190,6 +199,7 @@ errors-toml-position = { $message } (line { $line }, column { $column })
 errors-toml-fix-hint = fix the file, or delete it
 errors-toml-unreadable-hint = check the owner and mode of { $path }
 errors-config-unreadable-hint = fix { $path } or delete it; refusing to guess the API URL
+errors-config-unusable = the settings in { $path } cannot be used (see the warning above)
 errors-config-scalar = { $file }: `{ $key }` must be a string or a number (ignored)
 errors-config-ignored = { $file }: { $message } (ignored)
 errors-config-unknown-key = { $file }: unknown key `{ $key }`

@@ -11,7 +11,11 @@ std::expected<std::string, CliError> base_url(const Settings& settings) {
     if (settings.config_error) {
         auto dir = config::config_dir();
         const std::string path = dir ? (*dir / "config.toml").string() : std::string("config.toml");
-        return std::unexpected(CliError::usage(*settings.config_error)
+        // Unless quiet, the run's start has shown the file's fault as a
+        // warning: the error names only what it stops, not the fault again.
+        Text message =
+            settings.style.quiet ? *settings.config_error : Text::message("errors-config-unusable").arg("path", path);
+        return std::unexpected(CliError::usage(std::move(message))
                                    .with_hint(Text::message("errors-config-unreadable-hint").arg("path", path)));
     }
     const config::SettingValue& setting = settings.api_url_setting;

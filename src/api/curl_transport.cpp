@@ -396,6 +396,12 @@ TransportFailure failure_of(CURL* easy, CURLcode code, const char* detail, const
             kind_text = transfer.head_delivered ? "error reading the body" : "error sending request";
             break;
     }
+    // libcurl's words for a connection that went away under a request it had
+    // sent, or that it would have had to send again on a new one.
+    const bool closed = code == CURLE_GOT_NOTHING || code == CURLE_RECV_ERROR || code == CURLE_SEND_ERROR ||
+                        code == CURLE_SEND_FAIL_REWIND;
+    failure.closed_unanswered =
+        closed && request_size > 0 && !transfer.in_head && !transfer.head_delivered && !transfer.cancelled;
     if (transfer.cancelled) failure.kind = TransportFailure::Kind::cancelled;
     if (failure.kind == TransportFailure::Kind::dns || failure.kind == TransportFailure::Kind::connect)
         failure.while_connecting = true;

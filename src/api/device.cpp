@@ -24,6 +24,7 @@ SendRequest device_call(std::string path, std::string body) {
     call.path = std::move(path);
     call.body = std::move(body);
     call.anonymous = true;
+    call.signs_in = true;
     call.retry = false;
     return call;
 }

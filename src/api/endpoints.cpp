@@ -52,11 +52,24 @@ std::expected<void, CliError> check_query_length(std::string_view query) {
 
 namespace {
 
-SendRequest query_call(const protocol::QueryRequest& request) {
+/// A query or a step check may run for a while, and either may be charged.
+constexpr std::chrono::seconds kQueryTimeout{90};
+/// The whole exchange of an ask, its stream included.
+constexpr std::chrono::seconds kAskTimeout{300};
+
+/// A POST of `body` that the service may charge, allowed `timeout`.
+SendRequest charged_call(std::string_view path, std::string body, std::chrono::seconds timeout) {
     SendRequest call;
     call.method = Method::post;
-    call.path = "/v1/query";
-    call.body = protocol::codec::write_to_text(request);
+    call.path = path;
+    call.body = std::move(body);
+    call.timeout = timeout;
+    call.charged = true;
+    return call;
+}
+
+SendRequest query_call(const protocol::QueryRequest& request) {
+    SendRequest call = charged_call("/v1/query", protocol::codec::write_to_text(request), kQueryTimeout);
     // A query is awaited alone: the command does nothing else meanwhile.
     call.caller_waits = true;
     return call;
@@ -120,13 +133,10 @@ asio::awaitable<std::expected<QueryAnswer, CliError>> query_answer(const ApiClie
 
 asio::awaitable<std::expected<void, CliError>> ask_stream(const ApiClient& client, const AskRequest& request,
                                                           const StreamPieces& pieces, CancelFlag cancel) {
-    SendRequest call;
-    call.method = Method::post;
-    call.path = "/v1/ask";
     std::string body;
     body.reserve(128);
     AskRequest::write_to_text(body, request);
-    call.body = std::move(body);
+    SendRequest call = charged_call("/v1/ask", std::move(body), kAskTimeout);
     call.event_stream = true;
     call.cancel = std::move(cancel);
     co_return co_await stream(client, std::move(call), pieces);
@@ -135,11 +145,7 @@ asio::awaitable<std::expected<void, CliError>> ask_stream(const ApiClient& clien
 asio::awaitable<std::expected<Decoded<protocol::StepCheckResponse>, CliError>> check_step(
     const ApiClient& client, const protocol::StepCheckRequest& request) {
     constexpr std::string_view path = "/v1/steps/check";
-    SendRequest call;
-    call.method = Method::post;
-    call.path = path;
-    call.body = protocol::codec::write_to_text(request);
-    auto value = co_await get_json(client, std::move(call));
+    auto value = co_await get_json(client, charged_call(path, protocol::codec::write_to_text(request), kQueryTimeout));
     if (!value) co_return std::unexpected(std::move(value.error()));
     co_return decode<protocol::StepCheckResponse>(client, path, std::move(*value));
 }

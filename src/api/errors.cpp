@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/ascii.hpp"
 #include "platform/env.hpp"
 #include "platform/secret_mask.hpp"
+#include "platform/terminal_safe.hpp"
 #include "platform/utf8_text.hpp"
 #include "protocol/effort.hpp"
 #include "protocol/error_codec.hpp"
+#include "protocol/value_excerpt.hpp"
 #include "protocol/json_value.hpp"
 #include "protocol/safe_copy.hpp"
 #include "src/config/dirs.hpp"
@@ -66,10 +69,6 @@ std::string ascii_lower(std::string_view text) {
     return out;
 }
 
-bool is_query_path(std::string_view path) noexcept {
-    return path == "/v1/ask" || path == "/v1/query" || path == "/v1/steps/check";
-}
-
 Text failure_reason(const TransportFailure& failure) {
     if (failure.connection_refused()) return Text::message("errors-net-refused");
     const std::string words = ascii_lower(failure.text());
@@ -81,12 +80,13 @@ Text failure_reason(const TransportFailure& failure) {
     if (has("certificate") || has("tls") || has("handshake"))
         return Text::message("errors-net-tls").arg("detail", innermost);
     if (failure.timed_out()) return Text::message("errors-net-timeout");
+    if (failure.closed_unanswered) return Text::message("errors-net-closed");
     return Text::plain(innermost.empty() ? failure.text() : innermost);
 }
 
 }  // namespace
 
-CliError transport_error(std::string_view base, Method method, std::string_view path, const TransportFailure& failure,
+CliError transport_error(std::string_view base, Method method, bool charged, const TransportFailure& failure,
                          std::uint64_t timeout_seconds) {
     const bool timed_out = failure.timed_out() && !failure.while_connecting;
     Text message =
@@ -97,11 +97,11 @@ CliError transport_error(std::string_view base, Method method, std::string_view 
     if (method == Method::get)
         hint = timed_out ? "errors-timeout-hint" : "errors-unreachable-hint";
     else if (timed_out)
-        hint = is_query_path(path) ? "errors-sent-query" : "errors-sent-other";
+        hint = charged ? "errors-sent-query" : "errors-sent-other";
     else if (failure.while_connecting)
         hint = "errors-unreachable-hint";
     else
-        hint = is_query_path(path) ? "errors-may-sent-query" : "errors-may-sent-other";
+        hint = charged ? "errors-may-sent-query" : "errors-may-sent-other";
     return CliError::internal(message).with_hint(Text::message(l10n::StaticStr::from_static(hint)));
 }
 
@@ -292,6 +292,33 @@ std::string page_text(std::string_view body, std::string_view secret) {
     return joined;
 }
 
+/// Whether a body can be shown as text: UTF-8, in no encoding of its own
+/// (compressed bytes made safe would show as a line of replacement marks).
+bool is_text_body(std::string_view body, const std::optional<std::string>& encoding) {
+    if (body.empty()) return true;
+    if (encoding && !platform::ascii_iequals(platform::trim_white_space(*encoding), "identity")) return false;
+    return platform::is_valid_utf8(body);
+}
+
+/// The message of an answer that is not the service's error document: what
+/// its page says, or what kind of body it is when it is not text.
+Text page_message(const std::string& status_text, const ResponseHeaders& headers, std::string_view body,
+                  std::string_view secret) {
+    if (!is_text_body(body, headers.content_encoding)) {
+        if (!headers.content_encoding)
+            return Text::message("errors-http-not-text").arg("status", status_text).arg("bytes", body.size());
+        std::string encoding;
+        protocol::write_quoted_excerpt(encoding, platform::terminal_safe(*headers.content_encoding), '`');
+        return Text::message("errors-http-not-text-encoded")
+            .arg("status", status_text)
+            .arg("bytes", body.size())
+            .arg("encoding", std::move(encoding));
+    }
+    const std::string text = page_text(body, secret);
+    return text.empty() ? Text::message("errors-http").arg("status", status_text)
+                        : Text::message("errors-http-text").arg("status", status_text).arg("text", text);
+}
+
 ErrorCode code_for_status(std::uint16_t status) noexcept {
     switch (status) {
         case 400:
@@ -363,10 +390,8 @@ CliError describe_http_error(const ResponseHeaders& headers, std::string_view bo
         if (!credential_code && status == 401) error.code = ErrorCode::unauthenticated;
         if (!credential_code && status == 403) error.code = ErrorCode::forbidden;
     } else {
-        const std::string text = page_text(body, sent.token);
         const std::string status_text = std::to_string(status) + " " + std::string(reason_phrase(status));
-        Text message = text.empty() ? Text::message("errors-http").arg("status", status_text)
-                                    : Text::message("errors-http-text").arg("status", status_text).arg("text", text);
+        Text message = page_message(status_text, headers, body, sent.token);
         if (!headers.is_json) message = Text::message("errors-http-proxy").arg("message", std::move(message));
         error.code = code_for_status(status);
         error.message = render_text_to_string(message);

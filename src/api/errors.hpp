@@ -30,8 +30,9 @@ bool is_loopback_host(const platform::Url& url);
 std::expected<void, CliError> check_plain_http(std::string_view base);
 
 /// The error of an exchange that gave no usable answer; the hint says
-/// whether the request was, may have been, or was not sent.
-CliError transport_error(std::string_view base, Method method, std::string_view path, const TransportFailure& failure,
+/// whether the request was, may have been, or was not sent, and for a
+/// `charged` call that the query may have been charged.
+CliError transport_error(std::string_view base, Method method, bool charged, const TransportFailure& failure,
                          std::uint64_t timeout_seconds);
 
 /// "errors-bad-response" {path, error} for a 2xx answer that does not read.

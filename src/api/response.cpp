@@ -105,6 +105,7 @@ ResponseHeaders read_response_headers(const ResponseHead& head, std::int64_t now
     if (auto retry = header_text(head, "retry-after")) out.retry_after = parse_retry_after(*retry, now_unix);
     out.min_cli = header_text(head, "x-tessarin-min-cli");
     out.location = header_text(head, "location");
+    out.content_encoding = header_text(head, "content-encoding");
     return out;
 }
 

@@ -22,6 +22,9 @@ struct ResponseHeaders {
     std::optional<std::uint64_t> retry_after;
     std::optional<std::string> min_cli;
     std::optional<std::string> location;
+    /// The encoding the body is in, as the answer names it (the client asks
+    /// for none).
+    std::optional<std::string> content_encoding;
     std::uint16_t status = 0;
     /// A content-type header is present and contains "json".
     bool is_json = false;

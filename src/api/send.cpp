@@ -15,13 +15,6 @@ namespace tessarin::api {
 
 using protocol::ErrorCode;
 
-std::chrono::seconds default_timeout(Method method, std::string_view path) noexcept {
-    if (method == Method::post && (path == "/v1/query" || path == "/v1/steps/check")) return std::chrono::seconds(90);
-    // The whole exchange of an ask, its stream included.
-    if (method == Method::post && path == "/v1/ask") return std::chrono::seconds(300);
-    return std::chrono::seconds(15);
-}
-
 namespace {
 
 constexpr int kMaxRetries = 2;
@@ -64,12 +57,12 @@ std::expected<Prepared, CliError> prepare(const ApiClient& client, const SendReq
         if (auto allowed = check_plain_http(client.base_url); !allowed)
             return std::unexpected(std::move(allowed.error()));
         prepared.token = client.token->view();
-    } else if (call.path.starts_with("/v1/auth/")) {
+    } else if (call.signs_in) {
         if (auto allowed = check_plain_http(client.base_url); !allowed)
             return std::unexpected(std::move(allowed.error()));
     }
     prepared.url = client.base_url + call.path;
-    prepared.timeout = client.timeout.value_or(default_timeout(call.method, call.path));
+    prepared.timeout = client.timeout.value_or(call.timeout);
     return prepared;
 }
 
@@ -95,7 +88,7 @@ CliError failure_error(const ApiClient& client, const SendRequest& call, const P
                        const TransportFailure& failure) {
     // An answer came, only one too large to read: asking again gets the same.
     if (failure.kind == TransportFailure::Kind::head_too_large) return head_too_large_error(client.base_url);
-    return transport_error(client.base_url, call.method, call.path, failure, prepared.timeout_seconds());
+    return transport_error(client.base_url, call.method, call.charged, failure, prepared.timeout_seconds());
 }
 
 /// The error of an answer outside 2xx, the client's token masked in it

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <expected>
 #include <functional>
 #include <optional>
@@ -15,7 +16,11 @@
 
 namespace tessarin::api {
 
-/// One call of the request procedure.
+/// The time-out of a call that names none: an exchange that does no work
+/// worth waiting for.
+inline constexpr std::chrono::seconds kOrdinaryTimeout{15};
+
+/// One call of the request procedure, with the facts of its endpoint.
 struct SendRequest {
     Method method = Method::get;
     /// Begins with "/", any query string included; appended to the base URL as it is.
@@ -32,6 +37,14 @@ struct SendRequest {
     CancelFlag cancel;
     /// The answer is asked for as an event stream (`accept: text/event-stream`).
     bool event_stream = false;
+    /// How long the exchange may take when the run sets no time-out of its own.
+    std::chrono::seconds timeout = kOrdinaryTimeout;
+    /// The call may be charged (a query, a step check, an ask): a failure
+    /// after it went out tells to check the usage before repeating it.
+    bool charged = false;
+    /// Anonymous, yet kept to the plain-http rule like a call with a
+    /// credential: the sign-in calls, whose answer is one.
+    bool signs_in = false;
 };
 
 /// A 2xx answer: its body (at most 16 MiB) and whether its content type
@@ -71,8 +84,5 @@ std::expected<protocol::JsonValue, CliError> parse_answer(const ApiClient& clien
 
 /// The error of `parse_answer` for a body that fails to parse with `error`.
 CliError unparsable_answer(const ApiClient& client, std::string_view path, const protocol::JsonError& error);
-
-/// The time-out `send` applies when the client has none of its own.
-std::chrono::seconds default_timeout(Method method, std::string_view path) noexcept;
 
 }  // namespace tessarin::api

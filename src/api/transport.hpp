@@ -110,6 +110,9 @@ struct TransportFailure {
     bool while_connecting = false;
     /// True when the head of an answer had arrived (the body failed).
     bool head_received = false;
+    /// True when the connection closed (or could not be used again) after
+    /// the request went out and before any answer came: it may have been sent.
+    bool closed_unanswered = false;
 
     bool timed_out() const noexcept { return kind == Kind::timeout; }
     bool connection_refused() const noexcept;

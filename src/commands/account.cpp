@@ -66,7 +66,11 @@ asio::awaitable<std::expected<void, CliError>> whoami(const Settings& settings) 
     if (!me) co_return std::unexpected(std::move(me.error()));
     if (settings.style.json) co_return print_json(settings.style.stdout_terminal, me->json);
 
-    std::string text = assist::render_account_summary(me->record);
+    // The caller's facts are told below in the command's own lines, with the
+    // credential in force: the summary leaves them out rather than say them twice.
+    protocol::Me summary = me->record;
+    summary.caller.reset();
+    std::string text = assist::render_account_summary(summary);
     auto base = api::base_url(settings);
     if (!base) co_return std::unexpected(std::move(base.error()));
     auto credential = auth::credential(*base);

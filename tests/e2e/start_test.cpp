@@ -98,6 +98,25 @@ TEST(Start, ConfigWarningsShowTheFileTerminalSafe) {
     EXPECT_EQ(unsafe_characters(r.err), std::vector<std::string>{}) << r.err;
 }
 
+TEST(Start, AnUnreadableConfigFileIsToldOnceOnACommandThatNeedsIt) {
+    Sandbox box;
+    std::filesystem::create_directories(box.config);
+    std::ofstream(box.config / "config.toml") << "[ui\n";
+    const std::string file = (box.config / "config.toml").string();
+    const auto times = [](const std::string& text, const std::string& word) {
+        std::size_t n = 0;
+        for (auto at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++n;
+        return n;
+    };
+    for (const char* args : {"whoami", "--json whoami", "--quiet whoami"}) {
+        SCOPED_TRACE(args);
+        const auto r = box.run(args, "TESSARIN_API_KEY=tsk_live_0123456789abcdef");
+        EXPECT_EQ(r.code, 2) << r.err;
+        EXPECT_EQ(times(r.out + r.err, "is not valid TOML"), 1u) << r.out << r.err;
+        EXPECT_NE(r.err.find("hint: fix " + file + " or delete it"), std::string::npos) << r.err;
+    }
+}
+
 TEST(Start, ErrorsPrintOnceAsTextOrOneJsonDocument) {
     Sandbox box;
     auto r = box.run("config get nope");

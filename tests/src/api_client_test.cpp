@@ -121,7 +121,14 @@ TEST_F(ClientTest, BaseUrlsAreCheckedAndNormalised) {
 TEST_F(ClientTest, AnUnreadableConfigFileFailsWhateverTheOrigin) {
     Settings settings = settings_with("https://api.example.test");
     settings.config_error = Text::plain("config.toml is broken at line 3");
+    // The fault was a warning at the start: the error does not say it again.
     auto made = auth::api_client(settings);
+    ASSERT_FALSE(made.has_value());
+    EXPECT_EQ(made.error().message(),
+              "the settings in " + (dir / "config.toml").string() + " cannot be used (see the warning above)");
+    // Quiet, there was no warning: the error tells the fault.
+    settings.style.quiet = true;
+    made = auth::api_client(settings);
     ASSERT_FALSE(made.has_value());
     EXPECT_EQ(made.error().message(), "config.toml is broken at line 3");
     EXPECT_EQ(made.error().hint(),

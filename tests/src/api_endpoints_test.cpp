@@ -1,4 +1,6 @@
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -11,6 +13,7 @@
 #include "protocol/error.hpp"
 #include "protocol/query_codec.hpp"
 #include "src/api/client.hpp"
+#include "src/api/device.hpp"
 #include "src/api/endpoints.hpp"
 #include "src/base/runtime.hpp"
 #include "tests/fake_service/service.hpp"
@@ -376,6 +379,83 @@ TEST_F(EndpointsTest, ErrorAnswersPassThroughAndOnlyReadsAreRepeated) {
     ASSERT_FALSE(anonymous.has_value());
     EXPECT_EQ(anonymous.error().message(), "not logged in");
     EXPECT_EQ(service.count("GET", "/v1/me"), 3u);
+}
+
+/// The real transport, with each request's time-out noted.
+struct TimeOutRecorder final : Transport {
+    std::shared_ptr<Transport> inner;
+    std::vector<std::optional<std::chrono::milliseconds>> timeouts;
+
+    asio::awaitable<std::expected<void, TransportFailure>> exchange(const HttpRequest& request,
+                                                                    ResponseSink& sink) override {
+        timeouts.push_back(request.timeout);
+        co_return co_await inner->exchange(request, sink);
+    }
+};
+
+// Each endpoint names how long it may take and whether it may be charged: a
+// connection lost after the request went out says so in the hint.
+TEST_F(EndpointsTest, EachEndpointCarriesItsTimeOutAndWhetherItIsCharged) {
+    auto recorder = std::make_shared<TimeOutRecorder>();
+    recorder->inner = client.http;
+    client.http = recorder;
+    using Call = std::function<std::optional<CliError>()>;
+    const auto failure = [](auto result) -> std::optional<CliError> {
+        if (result) return std::nullopt;
+        return std::move(result.error());
+    };
+    const std::string charged =
+        "the request may have been sent; the query may still be running or charged: check `tessarin usage` before "
+        "repeating it";
+    const std::string other = "the request may have been sent; check the result before repeating it";
+    struct Case {
+        const char* method;
+        const char* path;
+        Call call;
+        std::chrono::seconds timeout;
+        std::string hint;
+    };
+    const Case cases[] = {
+        {"POST", "/v1/query", [&] { return failure(run_query("x")); }, std::chrono::seconds(90), charged},
+        {"POST", "/v1/steps/check",
+         [&] {
+             protocol::StepCheckRequest request;
+             request.query = "x";
+             request.state = "x";
+             request.candidate = "x";
+             return failure(runtime.block_on(check_step(client, request)));
+         },
+         std::chrono::seconds(90), charged},
+        {"POST", "/v1/ask",
+         [&] {
+             AskRequest request;
+             request.text = "why";
+             return failure(runtime.block_on(ask_stream(client, request, [](std::string_view) {})));
+         },
+         std::chrono::seconds(300), charged},
+        {"POST", "/v1/auth/logout", [&] { return failure(runtime.block_on(logout(client))); }, std::chrono::seconds(15),
+         other},
+        {"DELETE", "/v1/keys/k1", [&] { return failure(runtime.block_on(revoke_key(client, "k1"))); },
+         std::chrono::seconds(15), other},
+    };
+    Answer reset;
+    reset.delivery = Answer::Delivery::reset;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        service.plan(c.method, c.path, reset);
+        const auto error = c.call();
+        ASSERT_TRUE(error.has_value());
+        EXPECT_EQ(error->hint(), c.hint);
+        ASSERT_FALSE(recorder->timeouts.empty());
+        EXPECT_EQ(recorder->timeouts.back(), std::chrono::milliseconds(c.timeout));
+    }
+
+    // A read that is not charged, and the run's own time-out over every endpoint's.
+    ASSERT_TRUE(run_me().has_value());
+    EXPECT_EQ(recorder->timeouts.back(), std::chrono::milliseconds(15'000));
+    client.timeout = std::chrono::seconds(7);
+    ASSERT_TRUE(run_query("x").has_value());
+    EXPECT_EQ(recorder->timeouts.back(), std::chrono::milliseconds(7'000));
 }
 
 }  // namespace

@@ -83,11 +83,14 @@ protected:
         return c;
     }
 
-    CliError fail(const ApiClient& c, Method method, std::string path, bool retry = false) {
+    CliError fail(const ApiClient& c, Method method, std::string path, bool retry = false, bool charged = false,
+                  std::chrono::seconds timeout = kOrdinaryTimeout) {
         SendRequest request;
         request.method = method;
         request.path = std::move(path);
         request.retry = retry;
+        request.charged = charged;
+        request.timeout = timeout;
         if (method == Method::post) request.body = R"({"query":"x"})";
         auto answer = runtime.block_on(send(c, std::move(request)));
         EXPECT_FALSE(answer.has_value());
@@ -229,6 +232,23 @@ TEST_F(ErrorAnswersTest, RecordedExchangesGiveExactErrors) {
         {"a code this client does not know",
          Answer::error(400, "brand_new_code", "new"),
          {"new", std::nullopt, 1, ErrorCode::unknown, true}},
+        {"a compressed page is described, not shown",
+         with_header(page(502, "text/html", std::string("\x1f\x8b\x08\x00\xff\xfe\x80\x01", 8)), "content-encoding",
+                     "gzip"),
+         {"HTTP 502 Bad Gateway: a body of 8 bytes in the content encoding `gzip`, not text" + proxy,
+          "the API is not reachable right now: try again in a moment, or run `tessarin doctor`", 5,
+          ErrorCode::upstream_unavailable, true}},
+        {"a compressed body that happens to be UTF-8",
+         with_header(page(500, "application/json", "x"), "Content-Encoding", "br"),
+         {"HTTP 500 Internal Server Error: a body of 1 byte in the content encoding `br`, not text", std::nullopt, 1,
+          ErrorCode::internal, true}},
+        {"a body that is not UTF-8, in no encoding",
+         page(500, "text/plain", std::string("\xff\xfe\xfd", 3)),
+         {"HTTP 500 Internal Server Error: a body of 3 bytes that is not text" + proxy, std::nullopt, 1,
+          ErrorCode::internal, true}},
+        {"an identity encoding is text",
+         with_header(page(500, "text/plain", "oops"), "content-encoding", "identity"),
+         {"HTTP 500 Internal Server Error: oops" + proxy, std::nullopt, 1, ErrorCode::internal, true}},
         {"599 page",
          page(599, "text/html", ""),
          {"HTTP 599 <unknown status code>" + proxy, std::nullopt, 1, ErrorCode::internal, true}},
@@ -400,6 +420,19 @@ TEST_F(ErrorAnswersTest, TransportFailuresSayWhatHappenedAndWhetherItWasSent) {
     check(fail(client("https://api.example.test"), Method::del, "/v1/keys/k1"),
           {"cannot reach https://api.example.test: Failure when receiving data from the peer",
            "the request may have been sent; check the result before repeating it", 1, ErrorCode::internal, false});
+    // The connection closed under the request before any answer: the
+    // client's words, not the HTTP library's, for every method.
+    broke.causes = {"error sending request", "Send failure: Broken pipe"};
+    broke.closed_unanswered = true;
+    transport->inject = broke;
+    const std::string closed = "cannot reach https://api.example.test: the connection closed before an answer came";
+    check(fail(client("https://api.example.test"), Method::post, "/v1/query", false, true),
+          {closed,
+           "the request may have been sent; the query may still be running or charged: check `tessarin usage` "
+           "before repeating it",
+           1, ErrorCode::internal, false});
+    check(fail(client("https://api.example.test"), Method::get, "/v1/me"),
+          {closed, unreachable_hint, 1, ErrorCode::internal, false});
     transport->inject.reset();
 
     std::string gone;
@@ -426,7 +459,7 @@ TEST_F(ErrorAnswersTest, TransportFailuresSayWhatHappenedAndWhetherItWasSent) {
     Answer slow = Answer::json(200, "{}");
     slow.delay = std::chrono::seconds(5);
     service->plan("POST", "/v1/steps/check", slow);
-    check(fail(client(), Method::post, "/v1/steps/check"),
+    check(fail(client(), Method::post, "/v1/steps/check", false, true, std::chrono::seconds(90)),
           {"no answer from " + service->base_url() + " within 90 s",
            "the request was sent; the query may still be running or charged: check `tessarin usage` before "
            "repeating it",

@@ -97,7 +97,22 @@ protected:
         request.retry = retry;
         request.anonymous = anonymous;
         if (method == Method::post) request.body = R"({"query":"x"})";
+        return run(c, std::move(request));
+    }
+
+    std::expected<UntypedAnswer, CliError> run(const ApiClient& c, SendRequest request) {
         return runtime.block_on(send(c, std::move(request)));
+    }
+
+    /// A query's call as its endpoint makes it: charged, allowed 90 s.
+    static SendRequest query_call() {
+        SendRequest call;
+        call.method = Method::post;
+        call.path = "/v1/query";
+        call.body = R"({"query":"x"})";
+        call.timeout = std::chrono::seconds(90);
+        call.charged = true;
+        return call;
     }
 
     std::string all_log() {
@@ -176,7 +191,13 @@ TEST_F(SendTest, PlainHttpCarriesCredentialsOnlyToThisMachine) {
     ASSERT_FALSE(refused.has_value());
     EXPECT_EQ(refused.error().exit_code, 2);
     EXPECT_EQ(refused.error().message(), "refusing to send your token over plain http to " + remote);
-    auto device = run(client(remote, std::nullopt), Method::post, "/v1/auth/device", false, true);
+    SendRequest sign_in;
+    sign_in.method = Method::post;
+    sign_in.path = "/v1/auth/device";
+    sign_in.body = "{}";
+    sign_in.anonymous = true;
+    sign_in.signs_in = true;
+    auto device = run(client(remote, std::nullopt), sign_in);
     ASSERT_FALSE(device.has_value());
     EXPECT_EQ(device.error().exit_code, 2);
     EXPECT_EQ(transport->attempts, 0);
@@ -192,21 +213,17 @@ TEST_F(SendTest, PlainHttpCarriesCredentialsOnlyToThisMachine) {
     env.set("TESSARIN_ALLOW_HTTP", "1");
     platform::ScopedEnvironment scoped(env);
     EXPECT_TRUE(run(client(remote), Method::get, "/v1/me").has_value());
-    EXPECT_TRUE(run(client(remote, std::nullopt), Method::post, "/v1/auth/device", false, true).has_value());
+    EXPECT_TRUE(run(client(remote, std::nullopt), sign_in).has_value());
 }
 
-TEST_F(SendTest, TimeOutsByEndpointOrTheSetting) {
-    run(client(), Method::post, "/v1/query");
-    run(client(), Method::post, "/v1/steps/check");
+TEST_F(SendTest, TimeOutsByTheCallOrTheSetting) {
+    run(client(), query_call());
     run(client(), Method::get, "/v1/me");
-    run(client(), Method::post, "/v1/auth/logout");
-    run(client(), Method::post, "/v1/ask");
     ApiClient set = client();
     set.timeout = std::chrono::seconds(7);
-    run(set, Method::post, "/v1/query");
-    const std::vector<std::optional<milliseconds>> want{milliseconds(90'000),  milliseconds(90'000),
-                                                        milliseconds(15'000),  milliseconds(15'000),
-                                                        milliseconds(300'000), milliseconds(7'000)};
+    run(set, query_call());
+    const std::vector<std::optional<milliseconds>> want{milliseconds(90'000), milliseconds(15'000),
+                                                        milliseconds(7'000)};
     EXPECT_EQ(transport->timeouts, want);
     ApiClient huge = client();
     huge.timeout = std::chrono::seconds::max();
@@ -247,10 +264,18 @@ TEST_F(SendTest, TimeOutsAreNotRepeatedAndSaySoByMethod) {
     EXPECT_THAT(*get.error().hint(), HasSubstr("raise --timeout"));
 
     service->plan("POST", "/v1/query", slow);
-    auto query = run(client(), Method::post, "/v1/query");
+    auto query = run(client(), query_call());
     ASSERT_FALSE(query.has_value());
     EXPECT_EQ(query.error().message(), "no answer from " + service->base_url() + " within 90 s");
     EXPECT_THAT(*query.error().hint(), HasSubstr("the request was sent; the query may still be running"));
+
+    // A call that is not charged says only that it was sent.
+    service->plan("POST", "/v1/query", slow);
+    SendRequest plain = query_call();
+    plain.charged = false;
+    auto other = run(client(), std::move(plain));
+    ASSERT_FALSE(other.has_value());
+    EXPECT_EQ(other.error().hint(), "the request was sent; check the result before repeating it");
 }
 
 TEST_F(SendTest, GatewayErrorsAndFailedExchangesShareTwoRetries) {
@@ -440,6 +465,10 @@ TEST_F(SendTest, RequestsWithoutRetryAreNeverSentTwice) {
     ASSERT_FALSE(answer.has_value());
     EXPECT_EQ(service->count("POST", "/v1/query"), 1u);
     EXPECT_EQ(answer.error().exit_code, 1);
+    // The reused connection died under the request, which libcurl could not
+    // send again: said in the client's words.
+    EXPECT_EQ(answer.error().message(),
+              "cannot reach " + service->base_url() + ": the connection closed before an answer came");
     EXPECT_THAT(*answer.error().hint(), HasSubstr("may have been sent"));
 }
 
@@ -545,6 +574,7 @@ TEST_F(SendTest, AStreamedAnswerSharesTheRequestProcedure) {
         call.path = "/v1/ask";
         call.body = R"({"text":"q"})";
         call.event_stream = true;
+        call.timeout = std::chrono::seconds(300);
         return runtime.block_on(stream(c, std::move(call), [&body](std::string_view piece) { body += piece; }));
     };
     std::string body;

@@ -257,6 +257,8 @@ TEST_F(TransportTest, ReportsEachKindOfFailedExchange) {
         Answer answer;
         TransportFailure::Kind kind;
         bool head_received;
+        /// Closed after the request went out, before any answer.
+        bool closed;
     };
     Answer slow = Answer::json(200, "{}");
     slow.delay = std::chrono::seconds(3);
@@ -265,9 +267,9 @@ TEST_F(TransportTest, ReportsEachKindOfFailedExchange) {
     Answer cut = Answer::json(200, std::string(1000, 'x'));
     cut.delivery = Answer::Delivery::cut_short;
     const Case cases[] = {
-        {"time-out", slow, TransportFailure::Kind::timeout, false},
-        {"reset", reset, TransportFailure::Kind::transfer, false},
-        {"cut short", cut, TransportFailure::Kind::transfer, true},
+        {"time-out", slow, TransportFailure::Kind::timeout, false, false},
+        {"reset", reset, TransportFailure::Kind::transfer, false, true},
+        {"cut short", cut, TransportFailure::Kind::transfer, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -279,6 +281,7 @@ TEST_F(TransportTest, ReportsEachKindOfFailedExchange) {
         ASSERT_FALSE(result.has_value());
         EXPECT_EQ(result.error().kind, c.kind) << result.error().text();
         EXPECT_EQ(result.error().head_received, c.head_received);
+        EXPECT_EQ(result.error().closed_unanswered, c.closed);
         EXPECT_FALSE(result.error().while_connecting);
         EXPECT_FALSE(result.error().causes.empty());
     }
