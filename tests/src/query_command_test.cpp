@@ -118,7 +118,7 @@ TEST(StyledCompactText, StylesRunsAndKeepsTheWords) {
     const std::string text = "x^2/2\nstatus: cut (retry with --effort deep)\nerror: domain: log of zero";
     const std::string styled = styled_compact_text(text, true);
     EXPECT_EQ(without_sgr(styled), text);
-    EXPECT_THAT(styled, testing::HasSubstr("\x1b[0m"));
+    EXPECT_THAT(styled, ::testing::HasSubstr("\x1b[0m"));
     // Line feeds stay outside every styled run.
     EXPECT_EQ(std::count(styled.begin(), styled.end(), '\n'), 2);
     for (std::size_t at = styled.find('\n'); at != std::string::npos; at = styled.find('\n', at + 1)) {
@@ -201,7 +201,7 @@ TEST(StyledCompactText, TextGivenInPiecesIsStyledAsTheWholeText) {
                 }
                 styled.piece(std::string_view(text).substr(start));
                 styled.finish();
-                EXPECT_EQ(out, whole) << "text " << testing::PrintToString(text) << " cuts " << cuts;
+                EXPECT_EQ(out, whole) << "text " << ::testing::PrintToString(text) << " cuts " << cuts;
             }
         }
     }
