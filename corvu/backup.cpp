@@ -21,10 +21,12 @@ std::expected<void, InstallNote> write_with_backup(const fs::path& path, std::op
     struct stat backup_info {};
     if (present && ::lstat(backup.c_str(), &backup_info) != 0) {
         // The copy may hold another server's token: it gets no wider access
-        // than the file it copies.
+        // than the file it copies. It is written under that file's lock, as
+        // every write of it is, so its stale temporaries may go.
         tessarin::platform::AtomicWriteOptions options;
-        options.temp_suffix = ".corvu-tmp";
+        options.temp_suffix = HARNESS_TEMP_SUFFIX;
         if (struct stat file_info{}; ::stat(path.c_str(), &file_info) == 0) options.mode = file_info.st_mode & 07777;
+        options = tessarin::platform::removing_stale_temporaries(std::move(options));
         if (auto saved = tessarin::platform::write_file_atomically(backup, *present, options); !saved)
             return std::unexpected(io_note(IoOperation::Write, backup, saved.error().text));
     }

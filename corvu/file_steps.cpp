@@ -128,8 +128,11 @@ std::expected<void, InstallNote> replace_file_atomically(const fs::path& target,
             io_note(IoOperation::Write, target, "changing permissions is not supported on this platform"));
 
     platform::AtomicWriteOptions options;
-    options.temp_suffix = ".corvu-tmp";
+    options.temp_suffix = HARNESS_TEMP_SUFFIX;
     options.before_rename = before_rename;
+    // Every caller holds the target's lock: a temporary of ours that is old
+    // enough was left by a run that was killed before its rename.
+    options = platform::removing_stale_temporaries(std::move(options));
     if (auto written = platform::write_file_atomically(resolved, content, options); !written)
         return std::unexpected(io_note(IoOperation::Write, target, std::move(written.error().text)));
     return {};

@@ -54,8 +54,13 @@ std::expected<FileLock, InstallNote> acquire_file_lock(const WriteContext& conte
 /// Runs just before the rename of a replacement; an error fails it there.
 using BeforeRename = std::function<std::error_code(const std::filesystem::path& temporary)>;
 
+/// The end of the name of a harness file's temporary sibling.
+inline constexpr std::string_view HARNESS_TEMP_SUFFIX = ".corvu-tmp";
+
 /// Replaces the whole file in one rename of a complete temporary sibling
-/// (".<name>.XXXXXX.corvu-tmp"). Creates the missing folders of `target`; an
+/// (".<name>.XXXXXX.corvu-tmp"); the caller holds the file's lock, so the
+/// siblings that runs killed before their rename left, a minute old or more,
+/// are removed first. Creates the missing folders of `target`; an
 /// existing target is resolved first, so a link stays a link and the file it
 /// leads to is replaced, keeping its permission bits. A target without any
 /// write bit is not replaced. On failure the target is as it was and no

@@ -174,6 +174,7 @@ errors-logout-not-revoked-hint = revoke it with `tessarin keys revoke` or from t
 ## Configuration
 
 errors-config-dir = cannot locate the config directory: { $error }
+errors-folder-variable-relative = { $name } is ignored, for it is not an absolute path: { $value }
 errors-config-edit = cannot open { $path } in an editor: { $error }
 errors-config-edit-hint = set EDITOR (for example `EDITOR=nano tessarin config edit`) or open the file yourself
 errors-config-not-table = `{ $table }` in config.toml is not a table

@@ -1,5 +1,7 @@
 #include "platform/atomic_write.hpp"
 
+#include "platform/folder_entries.hpp"
+
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -10,6 +12,7 @@
 #include <cstdint>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 namespace tessarin::platform {
 
@@ -112,18 +115,18 @@ bool is_temp_sibling(std::string_view name, std::string_view prefix, std::string
     return true;
 }
 
-// Best effort: a sibling that cannot be looked at or removed stays.
+// Best effort: a sibling that cannot be looked at or removed stays. Only what a
+// write of ours could have left goes: our name pattern, a plain file with one
+// name (never a link, which would be removed and not followed anyway, nor a
+// hard link to something else), owned by whoever we run as.
 void remove_stale_temporaries(const fs::path& folder, const fs::path& target, std::string_view suffix,
                               fs::file_time_type before) {
     const std::string prefix = temp_prefix(target);
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        if (!is_temp_sibling(it->path().filename().string(), prefix, suffix)) continue;
-        std::error_code entry_ec;
-        // Never through a link: only files this function made.
-        if (!it->is_regular_file(entry_ec) || it->is_symlink(entry_ec)) continue;
-        const auto modified = fs::last_write_time(it->path(), entry_ec);
-        if (!entry_ec && modified < before) fs::remove(it->path(), entry_ec);
+    const auto self = static_cast<std::uint32_t>(::geteuid());
+    for (const FolderEntry& entry : list_folder(folder)) {
+        if (!is_temp_sibling(entry.name, prefix, suffix)) continue;
+        if (!S_ISREG(entry.mode) || entry.links != 1 || entry.owner != self) continue;
+        if (entry.modified < before) (void)unlink_entry(entry.path);
     }
 }
 
@@ -206,6 +209,41 @@ std::expected<void, IoError> create_folders(const fs::path& folder, unsigned mod
     return {};
 }
 
+AtomicWriteOptions removing_stale_temporaries(AtomicWriteOptions options, fs::file_time_type now) {
+    options.remove_temporaries_before = now - STALE_TEMPORARY_AGE;
+    return options;
+}
+
+std::expected<void, IoError> create_folders_below(const fs::path& base, const fs::path& folder, unsigned mode) {
+    // Part by part, "." and empty parts (repeated or trailing separators) left out.
+    std::vector<fs::path> below;
+    {
+        auto part = folder.begin();
+        for (const fs::path& want : base) {
+            if (want.empty() || want == ".") continue;
+            while (part != folder.end() && (part->empty() || *part == ".")) ++part;
+            if (part == folder.end() || *part != want)
+                return std::unexpected(plain(std::make_error_code(std::errc::invalid_argument)));
+            ++part;
+        }
+        for (; part != folder.end(); ++part) {
+            if (!part->empty() && *part != ".") below.push_back(*part);
+        }
+    }
+    struct stat st;
+    if (::stat(base.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return std::unexpected(plain(std::make_error_code(std::errc::no_such_file_or_directory)));
+    fs::path at = base;
+    for (const fs::path& part : below) {
+        at /= part;
+        if (::mkdir(at.c_str(), static_cast<mode_t>(mode)) == 0) continue;
+        if (errno != EEXIST) return std::unexpected(plain(last_error()));
+        if (::stat(at.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+            return std::unexpected(plain(std::make_error_code(std::errc::not_a_directory)));
+    }
+    return {};
+}
+
 std::expected<void, IoError> write_file_atomically(const fs::path& target_in, std::string_view content,
                                                    const AtomicWriteOptions& options) {
     // A link stays a link: the file it leads to is the one replaced.
@@ -234,6 +272,7 @@ std::expected<void, IoError> write_file_atomically(const fs::path& target_in, st
     } else {
         mode = 0666 & ~current_umask();
     }
+    mode &= ~options.withheld_mode;
 
     if (options.remove_temporaries_before)
         remove_stale_temporaries(folder, target, options.temp_suffix, *options.remove_temporaries_before);

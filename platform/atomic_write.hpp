@@ -2,6 +2,7 @@
 // Whole-file replacement that a reader never sees half done: the new content
 // goes to a temporary sibling, reaches the disk, and is renamed over the target.
 
+#include <chrono>
 #include <cstddef>
 #include <expected>
 #include <filesystem>
@@ -61,6 +62,9 @@ struct AtomicWriteOptions {
     /// bits, a new file gets 0666 less the umask. The content is never readable
     /// by anyone else before these bits are set: the temporary file starts 0600.
     std::optional<unsigned> mode;
+    /// Permission bits the written file never gets, whatever `mode`, the old
+    /// file or the umask would give (022: never writable by group or others).
+    unsigned withheld_mode = 0;
     /// Permission bits (less the umask) of folders that have to be created.
     unsigned folder_mode = 0777;
     /// Runs once the temporary file is complete and on the disk, just before the
@@ -72,11 +76,23 @@ struct AtomicWriteOptions {
     std::string temp_suffix = ".tmp";
     /// Temporary siblings that earlier writes of the same file left behind (a
     /// process killed between its write and its rename) and that were last
-    /// modified before this time are removed first. Only for a caller that
-    /// holds the file's lock: then no write of it is in progress, and such a
-    /// sibling has no owner left.
+    /// modified before this time are removed first: plain files of one name,
+    /// of our name pattern and owned by our user. Only for a caller that holds
+    /// the file's lock: then no write of it is in progress, and such a sibling
+    /// has no owner left.
     std::optional<std::filesystem::file_time_type> remove_temporaries_before;
 };
+
+/// How long a temporary sibling of a locked file stands untouched before a
+/// writer that holds the lock takes it for the leftover of a write killed
+/// before its rename, and removes it.
+inline constexpr std::chrono::minutes STALE_TEMPORARY_AGE{1};
+
+/// `options` for a writer that holds the file's lock: leftover temporary
+/// siblings (of `options.temp_suffix`) older than `STALE_TEMPORARY_AGE` at
+/// `now` are removed first.
+AtomicWriteOptions removing_stale_temporaries(
+    AtomicWriteOptions options, std::filesystem::file_time_type now = std::filesystem::file_time_type::clock::now());
 
 /// Replaces `target` with `content` in one rename. A symbolic link at the
 /// target stays a link and the file it points to is replaced; what is not a
@@ -88,5 +104,12 @@ std::expected<void, IoError> write_file_atomically(const std::filesystem::path& 
 
 /// Creates `folder` with every missing parent, each with `mode` less the umask.
 std::expected<void, IoError> create_folders(const std::filesystem::path& folder, unsigned mode);
+
+/// Creates `folder` and the missing folders between it and `base`, each with
+/// `mode` less the umask. `base` is never made: when it is not a folder already
+/// the error is `no_such_file_or_directory`, and nothing is created. A `folder`
+/// that does not lie under `base` (compared part by part) is `invalid_argument`.
+std::expected<void, IoError> create_folders_below(const std::filesystem::path& base,
+                                                  const std::filesystem::path& folder, unsigned mode);
 
 }  // namespace tessarin::platform

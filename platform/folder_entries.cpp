@@ -39,7 +39,8 @@ std::vector<FolderEntry> list_folder(const std::filesystem::path& folder) {
         struct stat st {};
         if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
         entries.push_back(FolderEntry{std::string(name), folder / std::string(name), file_time(st.st_mtim),
-                                      static_cast<std::uint64_t>(st.st_size)});
+                                      static_cast<std::uint64_t>(st.st_size), static_cast<std::uint32_t>(st.st_mode),
+                                      static_cast<std::uint64_t>(st.st_nlink), static_cast<std::uint32_t>(st.st_uid)});
     }
     ::closedir(dir);
     return entries;
@@ -50,9 +51,11 @@ std::error_code unlink_entry(const std::filesystem::path& path) {
     return {};
 }
 
-std::error_code append_to_file(const std::filesystem::path& path, std::string_view bytes, bool own_line) {
+std::error_code append_to_file(const std::filesystem::path& path, std::string_view bytes, bool own_line,
+                               unsigned mode) {
     // O_NONBLOCK: a FIFO in the file's place must not hold the caller.
-    const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+    const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY,
+                          static_cast<mode_t>(mode));
     if (fd < 0) return last_error();
     struct stat st {};
     const bool stated = ::fstat(fd, &st) == 0;

@@ -57,7 +57,9 @@ void write_first_run_file(const platform::Environment& env) {
     if (file_exists(path)) return;
     auto lock = config::lock_file(path, {}, env);
     if (!lock || file_exists(path)) return;
-    (void)platform::write_file_atomically(path, config::commented_file_text(), config::locked_write_options());
+    (void)platform::write_file_atomically(
+        path, config::commented_file_text(),
+        config::locked_write_options(config::own_file_options(config::FileAccess::readable)));
 }
 
 asio::awaitable<RunOutcome> run(cli::Cli cli, std::vector<std::string> env_sourced) {

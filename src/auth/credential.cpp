@@ -114,9 +114,7 @@ std::expected<void, CliError> apply_edits(const std::filesystem::path& path, pla
 std::expected<void, CliError> write_credentials(const std::filesystem::path& path,
                                                 const platform::TomlDocument& document) {
     // The file holds tokens: only its owner may read it, also after a rewrite.
-    platform::AtomicWriteOptions options = config::locked_write_options();
-    options.mode = 0600;
-    options.folder_mode = 0700;
+    const auto options = config::locked_write_options(config::own_file_options(config::FileAccess::owner_only));
     std::string text = document.to_string();
     auto written = platform::write_file_atomically(path, text, options);
     explicit_bzero(text.data(), text.size());

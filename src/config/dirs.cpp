@@ -6,10 +6,26 @@
 
 namespace tessarin::config {
 
-std::expected<std::filesystem::path, CliError> config_dir(const platform::Environment& env) {
-    if (auto dir = env.get_non_empty("TESSARIN_CONFIG_DIR")) return std::filesystem::path(*dir);
+namespace {
+
+// Ignored when relative, as the XDG rules ask of their variables: a relative
+// folder would move the settings with the current folder.
+std::optional<std::filesystem::path> absolute_variable(const platform::Environment& env, std::string_view name) {
+    auto value = env.get_non_empty(name);
+    if (!value || !std::filesystem::path(*value).is_absolute()) return std::nullopt;
+    return std::filesystem::path(*value);
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> config_dir_variable(const platform::Environment& env) {
+    return absolute_variable(env, "TESSARIN_CONFIG_DIR");
+}
+
+std::expected<OwnFolder, CliError> config_folder(const platform::Environment& env) {
+    if (auto dir = config_dir_variable(env)) return OwnFolder{*dir, platform::parent_folder(*dir)};
     std::filesystem::path home;
-    if (auto profile = env.get_non_empty("USERPROFILE")) {
+    if (auto profile = absolute_variable(env, "USERPROFILE")) {
         home = *profile;
     } else if (auto system_home = platform::profile_dir(env)) {
         home = *system_home;
@@ -17,15 +33,38 @@ std::expected<std::filesystem::path, CliError> config_dir(const platform::Enviro
         return std::unexpected(
             CliError::internal(Text::message("errors-config-dir").arg("error", "could not locate home directory")));
     }
-    std::filesystem::path roaming;
-    if (auto app_data = env.get_non_empty("APPDATA")) {
-        roaming = *app_data;
-    } else if (auto known = platform::roaming_app_data_dir(env)) {
-        roaming = *known;
+    platform::KnownFolder roaming;
+    if (auto app_data = absolute_variable(env, "APPDATA")) {
+        roaming = {*app_data, platform::parent_folder(*app_data)};
+    } else if (auto known = platform::roaming_app_data_folder(env)) {
+        roaming = std::move(*known);
     } else {
-        roaming = home / "AppData" / "Roaming";
+        roaming = {home / "AppData" / "Roaming", home};
     }
-    return roaming / "tessarin";
+    return OwnFolder{roaming.path / "tessarin", std::move(roaming.base)};
+}
+
+std::expected<std::filesystem::path, CliError> config_dir(const platform::Environment& env) {
+    auto folder = config_folder(env);
+    if (!folder) return std::unexpected(std::move(folder.error()));
+    return std::move(folder->path);
+}
+
+std::expected<void, platform::IoError> make_own_folder(const OwnFolder& folder) {
+    return platform::create_folders_below(folder.base, folder.path, 0700);
+}
+
+std::expected<std::filesystem::path, CliError> make_config_dir(const platform::Environment& env) {
+    auto folder = config_folder(env);
+    if (!folder) return std::unexpected(std::move(folder.error()));
+    if (auto made = make_own_folder(*folder); !made)
+        return std::unexpected(CliError::io(IoAction::Write, folder->path.string(), made.error().code));
+    return std::move(folder->path);
+}
+
+std::vector<std::string_view> ignored_folder_variables(const platform::Environment& env) {
+    return platform::relative_folder_variables(
+        env, {"TESSARIN_CONFIG_DIR", "HOME", "USERPROFILE", "XDG_CONFIG_HOME", "APPDATA", "XDG_DATA_HOME"});
 }
 
 std::expected<std::string, Text> check_api_url(std::string_view text) {

@@ -109,7 +109,9 @@ std::expected<void, CliError> edit_file_locked(const std::filesystem::path& path
     auto changed = change(document);
     if (!changed) return std::unexpected(std::move(changed.error()));
     if (!*changed) return {};
-    if (auto written = platform::write_file_atomically(path, document.to_string(), locked_write_options()); !written) {
+    if (auto written = platform::write_file_atomically(path, document.to_string(),
+                                                       locked_write_options(own_file_options(FileAccess::readable)));
+        !written) {
         return std::unexpected(CliError::io(IoAction::Write, path.string(), written.error().code));
     }
     return {};

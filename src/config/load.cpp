@@ -159,7 +159,9 @@ LoadedConfig check_document(const platform::TomlDocument& document, std::string_
     return loaded;
 }
 
-LoadedConfig load_config(const platform::Environment& env) {
+namespace {
+
+LoadedConfig load_config_file(const platform::Environment& env) {
     auto dir = config_dir(env);
     if (!dir) return load_failure(dir.error());
     const auto path = *dir / "config.toml";
@@ -167,6 +169,21 @@ LoadedConfig load_config(const platform::Environment& env) {
     if (!document) return load_failure(document.error());
     if (!*document) return {};
     return check_document(**document, path.string());
+}
+
+}  // namespace
+
+LoadedConfig load_config(const platform::Environment& env) {
+    LoadedConfig loaded = load_config_file(env);
+    // First: they tell where the file was looked for.
+    std::vector<std::string> ignored;
+    for (const std::string_view name : ignored_folder_variables(env)) {
+        ignored.push_back(render_text_to_string(Text::message("errors-folder-variable-relative")
+                                                    .arg("name", std::string(name))
+                                                    .arg("value", env.get(name).value_or(""))));
+    }
+    loaded.warnings.insert(loaded.warnings.begin(), ignored.begin(), ignored.end());
+    return loaded;
 }
 
 void print_warnings(const std::vector<std::string>& warnings, bool quiet) {

@@ -4,16 +4,25 @@
 
 namespace tessarin::config {
 
-platform::AtomicWriteOptions locked_write_options(platform::AtomicWriteOptions options,
-                                                  std::filesystem::file_time_type now) {
-    options.remove_temporaries_before = now - STALE_TEMPORARY_AGE;
+platform::AtomicWriteOptions own_file_options(FileAccess access) {
+    platform::AtomicWriteOptions options;
+    options.folder_mode = 0700;
+    options.withheld_mode = 022;
+    if (access == FileAccess::owner_only) {
+        options.mode = 0600;
+        options.withheld_mode = 077;
+    }
     return options;
+}
+
+platform::AtomicWriteOptions locked_write_options(platform::AtomicWriteOptions options) {
+    return platform::removing_stale_temporaries(std::move(options));
 }
 
 std::expected<FileLock, CliError> lock_file(const std::filesystem::path& target,
                                             const platform::FileLockOptions& options,
                                             const platform::Environment& env) {
-    auto dir = config_dir(env);
+    auto dir = make_config_dir(env);
     if (!dir) return std::unexpected(std::move(dir.error()));
     auto lock = platform::acquire_file_lock(*dir / "locks", target, options);
     if (lock) return std::move(*lock);

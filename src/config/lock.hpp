@@ -11,23 +11,28 @@
 
 namespace tessarin::config {
 
-/// How long a temporary sibling of a locked file stands untouched before a
-/// writer that holds the lock takes it for the leftover of a write killed
-/// before its rename, and removes it.
-inline constexpr std::chrono::minutes STALE_TEMPORARY_AGE{1};
+/// Who may read a file the client writes in its own folders. Whatever the
+/// umask or an old file's bits, none is ever writable by group or others.
+enum class FileAccess {
+    /// config.toml: readable as the umask allows.
+    readable,
+    /// Credentials, the history and saved answers: 0600, in folders made 0700.
+    owner_only,
+};
+
+/// `write_file_atomically` options for a file of the client's own.
+platform::AtomicWriteOptions own_file_options(FileAccess access);
 
 /// `options` for `write_file_atomically` of a file whose `lock_file` the caller
-/// holds: leftover temporary siblings older than `STALE_TEMPORARY_AGE` at
-/// `now` are removed first.
-platform::AtomicWriteOptions locked_write_options(
-    platform::AtomicWriteOptions options = {},
-    std::filesystem::file_time_type now = std::filesystem::file_time_type::clock::now());
+/// holds: leftover temporary siblings of earlier writes are removed first.
+platform::AtomicWriteOptions locked_write_options(platform::AtomicWriteOptions options);
 
 /// The guard of one protected file's lock; dropping it releases the lock.
 using FileLock = platform::FileLock;
 
 /// Takes the exclusive lock of `target` in the `locks` folder of the
-/// configuration directory, waiting up to 5 s while another process holds it.
+/// configuration directory (made when missing, see `make_config_dir`), waiting
+/// up to 5 s while another process holds it.
 /// Blocks the calling thread.
 std::expected<FileLock, CliError> lock_file(const std::filesystem::path& target,
                                             const platform::FileLockOptions& options = {},

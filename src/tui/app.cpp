@@ -226,19 +226,11 @@ void App::forget_selected() {
     const std::string text = list.entries[index].query;
     const bool was_ask = list.entries[index].ask;
 
-    // A history that could not be read, or one that keeps nothing, is left as
-    // it is: rewriting it from what was read would lose its lines.
-    if (store.history_limit != 0) {
-        if (auto loaded = store::load_history(store)) {
-            std::vector<Record> kept;
-            for (Record& record : loaded->records) {
-                if (record.query != text) {
-                    kept.push_back(std::move(record));
-                } else if (record.key) {
-                    remove_file_quietly(store::answer_path(store, *record.key));
-                }
-            }
-            store::rewrite_history(store, kept);
+    // The answers go with the lines that named them; a history that could not
+    // be rewritten keeps both.
+    if (auto forgotten = store::forget_query(store, text)) {
+        for (const Record& record : *forgotten) {
+            if (record.key) remove_file_quietly(store::answer_path(store, *record.key));
         }
     }
     std::erase(was_ask ? input.ask_recall : input.query_recall, text);

@@ -25,17 +25,18 @@ using protocol::write_escaped_str;
 // characters at six bytes each, a key of 16, the names and the rest.
 static_assert(6 * api::MAX_QUERY_BYTES + 16384 <= MAX_HISTORY_LINE_BYTES);
 
-// Two workbenches may append and compact at once; appends and rewrites are
-// made under the history's lock so that a compaction never drops a line
-// that the other appended meanwhile. The wait is short, for it holds up
-// the screen; without the lock an append still goes ahead (one write never
-// splits a line) and only the compaction waits for a later append.
+// Two workbenches may append, compact and forget at once; each rewrite is
+// made under the history's lock, from what was read under the same hold, so
+// that it never drops a line that the other appended meanwhile. The wait is
+// short, for it holds up the screen; without the lock an append still goes
+// ahead (one write never splits a line), and a rewrite waits for a later turn.
 constexpr std::chrono::milliseconds HISTORY_LOCK_WAIT{1000};
 
-std::optional<platform::FileLock> lock_history(const std::filesystem::path& dir, const std::filesystem::path& file) {
+std::optional<platform::FileLock> lock_history(const Store& store, const std::filesystem::path& file) {
     platform::FileLockOptions options;
     options.give_up_after = HISTORY_LOCK_WAIT;
-    auto lock = platform::acquire_file_lock(dir / "locks", file, options);
+    options.clock = store.clock;
+    auto lock = platform::acquire_file_lock(*store.config_dir / "locks", file, options);
     if (!lock) return std::nullopt;
     return std::move(*lock);
 }
@@ -48,13 +49,14 @@ std::optional<std::string> history_line(const Record& record) {
     return line;
 }
 
-void write_history(const std::filesystem::path& path, std::span<const Record> records, bool locked) {
+// The caller holds the history's lock.
+void write_history(const std::filesystem::path& path, std::span<const Record> records) {
     std::string text;
     for (const Record& record : records) {
         if (auto line = history_line(record)) text += *line;
     }
-    (void)platform::write_file_atomically(path, text,
-                                          locked ? config::locked_write_options() : platform::AtomicWriteOptions{});
+    (void)platform::write_file_atomically(
+        path, text, config::locked_write_options(config::own_file_options(config::FileAccess::owner_only)));
 }
 
 }  // namespace
@@ -130,22 +132,38 @@ void append_record(const Store& store, const Record& record) {
     if (store.history_limit == 0 || !path) return;
     const auto line = history_line(record);
     if (!line) return;
-    (void)platform::create_folders(*store.config_dir, 0777);
-    const auto lock = lock_history(*store.config_dir, *path);
+    if (!make_folder(*store.config_dir, store.config_base)) return;
+    const auto lock = lock_history(store, *path);
     // A last line that was left without its line feed (edited by hand) would
     // otherwise run into this one, and both would be lost.
-    if (platform::append_to_file(*path, *line, true)) return;
+    if (platform::append_to_file(*path, *line, true, 0600)) return;
     if (!lock) return;
     const auto loaded = load_history(store);
     if (!loaded || loaded->lines <= 2 * static_cast<std::size_t>(store.history_limit)) return;
-    write_history(*path, loaded->records, true);
+    write_history(*path, loaded->records);
 }
 
 void rewrite_history(const Store& store, std::span<const Record> records) {
     const auto path = history_path(store);
-    if (!path) return;
-    const auto lock = lock_history(*store.config_dir, *path);
-    write_history(*path, records, lock.has_value());
+    if (!path || !make_folder(*store.config_dir, store.config_base)) return;
+    const auto lock = lock_history(store, *path);
+    if (lock) write_history(*path, records);
+}
+
+std::optional<std::vector<Record>> forget_query(const Store& store, std::string_view query) {
+    const auto path = history_path(store);
+    if (!path || store.history_limit == 0 || !make_folder(*store.config_dir, store.config_base)) return std::nullopt;
+    const auto lock = lock_history(store, *path);
+    if (!lock) return std::nullopt;
+    // Read under the lock: what another workbench appended is in it.
+    auto loaded = load_history(store);
+    if (!loaded) return std::nullopt;
+    std::vector<Record> kept;
+    std::vector<Record> forgotten;
+    for (Record& record : loaded->records) (record.query == query ? forgotten : kept).push_back(std::move(record));
+    if (forgotten.empty()) return forgotten;
+    write_history(*path, kept);
+    return forgotten;
 }
 
 }  // namespace store

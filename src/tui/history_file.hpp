@@ -84,8 +84,15 @@ std::optional<LoadedHistory> load_history(const Store& store);
 /// more than twice `history_limit` lines. Nothing with `history_limit` 0.
 void append_record(const Store& store, const Record& record);
 
-/// Replaces the whole file by `records`, in order, in one move.
+/// Replaces the whole file by `records`, in order, in one move; nothing when
+/// the history's lock cannot be had within a second.
 void rewrite_history(const Store& store, std::span<const Record> records);
+
+/// Removes every record of the text `query` from the file, read and rewritten
+/// under one hold of the history's lock, and gives the records removed. None,
+/// and the file untouched, when the lock cannot be had within a second or the
+/// file cannot be read (or with `history_limit` 0, when it keeps nothing).
+std::optional<std::vector<Record>> forget_query(const Store& store, std::string_view query);
 
 }  // namespace store
 }  // namespace tessarin::tui

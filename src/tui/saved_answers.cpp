@@ -5,6 +5,7 @@
 #include "platform/atomic_write.hpp"
 #include "platform/folder_entries.hpp"
 #include "platform/read_file.hpp"
+#include "src/config/lock.hpp"
 #include "src/tui/history_file.hpp"
 
 namespace tessarin::tui {
@@ -99,9 +100,11 @@ std::optional<std::string> save_answer(const Store& store, const protocol::Query
     std::string text;
     protocol::Saved::write_to_text(text, saved);
     if (text.size() > MAX_ANSWER_BYTES) return std::nullopt;
-    if (!platform::create_folders(*store.answers_dir, 0777)) return std::nullopt;
+    if (!make_folder(*store.answers_dir, store.answers_base)) return std::nullopt;
     std::string key = answer_key(store.api_base, request);
-    if (!platform::write_file_atomically(*store.answers_dir / (key + ".json"), text)) return std::nullopt;
+    if (!platform::write_file_atomically(*store.answers_dir / (key + ".json"), text,
+                                         config::own_file_options(config::FileAccess::owner_only)))
+        return std::nullopt;
     prune_answers(store);
     return key;
 }

@@ -7,7 +7,9 @@
 #include <optional>
 #include <string>
 
+#include "platform/clock.hpp"
 #include "platform/env.hpp"
+#include "platform/known_folders.hpp"
 #include "src/ui/appearance.hpp"
 
 namespace tessarin::tui {
@@ -20,6 +22,13 @@ struct Store {
     std::optional<std::filesystem::path> config_dir{};
     /// Where the saved answers live; none without a home folder.
     std::optional<std::filesystem::path> answers_dir{};
+    /// The folders that must already be there before `config_dir` and
+    /// `answers_dir` are made (a home that does not exist is never made);
+    /// unset, each folder's parent.
+    std::optional<std::filesystem::path> config_base{};
+    std::optional<std::filesystem::path> answers_base{};
+    /// The clock of the waits for the history's lock; the real one when null.
+    platform::Clock* clock = nullptr;
     /// `ui.history`: how many records are kept; 0 keeps none.
     std::uint32_t history_limit = 500;
     /// `ui.cache_days`, never below 1.
@@ -43,9 +52,15 @@ namespace store {
 /// "tessarin"), which holds history.jsonl; none without a home folder.
 std::optional<std::filesystem::path> history_dir(const platform::Environment& env = platform::environment());
 
-/// "answers" in `TESSARIN_CONFIG_DIR` when it is set and not empty, else in
+/// "answers" in `TESSARIN_CONFIG_DIR` when it is an absolute path, else in
 /// the local application-data folder's "tessarin"; none without a home folder.
 std::optional<std::filesystem::path> answers_dir(const platform::Environment& env = platform::environment());
+/// The same with the folder it may be made under.
+std::optional<platform::KnownFolder> answers_folder(const platform::Environment& env = platform::environment());
+
+/// Makes `folder` (0700) and the missing folders between it and `base` (its
+/// parent when unset), which is never made.
+bool make_folder(const std::filesystem::path& folder, const std::optional<std::filesystem::path>& base);
 
 }  // namespace store
 }  // namespace tessarin::tui

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "corvu/backup.hpp"
 #include "tests/corvu/scratch_folder.hpp"
 
 namespace corvu {
@@ -134,6 +135,44 @@ TEST(HarnessReplaceFile, FollowsALinkKeepsTheModeAndMakesTheFolders) {
     const fs::path deep = folder.root / "a" / "b" / "new.toml";
     ASSERT_TRUE(replace_file_atomically(deep, "x = 1\n"));
     EXPECT_EQ(read_bytes(deep), "x = 1\n");
+}
+
+TEST(HarnessReplaceFile, RemovesOnlyTheStaleTemporariesThatKilledRunsLeft) {
+    const StepsFolder folder;
+    const fs::path harness = folder.root / ".codex";
+    const fs::path config = harness / "config.toml";
+    write_bytes(config, "a = 1\n");
+    const auto now = fs::file_time_type::clock::now();
+    struct Leftover {
+        const char* name;
+        fs::file_time_type modified;
+        bool stays;
+    };
+    const std::vector<Leftover> leftovers = {
+        {".config.toml.Old001.corvu-tmp", now - 2min, false},
+        {".config.toml.bak.Old002.corvu-tmp", now - 2min, false},  // the backup's, written under the same lock
+        {".config.toml.New001.corvu-tmp", now - 10s, true},        // a run may still be writing it
+        {".config.toml.Old003.tmp", now - 2min, true},             // the program's own writer's, not ours
+        {".config.toml.Old04.corvu-tmp", now - 2min, true},        // not a name we make
+        {".auth.json.Old005.corvu-tmp", now - 2min, true},         // another file's
+    };
+    for (const Leftover& leftover : leftovers) {
+        write_bytes(harness / leftover.name, "half");
+        fs::last_write_time(harness / leftover.name, leftover.modified);
+    }
+    write_bytes(harness / "keep", "kept");
+    fs::last_write_time(harness / "keep", now - 2min);
+    fs::create_symlink(harness / "keep", harness / ".config.toml.Link01.corvu-tmp");
+    fs::create_hard_link(harness / "keep", harness / ".config.toml.Hard01.corvu-tmp");
+
+    ASSERT_TRUE(write_with_backup(config, "a = 1\n", "a = 2\n"));
+    EXPECT_EQ(read_bytes(config), "a = 2\n");
+    EXPECT_EQ(read_bytes(backup_path(config)), "a = 1\n");
+    for (const Leftover& leftover : leftovers)
+        EXPECT_EQ(fs::exists(harness / leftover.name), leftover.stays) << leftover.name;
+    EXPECT_TRUE(fs::is_symlink(harness / ".config.toml.Link01.corvu-tmp"));
+    EXPECT_TRUE(fs::exists(harness / ".config.toml.Hard01.corvu-tmp"));
+    EXPECT_EQ(read_bytes(harness / "keep"), "kept");
 }
 
 TEST(HarnessReplaceFile, FailuresLeaveTheTargetWholeAndNoTemporary) {

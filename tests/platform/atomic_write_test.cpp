@@ -106,6 +106,47 @@ TEST_F(AtomicWrite, ModeOfTheWrittenFile) {
     ASSERT_TRUE(write_file_atomically(dir_ / "fresh", "x"));
     ::umask(old);
     EXPECT_EQ(mode_of(dir_ / "fresh"), 0644u);
+
+    // Withheld bits go whatever the umask, the old file or the mode asked for.
+    AtomicWriteOptions not_for_others;
+    not_for_others.withheld_mode = 022;
+    const mode_t open_umask = ::umask(0);
+    ASSERT_TRUE(write_file_atomically(dir_ / "new", "x", not_for_others));
+    std::ofstream(dir_ / "open") << "old";
+    fs::permissions(dir_ / "open", fs::perms(0666));
+    ASSERT_TRUE(write_file_atomically(dir_ / "open", "x", not_for_others));
+    not_for_others.mode = 0777;
+    ASSERT_TRUE(write_file_atomically(dir_ / "asked", "x", not_for_others));
+    ::umask(open_umask);
+    EXPECT_EQ(mode_of(dir_ / "new"), 0644u);
+    EXPECT_EQ(mode_of(dir_ / "open"), 0644u);
+    EXPECT_EQ(mode_of(dir_ / "asked"), 0755u);
+}
+
+TEST_F(AtomicWrite, FoldersAreMadeOnlyBelowABaseThatExists) {
+    using tessarin::platform::create_folders_below;
+    const mode_t old = ::umask(0);
+    ASSERT_TRUE(create_folders_below(dir_, dir_ / "a" / "b" / "", 0700));
+    EXPECT_EQ(mode_of(dir_ / "a"), 0700u);
+    EXPECT_EQ(mode_of(dir_ / "a" / "b"), 0700u);
+    ASSERT_TRUE(create_folders_below(dir_ / ".", dir_ / "a" / "b", 0700)) << "already there";
+    ASSERT_TRUE(create_folders_below(dir_, dir_, 0700));
+
+    const auto missing = create_folders_below(dir_ / "home", dir_ / "home" / ".config" / "tessarin", 0700);
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().code, std::errc::no_such_file_or_directory);
+    EXPECT_FALSE(fs::exists(dir_ / "home"));
+
+    std::ofstream(dir_ / "file") << "x";
+    EXPECT_FALSE(create_folders_below(dir_ / "file", dir_ / "file" / "sub", 0700));
+    const auto through_a_file = create_folders_below(dir_, dir_ / "file" / "sub", 0700);
+    ASSERT_FALSE(through_a_file);
+    EXPECT_EQ(through_a_file.error().code, std::errc::not_a_directory);
+    const auto outside = create_folders_below(dir_ / "a", dir_ / "other", 0700);
+    ASSERT_FALSE(outside);
+    EXPECT_EQ(outside.error().code, std::errc::invalid_argument);
+    EXPECT_FALSE(fs::exists(dir_ / "other"));
+    ::umask(old);
 }
 
 TEST_F(AtomicWrite, ALinkStaysALink) {
@@ -177,10 +218,15 @@ TEST_F(AtomicWrite, LeftoverTemporariesOlderThanTheCutOffAreRemoved) {
         std::ofstream(dir_ / s.name) << "half";
         fs::last_write_time(dir_ / s.name, s.modified);
     }
-    // A link of the right name is not a temporary this writer made.
+    // A link of the right name is not a temporary this writer made, nor is a
+    // second name of another file, nor a file of another user.
     std::ofstream(dir_ / "elsewhere") << "kept";
     fs::last_write_time(dir_ / "elsewhere", now - std::chrono::minutes(5));
     fs::create_symlink(dir_ / "elsewhere", dir_ / ".config.toml.Link00.tmp");
+    fs::create_hard_link(dir_ / "elsewhere", dir_ / ".config.toml.Hard00.tmp");
+    std::ofstream(dir_ / ".config.toml.Other0.tmp") << "theirs";
+    fs::last_write_time(dir_ / ".config.toml.Other0.tmp", now - std::chrono::minutes(5));
+    const bool other_owner = ::chown((dir_ / ".config.toml.Other0.tmp").c_str(), ::geteuid() + 1, -1) == 0;
 
     // Without a cut-off nothing is touched.
     ASSERT_TRUE(write_file_atomically(target, "x = 1\n"));
@@ -192,7 +238,19 @@ TEST_F(AtomicWrite, LeftoverTemporariesOlderThanTheCutOffAreRemoved) {
     EXPECT_EQ(read(target), "x = 2\n");
     for (const auto& s : siblings) EXPECT_EQ(fs::exists(dir_ / s.name), s.stays) << s.name;
     EXPECT_TRUE(fs::is_symlink(dir_ / ".config.toml.Link00.tmp"));
+    EXPECT_TRUE(fs::exists(dir_ / ".config.toml.Hard00.tmp"));
     EXPECT_EQ(read(dir_ / "elsewhere"), "kept");
+    if (other_owner) {
+        EXPECT_TRUE(fs::exists(dir_ / ".config.toml.Other0.tmp"));
+    }
+
+    // What a caller that holds the lock asks for: older than a minute goes.
+    std::ofstream(dir_ / ".config.toml.AbC123.tmp") << "half";
+    fs::last_write_time(dir_ / ".config.toml.AbC123.tmp", now - tessarin::platform::STALE_TEMPORARY_AGE);
+    ASSERT_TRUE(write_file_atomically(
+        target, "x = 3\n", tessarin::platform::removing_stale_temporaries({}, now + std::chrono::seconds(1))));
+    EXPECT_FALSE(fs::exists(dir_ / ".config.toml.AbC123.tmp"));
+    EXPECT_TRUE(fs::exists(dir_ / ".config.toml.Fresh1.tmp"));
 }
 
 TEST_F(AtomicWrite, FailureKeepsTheTargetAndRemovesTheTemporary) {

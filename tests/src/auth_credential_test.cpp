@@ -42,6 +42,7 @@ protected:
         dir = fs::temp_directory_path() / ("tessarin-auth-" + std::to_string(::getpid()) + "-" +
                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
+        fs::create_directories(dir);
         env.set("TESSARIN_CONFIG_DIR", (dir / "config").string());
         api::set_debug_sink([this](std::string_view target, std::string_view line) {
             std::lock_guard lock(mutex);

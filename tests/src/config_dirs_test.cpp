@@ -23,8 +23,15 @@ TEST(ConfigDir, FollowsTheLookupOrder) {
         std::string want;  // empty: no home, an error
     };
     const std::vector<Case> cases = {
-        {{{"TESSARIN_CONFIG_DIR", "rel/dir"}}, std::nullopt, "rel/dir"},
-        {{{"TESSARIN_CONFIG_DIR", " /spaced "}, {"HOME", "/h"}}, std::nullopt, " /spaced "},
+        {{{"TESSARIN_CONFIG_DIR", "/cfg/dir"}}, std::nullopt, "/cfg/dir"},
+        {{{"TESSARIN_CONFIG_DIR", "/spaced "}, {"HOME", "/h"}}, std::nullopt, "/spaced "},
+        // Relative folders would move with the current folder: they are ignored.
+        {{{"TESSARIN_CONFIG_DIR", "rel/dir"}, {"HOME", "/h"}}, std::nullopt, "/h/.config/tessarin"},
+        {{{"TESSARIN_CONFIG_DIR", " /spaced "}, {"HOME", "/h"}}, std::nullopt, "/h/.config/tessarin"},
+        {{{"TESSARIN_CONFIG_DIR", "rel/dir"}}, std::nullopt, ""},
+        {{{"HOME", "h"}}, "/from/passwd", "/from/passwd/.config/tessarin"},
+        {{{"HOME", "h"}}, std::nullopt, ""},
+        {{{"USERPROFILE", "p"}, {"HOME", "/h"}, {"APPDATA", "appdata"}}, std::nullopt, "/h/.config/tessarin"},
         {{{"TESSARIN_CONFIG_DIR", ""}, {"HOME", "/h"}}, std::nullopt, "/h/.config/tessarin"},
         {{{"HOME", "/h"}, {"XDG_CONFIG_HOME", "/xdg"}}, std::nullopt, "/xdg/tessarin"},
         {{{"HOME", "/h"}, {"XDG_CONFIG_HOME", "relative"}}, std::nullopt, "/h/.config/tessarin"},
@@ -51,6 +58,30 @@ TEST(ConfigDir, FollowsTheLookupOrder) {
             ASSERT_TRUE(dir.has_value()) << c.want;
             EXPECT_EQ(dir->string(), c.want);
         }
+    }
+}
+
+TEST(ConfigDir, IsMadeUnderTheFolderAboveItsOwn) {
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> vars;
+        std::string path, base;
+    };
+    const std::vector<Case> cases = {
+        {{{"TESSARIN_CONFIG_DIR", "/a/b"}}, "/a/b", "/a"},
+        {{{"TESSARIN_CONFIG_DIR", "/a/b/"}}, "/a/b/", "/a"},
+        {{{"TESSARIN_CONFIG_DIR", "/a/b/."}}, "/a/b/.", "/a"},
+        {{{"HOME", "/h"}}, "/h/.config/tessarin", "/h"},
+        {{{"HOME", "/h"}, {"XDG_CONFIG_HOME", "/x/conf"}}, "/x/conf/tessarin", "/x"},
+        {{{"USERPROFILE", "/p"}, {"APPDATA", "/p/AppData/Roaming"}}, "/p/AppData/Roaming/tessarin", "/p/AppData"},
+        {{{"USERPROFILE", "/p"}}, "/p/AppData/Roaming/tessarin", "/p"},
+    };
+    for (const auto& c : cases) {
+        FakeEnvironment env;
+        for (const auto& [name, value] : c.vars) env.set(name, value);
+        const auto folder = config_folder(env);
+        ASSERT_TRUE(folder.has_value()) << c.path;
+        EXPECT_EQ(folder->path.string(), c.path);
+        EXPECT_EQ(folder->base.string(), c.base) << c.path;
     }
 }
 

@@ -6,8 +6,11 @@
 #include <fstream>
 #include <sstream>
 
+#include <sys/stat.h>
+
 #include "platform/env.hpp"
 #include "src/config/commented.hpp"
+#include "src/config/dirs.hpp"
 #include "src/config/edit.hpp"
 #include "src/config/load.hpp"
 #include "l10n/render.hpp"
@@ -226,6 +229,89 @@ TEST_F(TempDir, EditLockedWritesOnceAndLeavesCompleteFileUntouched) {
     ASSERT_FALSE(broken);
     EXPECT_EQ(broken.error().hint(), "fix the file, or delete it");
     EXPECT_EQ(read_file(path), "[ui\n");
+}
+
+TEST_F(TempDir, ConfigFileIsNeverWritableByOthersWhateverTheUmask) {
+    const auto path = dir / "config.toml";
+    const auto set_width = [&](platform::TomlDocument& doc) -> std::expected<bool, CliError> {
+        if (auto set = set_key(doc, "ui.width", "100"); !set) return std::unexpected(std::move(set.error()));
+        return true;
+    };
+    const auto mode_of = [&] { return static_cast<unsigned>(fs::status(path).permissions()); };
+    const mode_t old_umask = ::umask(0);
+    struct Case {
+        std::string_view name;
+        std::optional<unsigned> before;  // none: no file yet
+        unsigned after;
+    };
+    for (const Case& c : std::vector<Case>{{"new file", std::nullopt, 0644},
+                                           {"open to everyone", 0666, 0644},
+                                           {"group-writable", 0660, 0640},
+                                           {"private", 0600, 0600}}) {
+        fs::remove(path);
+        if (c.before) {
+            write("");
+            fs::permissions(path, fs::perms(*c.before));
+        }
+        ASSERT_TRUE(edit_file_locked(path, set_width, {}, env)) << c.name;
+        EXPECT_EQ(mode_of(), c.after) << c.name;
+    }
+    ::umask(old_umask);
+}
+
+TEST_F(TempDir, OnlyTheProgramsOwnFoldersAreMadeUnderABaseThatExists) {
+    const auto set_width = [](platform::TomlDocument& doc) -> std::expected<bool, CliError> {
+        if (auto set = set_key(doc, "ui.width", "100"); !set) return std::unexpected(std::move(set.error()));
+        return true;
+    };
+    struct Case {
+        std::string_view name;
+        std::vector<std::pair<std::string, fs::path>> vars;
+        fs::path config;  // empty: nothing may be made
+    };
+    fs::create_directories(dir / "home");
+    const std::vector<Case> cases = {
+        {"home that does not exist", {{"HOME", dir / "nonexistent"}}, {}},
+        {"configuration folder under a missing folder", {{"TESSARIN_CONFIG_DIR", dir / "missing" / "cfg"}}, {}},
+        {"XDG folder under a missing folder", {{"HOME", dir / "home"}, {"XDG_CONFIG_HOME", dir / "gone" / "x"}}, {}},
+        {"XDG folders of a home that exists", {{"HOME", dir / "home"}}, dir / "home" / ".config" / "tessarin"},
+        {"configuration folder under one that exists", {{"TESSARIN_CONFIG_DIR", dir / "cfg"}}, dir / "cfg"},
+    };
+    const mode_t old_umask = ::umask(0);
+    for (const Case& c : cases) {
+        platform::FakeEnvironment env_of_case;
+        for (const auto& [name, value] : c.vars) env_of_case.set(name, value.string());
+        const auto config = config_dir(env_of_case);
+        ASSERT_TRUE(config) << c.name;
+        const auto edited = edit_file_locked(*config / "config.toml", set_width, {}, env_of_case);
+        if (c.config.empty()) {
+            ASSERT_FALSE(edited) << c.name;
+            EXPECT_EQ(edited.error().message(),
+                      "cannot write " + config->string() + ": " +
+                          std::make_error_code(std::errc::no_such_file_or_directory).message())
+                << c.name;
+            for (const char* top : {"nonexistent", "missing", "gone"}) EXPECT_FALSE(fs::exists(dir / top)) << c.name;
+        } else {
+            ASSERT_TRUE(edited) << c.name << ": " << edited.error().message();
+            EXPECT_EQ(*config, c.config);
+            EXPECT_TRUE(fs::exists(c.config / "config.toml")) << c.name;
+            EXPECT_EQ(static_cast<unsigned>(fs::status(c.config).permissions()), 0700u) << c.name;
+        }
+    }
+    ::umask(old_umask);
+}
+
+TEST(ConfigLoad, ARelativeFolderVariableIsIgnoredWithAWarning) {
+    platform::FakeEnvironment env;
+    env.home = (fs::temp_directory_path() / "tessarin-no-such-home").string();
+    env.set("TESSARIN_CONFIG_DIR", "cfg").set("HOME", "./home").set("XDG_CONFIG_HOME", "").set("XDG_DATA_HOME", "d");
+    const auto loaded = load_config(env);
+    EXPECT_EQ(loaded.warnings, (std::vector<std::string>{
+                                   "TESSARIN_CONFIG_DIR is ignored, for it is not an absolute path: cfg",
+                                   "HOME is ignored, for it is not an absolute path: ./home",
+                                   "XDG_DATA_HOME is ignored, for it is not an absolute path: d",
+                               }));
+    EXPECT_EQ(config_dir(env), fs::path(*env.home) / ".config" / "tessarin");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The dispatcher: commands without a body here, the bare run without a query,
 // the config command, and the first-run file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -148,6 +149,7 @@ protected:
     void SetUp() override {
         dir = fs::temp_directory_path() / ("tessarin-first-run-" + std::to_string(::getpid()));
         fs::remove_all(dir);
+        fs::create_directories(dir);
         env.set("TESSARIN_CONFIG_DIR", (dir / "cfg").string());
         env.stdout_terminal = true;
     }
@@ -189,6 +191,19 @@ TEST_F(FirstRun, WritesTheCommentedFileOnceAndNeverReplacesOne) {
     std::ifstream again(file, std::ios::binary);
     std::string kept((std::istreambuf_iterator<char>(again)), {});
     EXPECT_EQ(kept, "[broken\n");
+}
+
+TEST_F(FirstRun, MakesNoHomeAndNoFileOthersMayChange) {
+    const mode_t old_umask = ::umask(0);
+    write_first_run_file(env);
+    EXPECT_EQ(fs::status(dir / "cfg" / "config.toml").permissions(), fs::perms(0644));
+    EXPECT_EQ(fs::status(dir / "cfg").permissions(), fs::perms(0700));
+
+    platform::FakeEnvironment homeless;
+    homeless.set("HOME", (dir / "nonexistent").string());
+    write_first_run_file(homeless);
+    EXPECT_FALSE(fs::exists(dir / "nonexistent"));
+    ::umask(old_umask);
 }
 
 }  // namespace

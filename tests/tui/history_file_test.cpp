@@ -3,8 +3,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include "platform/clock.hpp"
+#include "platform/file_lock.hpp"
 
 #include "src/api/endpoints.hpp"
 #include "src/tui/app.hpp"
@@ -219,12 +225,129 @@ TEST(HistoryAppend, StartsALineOfItsOwnAfterALastLineWithoutLineFeed) {
     EXPECT_THAT(queries_of(*store::load_history(store)), ::testing::ElementsAre("a", "b"));
 }
 
-TEST(HistoryAppend, MakesTheMissingFolder) {
+TEST(HistoryAppend, MakesTheMissingFoldersBelowItsBaseOnly) {
     TuiFolder folder;
     Store store = history_store(folder);
     store.config_dir = folder.path() / "deep" / "er";
+    store.config_base = folder.path();
     store::append_record(store, Record{1, "x", Status::solved, "p", std::nullopt, false});
     EXPECT_EQ(read_bytes(*store.config_dir / "history.jsonl"), line_of(1, "x") + "\n");
+
+    // A home that is not there stays so: nothing under it is made.
+    for (const bool with_base : {true, false}) {
+        Store homeless = history_store(folder);
+        homeless.config_base = folder.path() / "nonexistent";
+        homeless.config_dir = *homeless.config_base / ".config" / "tessarin";
+        if (!with_base) homeless.config_base.reset();
+        store::append_record(homeless, Record{1, "x", Status::solved, "p", std::nullopt, false});
+        store::rewrite_history(homeless, {});
+        EXPECT_FALSE(store::forget_query(homeless, "x"));
+        EXPECT_FALSE(std::filesystem::exists(folder.path() / "nonexistent")) << with_base;
+    }
+}
+
+TEST(HistoryFile, IsTheOwnersOnlyWhateverTheUmask) {
+    TuiFolder folder;
+    const mode_t old_umask = ::umask(0);
+    Store store = history_store(folder, 1);
+    store.config_dir = folder.path() / "tessarin";
+    store.config_base = folder.path();
+    const auto mode_of = [](const std::filesystem::path& path) {
+        return static_cast<unsigned>(std::filesystem::status(path).permissions());
+    };
+    const auto history = *store.config_dir / "history.jsonl";
+    store::append_record(store, Record{1, "a", Status::solved, "p", std::nullopt, false});
+    EXPECT_EQ(mode_of(history), 0600u) << "made by an append";
+    EXPECT_EQ(mode_of(*store.config_dir), 0700u);
+    store::append_record(store, Record{2, "b", Status::solved, "p", std::nullopt, false});
+    store::append_record(store, Record{3, "c", Status::solved, "p", std::nullopt, false});
+    EXPECT_EQ(read_bytes(history), line_of(3, "c") + "\n");  // compacted
+    EXPECT_EQ(mode_of(history), 0600u) << "rewritten by a compaction";
+    std::filesystem::permissions(history, std::filesystem::perms(0666));
+    store::rewrite_history(store, {});
+    EXPECT_EQ(mode_of(history), 0600u) << "rewritten over a file open to others";
+    ::umask(old_umask);
+}
+
+// A clock whose first wait stands for another workbench: it appends a line
+// while the lock is still held, then lets go of the lock.
+class OtherWorkbench final : public platform::Clock {
+public:
+    OtherWorkbench(std::filesystem::path history, std::optional<platform::FileLock> lock)
+        : history_(std::move(history)), lock_(std::move(lock)) {}
+    TimePoint now() const override { return now_; }
+    void sleep_for(Duration duration) override {
+        now_ += duration;
+        if (!lock_) return;
+        std::ofstream(history_, std::ios::app) << line_of(7, "appended meanwhile") << "\n";
+        lock_.reset();
+    }
+
+private:
+    TimePoint now_{};
+    std::filesystem::path history_;
+    std::optional<platform::FileLock> lock_;
+};
+
+TEST(HistoryForget, ReadsAndRewritesUnderOneHoldOfTheLock) {
+    TuiFolder folder;
+    Store store = history_store(folder);
+    const auto history = folder.path() / "history.jsonl";
+    write_bytes(history, line_of(1, "x") + "\n" + line_of(2, "y") + "\n" + line_of(3, "x") + "\n");
+    auto held = platform::acquire_file_lock(folder.path() / "locks", history);
+    ASSERT_TRUE(held);
+    OtherWorkbench other(history, std::move(*held));
+    store.clock = &other;
+    const auto forgotten = store::forget_query(store, "x");
+    ASSERT_TRUE(forgotten);
+    ASSERT_EQ(forgotten->size(), 1u);  // the two lines of "x" are one record
+    EXPECT_EQ(forgotten->front().at, 3u);
+    EXPECT_EQ(read_bytes(history), line_of(2, "y") + "\n" + line_of(7, "appended meanwhile") + "\n");
+
+    // Nothing of the text in the file: nothing to rewrite.
+    write_bytes(history, "not json\n" + line_of(2, "y") + "\n");
+    store.clock = nullptr;
+    EXPECT_EQ(store::forget_query(store, "x"), std::vector<Record>{});
+    EXPECT_EQ(read_bytes(history), "not json\n" + line_of(2, "y") + "\n");
+}
+
+TEST(HistoryForget, TheWorkbenchKeepsWhatAnotherAppendedMeanwhile) {
+    TuiFolder folder;
+    App app;
+    app.store.config_dir = folder.path();
+    app.store.answers_dir = folder.path() / "answers";
+    std::filesystem::create_directories(*app.store.answers_dir);
+    const auto answer = *store::answer_path(app.store, "00000000000000aa");
+    write_bytes(answer, "{}");
+    const Record x{1, "x", Status::solved, "p", "00000000000000aa", false};
+    const auto history = folder.path() / "history.jsonl";
+    write_bytes(history, history_entry_to_json(x) + "\n" + line_of(2, "y") + "\n");
+    auto held = platform::acquire_file_lock(folder.path() / "locks", history);
+    ASSERT_TRUE(held);
+    OtherWorkbench other(history, std::move(*held));
+    app.store.clock = &other;
+    app.list.entries.push_back(HistoryEntry::stored(x, {}));
+    app.use_entry(0);
+    app.forget_selected();
+    EXPECT_EQ(read_bytes(history), line_of(2, "y") + "\n" + line_of(7, "appended meanwhile") + "\n");
+    EXPECT_FALSE(std::filesystem::exists(answer));
+    EXPECT_TRUE(app.list.entries.empty());
+}
+
+TEST(HistoryForget, LeavesTheFileAloneWhenTheLockCannotBeHad) {
+    TuiFolder folder;
+    Store store = history_store(folder);
+    const auto history = folder.path() / "history.jsonl";
+    const std::string file = line_of(1, "x") + "\n" + line_of(2, "y") + "\n";
+    write_bytes(history, file);
+    const auto held = platform::acquire_file_lock(folder.path() / "locks", history);
+    ASSERT_TRUE(held);
+    platform::ManualClock clock;
+    store.clock = &clock;
+    EXPECT_FALSE(store::forget_query(store, "x"));
+    store::rewrite_history(store, {});
+    EXPECT_EQ(read_bytes(history), file);
+    EXPECT_GE(clock.now() - platform::ManualClock().now(), std::chrono::seconds(1));
 }
 
 TEST(HistoryRewrite, ReplacesTheFileWithTheRecordsInOrder) {

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
 #include <string>
@@ -267,6 +269,29 @@ TEST(SaveAnswer, KeepsOnlySolvedAnswersThatFitAndPrunes) {
     EXPECT_FALSE(store::save_answer(none, request_of("x"), solved, 9));
 }
 
+TEST(SaveAnswer, MakesAPrivateFileInAPrivateFolderUnderABaseThatExists) {
+    protocol::QueryResponse solved;
+    solved.status = protocol::Status::solved;
+    TuiFolder folder;
+    const mode_t old_umask = ::umask(0);
+    Store store = answers_store(folder);
+    store.answers_base = folder.path() / "home";
+    store.answers_dir = *store.answers_base / ".local" / "share" / "tessarin" / "answers";
+    EXPECT_FALSE(store::save_answer(store, request_of("x"), solved, 9)) << "no home";
+    EXPECT_FALSE(std::filesystem::exists(*store.answers_base));
+
+    std::filesystem::create_directory(*store.answers_base);
+    const auto key = store::save_answer(store, request_of("x"), solved, 9);
+    ASSERT_TRUE(key);
+    const auto mode_of = [](const std::filesystem::path& path) {
+        return static_cast<unsigned>(std::filesystem::status(path).permissions());
+    };
+    EXPECT_EQ(mode_of(*store::answer_path(store, *key)), 0600u);
+    for (auto at = *store.answers_dir; at != *store.answers_base; at = at.parent_path())
+        EXPECT_EQ(mode_of(at), 0700u) << at;
+    ::umask(old_umask);
+}
+
 TEST(StoreStatsTest, CountsHistoryRecordsAndAnswerBytes) {
     TuiFolder folder;
     const Store store = answers_store(folder);
@@ -307,6 +332,13 @@ TEST(StoreFolders, FollowTheConfigurationFolderOrTheHome) {
     EXPECT_EQ(made.api_base, "https://a");
     EXPECT_EQ(made.config_dir, std::filesystem::path("/cfg"));
     EXPECT_EQ(made.answers_dir, std::filesystem::path("/cfg/answers"));
+    // What may be made of them: never the folder above the configuration folder.
+    EXPECT_EQ(made.config_base, std::filesystem::path("/"));
+    EXPECT_EQ(made.answers_base, std::filesystem::path("/"));
+    env.set("TESSARIN_CONFIG_DIR", "relative");
+    env.home = "/home/u";
+    EXPECT_EQ(Store::make("https://a", settings, env).answers_base, std::filesystem::path("/home/u"));
+    env.set("TESSARIN_CONFIG_DIR", "/cfg");
     EXPECT_EQ(made.history_limit, 0u);
     EXPECT_EQ(made.cache_days, 1u);
     EXPECT_FALSE(made.cache);
