@@ -75,11 +75,11 @@ struct McpSupport {
 
 /// One install target.
 struct Harness {
-    McpSupport mcp;
     /// The name on the command line and in results.
     std::string_view id;
     /// The name shown in lists and prompts.
     std::string_view name;
+    McpSupport mcp;
     bool (*detect)(const HarnessContext&);
     /// Where the harness reads skills from; null when it reads none.
     std::filesystem::path (*skills_dir)(const HarnessContext&, Scope) = nullptr;
@@ -93,7 +93,7 @@ struct Harness {
     bool generic = false;
 };
 
-/// The eleven harnesses, in the order of every list and result that walks them.
+/// The harnesses, in the order of every list and result that walks them.
 extern const std::span<const Harness> HARNESSES;
 
 /// The harness whose id is exactly `id` (no case folding, no aliases).

@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 
+#include "platform/split_dots.hpp"
 #include "platform/utf8_text.hpp"
 #include "platform/ascii.hpp"
 
@@ -145,22 +146,8 @@ std::optional<std::uint64_t> parse_ipv4_number(std::string_view input) {
     return value;
 }
 
-std::vector<std::string_view> split_dots(std::string_view text) {
-    std::vector<std::string_view> parts;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t dot = text.find('.', start);
-        if (dot == std::string_view::npos) {
-            parts.push_back(text.substr(start));
-            return parts;
-        }
-        parts.push_back(text.substr(start, dot - start));
-        start = dot + 1;
-    }
-}
-
 bool ends_in_a_number(std::string_view domain) {
-    auto parts = split_dots(domain);
+    auto parts = split_at_dots(domain);
     if (parts.back().empty()) {
         if (parts.size() == 1) return false;
         parts.pop_back();
@@ -171,7 +158,7 @@ bool ends_in_a_number(std::string_view domain) {
 }
 
 std::expected<std::uint32_t, UrlError> parse_ipv4(std::string_view input) {
-    auto parts = split_dots(input);
+    auto parts = split_at_dots(input);
     if (parts.back().empty() && parts.size() > 1) parts.pop_back();
     if (parts.size() > 4) return std::unexpected(UrlError::invalid_ipv4);
     std::vector<std::uint64_t> numbers;
@@ -326,7 +313,7 @@ std::string serialize_ipv6(const std::array<std::uint16_t, 8>& address) {
 // ---- Domains ----------------------------------------------------------------
 
 bool has_ace_label(std::string_view domain) {
-    for (const auto label : split_dots(domain)) {
+    for (const auto label : split_at_dots(domain)) {
         if (label.size() >= 4 && ascii_lowercase(label.substr(0, 4)) == "xn--") return true;
     }
     return false;

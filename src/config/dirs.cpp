@@ -1,6 +1,7 @@
 #include "src/config/dirs.hpp"
 
 #include "platform/known_folders.hpp"
+#include "platform/split_dots.hpp"
 #include "platform/url.hpp"
 #include "platform/utf8_text.hpp"
 
@@ -112,10 +113,7 @@ std::optional<TomlItemRef> entry_item(const platform::TomlEntry& entry) {
 
 std::optional<TomlItemRef> get_dotted(const platform::TomlDocument& document, std::string_view key) {
     std::optional<TomlItemRef> found = TomlItemRef{&document.root()};
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t dot = key.find('.', start);
-        const std::string_view part = key.substr(start, dot == std::string_view::npos ? key.npos : dot - start);
+    for (const std::string_view part : platform::split_at_dots(key)) {
         if (const auto* const* table = std::get_if<const platform::TomlTable*>(&*found)) {
             const platform::TomlEntry* entry = (*table)->find(part);
             if (entry == nullptr) return std::nullopt;
@@ -128,9 +126,9 @@ std::optional<TomlItemRef> get_dotted(const platform::TomlDocument& document, st
         } else {
             return std::nullopt;
         }
-        if (!found || dot == std::string_view::npos) return found;
-        start = dot + 1;
+        if (!found) return std::nullopt;
     }
+    return found;
 }
 
 }  // namespace tessarin::config

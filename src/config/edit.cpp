@@ -1,8 +1,10 @@
 #include "src/config/edit.hpp"
 
 #include <charconv>
+#include <span>
 
 #include "platform/atomic_write.hpp"
+#include "platform/split_dots.hpp"
 #include "src/config/load.hpp"
 #include "src/config/lock.hpp"
 #include "src/config/setting_table.hpp"
@@ -33,26 +35,20 @@ std::optional<std::int64_t> whole_number(std::string_view text) {
 }  // namespace
 
 std::expected<platform::TomlPath, CliError> key_path(const platform::TomlDocument& document, std::string_view key) {
-    platform::TomlPath path;
+    const auto parts = platform::split_at_dots(key);
+    platform::TomlPath path(parts.begin(), parts.end());
     const platform::TomlTable* table = &document.root();
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t dot = key.find('.', start);
-        if (dot == std::string_view::npos) {
-            path.emplace_back(key.substr(start));
-            return path;
-        }
-        const std::string_view part = key.substr(start, dot - start);
-        path.emplace_back(part);
+    for (const std::string_view part : std::span(parts).first(parts.size() - 1)) {
         // Tables missing on the way are made by the edit.
         const platform::TomlEntry* entry = table ? table->find(part) : nullptr;
         if (entry && !entry->table()) {
+            const std::size_t named = static_cast<std::size_t>(part.data() - key.data()) + part.size();
             return std::unexpected(CliError::internal(
-                Text::message("errors-config-not-table").arg("table", std::string(key.substr(0, dot)))));
+                Text::message("errors-config-not-table").arg("table", std::string(key.substr(0, named)))));
         }
         table = entry ? entry->table() : nullptr;
-        start = dot + 1;
     }
+    return path;
 }
 
 std::expected<void, CliError> apply_edits(platform::TomlDocument& document, const platform::TomlEdits& edits) {
@@ -81,19 +77,13 @@ std::expected<void, CliError> set_key(platform::TomlDocument& document, std::str
 }
 
 std::expected<void, CliError> remove_key(platform::TomlDocument& document, std::string_view key) {
-    platform::TomlPath path;
+    const auto parts = platform::split_at_dots(key);
     const platform::TomlTable* table = &document.root();
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t dot = key.find('.', start);
-        if (dot == std::string_view::npos) break;
-        path.emplace_back(key.substr(start, dot - start));
-        table = table->get_table(key.substr(start, dot - start));
+    for (const std::string_view part : std::span(parts).first(parts.size() - 1)) {
+        table = table->get_table(part);
         if (!table) return {};
-        start = dot + 1;
     }
-    path.emplace_back(key.substr(start));
-    auto edits = document.remove(path);
+    auto edits = document.remove(platform::TomlPath(parts.begin(), parts.end()));
     if (!edits) return {};
     return apply_edits(document, *edits);
 }
