@@ -62,29 +62,32 @@ std::expected<EditedText, InstallNote> install_server_entry_text(std::string tex
                                                                  std::string_view server_name, const JsonValue& entry) {
     auto doc = parse_json_config(std::move(text));
     if (!doc) return std::unexpected(std::move(doc.error()));
-    if (!doc->root()) {
-        if (auto rooted = json_apply(*doc, doc->set_root(JsonValue::object()), path); !rooted)
-            return std::unexpected(std::move(rooted.error()));
-    }
-    if (!doc->root()->is_object()) return std::unexpected(InstallNote{InstallNote::JsonNotObject{}});
-
     const auto edited = [&](InstallStatus status, const JsoncEdits& edits) -> std::expected<EditedText, InstallNote> {
         if (auto applied = json_apply(*doc, edits, path); !applied) return std::unexpected(std::move(applied.error()));
         return EditedText{status, doc->text()};
     };
+    // The entry under the names of `key_path` from `from` on.
+    const auto nested_from = [&](std::size_t from) {
+        JsonValue nested = JsonValue::object();
+        nested[std::string(server_name)] = entry;
+        for (std::size_t j = key_path.size(); j > from; --j) {
+            JsonValue outer = JsonValue::object();
+            outer[key_path[j - 1]] = std::move(nested);
+            nested = std::move(outer);
+        }
+        return nested;
+    };
+    // A file without a value gets the whole path as its root, laid out as an
+    // empty root that the path's first object is added to.
+    if (!doc->root()) return edited(InstallStatus::Created, doc->set_root(nested_from(0)));
+    if (!doc->root()->is_object()) return std::unexpected(InstallNote{InstallNote::JsonNotObject{}});
+
     const JsoncValue* object = doc->root();
     for (std::size_t i = 0; i < key_path.size(); ++i) {
         const JsoncMember* member = object->find(key_path[i]);
         if (!member) {
             // The rest of the path is missing: it goes in as one new member.
-            JsonValue nested = JsonValue::object();
-            nested[std::string(server_name)] = entry;
-            for (std::size_t j = key_path.size() - 1; j > i; --j) {
-                JsonValue outer = JsonValue::object();
-                outer[key_path[j]] = std::move(nested);
-                nested = std::move(outer);
-            }
-            return edited(InstallStatus::Created, doc->append(*object, key_path[i], nested));
+            return edited(InstallStatus::Created, doc->append(*object, key_path[i], nested_from(i + 1)));
         }
         if (!member->value.is_object())
             return std::unexpected(InstallNote{InstallNote::KeyNotObject{path, key_path[i]}});
@@ -125,15 +128,23 @@ std::expected<std::optional<RemovalTexts>, InstallNote> remove_server_entry_text
 
     RemovalTexts removal;
     removal.candidates.push_back(doc->text());
-    for (std::size_t depth = key_path.size(); depth > 0; --depth) {
-        const JsoncValue* emptied = json_path_object(*doc, key_path, depth);
-        if (!emptied || !emptied->members.empty()) break;
-        const JsoncValue& parent = *json_path_object(*doc, key_path, depth - 1);
-        // Setup adds an object of the path only where its name is missing: an
-        // emptied one beside another of its name was there before, and
-        // removing it would show readers the other.
-        if (std::ranges::count(parent.members, key_path[depth - 1], &JsoncMember::name) > 1) break;
-        if (auto gone = removed(parent, key_path[depth - 1]); !gone) return std::unexpected(std::move(gone.error()));
+    // The objects of the path that are left empty go, as one member: the
+    // outermost of them, whose parent holds nothing else once it is gone.
+    std::size_t emptied = key_path.size() + 1;
+    if (const JsoncValue* last = json_path_object(*doc, key_path, key_path.size()); last && last->members.empty()) {
+        for (std::size_t depth = key_path.size(); depth > 0; --depth) {
+            const JsoncValue& parent = *json_path_object(*doc, key_path, depth - 1);
+            // Setup adds an object of the path only where its name is missing: an
+            // emptied one beside another of its name was there before, and
+            // removing it would show readers the other.
+            if (std::ranges::count(parent.members, key_path[depth - 1], &JsoncMember::name) > 1) break;
+            emptied = depth;
+            if (parent.members.size() != 1) break;
+        }
+    }
+    if (emptied <= key_path.size()) {
+        auto gone = removed(*json_path_object(*doc, key_path, emptied - 1), key_path[emptied - 1]);
+        if (!gone) return std::unexpected(std::move(gone.error()));
     }
     removal.candidates.push_back(doc->text());
     removal.remaining = doc->text();

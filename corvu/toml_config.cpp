@@ -9,6 +9,7 @@ namespace fs = std::filesystem;
 using tessarin::platform::TomlDocument;
 using tessarin::platform::TomlEdits;
 using tessarin::platform::TomlEntry;
+using tessarin::platform::TomlKeyValue;
 using tessarin::platform::TomlPath;
 using tessarin::platform::TomlTable;
 using tessarin::platform::TomlValue;
@@ -82,18 +83,18 @@ std::expected<void, InstallNote> toml_edit(TomlDocument& doc, const std::optiona
     return {};
 }
 
-/// The keys to clear go, then the assignments are set, in the server's table.
+/// The keys to clear go, then the assignments are set together in the
+/// server's table (made when missing). A key that goes is an edit of its own:
+/// what is left of the text around it decides where the next one ends.
 std::expected<void, InstallNote> toml_apply(TomlDocument& doc, std::string_view server_name,
                                             const CodexServerTable& table) {
     for (const auto key : table.cleared_keys) {
         if (auto done = toml_edit(doc, doc.remove({kServersKey, server_name, key})); !done) return done;
     }
-    for (const auto& assignment : table.assignments) {
-        auto done = toml_edit(
-            doc, doc.set_value({kServersKey, server_name, assignment.key}, toml_assignment_value(assignment)));
-        if (!done) return done;
-    }
-    return {};
+    std::vector<TomlKeyValue> values;
+    for (const auto& assignment : table.assignments)
+        values.push_back({assignment.key, toml_assignment_value(assignment)});
+    return toml_edit(doc, doc.set_values({kServersKey, server_name}, values));
 }
 
 TomlMembers toml_inline_members(const TomlValue& t) {
@@ -189,14 +190,12 @@ std::expected<EditedText, InstallNote> install_server_table_text(std::optional<s
 
     if (!servers) {
         // Its parent implicit: the file gains only the server table's own header.
-        done = toml_edit(*doc, doc->insert_table({kServersKey, server_name}));
-        if (done) done = toml_apply(*doc, server_name, table);
+        done = toml_apply(*doc, server_name, table);
         status = InstallStatus::Created;
     } else if (const TomlTable* servers_table = servers->table()) {
         const TomlEntry* member = servers_table->find(server_name);
         if (!member) {
-            done = toml_edit(*doc, doc->insert_table({kServersKey, server_name}));
-            if (done) done = toml_apply(*doc, server_name, table);
+            done = toml_apply(*doc, server_name, table);
             status = InstallStatus::Created;
         } else if (const TomlTable* server = member->table()) {
             if (toml_table_matches(*server, table)) return EditedText{InstallStatus::Unchanged, doc->to_string()};

@@ -1307,16 +1307,8 @@ public:
         auto place = walk(path);
         if (!place) return std::nullopt;
         const TomlKey& key = place->made.back();
-        if (place->reached + 1 < path.size()) {
-            // New tables: only the innermost one, which gets the line, is written.
-            std::vector<const TomlKey*> keys = place->keys;
-            for (std::size_t i = 0; i + 1 < place->made.size(); ++i) keys.push_back(&place->made[i]);
-            const std::size_t at = anchor(*place->table, *place->section);
-            NewText text = new_text(at, {});
-            text.header(keys);
-            text.line({}, key, value, layout);
-            return TomlEdits{{at, 0, std::move(text.out)}};
-        }
+        if (place->reached + 1 < path.size())
+            return new_section(*place, [&](NewText& text) { text.line({}, key, value, layout); });
         const TomlEntry* e = place->table->find(key.name);
         if (e && e->value()) return TomlEdits{{e->value_begin_, e->value_end_ - e->value_begin_, value.to_toml()}};
         const std::span<const TomlKey* const> dotted = std::span(place->keys).subspan(place->dotted_from);
@@ -1371,6 +1363,47 @@ public:
         return removed;
     }
 
+    std::optional<TomlEdits> set_values(const TomlPath& table_path, std::span<const TomlKeyValue> values) const {
+        TomlPath path = table_path;
+        path.emplace_back(std::string_view{});  // a key of the table, to walk to the table itself
+        auto place = walk(path);
+        if (!place) return std::nullopt;
+        if (place->reached + 1 < path.size()) {
+            return new_section(*place, [&](NewText& text) {
+                for (const TomlKeyValue& change : values)
+                    text.line({}, TomlKey{std::string(change.key), {}}, change.value, {});
+            });
+        }
+        const TomlTable& table = *place->table;
+        for (const TomlKeyValue& change : values) {
+            const TomlEntry* e = table.find(change.key);
+            if (e && !e->value()) return set_one_by_one(table_path, values);
+        }
+        // Values are replaced where they stand; new keys go, in order, where
+        // the first would go. The first line of a table without a header
+        // brings the header.
+        const TomlTable& section = *place->section;
+        const bool header = section.origin_ == TomlTable::Origin::Implicit;
+        const std::size_t at = header ? section.begin_ : section.end_;
+        NewText text = new_text(at, {});
+        if (header) text.header(place->keys);
+        const std::span<const TomlKey* const> dotted = std::span(place->keys).subspan(place->dotted_from);
+        TomlEdits edits{{at, 0, {}}};
+        for (const TomlKeyValue& change : values) {
+            if (const TomlEntry* e = table.find(change.key)) {
+                edits.push_back({e->value_begin_, e->value_end_ - e->value_begin_, change.value.to_toml()});
+            } else {
+                text.line(dotted, TomlKey{std::string(change.key), {}}, change.value, {});
+            }
+        }
+        if (edits.size() == values.size() + 1) {
+            edits.erase(edits.begin());  // no new key
+        } else {
+            edits.front().content = std::move(text.out);
+        }
+        return edits;
+    }
+
     std::optional<TomlEdits> set_text_before_header(const TomlPath& path, std::string_view text) const {
         const TomlEntry* e = existing(path);
         const TomlTable* table = e ? e->table() : nullptr;
@@ -1389,6 +1422,40 @@ public:
     }
 
 private:
+    // The missing tables of `place`: only the innermost one, which gets the
+    // lines that `lines` writes, is written, with its header.
+    template <class Lines>
+    TomlEdits new_section(const Place& place, Lines&& lines) const {
+        std::vector<const TomlKey*> keys = place.keys;
+        for (std::size_t i = 0; i + 1 < place.made.size(); ++i) keys.push_back(&place.made[i]);
+        const std::size_t at = anchor(*place.table, *place.section);
+        NewText text = new_text(at, {});
+        text.header(keys);
+        lines(text);
+        return TomlEdits{{at, 0, std::move(text.out)}};
+    }
+
+    // A key that holds a table or an array of tables gives way to a value
+    // line whose place depends on the lines set before it: the edits are made
+    // one after the other on a copy, and the result replaces the whole text.
+    // A step whose result does not read stops there, so that `apply` refuses
+    // the same text.
+    std::optional<TomlEdits> set_one_by_one(const TomlPath& table_path, std::span<const TomlKeyValue> values) const {
+        TomlDocument copy = doc_;
+        std::string text = copy.text_;
+        for (const TomlKeyValue& change : values) {
+            TomlPath path = table_path;
+            path.emplace_back(change.key);
+            const auto edits = copy.set_value(path, change.value);
+            if (!edits) return std::nullopt;
+            auto made = apply_text_edits(copy.text_, *edits);
+            if (!made) return std::nullopt;
+            text = std::move(*made);
+            if (!copy.apply(*edits)) break;
+        }
+        return TomlEdits{{0, doc_.text_.size(), std::move(text)}};
+    }
+
     NewText new_text(std::size_t at, const TomlEdits& removed) const {
         return NewText(doc_.text_, doc_.tree_->body, at, removed, doc_.tree_->newline);
     }
@@ -1526,6 +1593,10 @@ std::optional<TomlEdits> TomlDocument::insert_table(const TomlPath& path) const 
 }
 
 std::optional<TomlEdits> TomlDocument::remove(const TomlPath& path) const { return TomlEditor(*this).remove(path); }
+
+std::optional<TomlEdits> TomlDocument::set_values(const TomlPath& path, std::span<const TomlKeyValue> values) const {
+    return TomlEditor(*this).set_values(path, values);
+}
 
 std::optional<TomlEdits> TomlDocument::set_text_before_header(const TomlPath& path, std::string_view text) const {
     return TomlEditor(*this).set_text_before_header(path, text);

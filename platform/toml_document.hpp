@@ -281,6 +281,12 @@ struct TomlStep {
 };
 using TomlPath = std::vector<TomlStep>;
 
+/// One key of a table and the value it is to hold.
+struct TomlKeyValue {
+    std::string_view key;
+    TomlValue value;
+};
+
 /// One replacement of the text (offsets of the text it was made against).
 using TomlEdit = TextEdit;
 using TomlEdits = TextEdits;
@@ -322,6 +328,10 @@ public:
     /// Removes the item at `path` with its line, the text before it and its
     /// trailing comment (a table with its header and everything under it).
     std::optional<TomlEdits> remove(const TomlPath& path) const;
+    /// Sets several keys of the table at `path` in one set of edits, as
+    /// `set_value` applied to each in order would; a missing table is made
+    /// with a header line, as by `insert_table`. Each key is named once.
+    std::optional<TomlEdits> set_values(const TomlPath& path, std::span<const TomlKeyValue> values) const;
     /// Replaces the blank and comment lines above the header line of the table
     /// at `path`; none when it has no header line.
     std::optional<TomlEdits> set_text_before_header(const TomlPath& path, std::string_view text) const;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -681,6 +682,92 @@ TEST(TomlDocument, ServerTableUnderImplicitParent) {
     EXPECT_EQ(fresh.to_string(), "");
     // The implicit parent had no text of its own: nothing of it is left.
     EXPECT_TRUE(fresh.root().empty());
+}
+
+// Every table of the document by its path from the root, the root's first.
+void toml_table_paths(const TomlTable& table, std::vector<std::string>& at,
+                      std::vector<std::vector<std::string>>& out) {
+    out.push_back(at);
+    for (const TomlEntry& entry : table.entries()) {
+        if (const TomlTable* sub = entry.table()) {
+            at.push_back(entry.key());
+            toml_table_paths(*sub, at, out);
+            at.pop_back();
+        }
+    }
+}
+
+// The text after each edit in turn, or "<refused>" once one does not apply.
+std::string one_after_the_other(
+    TomlDocument doc, const std::vector<std::function<std::optional<TomlEdits>(const TomlDocument&)>>& edits) {
+    for (const auto& edit : edits) {
+        const auto made = edit(doc);
+        if (made && !doc.apply(*made)) return "<refused>";
+    }
+    return doc.to_string();
+}
+
+std::string at_once(TomlDocument doc, const std::optional<TomlEdits>& edits) {
+    if (edits && !doc.apply(*edits)) return "<refused>";
+    return doc.to_string();
+}
+
+// Setting several keys of a table at once gives the text that one edit after
+// the other gives, in every layout: tables of every origin, a table that is
+// missing, keys that are there (values, tables, arrays of tables) and new
+// ones, with and without a last line break.
+TEST(TomlDocument, SeveralKeysAtOnceAsOneAfterTheOther) {
+    std::vector<std::string> texts = corpus();
+    for (const char* text : {
+             "[mcp_servers.tessarin]\ncommand = \"c\" # keep\nargs = [\"a\"]\n\n[mcp_servers.tessarin.env]\nA = "
+             "\"1\"\n",
+             "[mcp_servers]\ntessarin.command = \"c\"\ntessarin.env.A = \"1\"\n[other]\nk = 1",
+             "mcp_servers.tessarin.url = \"u\"\r\n\r\n# tail\r\n",
+             "[mcp_servers.tessarin.env]\nA = \"1\"\n\n[mcp_servers.other]\nurl = \"o\"\n",
+             "# lead\n\n[mcp_servers.tessarin.http_headers]\nX = \"y\"\n[[mcp_servers.tessarin.list]]\nz = 1\n",
+             "[t]\na = 1\n[t.sub]\nb = 2\n[u]\n[t.later]\nc = 3",
+         })
+        texts.emplace_back(text);
+    for (const std::string& text : texts) {
+        const TomlDocument doc = parse_ok(text);
+        std::vector<std::vector<std::string>> paths;
+        std::vector<std::string> at;
+        toml_table_paths(doc.root(), at, paths);
+        paths.push_back({"mcp_servers", "tessarin"});
+        paths.push_back({"fresh", "deep"});
+        for (const auto& parts : paths) {
+            SCOPED_TRACE(text + "\n--- table: " + ::testing::PrintToString(parts));
+            std::vector<std::string> present;
+            const TomlTable* table = &doc.root();
+            for (const auto& part : parts) table = table ? table->get_table(part) : nullptr;
+            if (table)
+                for (const TomlEntry& entry : table->entries()) present.push_back(entry.key());
+            std::vector<std::vector<std::string>> key_sets = {{"new_a"}, {"new_a", "new b"}};
+            if (!present.empty()) {
+                key_sets.push_back({present.front(), "new_a"});
+                key_sets.push_back({"new_a", present.back(), present.front()});
+                key_sets.push_back(present);
+            }
+            for (const auto& keys : key_sets) {
+                std::vector<tessarin::platform::TomlKeyValue> values;
+                std::vector<std::function<std::optional<TomlEdits>(const TomlDocument&)>> each;
+                for (std::size_t i = 0; i < keys.size(); ++i) {
+                    if (std::find(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(i), keys[i]) !=
+                        keys.begin() + static_cast<std::ptrdiff_t>(i))
+                        continue;
+                    const TomlValue value = i % 2 ? TomlValue::string("v" + std::to_string(i))
+                                                  : TomlValue::integer(static_cast<std::int64_t>(i));
+                    values.push_back({keys[i], value});
+                    auto key_path = parts;
+                    key_path.push_back(keys[i]);
+                    each.push_back(
+                        [key_path, value](const TomlDocument& d) { return d.set_value(path_of(key_path), value); });
+                }
+                EXPECT_EQ(at_once(doc, doc.set_values(path_of(parts), values)), one_after_the_other(doc, each))
+                    << ::testing::PrintToString(keys);
+            }
+        }
+    }
 }
 
 // Edits of every kind, each computed on the document and then applied; the
