@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include <vector>
 
 #include "src/api/log.hpp"
@@ -132,7 +134,9 @@ TEST(FilterSink, FiltersByLoggerName) {
     EXPECT_EQ(out, "DEBUG attempt 1 of 3\n \x1b[33mWARN\x1b[0m now shown\n");
 }
 
-TEST(Setup, LevelsLoggersOnceAndIgnoresLaterCalls) {
+// The set-up is once per process and cannot be undone, so it runs in a child:
+// a test that runs later in the same process must not see its trace filter.
+void set_up_once_and_check() {
     auto early = logger("tessarin::early");
     EXPECT_FALSE(early->should_log(spdlog::level::err));  // nothing shows before set-up
 
@@ -153,6 +157,16 @@ TEST(Setup, LevelsLoggersOnceAndIgnoresLaterCalls) {
     tessarin::api::log_debug("tessarin::auth", "keychain unavailable: no bus");
     tessarin::api::log_debug("elsewhere", "not shown");
     EXPECT_EQ(err.take(), "DEBUG GET https://api.example/v1/me\nDEBUG keychain unavailable: no bus\n");
+}
+
+TEST(Setup, LevelsLoggersOnceAndIgnoresLaterCalls) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            set_up_once_and_check();
+            std::exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
