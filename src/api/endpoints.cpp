@@ -4,6 +4,7 @@
 
 #include "protocol/json_copy.hpp"
 #include "protocol/query_codec.hpp"
+#include "src/api/ask_request_codec.hpp"
 #include "src/api/errors.hpp"
 #include "src/api/send.hpp"
 
@@ -133,10 +134,7 @@ asio::awaitable<std::expected<QueryAnswer, CliError>> query_answer(const ApiClie
 
 asio::awaitable<std::expected<void, CliError>> ask_stream(const ApiClient& client, const AskRequest& request,
                                                           const StreamPieces& pieces, CancelFlag cancel) {
-    std::string body;
-    body.reserve(128);
-    AskRequest::write_to_text(body, request);
-    SendRequest call = charged_call("/v1/ask", std::move(body), kAskTimeout);
+    SendRequest call = charged_call("/v1/ask", protocol::codec::write_to_text(request), kAskTimeout);
     call.event_stream = true;
     call.cancel = std::move(cancel);
     co_return co_await stream(client, std::move(call), pieces);

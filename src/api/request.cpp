@@ -1,10 +1,8 @@
 #include "src/api/request.hpp"
 
 #include <string.h>
-#include <variant>
 
 #include "platform/url.hpp"
-#include "protocol/json_writer.hpp"
 
 #ifndef TESSARIN_VERSION
 #error "TESSARIN_VERSION must name the program's version"
@@ -76,27 +74,6 @@ Request with_json_body(Request request, std::string json) {
 
 Request accept_event_stream(Request request) {
     return add_header(std::move(request), "accept", "text/event-stream", false);
-}
-
-void AskRequest::write_to_text(std::string& out, const AskRequest& request) {
-    out += "{\"text\":";
-    protocol::write_escaped_str(out, request.text);
-    if (request.image) {
-        out += ",\"image\":{\"media_type\":";
-        protocol::write_escaped_str(out, request.image->media_type);
-        out += ",\"data\":";
-        protocol::write_escaped_str(out, request.image->data);
-        out += '}';
-    }
-    if (request.effort) {
-        out += ",\"effort\":";
-        if (const auto* credits = std::get_if<protocol::EffortChoice::Credits>(&request.effort->value))
-            protocol::write_u64(out, credits->credits);
-        else
-            protocol::write_escaped_str(out, protocol::EffortChoice::fmt(*request.effort));
-    }
-    if (request.improve) out += *request.improve ? ",\"improve\":true" : ",\"improve\":false";
-    out += '}';
 }
 
 }  // namespace tessarin::api

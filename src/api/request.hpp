@@ -48,15 +48,13 @@ struct AskImage {
     std::string data;
 };
 
-/// The body of POST /v1/ask.
+/// The body of POST /v1/ask, members in wire order; its field table is in
+/// src/api/ask_request_codec.hpp.
 struct AskRequest {
     std::string text;
     std::optional<AskImage> image;
     std::optional<protocol::EffortChoice> effort;
     std::optional<bool> improve;
-
-    /// Compact JSON, members in the order above, absent ones left out.
-    static void write_to_text(std::string& out, const AskRequest& request);
 };
 
 /// Whether a header value may be sent: no control byte other than tab.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "src/api/ask_request_codec.hpp"
 #include "src/api/request.hpp"
 
 namespace tessarin::api {
@@ -10,11 +11,7 @@ namespace {
 using protocol::Effort;
 using protocol::EffortChoice;
 
-std::string ask_text(const AskRequest& ask) {
-    std::string out;
-    AskRequest::write_to_text(out, ask);
-    return out;
-}
+std::string ask_text(const AskRequest& ask) { return protocol::codec::write_to_text(ask); }
 
 TEST(AskRequest, WritesOnlyTheMembersGivenInOrder) {
     EXPECT_EQ(ask_text({"what is 1+1?", {}, {}, {}}), R"({"text":"what is 1+1?"})");
