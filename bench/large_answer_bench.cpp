@@ -47,7 +47,8 @@ void BM_LargeAnswerText(benchmark::State& state) {
     const std::string body = wordy_body(static_cast<int>(state.range(0)));
     assist::RenderOptions options;
     options.query = "integrate(x, x)";
-    options.result = options.tex = options.status = options.notes = options.steps = true;
+    using tessarin::protocol::ShowPart;
+    options.sections = {ShowPart::result, ShowPart::tex, ShowPart::status, ShowPart::notes, ShowPart::steps};
     options.errors = options.status_if_unsolved = options.steps_requested = true;
     for (auto _ : state) {
         std::string text = body;

@@ -43,7 +43,8 @@ void BM_RenderQueryText(benchmark::State& state) {
     response.result = protocol::Rendered{"x^2/2", "\\frac{x^2}{2}"};
     response.steps = derivation(static_cast<std::uint32_t>(state.range(0)), false);
     assist::RenderOptions options;
-    options.result = options.tex = options.status = options.notes = options.steps = true;
+    using tessarin::protocol::ShowPart;
+    options.sections = {ShowPart::result, ShowPart::tex, ShowPart::status, ShowPart::notes, ShowPart::steps};
     options.detail = assist::Detail::full;
     for (auto _ : state) benchmark::DoNotOptimize(assist::render_query_text(response, options));
     state.SetItemsProcessed(state.iterations() * state.range(0));

@@ -80,7 +80,8 @@ void BM_QueryCommandBigAnswer(benchmark::State& state) {
     const protocol::QueryResponse response = big_answer();
     assist::RenderOptions options;
     options.query = "x";
-    options.result = options.status = options.notes = true;
+    using tessarin::protocol::ShowPart;
+    options.sections = {ShowPart::result, ShowPart::status, ShowPart::notes};
     options.errors = options.status_if_unsolved = true;
     // The answer width the frame gives its body at this size.
     const ui::appearance::CanvasOptions canvas{.width = 97, .colour = true};

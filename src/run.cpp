@@ -68,7 +68,7 @@ asio::awaitable<RunOutcome> run(cli::Cli cli, std::vector<std::string> env_sourc
     auto loaded = config::load_config();
     ui::appearance::install(ui_settings_for_run(cli.global, loaded.values, env_sourced));
     const OutputStyle style = decide_output_style(cli.global, loaded.values);
-    config::print_warnings(loaded.warnings, style.quiet);
+    config::print_warnings(loaded.warnings, cli.global.quiet);
     // Refused before anything is written or sent.
     if (auto misplaced = commands::misplaced_query_option(cli)) {
         RunOutcome refused;

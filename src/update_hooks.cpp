@@ -142,7 +142,7 @@ asio::awaitable<void> finish_update_check(std::optional<PendingUpdateCheck> pend
                                                      .arg("to", updated->second.to_string())));
         co_return;
     }
-    if (!pending->stderr_terminal || settings.style.quiet) co_return;
+    if (!pending->stderr_terminal || settings.global.quiet) co_return;
     if (!pavek::should_notify(pending->config, *notice, platform::unix_seconds(), updates::updater_debug)) co_return;
     print_err_line(render_text_to_string(
         (notice->required ? Text::message("update-notice-forced") : Text::message("update-notice"))

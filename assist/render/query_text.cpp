@@ -1,6 +1,5 @@
 #include "assist/render/query_text.hpp"
 
-#include <algorithm>
 #include <array>
 
 #include <fmt/format.h>
@@ -53,16 +52,10 @@ std::string partial_note(const QueryResponse& response, bool has_ceiling, std::u
 
 }  // namespace
 
-void RenderOptions::set_sections(const Sections& s) {
-    result = s.result, tex = s.tex, cost = s.cost, status = s.status;
-    methods = s.methods, check = s.check, notes = s.notes, steps = s.steps;
-}
-
 Sections sections_from_show(std::span<const ShowPart> parts) {
-    const auto has = [&](ShowPart p) { return std::find(parts.begin(), parts.end(), p) != parts.end(); };
-    if (has(ShowPart::all)) return {true, true, true, true, true, true, true, true};
-    return {has(ShowPart::result),  has(ShowPart::tex),   has(ShowPart::cost),  has(ShowPart::status),
-            has(ShowPart::methods), has(ShowPart::check), has(ShowPart::notes), has(ShowPart::steps)};
+    Sections sections;
+    for (ShowPart part : parts) sections.add(part);
+    return sections;
 }
 
 std::optional<std::string> render_query_error(const QueryResponse& response, const TextMarkup* markup) {
@@ -151,24 +144,24 @@ std::string render_query_text(const QueryResponse& response, const RenderOptions
 void write_query_text(const QueryResponse& response, const RenderOptions& options, const AnswerLists* lists,
                       const std::function<void(std::string_view)>& emit) {
     const auto& result = response.result;
-    if (options.result && result) {
+    if (options.shows(ShowPart::result) && result) {
         emit(rendered_text(*result));
-        if (result->input && result->tex && options.tex)
+        if (result->input && result->tex && options.shows(ShowPart::tex))
             emit(l10n::render(Text::message("output-query-tex").arg("tex", *result->tex)));
     }
-    if (!options.result && options.tex && result && result->tex) emit(*result->tex);
-    if (options.cost) emit(format_cost(response.usage.credits, response.usage.balance));
-    if (options.status && !(response.status == Status::solved && options.status_if_unsolved)) {
+    if (!options.shows(ShowPart::result) && options.shows(ShowPart::tex) && result && result->tex) emit(*result->tex);
+    if (options.shows(ShowPart::cost)) emit(format_cost(response.usage.credits, response.usage.balance));
+    if (options.shows(ShowPart::status) && !(response.status == Status::solved && options.status_if_unsolved)) {
         const auto note = render_limit_note(response, options.has_ceiling, options.ceiling);
         auto line =
             note ? Text::message("output-query-status-note").arg("note", *note) : Text::message("output-query-status");
         emit(l10n::render(std::move(line).arg("status", paint_status(response.status, options.color))));
     }
-    if (options.status || options.errors) {
+    if (options.shows(ShowPart::status) || options.errors) {
         if (auto error = render_query_error(response)) emit(*error);
     }
     const ItemList<protocol::MethodRef> methods = answer_methods(response, lists);
-    if (options.methods && !methods.empty()) {
+    if (options.shows(ShowPart::methods) && !methods.empty()) {
         std::string ids;
         bool first = true;
         methods.each([&](const protocol::MethodRef& method) {
@@ -178,13 +171,13 @@ void write_query_text(const QueryResponse& response, const RenderOptions& option
         });
         emit(l10n::render(Text::message("output-query-methods").arg("methods", std::move(ids))));
     }
-    if (options.check && response.check) {
+    if (options.shows(ShowPart::check) && response.check) {
         emit(l10n::render(Text::message("output-query-check").arg("check", format_check(*response.check))));
     }
-    if (options.notes) {
+    if (options.shows(ShowPart::notes)) {
         write_query_notes(response, options, lists, [&emit](std::string&& line) { emit(line); });
     }
-    if (options.steps && response.steps) {
+    if (options.shows(ShowPart::steps) && response.steps) {
         const DerivationOptions derivation{
             .verbose = options.verbose, .why = options.verbose || options.why, .flat = false, .detail = options.detail};
         write_derivation_lines(*response.steps, derivation, options.color, lists,

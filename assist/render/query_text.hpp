@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
@@ -19,18 +20,28 @@ namespace tessarin::assist {
 
 using protocol::ShowPart;
 
-/// The eight answer sections, in order.
-struct Sections {
-    bool result = false;
-    bool tex = false;
-    bool cost = false;
-    bool status = false;
-    bool methods = false;
-    bool check = false;
-    bool notes = false;
-    bool steps = false;
+/// A choice of the eight answer sections, each named by its `--show` word;
+/// `all` stands for every one.
+class Sections {
+public:
+    constexpr Sections() = default;
+    constexpr Sections(std::initializer_list<ShowPart> parts) {
+        for (ShowPart part : parts) add(part);
+    }
+
+    constexpr void add(ShowPart part) { bits_ |= bits_of(part); }
+    /// Whether the section is chosen; for `all`, whether every one is.
+    constexpr bool has(ShowPart part) const { return (bits_ & bits_of(part)) == bits_of(part); }
 
     bool operator==(const Sections&) const = default;
+
+private:
+    static constexpr std::uint16_t bits_of(ShowPart part) {
+        constexpr auto every = static_cast<std::uint16_t>((1U << (static_cast<unsigned>(ShowPart::steps) + 1)) - 2);
+        return part == ShowPart::all ? every : static_cast<std::uint16_t>(1U << static_cast<unsigned>(part));
+    }
+
+    std::uint16_t bits_ = 0;
 };
 
 /// The options of one rendered answer.
@@ -40,14 +51,7 @@ struct RenderOptions {
     std::uint32_t ceiling = 0;
     /// The query text as sent.
     std::string query;
-    bool result = false;
-    bool tex = false;
-    bool cost = false;
-    bool status = false;
-    bool methods = false;
-    bool check = false;
-    bool notes = false;
-    bool steps = false;
+    Sections sections;
     /// The error line shows even with the status section off.
     bool errors = false;
     /// No status line for a solved answer.
@@ -59,8 +63,7 @@ struct RenderOptions {
     bool why = false;
     Detail detail = Detail::standard;
 
-    /// Sets the eight section flags.
-    void set_sections(const Sections& sections);
+    bool shows(ShowPart part) const { return sections.has(part); }
 };
 
 /// One note of an answer: the full line, and the same text without "note: ".

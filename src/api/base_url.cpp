@@ -14,7 +14,7 @@ std::expected<std::string, CliError> base_url(const Settings& settings) {
         // Unless quiet, the run's start has shown the file's fault as a
         // warning: the error names only what it stops, not the fault again.
         Text message =
-            settings.style.quiet ? *settings.config_error : Text::message("errors-config-unusable").arg("path", path);
+            settings.global.quiet ? *settings.config_error : Text::message("errors-config-unusable").arg("path", path);
         return std::unexpected(CliError::usage(std::move(message))
                                    .with_hint(Text::message("errors-config-unreadable-hint").arg("path", path)));
     }

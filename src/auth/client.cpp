@@ -17,7 +17,7 @@ std::expected<api::ApiClient, CliError> configured(const Settings& settings, std
     if (!made) return made;
     made->wait = settings.wait;
     made->timeout = settings.timeout;
-    if (!settings.quiet) made->on_wait = [](std::string_view line) { print_err_line(line); };
+    if (!settings.global.quiet) made->on_wait = [](std::string_view line) { print_err_line(line); };
     made->source = source;
     return made;
 }

@@ -142,6 +142,7 @@ struct GlobalArgs {
     std::optional<OutputFormat> output;
     /// `--api-url`, else TESSARIN_API_URL; not checked here.
     std::optional<std::string> api_url;
+    /// Read here wherever it applies (`settings.global.quiet`): the run keeps no copy.
     bool quiet = false;
     bool no_color = false;
     bool verbose = false;

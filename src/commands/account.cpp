@@ -103,7 +103,7 @@ asio::awaitable<std::expected<void, CliError>> usage(const cli::UsageArgs& args,
     if (!totals) co_return std::unexpected(std::move(totals.error()));
     if (settings.style.json) co_return print_json(settings.style.stdout_terminal, totals->json);
     if (totals->record.empty()) {
-        if (!settings.quiet)
+        if (!settings.global.quiet)
             print_err_line(render_text_to_string(
                 (args.months ? Text::message("account-no-usage-months") : Text::message("account-no-usage-days"))
                     .arg("count", count)));
@@ -122,7 +122,7 @@ asio::awaitable<std::expected<void, CliError>> usage(const cli::UsageArgs& args,
         const auto lines = ui::usage::render_usage_report(input, options.width, ui::appearance::appearance().unicode);
         co_return print_line(ui::canvas::print_canvas(lines, options));
     }
-    if (!settings.quiet) print_err_line(render_text_to_string(Text::message("account-usage-utc")));
+    if (!settings.global.quiet) print_err_line(render_text_to_string(Text::message("account-usage-utc")));
     co_return print_page(settings, render_usage_lines(totals->record, args.months));
 }
 

@@ -234,7 +234,7 @@ asio::awaitable<std::expected<std::uint8_t, CliError>> run(cli::AskArgs args, co
     progress.text_mask = platform::StreamMask(secret);
     progress.colour = style.color_stderr;
     progress.stream_text = sections.summary && !style.json && style.answers != Presentation::rich;
-    progress.show_phases = !style.json && !style.quiet &&
+    progress.show_phases = !style.json && !settings.global.quiet &&
                            platform::environment().is_terminal(platform::StdStream::err) &&
                            !config::detect_agent().has_value();
     std::optional<CliError> stream_error =
@@ -270,7 +270,7 @@ asio::awaitable<std::expected<std::uint8_t, CliError>> run(cli::AskArgs args, co
             if (rich) block = "\n" + block + "\n";
             if (auto printed = print_line(block); !printed) co_return std::unexpected(std::move(printed.error()));
         }
-        if (outcome.usage && !style.quiet) {
+        if (outcome.usage && !settings.global.quiet) {
             if (auto note = ask_limited_note(*outcome.usage)) print_err_line(*note);
         }
     }

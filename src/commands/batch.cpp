@@ -171,7 +171,7 @@ asio::awaitable<std::expected<std::uint8_t, CliError>> run(const Settings& setti
         if (status == exit_code::success) status = code;
 
         if (rate_limited(result)) {
-            if (index + 1 < total && !settings.quiet) {
+            if (index + 1 < total && !settings.global.quiet) {
                 const StopNotice notice = stop_notice(entry, index, total);
                 print_err_line(render_text_to_string(Text::message("errors-batch-stopped")
                                                          .arg("line", notice.line)

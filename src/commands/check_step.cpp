@@ -96,7 +96,8 @@ asio::awaitable<std::expected<std::uint8_t, CliError>> run(const Settings& setti
         }
     } else {
         if (response.matched) protocol::make_terminal_safe(*response.matched, secret);
-        if (auto printed = print_line(assist::render_step_check(response, args.depth, style.quiet)); !printed) {
+        if (auto printed = print_line(assist::render_step_check(response, args.depth, settings.global.quiet));
+            !printed) {
             co_return std::unexpected(std::move(printed.error()));
         }
     }

@@ -62,7 +62,7 @@ protocol::JsonValue setting_json(const config::SettingValue& value) {
 }
 
 void note(const Settings& settings, const Text& text) {
-    if (!settings.style.quiet) print_err_line(render_text_to_string(text));
+    if (!settings.global.quiet) print_err_line(render_text_to_string(text));
 }
 
 std::expected<std::filesystem::path, CliError> config_path() {

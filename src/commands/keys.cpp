@@ -32,7 +32,7 @@ asio::awaitable<std::expected<void, CliError>> list(const api::ApiClient& client
     if (!keys) co_return std::unexpected(std::move(keys.error()));
     if (settings.style.json) co_return print_json(settings.style.stdout_terminal, keys->json);
     if (keys->record.empty()) {
-        if (!settings.quiet) print_err_line(render_text_to_string(Text::message("account-no-keys")));
+        if (!settings.global.quiet) print_err_line(render_text_to_string(Text::message("account-no-keys")));
         co_return std::expected<void, CliError>{};
     }
     co_return ui::print_lines(render_key_lines(keys->record), settings.style.color_stdout, settings.style.styled_text);

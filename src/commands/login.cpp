@@ -55,7 +55,7 @@ bool file_store_chosen() {
 void fit(api::ApiClient& client, const Settings& settings, const Seams& seams) {
     client.wait = settings.wait;
     client.on_wait = nullptr;
-    if (!settings.quiet) client.on_wait = [](std::string_view line) { print_err_line(line); };
+    if (!settings.global.quiet) client.on_wait = [](std::string_view line) { print_err_line(line); };
     client.clock = seams.clock;
     client.sleeper = seams.sleeper;
 }
@@ -152,7 +152,7 @@ asio::awaitable<std::expected<api::Secret, CliError>> device_flow(const cli::Log
         if (auto opened = seams.open_browser(device->verification_uri); !opened)
             note(Text::message("account-browser-failed").arg("error", platform::terminal_safe(opened.error())));
     }
-    if (!settings.quiet) note(Text::message("account-waiting"));
+    if (!settings.global.quiet) note(Text::message("account-waiting"));
 
     const std::chrono::seconds expires(device->expires_in);
     std::chrono::seconds wait = expires;
@@ -221,7 +221,8 @@ void report(const Settings& settings, std::string_view token, const protocol::Me
     (void)print_line(
         render_text_to_string(email ? Text::message("account-logged-in").arg("email", *email).arg("plan", plan)
                                     : Text::message("account-logged-in-anonymous").arg("plan", plan)));
-    if (me.allowed && !me.allowed->cli_queries && !settings.quiet) note(Text::message("account-no-queries-sign-in"));
+    if (me.allowed && !me.allowed->cli_queries && !settings.global.quiet)
+        note(Text::message("account-no-queries-sign-in"));
 }
 
 }  // namespace
@@ -277,7 +278,7 @@ std::expected<void, CliError> store_credential(std::string_view base_url, std::s
             // The file must not keep an older token that a later lookup could find.
             if (auto removed = auth::remove_stored_login(base_url); !removed)
                 return std::unexpected(std::move(removed.error()));
-            if (!settings.quiet) note(Text::message("account-stored-keychain"));
+            if (!settings.global.quiet) note(Text::message("account-stored-keychain"));
             return {};
         }
         api::log_debug(kAuthLog, "keychain write failed: " + written.error().text);
@@ -285,7 +286,7 @@ std::expected<void, CliError> store_credential(std::string_view base_url, std::s
     }
     if (auto stored = auth::store_login_in_file(base_url, token); !stored)
         return std::unexpected(std::move(stored.error()));
-    if (!settings.quiet) {
+    if (!settings.global.quiet) {
         note(Text::message("account-stored-file"));
         note(file_store_chosen() ? Text::message("account-file-private-windows")
                                  : Text::message("account-keychain-unavailable"));
@@ -294,7 +295,7 @@ std::expected<void, CliError> store_credential(std::string_view base_url, std::s
 }
 
 asio::awaitable<std::expected<void, CliError>> run(const cli::LoginArgs& args, const Settings& settings, Seams seams) {
-    if (key_in_environment() && !settings.quiet) note(Text::message("account-login-env-note"));
+    if (key_in_environment() && !settings.global.quiet) note(Text::message("account-login-env-note"));
     auto base = api::base_url(settings);
     if (!base) co_return std::unexpected(std::move(base.error()));
     note(Text::message("account-consent"));
@@ -325,7 +326,7 @@ asio::awaitable<std::expected<void, CliError>> run(const cli::LoginArgs& args, c
 }
 
 asio::awaitable<std::expected<void, CliError>> logout(const Settings& settings, Seams seams) {
-    if (key_in_environment() && !settings.quiet) note(Text::message("account-logout-env-note"));
+    if (key_in_environment() && !settings.global.quiet) note(Text::message("account-logout-env-note"));
     auto base = api::base_url(settings);
     if (!base) co_return std::unexpected(std::move(base.error()));
     auto stored = auth::stored_credential(*base);
@@ -341,13 +342,13 @@ asio::awaitable<std::expected<void, CliError>> logout(const Settings& settings, 
         return {};
     };
     if (!*stored) {
-        if (!settings.quiet) note(Text::message("account-no-stored-login"));
+        if (!settings.global.quiet) note(Text::message("account-no-stored-login"));
         co_return print_outcome(false);
     }
 
     std::optional<CliError> revocation;
     if (api::is_api_key((*stored)->token.view())) {
-        if (!settings.quiet) note(Text::message("account-stored-is-key"));
+        if (!settings.global.quiet) note(Text::message("account-stored-is-key"));
     } else {
         auto client = auth::api_client_with_token(settings, std::move((*stored)->token), (*stored)->source);
         if (!client) co_return std::unexpected(std::move(client.error()));

@@ -54,7 +54,7 @@ Outcome finished(std::expected<void, CliError> done) {
 // The query command and the bare query after the guess: stdin for "-", the
 // options completed, then the command itself.
 asio::awaitable<Outcome> send_query(std::string argument, cli::QueryFlags flags, const Settings& settings) {
-    auto input = warn_stdin_statements(settings.style.quiet, std::move(argument), api::MAX_QUERY_BYTES);
+    auto input = warn_stdin_statements(settings.global.quiet, std::move(argument), api::MAX_QUERY_BYTES);
     if (!input) co_return std::unexpected(std::move(input.error()));
     auto resolved = resolve_query_flags(settings.config.effort, settings.config.improve, std::move(flags));
     if (!resolved) co_return std::unexpected(std::move(resolved.error()));

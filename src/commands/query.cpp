@@ -31,6 +31,7 @@ namespace tessarin::commands::query {
 namespace {
 
 using protocol::Effort;
+using protocol::ShowPart;
 using protocol::Status;
 
 bool token_is_api_key(const api::ApiClient& client) { return client.token && api::is_api_key(client.token->view()); }
@@ -183,15 +184,15 @@ assist::RenderOptions render_options(const Settings& settings, const cli::QueryF
     assist::RenderOptions options;
     options.query = std::move(query);
     if (!flags.show.empty()) {
-        options.set_sections(assist::sections_from_show(flags.show));
+        options.sections = assist::sections_from_show(flags.show);
         options.errors = true;
         options.status_if_unsolved = false;
-    } else if (!settings.style.quiet) {
-        options.set_sections({.result = true, .tex = true, .status = true, .notes = true, .steps = true});
+    } else if (!settings.global.quiet) {
+        options.sections = {ShowPart::result, ShowPart::tex, ShowPart::status, ShowPart::notes, ShowPart::steps};
         options.errors = true;
         options.status_if_unsolved = true;
     } else {
-        options.set_sections({.result = true, .tex = true, .steps = true});
+        options.sections = {ShowPart::result, ShowPart::tex, ShowPart::steps};
         options.errors = false;
         options.status_if_unsolved = false;
     }
@@ -220,7 +221,7 @@ asio::awaitable<std::expected<std::uint8_t, CliError>> run(const Settings& setti
     if (!flags.no_check) {
         auto findings = checker::diagnostics(*text, flags.allow_unknown);
         if (!findings) co_return std::unexpected(std::move(findings.error()));
-        if (!findings->empty() && !style.quiet) {
+        if (!findings->empty() && !settings.global.quiet) {
             print_err_line(assist::render_check_report(*text, *findings, false));
         }
     }
@@ -275,7 +276,7 @@ asio::awaitable<std::expected<std::uint8_t, CliError>> run(const Settings& setti
         } else if (style.styled_text) {
             // Styled and written as it is made, like the plain text below.
             StdoutPieces out;
-            StyledText styled(response.result.has_value() && options.result,
+            StyledText styled(response.result.has_value() && options.shows(ShowPart::result),
                               [&out](std::string_view piece) { out.append(piece); });
             assist::write_query_text(response, options, lists, [&](std::string_view line) { styled.piece(line); });
             styled.finish();
@@ -294,13 +295,13 @@ asio::awaitable<std::expected<std::uint8_t, CliError>> run(const Settings& setti
         }
     }
 
-    if (style.quiet && response.status != Status::solved && response.usage.credits > 0.0) {
+    if (settings.global.quiet && response.status != Status::solved && response.usage.credits > 0.0) {
         print_err_line(assist::format_cost(response.usage.credits, std::nullopt));
     }
     ui::show_usage_notices(settings, response.usage.notice, secret);
 
     const auto& lifts_at = response.effort.lifts_at;
-    if (response.status == Status::cut && !style.quiet && lifts_at && *lifts_at != Effort::unknown) {
+    if (response.status == Status::cut && !settings.global.quiet && lifts_at && *lifts_at != Effort::unknown) {
         if (auto me = co_await account(*client)) {
             if (auto note = effort_note(*lifts_at, effort_ceiling(*me, api_key))) print_err_line(*note);
         }

@@ -246,10 +246,10 @@ std::expected<void, CliError> print_results(const Settings& settings, const corv
         harness_width = std::max(harness_width, platform::count_chars(outcome.harness));
     }
     if (shown.empty()) {
-        if (!settings.quiet) print_err_line(setup_words("setup-nothing"));
+        if (!settings.global.quiet) print_err_line(setup_words("setup-nothing"));
         return {};
     }
-    if (options.dry_run && !settings.quiet) print_err_line(setup_words("setup-dry-run"));
+    if (options.dry_run && !settings.global.quiet) print_err_line(setup_words("setup-dry-run"));
     const std::size_t width = status_width(options.dry_run);
     std::string text;
     for (const auto& row : shown) {
@@ -267,7 +267,7 @@ std::expected<std::uint8_t, CliError> finish_setup(const Settings& settings, con
                                                    std::span<const corvu::InstallOutcome> outcomes) {
     if (auto printed = print_results(settings, options, outcomes); !printed)
         return std::unexpected(std::move(printed.error()));
-    if (!options.dry_run && !options.uninstall && plan_touches_mcp(outcomes) && !settings.quiet)
+    if (!options.dry_run && !options.uninstall && plan_touches_mcp(outcomes) && !settings.global.quiet)
         print_err_line(setup_words("setup-restart"));
     // Hidden rows count too.
     const bool failed = std::any_of(outcomes.begin(), outcomes.end(), [](const corvu::InstallOutcome& row) {
@@ -294,7 +294,7 @@ std::expected<std::uint8_t, CliError> run(const Settings& settings, const cli::S
             choice = std::move(asked);
         } else {
             plan_only = true;
-            if (!settings.quiet) print_err_line(setup_words("setup-plan-only"));
+            if (!settings.global.quiet) print_err_line(setup_words("setup-plan-only"));
         }
     }
 

@@ -59,7 +59,6 @@ OutputStyle decide_output_style(const cli::GlobalArgs& global, const config::Con
             style.styled_text = colour && terminal && !agent;
             break;
     }
-    style.quiet = global.quiet;
     style.stdout_terminal = terminal;
     style.color_stdout = colour && terminal && !agent_limit;
     style.color_stderr = colour && stderr_terminal && !agent_limit;
@@ -85,7 +84,6 @@ Settings build_settings(const cli::GlobalArgs& global, std::vector<std::string> 
     }
     settings.wait = std::chrono::seconds(static_cast<std::chrono::seconds::rep>(
         std::min<std::uint64_t>(global.wait, static_cast<std::uint64_t>(std::chrono::seconds::max().count()))));
-    settings.quiet = global.quiet;
     settings.config_error = std::move(config_error);
     settings.style = style;
     return settings;

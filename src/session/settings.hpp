@@ -18,7 +18,6 @@ enum class Presentation : std::uint8_t { text, rich, markdown };
 /// How one run presents itself, decided once at start-up.
 struct OutputStyle {
     bool json = false;
-    bool quiet = false;
     /// Compact answers styled (auto mode at a person's colour terminal).
     bool styled_text = false;
     /// stdout is a terminal: JSON is indented.
@@ -45,7 +44,6 @@ struct Settings {
     std::optional<Text> config_error;
     std::chrono::seconds wait{15};
     std::optional<std::chrono::seconds> timeout;
-    bool quiet = false;
     OutputStyle style;
 
     /// The command-line values that take part in resolving settings.

@@ -102,9 +102,9 @@ assist::RenderOptions rich_options(const HistoryEntry& entry, std::string query,
     assist::RenderOptions options;
     options.query = std::move(query);
     if (steps_tab) {
-        options.steps = true;
+        options.sections = {protocol::ShowPart::steps};
     } else {
-        options.result = options.status = options.notes = true;
+        options.sections = {protocol::ShowPart::result, protocol::ShowPart::status, protocol::ShowPart::notes};
         options.errors = true;
     }
     options.status_if_unsolved = true;

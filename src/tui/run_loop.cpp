@@ -320,8 +320,7 @@ std::string copy_all_of_answer(const HistoryEntry& entry, const protocol::QueryR
     protocol::make_terminal_safe(safe);
     assist::RenderOptions options;
     options.query = entry.query;
-    options.result = options.tex = options.cost = options.status = true;
-    options.methods = options.check = options.notes = options.steps = true;
+    options.sections = {protocol::ShowPart::all};
     options.errors = true;
     options.steps_requested = entry.options.steps;
     options.alternatives_requested = entry.options.alternatives_on;

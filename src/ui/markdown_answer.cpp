@@ -11,6 +11,7 @@ namespace tessarin::ui {
 
 namespace {
 
+using protocol::ShowPart;
 using protocol::Status;
 
 std::string field(std::string_view key, std::string_view value) {
@@ -335,14 +336,14 @@ void write_markdown_answer(const protocol::QueryResponse& response, const assist
         if (!text.empty()) write(text);
     };
     const auto& result = response.result;
-    if (options.result && !options.query.empty()) line(field("query", code_span(options.query)));
-    if (options.result && result) {
+    if (options.shows(ShowPart::result) && !options.query.empty()) line(field("query", code_span(options.query)));
+    if (options.shows(ShowPart::result) && result) {
         line(field("result", code_span(result->input ? *result->input : result->tex.value_or(""))));
     }
-    if (result && result->tex && options.tex && (!options.result || result->input)) {
+    if (result && result->tex && options.shows(ShowPart::tex) && (!options.shows(ShowPart::result) || result->input)) {
         line(field("tex", tex_math(*result->tex)));
     }
-    if (options.cost) {
+    if (options.shows(ShowPart::cost)) {
         std::string cost = assist::format_credits(response.usage.credits);
         if (response.usage.balance) {
             cost = render_text_to_string(Text::message("output-rich-cost-balance")
@@ -351,14 +352,14 @@ void write_markdown_answer(const protocol::QueryResponse& response, const assist
         }
         line(field("cost", cost));
     }
-    if (options.status && !(response.status == Status::solved && options.status_if_unsolved)) {
+    if (options.shows(ShowPart::status) && !(response.status == Status::solved && options.status_if_unsolved)) {
         std::string value(protocol::Enum<Status>::name(response.status));
         if (auto note = assist::render_limit_note(response, options.has_ceiling, options.ceiling)) {
             value += " " + *note;
         }
         line(field("status", value));
     }
-    if (response.error && (options.status || options.errors)) {
+    if (response.error && (options.shows(ShowPart::status) || options.errors)) {
         if (auto error = assist::render_query_error(response, &markup)) {
             std::string_view text = *error;
             if (text.starts_with("error: ")) text.remove_prefix(7);
@@ -366,20 +367,20 @@ void write_markdown_answer(const protocol::QueryResponse& response, const assist
         }
     }
     const auto methods = assist::answer_methods(response, lists);
-    if (options.methods && !methods.empty()) {
+    if (options.shows(ShowPart::methods) && !methods.empty()) {
         std::string ids;
         methods.each(
             [&ids](const protocol::MethodRef& method) { ids += (ids.empty() ? "" : ", ") + code_span(method.id); });
         line(field("methods", ids));
     }
-    if (options.check && response.check) {
+    if (options.shows(ShowPart::check) && response.check) {
         line(field("check", markdown_text(assist::format_check(*response.check))));
     }
-    if (options.notes) {
+    if (options.shows(ShowPart::notes)) {
         for (const auto& note : assist::render_query_notes(response, options, lists, &markup))
             line(field("notes", note.body));
     }
-    if (options.steps && response.steps) {
+    if (options.shows(ShowPart::steps) && response.steps) {
         if (!first) line("");
         line("## " + render_text_to_string(Text::message("output-markdown-steps")));
         line("");

@@ -59,7 +59,7 @@ void show_usage_notices(const Settings& settings, const std::optional<protocol::
     auto text = usage_notice_text(*notice, secret);
     if (!text) return;
     if (settings.style.color_stderr) *text = term::TextStyle{}.adding(term::Modifier::dim).paint(*text);
-    if (!settings.style.quiet) print_err_line(*text);
+    if (!settings.global.quiet) print_err_line(*text);
 }
 
 TextLine ask_progress_word(protocol::AskPhase phase) {

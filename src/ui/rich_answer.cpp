@@ -19,6 +19,7 @@ namespace {
 
 using appearance::ColorMode;
 using appearance::Role;
+using protocol::ShowPart;
 using protocol::Status;
 
 /// A solved answer that cost at least this much shows what it used.
@@ -221,20 +222,20 @@ void write_rich_answer(const protocol::QueryResponse& response, const assist::Re
 
     // The result.
     if (const auto& result = response.result) {
-        if (options.result) {
+        if (options.shows(ShowPart::result)) {
             const std::string text = result->input ? *result->input : result->tex.value_or("");
             for (const auto& row : result_lines(text, math, width)) line(CardPart::result, row);
-            if (result->input && result->tex && options.tex) {
+            if (result->input && result->tex && options.shows(ShowPart::tex)) {
                 summary_rows.push_back({field_label("tex"), {plain(*result->tex)}});
             }
-        } else if (options.tex && result->tex) {
+        } else if (options.shows(ShowPart::tex) && result->tex) {
             line(CardPart::result, line_of({plain(*result->tex)}));
         }
     }
 
     // The status, error and heavy-cost lines.
     const Status status = response.status;
-    if (options.status && !(status == Status::solved && options.status_if_unsolved) &&
+    if (options.shows(ShowPart::status) && !(status == Status::solved && options.status_if_unsolved) &&
         !(response.error && status == Status::error)) {
         const auto look = status_look(status);
         std::vector<TextRun> runs{
@@ -244,7 +245,7 @@ void write_rich_answer(const protocol::QueryResponse& response, const assist::Re
         }
         line(CardPart::summary, line_of(std::move(runs)));
     }
-    if (response.error && (options.status || options.errors)) {
+    if (response.error && (options.shows(ShowPart::status) || options.errors)) {
         const auto& error = *response.error;
         std::vector<TextRun> runs{{"✘ " + error.kind + ": " + error.message, error_text().adding(Modifier::bold)}};
         if (response.usage.credits > 0.0) {
@@ -253,7 +254,7 @@ void write_rich_answer(const protocol::QueryResponse& response, const assist::Re
         }
         line(CardPart::summary, line_of(std::move(runs)));
     }
-    if (options.cost) {
+    if (options.shows(ShowPart::cost)) {
         summary_rows.push_back({field_label("cost"), {plain(cost_text(response.usage))}});
     } else if (status == Status::solved && response.usage.credits >= kHeavyCredits) {
         const std::string used = render_text_to_string(
@@ -263,12 +264,12 @@ void write_rich_answer(const protocol::QueryResponse& response, const assist::Re
 
     // The label rows.
     const auto methods = assist::answer_methods(response, lists);
-    if (options.methods && !methods.empty()) {
+    if (options.shows(ShowPart::methods) && !methods.empty()) {
         std::string ids;
         methods.each([&ids](const protocol::MethodRef& method) { ids += (ids.empty() ? "" : ", ") + method.id; });
         summary_rows.push_back({field_label("methods"), {TextRun{ids, method_text()}}});
     }
-    if (options.check && response.check) {
+    if (options.shows(ShowPart::check) && response.check) {
         summary_rows.push_back({field_label("check"), {plain(assist::format_check(*response.check))}});
     }
     for (const auto& row : canvas::card_lines(std::move(summary_rows))) line(CardPart::summary, row);
@@ -277,11 +278,11 @@ void write_rich_answer(const protocol::QueryResponse& response, const assist::Re
     // into lines one at a time; their labels share one column.
     PackedTexts labelled;
     PackedTexts other_notes;
-    if (options.steps && response.steps) {
+    if (options.shows(ShowPart::steps) && response.steps) {
         derivation_parts(*response.steps, options, math, lists, sink, labelled, other_notes);
     }
     std::vector<assist::Note> notes;
-    if (options.notes) notes = assist::render_query_notes(response, options, lists);
+    if (options.shows(ShowPart::notes)) notes = assist::render_query_notes(response, options, lists);
     std::size_t widest = 0;
     for (std::size_t i = 0; i < labelled.size(); i += 2) widest = std::max(widest, canvas::label_chars(labelled[i]));
     const std::string notes_label = notes.empty() ? std::string() : field_label("notes");

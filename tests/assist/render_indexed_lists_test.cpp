@@ -62,8 +62,8 @@ TEST(IndexedLists, RenderTheLinesOfTheRecords) {
             for (const bool why : {false, true}) {
                 RenderOptions options;
                 options.query = "q";
-                options.result = options.tex = options.status = options.notes = options.steps = true;
-                options.methods = options.check = true;
+                options.sections = {ShowPart::result, ShowPart::tex,     ShowPart::status, ShowPart::notes,
+                                    ShowPart::steps,  ShowPart::methods, ShowPart::check};
                 options.alternatives_requested = options.steps_requested = true;
                 options.detail = detail;
                 options.verbose = verbose;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,7 @@ Rendered both(std::string input, std::string tex) { return Rendered{std::move(in
 RenderOptions defaults(std::string query = "q") {
     RenderOptions o;
     o.query = std::move(query);
-    o.result = o.tex = o.status = o.notes = o.steps = true;
+    o.sections = {ShowPart::result, ShowPart::tex, ShowPart::status, ShowPart::notes, ShowPart::steps};
     o.errors = o.status_if_unsolved = true;
     return o;
 }
@@ -33,14 +34,14 @@ RenderOptions defaults(std::string query = "q") {
 RenderOptions quiet() {
     RenderOptions o;
     o.query = "q";
-    o.result = o.tex = o.steps = true;
+    o.sections = {ShowPart::result, ShowPart::tex, ShowPart::steps};
     return o;
 }
 
 RenderOptions show(std::vector<ShowPart> parts) {
     RenderOptions o;
     o.query = "q";
-    o.set_sections(sections_from_show(parts));
+    o.sections = sections_from_show(parts);
     o.errors = true;
     return o;
 }
@@ -66,11 +67,29 @@ Steps small_derivation() {
 }
 
 TEST(SectionsFromShow, AllOrEachNamedPart) {
-    EXPECT_EQ(sections_from_show(std::vector<ShowPart>{ShowPart::all}),
-              (Sections{true, true, true, true, true, true, true, true}));
+    const Sections eight{ShowPart::result,  ShowPart::tex,   ShowPart::cost,  ShowPart::status,
+                         ShowPart::methods, ShowPart::check, ShowPart::notes, ShowPart::steps};
+    EXPECT_EQ(sections_from_show(std::vector<ShowPart>{ShowPart::all}), eight);
+    EXPECT_EQ(sections_from_show(std::vector<ShowPart>{ShowPart::tex, ShowPart::all}), eight);
     EXPECT_EQ(sections_from_show(std::vector<ShowPart>{ShowPart::steps, ShowPart::tex, ShowPart::steps}),
-              (Sections{.tex = true, .steps = true}));
+              (Sections{ShowPart::tex, ShowPart::steps}));
     EXPECT_EQ(sections_from_show(std::vector<ShowPart>{}), Sections{});
+}
+
+// Each section is its own: choosing one chooses no neighbour, and `all`
+// holds only once every one is chosen.
+TEST(Sections, EachPartIsItsOwnAndAllMeansEvery) {
+    constexpr std::array parts{ShowPart::result,  ShowPart::tex,   ShowPart::cost,  ShowPart::status,
+                               ShowPart::methods, ShowPart::check, ShowPart::notes, ShowPart::steps};
+    Sections growing;
+    for (const ShowPart part : parts) {
+        const Sections one{part};
+        for (const ShowPart other : parts) EXPECT_EQ(one.has(other), other == part) << static_cast<int>(part);
+        EXPECT_FALSE(growing.has(ShowPart::all));
+        growing.add(part);
+    }
+    EXPECT_TRUE(growing.has(ShowPart::all));
+    EXPECT_FALSE(Sections{}.has(ShowPart::all));
 }
 
 TEST(QueryText, AnswersRenderSectionBySection) {

@@ -10,14 +10,7 @@ namespace fuzz {
 inline tessarin::assist::RenderOptions render_options(int variant) {
     tessarin::assist::RenderOptions options;
     options.query = "integrate(x*exp(x), x)";
-    options.set_sections({.result = true,
-                          .tex = true,
-                          .cost = true,
-                          .status = true,
-                          .methods = true,
-                          .check = true,
-                          .notes = true,
-                          .steps = true});
+    options.sections = {tessarin::protocol::ShowPart::all};
     options.errors = true;
     options.color = variant == 1;
     options.has_ceiling = variant != 0;

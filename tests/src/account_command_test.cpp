@@ -215,7 +215,7 @@ TEST_F(AccountCommands, UsageWithoutActivityIsANoteAndJsonTheEmptyArray) {
              {true, false, false, "[]\n", ""},
          }) {
         settings.style.json = c.json;
-        settings.quiet = c.quiet;
+        settings.global.quiet = c.quiet;
         const AccountRun r = run_usage(cli::UsageArgs{c.months, std::nullopt});
         ASSERT_TRUE(r.outcome);
         EXPECT_EQ(r.out, c.out);
@@ -225,7 +225,7 @@ TEST_F(AccountCommands, UsageWithoutActivityIsANoteAndJsonTheEmptyArray) {
                  Answer::json(200, R"([{"date":"2026-12-01","period":"day","channel":"api","kind":"query",)"
                                    R"("count":2,"credits":4,"zz":1}])"));
     settings.style.json = false;
-    settings.quiet = false;
+    settings.global.quiet = false;
     const AccountRun r = run_usage(cli::UsageArgs{});
     ASSERT_TRUE(r.outcome);
     EXPECT_EQ(r.err, "dates are UTC\n");

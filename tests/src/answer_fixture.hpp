@@ -14,7 +14,8 @@ namespace tessarin::testing {
 inline assist::RenderOptions default_view(std::string query = "") {
     assist::RenderOptions o;
     o.query = std::move(query);
-    o.set_sections({.result = true, .tex = true, .status = true, .notes = true, .steps = true});
+    using protocol::ShowPart;
+    o.sections = {ShowPart::result, ShowPart::tex, ShowPart::status, ShowPart::notes, ShowPart::steps};
     o.errors = true;
     o.status_if_unsolved = true;
     return o;

@@ -127,7 +127,7 @@ TEST_F(ClientTest, AnUnreadableConfigFileFailsWhateverTheOrigin) {
     EXPECT_EQ(made.error().message(),
               "the settings in " + (dir / "config.toml").string() + " cannot be used (see the warning above)");
     // Quiet, there was no warning: the error tells the fault.
-    settings.style.quiet = true;
+    settings.global.quiet = true;
     made = auth::api_client(settings);
     ASSERT_FALSE(made.has_value());
     EXPECT_EQ(made.error().message(), "config.toml is broken at line 3");
@@ -168,7 +168,7 @@ TEST_F(ClientTest, TheCredentialInForceAndTheSettingsGoIntoTheClient) {
     Settings settings = settings_with("https://api.example.test/");
     settings.wait = std::chrono::seconds(0);
     settings.timeout = std::chrono::seconds(7);
-    settings.quiet = true;
+    settings.global.quiet = true;
 
     // Nobody logged in is no error here; requests that need a token fail later.
     auto none = auth::api_client(settings);

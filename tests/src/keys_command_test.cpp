@@ -97,7 +97,7 @@ TEST_F(KeysCommandTest, NoKeysIsANoteOrTheEmptyArray) {
     for (const Case& c :
          std::vector<Case>{{false, false, "", true}, {false, true, "", false}, {true, false, "[]\n", false}}) {
         settings.style.json = c.json;
-        settings.quiet = c.quiet;
+        settings.global.quiet = c.quiet;
         const KeysRun r = list_answer("[]");
         ASSERT_TRUE(r.outcome);
         EXPECT_EQ(r.out, c.out);

@@ -457,7 +457,7 @@ TEST_F(LoginFlow, TheNoQueriesNoteFollowsASignInOnAPlanWithoutThem) {
     account.replace(at, 18, "\"cli_queries\":false");
     for (bool quiet : {false, true}) {
         service.reset();
-        settings.quiet = quiet;
+        settings.global.quiet = quiet;
         plan_device(device_answer(600, 5));
         plan_token();
         service.plan("GET", "/v1/me", Answer::json(200, account));
@@ -467,7 +467,7 @@ TEST_F(LoginFlow, TheNoQueriesNoteFollowsASignInOnAPlanWithoutThem) {
     }
     // An API key from the flow is reported as one, without the note.
     service.reset();
-    settings.quiet = false;
+    settings.global.quiet = false;
     plan_device(device_answer(600, 5));
     plan_token("tsk_from_device");
     service.plan("GET", "/v1/me", Answer::json(200, account));
@@ -578,7 +578,7 @@ TEST_F(LoginFlow, StoringKeepsOtherLoginsAndTellsWhereTheTokenWent) {
 }
 
 TEST_F(LoginFlow, StoringIsSilentWhenQuietAndFailsOnACorruptFile) {
-    settings.quiet = true;
+    settings.global.quiet = true;
     write_credentials("[\"https://a.test\"]\ntoken = \"a\"\n");
     testing_support::StreamCapture err(2);
     ASSERT_TRUE(store_credential(base, "new_token", settings));
@@ -609,7 +609,7 @@ TEST_F(LoginFlow, LogoutWithoutAStoredLoginChangesNothing) {
                                            {false, true, "", ""},
                                            {true, true, "{\"logged_out\":false}\n", ""}}) {
         settings.style.json = c.json;
-        settings.quiet = c.quiet;
+        settings.global.quiet = c.quiet;
         const LoginRun r = logout();
         ASSERT_TRUE(r.outcome);
         EXPECT_EQ(r.out, c.out);

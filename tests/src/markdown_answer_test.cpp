@@ -17,6 +17,7 @@ namespace tessarin::ui {
 namespace {
 
 using protocol::QueryResponse;
+using protocol::ShowPart;
 using protocol::Status;
 
 assist::RenderOptions markdown_default_view(std::string query) {
@@ -120,7 +121,7 @@ TEST(MarkdownAnswer, FieldsFollowTheSections) {
               "- **query:** `` `f`(x) ``");
 
     auto tex_only = markdown_default_view("q");
-    tex_only.set_sections({.tex = true});
+    tex_only.sections = {ShowPart::tex};
     EXPECT_EQ(markdown_answer(markdown_response(Status::solved, protocol::Rendered{{}, "x_0"}), tex_only),
               "- **tex:** $x_0$");
     // With the result shown, TeX alone is the result, not a second line.
@@ -138,7 +139,7 @@ TEST(MarkdownAnswer, FieldsFollowTheSections) {
               "- **status:** error\n- **error:** domain: log of 0 (charged 2 credits)");
 
     auto all = markdown_default_view("");
-    all.set_sections({.cost = true, .methods = true, .check = true});
+    all.sections = {ShowPart::cost, ShowPart::methods, ShowPart::check};
     auto priced = markdown_response(Status::solved, std::nullopt, 3);
     priced.usage.balance = 97;
     priced.methods = {{"a.b"}, {"c"}};
@@ -152,12 +153,12 @@ TEST(MarkdownAnswer, DerivationSection) {
     auto r = markdown_response(Status::solved, protocol::Rendered{"x", {}});
     r.steps = protocol::Steps{};
     auto o = markdown_default_view("");
-    o.set_sections({.steps = true});
+    o.sections = {ShowPart::steps};
     const auto lines = assist::render_derivation_lines(*r.steps, {}, false);
     ASSERT_EQ(lines.size(), 1u);
     // The heading and an empty line, then the one line; its empty line after is trailing.
     EXPECT_EQ(markdown_answer(r, o), "## Derivation\n\n" + lines.front());
-    o.set_sections({.result = true, .steps = true});
+    o.sections = {ShowPart::result, ShowPart::steps};
     EXPECT_EQ(markdown_answer(r, o), "- **result:** `x`\n\n## Derivation\n\n" + lines.front());
 }
 

@@ -97,7 +97,7 @@ TEST(ShowUsageNotices, FaintOnAColourStderrAndNothingForJsonQuietOrNoNotice) {
          }) {
         Settings settings;
         settings.style.json = c.json;
-        settings.style.quiet = c.quiet;
+        settings.global.quiet = c.quiet;
         settings.style.color_stderr = c.colour;
         testing_support::StreamCapture capture(STDERR_FILENO);
         show_usage_notices(settings, c.has_notice ? std::optional(notice) : std::nullopt);

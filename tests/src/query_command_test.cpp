@@ -30,20 +30,22 @@ TEST(RenderOptions, SectionsFollowShowElseTheDefaultOrTheQuietView) {
     };
     using cli::ShowPart;
     for (const Case& c : std::vector<Case>{
-             {{}, false, {.result = true, .tex = true, .status = true, .notes = true, .steps = true}, true, true},
-             {{}, true, {.result = true, .tex = true, .steps = true}, false, false},
-             {{ShowPart::cost, ShowPart::methods}, false, {.cost = true, .methods = true}, true, false},
-             {{ShowPart::result}, true, {.result = true}, true, false},
-             {{ShowPart::all}, false, {true, true, true, true, true, true, true, true}, true, false},
+             {{},
+              false,
+              {ShowPart::result, ShowPart::tex, ShowPart::status, ShowPart::notes, ShowPart::steps},
+              true,
+              true},
+             {{}, true, {ShowPart::result, ShowPart::tex, ShowPart::steps}, false, false},
+             {{ShowPart::cost, ShowPart::methods}, false, {ShowPart::cost, ShowPart::methods}, true, false},
+             {{ShowPart::result}, true, {ShowPart::result}, true, false},
+             {{ShowPart::all}, false, {ShowPart::all}, true, false},
          }) {
         Settings settings;
-        settings.style.quiet = c.quiet;
+        settings.global.quiet = c.quiet;
         cli::QueryFlags flags;
         flags.show = c.show;
         const auto options = render_options(settings, flags, "x");
-        const assist::Sections got{options.result,  options.tex,   options.cost,  options.status,
-                                   options.methods, options.check, options.notes, options.steps};
-        EXPECT_EQ(got, c.sections) << c.show.size() << c.quiet;
+        EXPECT_EQ(options.sections, c.sections) << c.show.size() << c.quiet;
         EXPECT_EQ(options.errors, c.errors);
         EXPECT_EQ(options.status_if_unsolved, c.status_if_unsolved);
         EXPECT_FALSE(options.has_ceiling);

@@ -17,6 +17,7 @@ namespace {
 
 using appearance::ColorMode;
 using protocol::QueryResponse;
+using protocol::ShowPart;
 using protocol::Status;
 
 const TextStyle kRichLabel = TextStyle{}.with_fg(testing::kMuted);
@@ -76,7 +77,7 @@ TEST_F(RichAnswerTest, ResultIsTypesetInBoldOrHighlighted) {
 
 TEST_F(RichAnswerTest, ResultPartFollowsTheSections) {
     auto o = default_view();
-    o.set_sections({.tex = true});
+    o.sections = {ShowPart::tex};
     o.errors = true;
     o.status_if_unsolved = false;
     auto r = answer(Status::error, protocol::Rendered{"x", "x_{0}"}, 2);
@@ -124,7 +125,7 @@ TEST_F(RichAnswerTest, HeavyLineFromFiftyCredits) {
 
 TEST_F(RichAnswerTest, LabelRowsOfCostMethodsAndCheck) {
     auto o = default_view();
-    o.set_sections({.result = true, .cost = true, .methods = true, .check = true});
+    o.sections = {ShowPart::result, ShowPart::cost, ShowPart::methods, ShowPart::check};
     auto r = answer(Status::solved, protocol::Rendered{"x", {}}, 60);
     r.usage.balance = 940;
     r.methods = {{"integrate.parts"}, {"integrate.power"}};
@@ -192,7 +193,7 @@ TEST_F(RichAnswerTest, PageWrittenLineByLineIsThePageOfTheCard) {
     r.steps = steps;
     r.messages.push_back({"hint", "try effort deep"});
     auto o = default_view();
-    o.set_sections({.result = true, .status = true, .notes = true, .steps = true});
+    o.sections = {ShowPart::result, ShowPart::status, ShowPart::notes, ShowPart::steps};
     for (const bool math : {false, true}) {
         canvas::LineList written;
         write_rich_page(r, o, math, 80, nullptr, written);
