@@ -8,7 +8,7 @@
 #include "assist/render/query_text.hpp"
 #include "protocol/response.hpp"
 
-namespace tessarin::testing {
+namespace tessarin::testing_support {
 
 /// The options of the default view: no `--show`, not quiet.
 inline assist::RenderOptions default_view(std::string query = "") {
@@ -31,4 +31,4 @@ inline protocol::QueryResponse response_of(protocol::Status status, std::optiona
     return r;
 }
 
-}  // namespace tessarin::testing
+}  // namespace tessarin::testing_support

@@ -21,11 +21,11 @@ using protocol::ShowPart;
 using protocol::Status;
 
 assist::RenderOptions markdown_default_view(std::string query) {
-    return tessarin::testing::default_view(std::move(query));
+    return tessarin::testing_support::default_view(std::move(query));
 }
 
 QueryResponse markdown_response(Status status, std::optional<protocol::Rendered> result, double credits = 0) {
-    return tessarin::testing::response_of(status, std::move(result), credits);
+    return tessarin::testing_support::response_of(status, std::move(result), credits);
 }
 
 TEST(MarkdownCodeSpan, FencesThatNoRunInsideCloses) {

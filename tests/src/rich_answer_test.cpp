@@ -26,10 +26,10 @@ const TextStyle kRichError = TextStyle{}.with_fg(testing::kError);
 
 TextRun plain_run(std::string text) { return TextRun{std::move(text), {}}; }
 
-using tessarin::testing::default_view;
+using tessarin::testing_support::default_view;
 
 QueryResponse answer(Status status, std::optional<protocol::Rendered> result, double credits = 0) {
-    return tessarin::testing::response_of(status, std::move(result), credits);
+    return tessarin::testing_support::response_of(status, std::move(result), credits);
 }
 
 /// Every line's text, runs joined, lines joined by "\n".
