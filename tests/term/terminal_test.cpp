@@ -179,6 +179,10 @@ TEST_F(TerminalModes, AStopGivesTheTerminalBackAndTheContinueTakesItAgainForAFul
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
         EXPECT_TRUE(same_modes(modes_of(pty.follower), before));
+        // The child's leave may still be unread (or read with "<lost>", in one
+        // piece): the next case starts from an empty pty either way.
+        ASSERT_EQ(::write(pty.follower, kMark, 6), 6);
+        (void)pty.read_until(kMark);
     }
 }
 
