@@ -38,7 +38,6 @@ using protocol::ErrorCode;
 
 constexpr std::string_view kLoginLog = "tessarin::commands::login";
 constexpr std::string_view kAuthLog = "tessarin::auth";
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::chrono::seconds kSlowDownStep{5};
 constexpr std::chrono::seconds kLeastPollGap{1};
 
@@ -236,7 +235,7 @@ Seams Seams::system() {
 
 std::expected<api::Secret, CliError> pasted_token(std::string line) {
     std::string_view rest = line;
-    while (rest.starts_with(kByteOrderMark)) rest.remove_prefix(kByteOrderMark.size());
+    while (rest.starts_with(BYTE_ORDER_MARK)) rest.remove_prefix(BYTE_ORDER_MARK.size());
     rest = platform::trim_white_space(rest);
     if (rest.empty()) {
         api::wipe_text(line);
