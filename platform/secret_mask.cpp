@@ -2,6 +2,11 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "platform/terminal_safe.hpp"
 #include "platform/utf8_text.hpp"
@@ -231,6 +236,165 @@ constexpr std::array<std::uint64_t, 256> kFollowerBit = [] {
     return bits;
 }();
 
+/// What the vector scan looks up, tables of 16 bytes indexed by a byte's
+/// low half, twice over for the two halves of a vector: for each place a
+/// byte holds in the secret (its first, second, … time there) the byte
+/// after it and the one after that, a table per row of 16 bytes (high
+/// halves 2 to 7, where printable ASCII lies).
+constexpr std::size_t kWideRows = 6;
+constexpr std::size_t kWideTimes = 4;
+
+struct WideTables {
+    using Table = std::array<std::uint8_t, 32>;
+    /// For each low half: a bit per high half (0 to 7) whose byte may start an occurrence.
+    alignas(32) Table starts{};
+    alignas(32) std::array<std::array<Table, kWideRows>, kWideTimes> next{};
+    alignas(32) std::array<std::array<Table, kWideRows>, kWideTimes> after{};
+    std::size_t times = 0;
+};
+
+/// The tables for `secret`, or none when the vector scan cannot stand in for
+/// the byte-by-byte one: a secret with a byte outside printable ASCII (a
+/// space included, which lets an occurrence start anywhere), of fewer than
+/// three bytes, or with a byte that stands in it more often than there are
+/// tables.
+std::optional<WideTables> wide_tables(std::string_view secret) {
+    if (secret.size() < 3) return std::nullopt;
+    auto wide = std::make_optional<WideTables>();
+    std::array<std::uint8_t, 128> seen{};
+    const auto put = [](WideTables::Table& table, unsigned char c, char value) {
+        table[c & 15] = table[16 + (c & 15)] = static_cast<std::uint8_t>(value);
+    };
+    for (std::size_t i = 0; i < secret.size(); ++i) {
+        const auto c = static_cast<unsigned char>(secret[i]);
+        if (!(c > 0x20 && c < 0x7F)) return std::nullopt;
+        const std::size_t time = seen[c]++;
+        if (time == kWideTimes) return std::nullopt;
+        wide->times = std::max(wide->times, time + 1);
+        wide->starts[c & 15] = wide->starts[16 + (c & 15)] |= static_cast<std::uint8_t>(1U << (c >> 4));
+        // No byte after the last two: 0, which no byte that shows is.
+        if (i + 1 < secret.size()) put(wide->next[time][(c >> 4) - 2], c, secret[i + 1]);
+        if (i + 2 < secret.size()) put(wide->after[time][(c >> 4) - 2], c, secret[i + 2]);
+    }
+    for (const unsigned char c : {'%', '&'})
+        wide->starts[c & 15] = wide->starts[16 + (c & 15)] |= static_cast<std::uint8_t>(1U << (c >> 4));
+    return wide;
+}
+
+#if defined(__x86_64__)
+#define TESSARIN_WIDE __attribute__((target("avx2"), always_inline)) inline
+
+TESSARIN_WIDE __m256i wide_load(const WideTables::Table& table) {
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(table.data()));
+}
+
+TESSARIN_WIDE __m256i wide_load(const unsigned char* bytes) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
+}
+
+/// A bit for each byte that does not show, escapes or encodes another: all
+/// but printable ASCII, a backslash, a percent sign and an ampersand.
+TESSARIN_WIDE std::uint32_t wide_hidden(__m256i v) {
+    const __m256i printable =
+        _mm256_and_si256(_mm256_cmpgt_epi8(v, _mm256_set1_epi8(0x20)), _mm256_cmpgt_epi8(_mm256_set1_epi8(0x7F), v));
+    const __m256i escapes = _mm256_or_si256(
+        _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\\')),
+        _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('%')), _mm256_cmpeq_epi8(v, _mm256_set1_epi8('&'))));
+    return ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_andnot_si256(escapes, printable)));
+}
+
+TESSARIN_WIDE std::uint32_t wide_equal(__m256i a, __m256i b) {
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, b)));
+}
+
+/// The bytes that `tables` give for the bytes whose low halves are `low`,
+/// each from the row that `in_row` marks for it; 0 for bytes in no row.
+TESSARIN_WIDE __m256i wide_lookup(const std::array<WideTables::Table, kWideRows>& tables,
+                                  const __m256i (&in_row)[kWideRows], __m256i low) {
+    __m256i found = _mm256_setzero_si256();
+    for (std::size_t row = 0; row < kWideRows; ++row)
+        found = _mm256_or_si256(found, _mm256_and_si256(in_row[row], _mm256_shuffle_epi8(wide_load(tables[row]), low)));
+    return found;
+}
+
+/// Moves `at` to the first place from it on, of those with 64 bytes from
+/// them, where an occurrence may start, 32 places a step (true); or, when
+/// there is none, to the first place with fewer bytes from it (false).
+/// A place may start one where a byte that starts (of the secret, or what
+/// may encode one) is followed by what does not show, escapes or encodes;
+/// or by a space and then its successor in the secret or one of those; or
+/// by its successor and then, at once or after one byte that shows, the
+/// byte after that or one of those: for a run needs its third character
+/// there, and only two characters in may one that shows stand between.
+/// These are all the places that the byte-by-byte scan takes and that may
+/// start one, and fewer of those that do not.
+__attribute__((target("avx2"))) bool wide_next_start(const WideTables& wide, const unsigned char* bytes,
+                                                     std::size_t& at, std::size_t size) {
+    const __m256i low_half = _mm256_set1_epi8(0x0F);
+    // 1 << the high half, for the high halves 0 to 7; none for 8 to 15.
+    const __m256i row_bit = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 4, 8, 16, 32,
+                                             64, -128, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m256i space = _mm256_set1_epi8(' ');
+    for (; at + 64 <= size; at += 32) {
+        const __m256i x = wide_load(bytes + at);
+        const __m256i low = _mm256_and_si256(x, low_half);
+        const __m256i high = _mm256_and_si256(_mm256_srli_epi16(x, 4), low_half);
+        const std::uint32_t starting = ~wide_equal(
+            _mm256_and_si256(_mm256_shuffle_epi8(wide_load(wide.starts), low), _mm256_shuffle_epi8(row_bit, high)),
+            _mm256_setzero_si256());
+        if (starting == 0) continue;
+        // The bytes after each place, as bits: what does not show and spaces.
+        const __m256i more = wide_load(bytes + at + 32);
+        const std::uint64_t hidden = wide_hidden(x) | std::uint64_t{wide_hidden(more)} << 32;
+        const std::uint64_t spaces = wide_equal(x, space) | std::uint64_t{wide_equal(more, space)} << 32;
+        const auto y_hidden = static_cast<std::uint32_t>(hidden >> 1);
+        const auto z_hidden = static_cast<std::uint32_t>(hidden >> 2);
+        const auto w_hidden = static_cast<std::uint32_t>(hidden >> 3);
+        const auto y_space = static_cast<std::uint32_t>(spaces >> 1);
+        // What may encode a character starts whatever follows it; what does
+        // not show after a byte that starts leaves it to the bytes after.
+        std::uint32_t may = wide_equal(x, _mm256_set1_epi8('%')) | wide_equal(x, _mm256_set1_epi8('&')) |
+                            (y_hidden & ~y_space) | (y_space & z_hidden);
+        const __m256i y = wide_load(bytes + at + 1);
+        const __m256i z = wide_load(bytes + at + 2);
+        __m256i in_row[kWideRows];
+        for (std::size_t row = 0; row < kWideRows; ++row)
+            in_row[row] = _mm256_cmpeq_epi8(high, _mm256_set1_epi8(static_cast<char>(row + 2)));
+        std::uint32_t follows[kWideTimes] = {};
+        std::uint32_t followed = 0;
+        for (std::size_t time = 0; time < wide.times; ++time) {
+            const __m256i next = wide_lookup(wide.next[time], in_row, low);
+            follows[time] = wide_equal(y, next);
+            followed |= follows[time];
+            may |= y_space & wide_equal(z, next);
+        }
+        // Only a byte followed by its successor needs the byte after that.
+        if ((followed & starting) != 0) {
+            const __m256i w = wide_load(bytes + at + 3);
+            for (std::size_t time = 0; time < wide.times; ++time) {
+                const __m256i after = wide_lookup(wide.after[time], in_row, low);
+                // The last two bytes of the secret are followed by none: 0.
+                const std::uint32_t third = wide_equal(after, _mm256_setzero_si256()) | wide_equal(z, after) |
+                                            wide_equal(w, after) | z_hidden | w_hidden;
+                may |= follows[time] & third;
+            }
+        }
+        if (const std::uint32_t found = starting & may; found != 0) {
+            at += static_cast<std::size_t>(__builtin_ctz(found));
+            return true;
+        }
+    }
+    return false;
+}
+
+#undef TESSARIN_WIDE
+
+bool has_wide_scan() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
 }  // namespace
 
 /// What is known of the secret before a text is searched: the mask, the
@@ -241,8 +405,9 @@ class SecretSearch {
 public:
     /// For many texts or a long one (`long_text`) every byte gets its
     /// followers, none for most: the search then needs no test of which
-    /// bytes start.
-    SecretSearch(std::string_view secret, bool long_text)
+    /// bytes start. With `wide`, where the processor has the vector
+    /// instructions, most places are passed over 32 at a time.
+    SecretSearch(std::string_view secret, bool long_text, bool wide = false)
         : secret(secret),
           mask(secret_mask(secret)),
           least(std::min(secret.size(), SECRET_MASK_SHOWN + 1)),
@@ -266,6 +431,11 @@ public:
             set_bit(starts_, c);
             followers_[c] = ~std::uint64_t{0};
         }
+#if defined(__x86_64__)
+        if (wide && !everywhere && has_wide_scan()) wide_ = wide_tables(secret);
+#else
+        (void)wide;
+#endif
     }
 
     bool holds(int b) const { return b >= 0 && b < 256 && test_bit(held_, static_cast<std::size_t>(b)); }
@@ -293,6 +463,10 @@ private:
         const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
         const std::size_t size = text.size();
         std::size_t at = from;
+#if defined(__x86_64__)
+        // The last places, whose bytes after them a vector would overrun, are read one by one.
+        if (wide_ && wide_next_start(*wide_, bytes, at, size)) return at;
+#endif
         for (; at + 2 < size; ++at) {
             const unsigned c = bytes[at];
             if constexpr (!kWhole) {
@@ -316,6 +490,7 @@ private:
         return size;
     }
 
+    std::optional<WideTables> wide_;
     Bits<256> starts_{};
     /// The bytes of the secret itself.
     Bits<256> held_{};
@@ -490,15 +665,18 @@ std::string masked(std::string_view text, const SecretSearch& search, bool at_cu
     return out;
 }
 
+bool holds_occurrence(std::string_view text, const SecretSearch& search) {
+    return text.size() >= search.least && next_occurrence(search, text, 0, true, false).begin != text.size();
+}
+
 void masked_in_place(std::string& text, const SecretSearch& search) {
-    if (text.size() < search.least || next_occurrence(search, text, 0, true, false).begin == text.size()) return;
-    text = masked(text, search, false);
+    if (holds_occurrence(text, search)) text = masked(text, search, false);
 }
 
 }  // namespace
 
 SecretMask::SecretMask(std::string_view secret) {
-    if (!secret.empty()) search_ = std::make_shared<const SecretSearch>(secret, true);
+    if (!secret.empty()) search_ = std::make_shared<const SecretSearch>(secret, true, true);
 }
 
 std::string SecretMask::operator()(std::string_view text) const {
@@ -508,6 +686,10 @@ std::string SecretMask::operator()(std::string_view text) const {
 void SecretMask::in_place(std::string& text) const {
     if (search_) masked_in_place(text, *search_);
 }
+
+std::string_view SecretMask::secret() const noexcept { return search_ ? search_->secret : std::string_view(); }
+
+bool SecretMask::finds(std::string_view text) const { return search_ && holds_occurrence(text, *search_); }
 
 std::string SecretMask::at_cut(std::string_view text) const {
     return search_ ? masked(text, *search_, true) : std::string(text);

@@ -64,6 +64,8 @@ public:
     explicit SecretMask(std::string_view secret);
 
     bool empty() const noexcept { return !search_; }
+    /// The secret it masks; empty for none.
+    std::string_view secret() const noexcept;
 
     /// `mask_secret(text, secret)`.
     std::string operator()(std::string_view text) const;
@@ -71,6 +73,8 @@ public:
     void in_place(std::string& text) const;
     /// `mask_secret_at_cut(text, secret)`.
     std::string at_cut(std::string_view text) const;
+    /// Whether masking changes `text`: whether it holds an occurrence.
+    bool finds(std::string_view text) const;
 
 private:
     friend class StreamMask;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "protocol/json_reader.hpp"
+#include "protocol/json_scalar_writer.hpp"
 #include "protocol/json_writer.hpp"
 
 namespace tessarin::protocol {
@@ -473,6 +474,103 @@ std::string_view json_names_mapped(std::string_view bytes, const JsonStringMap& 
 bool copy_json_text(std::string_view bytes, bool pretty, const JsonStringMap& map, std::string& out, std::size_t piece,
                     const std::function<bool(std::string&)>& flush) {
     return Copier(bytes, pretty, map, &out, piece, &flush).run();
+}
+
+namespace {
+
+/// Whether a plain document is already what `write_json` (compact) writes
+/// for its parsed value, and whether `kept` holds for every string (member
+/// names included) that it writes with an escape, read. Either is false where
+/// that is not sure at a glance: a number with a fraction, say.
+struct WrittenForm {
+    bool written = true;
+    bool escaped_kept = true;
+};
+
+WrittenForm written_form(std::string_view bytes, const std::function<bool(std::string_view)>& kept) {
+    WrittenForm form;
+    std::string scratch;
+    std::size_t i = 0;
+    const std::size_t size = bytes.size();
+    while (i < size) {
+        const char c = bytes[i];
+        if (c == '"') {
+            std::size_t end = i + 1;
+            bool escaped = false;
+            while (end < size && bytes[end] != '"') {
+                if (bytes[end] == '\\') {
+                    escaped = true;
+                    ++end;
+                }
+                ++end;
+            }
+            if (end >= size) return {false, false};
+            if (form.written && !is_written_escaped(bytes.substr(i + 1, end - i - 1))) form.written = false;
+            if (escaped && kept && form.escaped_kept) {
+                JsonReader r = JsonReader::from_checked(bytes.substr(i, end + 1 - i));
+                const auto text = r.read_string(scratch);
+                form.escaped_kept = text && kept(*text);
+            }
+            if (!form.written && !form.escaped_kept) return form;
+            i = end + 1;
+            continue;
+        }
+        if (!form.written) {
+            // Only the strings are of interest now.
+            i = bytes.find('"', i);
+            if (i == std::string_view::npos) break;
+            continue;
+        }
+        switch (c) {
+            case '{':
+            case '}':
+            case '[':
+            case ']':
+            case ',':
+            case ':':
+                ++i;
+                break;
+            case 't':
+            case 'n':
+                i += 4;
+                break;
+            case 'f':
+                i += 5;
+                break;
+            default: {
+                // A whole number that a 64-bit integer holds is written as it
+                // came; the writer lays out any other number its own way.
+                const bool negative = c == '-';
+                std::size_t end = i + (negative ? 1 : 0);
+                const std::size_t digits = end;
+                while (end < size && is_digit(bytes[end])) ++end;
+                const std::size_t count = end - digits;
+                const bool whole = end >= size || (bytes[end] != '.' && bytes[end] != 'e' && bytes[end] != 'E');
+                if (count == 0 || !whole || count > (negative ? 18 : 19) || (negative && bytes[digits] == '0'))
+                    form.written = false;
+                i = count == 0 ? i + 1 : end;
+            }
+        }
+    }
+    return form;
+}
+
+}  // namespace
+
+MaskedCopy masked_copy(std::string_view bytes, bool pretty, const platform::SecretMask& mask) {
+    // A string written without escapes stands in the text as it is, so where
+    // the text holds no occurrence of the key none of those holds one: one in
+    // such a string would be one in the text, for the quote after it is at
+    // most one character that shows. Those written with escapes are read and
+    // tried one by one.
+    const bool text_clean =
+        mask.empty() || (mask.secret().find_first_of("\"\\") == std::string_view::npos && !mask.finds(bytes));
+    if (!text_clean) return MaskedCopy::masked;
+    std::function<bool(std::string_view)> kept;
+    if (!mask.empty()) kept = [&mask](std::string_view text) { return !mask.finds(text); };
+    const WrittenForm form = written_form(bytes, kept);
+    if (!form.escaped_kept) return MaskedCopy::masked;
+    return form.written && !pretty ? MaskedCopy::as_it_stands : MaskedCopy::unmasked;
 }
 
 bool json_names_kept(std::string_view bytes, const JsonStringMap& map) {

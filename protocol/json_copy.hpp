@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/secret_mask.hpp"
 #include "protocol/json_error.hpp"
 
 namespace tessarin::protocol {
@@ -51,6 +52,14 @@ bool copy_json_text(std::string_view bytes, bool pretty, const JsonStringMap& ma
 /// A plain document written as `write_json` writes its parsed value, with
 /// every string but the member names passed through `values` (when set).
 std::string compact_json_copy(std::string_view bytes, const JsonStringMap& values);
+
+/// How the copy of a plain document with every string and member name
+/// masked (`copy_json_text` after `json_names_mapped`) comes out, where that
+/// can be seen from the text as it stands: the text itself (`as_it_stands`,
+/// for the compact form), a copy with no string changed (`unmasked`), or
+/// neither (`masked`: every string must be masked as it is copied).
+enum class MaskedCopy { as_it_stands, unmasked, masked };
+MaskedCopy masked_copy(std::string_view bytes, bool pretty, const platform::SecretMask& mask);
 
 /// Whether every member name of such a document stays as it is under `map`.
 bool json_names_kept(std::string_view bytes, const JsonStringMap& map);

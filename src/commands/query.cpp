@@ -63,9 +63,18 @@ std::expected<void, CliError> print_answer_json(api::QueryAnswer& answer, bool p
     protocol::JsonStringMap mask;
     if (!secret.empty()) mask = [&secret_mask](std::string_view text) { return secret_mask(text); };
     if (answer.index) {
-        std::string merged;
-        const std::string_view named = protocol::json_names_mapped(answer.index->text, mask, merged);
+        // A body whose masked copy is itself goes out as it came; one that
+        // masking leaves alone is copied without masking each string.
+        const std::string_view text = answer.index->text;
+        const protocol::MaskedCopy copy = protocol::masked_copy(text, pretty, secret_mask);
         StdoutPieces out;
+        if (copy == protocol::MaskedCopy::as_it_stands) {
+            out.append(text);
+            return out.finish();
+        }
+        if (copy == protocol::MaskedCopy::unmasked) mask = {};
+        std::string merged;
+        const std::string_view named = protocol::json_names_mapped(text, mask, merged);
         protocol::copy_json_text(named, pretty, mask, out.buffer(), StdoutPieces::piece,
                                  [&out](std::string&) { return out.flush(); });
         return out.finish();

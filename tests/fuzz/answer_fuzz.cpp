@@ -66,7 +66,12 @@ Shown shown(const protocol::QueryResponse& response, const assist::RenderOptions
 
 /// The --json copy of a text the fast road read, as the query command prints it.
 std::string json_copy(std::string_view text, bool pretty) {
-    const protocol::JsonStringMap mask = [](std::string_view s) { return protocol::mask_secret_text(s, kSecret); };
+    static const platform::SecretMask secret_mask(kSecret);
+    const protocol::MaskedCopy form = protocol::masked_copy(text, pretty, secret_mask);
+    if (form == protocol::MaskedCopy::as_it_stands) return std::string(text);
+    protocol::JsonStringMap mask;
+    if (form == protocol::MaskedCopy::masked)
+        mask = [](std::string_view s) { return protocol::mask_secret_text(s, kSecret); };
     std::string merged;
     const std::string_view named = protocol::json_names_mapped(text, mask, merged);
     std::string out;

@@ -364,6 +364,43 @@ TEST(SecretMask, BuiltOnceItMasksEveryTextAsASearchBuiltForThatText) {
     EXPECT_TRUE(SecretMask("").empty());
 }
 
+TEST(SecretMask, ALongTextIsMaskedAsTheSearchOfOneByteAtATimeMasksIt) {
+    // A mask built once passes over most of a long text many bytes at a
+    // time where the processor can; a text masked on its own is searched a
+    // byte at a time. Keys whose bytes all show, some repeated, some with
+    // what escapes or encodes, and ones the wide pass does not take.
+    const std::string_view keys[] = {"tsk_live_0123456789abcdefghijklmnopqrstuv",
+                                     "tsk_live_7fK2pQx9Lm3ZrT8vWb1Nc4Ys",
+                                     "a1b2a1b2a1b2c3d4",
+                                     "ab%cd&ef\\gh0123",
+                                     "abc",
+                                     "abcdefgh",
+                                     "tsk_tsk_tsk_tsk_0101010101",
+                                     "ab ab ab ab ab ab"};
+    std::mt19937 random(20261218);
+    for (const std::string_view key : keys) {
+        SCOPED_TRACE(key);
+        const SecretMask mask(key);
+        for (int round = 0; round < 60; ++round) {
+            std::string text;
+            while (text.size() < 2000) text += adversarial_text(random, key);
+            const std::string whole = mask_secret(text, key);
+            EXPECT_EQ(mask(text), whole) << text;
+            EXPECT_EQ(mask.at_cut(text), mask_secret_at_cut(text, key)) << text;
+            std::string in_place = text;
+            mask.in_place(in_place);
+            EXPECT_EQ(in_place, whole) << text;
+            for (const std::size_t piece : {std::size_t{7}, std::size_t{100}, std::size_t{1000}}) {
+                StreamMask stream(mask);
+                std::string streamed;
+                for (std::size_t at = 0; at < text.size(); at += piece)
+                    streamed += stream.push(std::string_view(text).substr(at, piece));
+                EXPECT_EQ(streamed + stream.finish(), whole) << text;
+            }
+        }
+    }
+}
+
 TEST(MaskSecret, AtACutTheStartOfTheSecretLeftAtTheEndIsMaskedToo) {
     const std::string key = "tsk_live_0123456789abcdefghijklmnopqrstuv";
     for (std::size_t n = 9; n < key.size(); ++n) {

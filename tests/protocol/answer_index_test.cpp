@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "platform/secret_mask.hpp"
 #include "protocol/json_copy.hpp"
 #include "protocol/json_writer.hpp"
 #include "protocol/response_codec.hpp"
@@ -427,3 +429,109 @@ TEST(JsonCopy, APlainCopyParsesAsTheDocumentWithItsNamesMapped) {
 }
 
 }  // namespace
+
+// The --json copy of a plain document as the query command writes it with
+// every string and name masked, each string masked as it is copied.
+std::string masked_copy_of(std::string_view doc, bool pretty, const tessarin::platform::SecretMask& mask) {
+    JsonStringMap map;
+    if (!mask.empty()) map = [&mask](std::string_view text) { return mask(text); };
+    std::string merged;
+    const std::string_view named = json_names_mapped(doc, map, merged);
+    std::string out;
+    copy_json_text(named, pretty, map, out, std::string::npos, [](std::string&) { return true; });
+    return out;
+}
+
+TEST(JsonCopy, AMaskedCopyIsTheTextItselfOnlyWhereItComesOutSo) {
+    constexpr std::string_view key = "tsk_live_0123456789abcdefghij";
+    const tessarin::platform::SecretMask mask(key);
+    const tessarin::platform::SecretMask none;
+    using enum MaskedCopy;
+    struct Case {
+        std::string doc;
+        MaskedCopy keyless;
+        MaskedCopy with_key;
+    };
+    const std::vector<Case> cases{
+        {R"({"a":[1,-2,0,true,false,null],"b":{},"c":[]})", as_it_stands, as_it_stands},
+        {R"(["\"\\\b\f\n\r\t","\u0000\u001f","\u0085\u061c\u200e\u202a\u2069","é∫ü"])", as_it_stands, as_it_stands},
+        {R"(["\u007f"])", unmasked, unmasked},
+        {R"({"n":18446744073709551615,"m":-9223372036854775808})", unmasked, unmasked},
+        {R"({"n":1234567890123456789,"m":-123456789012345678})", as_it_stands, as_it_stands},
+        {R"([1.5])", unmasked, unmasked},
+        {R"([1e3])", unmasked, unmasked},
+        {R"([-0])", unmasked, unmasked},
+        {R"({"a": 1})", unmasked, unmasked},
+        {" [1]", unmasked, unmasked},
+        {R"(["\/"])", unmasked, unmasked},
+        {R"(["\u00E9"])", unmasked, unmasked},
+        {R"(["\u0041"])", unmasked, unmasked},
+        {R"(["\ud83d\ude00"])", unmasked, unmasked},
+        {"[\"\xc2\x9b\"]", unmasked, unmasked},
+        {"[\"\xe2\x80\xae\"]", unmasked, unmasked},
+        // The key: as it stands, cut short, split across a name and a value,
+        // and hidden behind escapes that only reading the string undoes.
+        {R"({"k":"tsk_live_0123456789abcdefghij"})", as_it_stands, masked},
+        {R"({"tsk_live_0123456789":1})", as_it_stands, masked},
+        {R"(["56789abcdefghij"])", as_it_stands, masked},
+        {R"(["\u0074sk_live_0123456789abcdefghij"])", unmasked, masked},
+        {R"(["tsk_live\n0123456789abcdefghij"])", as_it_stands, masked},
+        {R"({"a":"tsk_live_0123","b":"456789abcdefghij"})", as_it_stands, masked},
+        {R"(["tsk_live","_0123456"])", as_it_stands, as_it_stands},
+    };
+    for (const auto& [doc, keyless, with_key] : cases) {
+        SCOPED_TRACE(doc);
+        ASSERT_TRUE(json_text_is_plain(doc));
+        EXPECT_EQ(masked_copy(doc, false, none), keyless);
+        EXPECT_EQ(masked_copy(doc, false, mask), with_key);
+        EXPECT_EQ(masked_copy(doc, true, mask), with_key == as_it_stands ? unmasked : with_key);
+        // What the shortcut promises holds: the copy is the text, or masking changes nothing in it.
+        for (const bool pretty : {false, true}) {
+            for (const auto* m : {&none, &mask}) {
+                const MaskedCopy copy = masked_copy(doc, pretty, *m);
+                if (copy == as_it_stands) EXPECT_EQ(masked_copy_of(doc, pretty, *m), doc);
+                if (copy == unmasked) EXPECT_EQ(masked_copy_of(doc, pretty, *m), masked_copy_of(doc, pretty, none));
+            }
+        }
+    }
+}
+
+TEST(JsonCopy, AMaskedCopyTakenAsItStandsIsWhatMaskingEachStringGives) {
+    // Documents the writer writes, their strings pieces of the key among
+    // what may hide it, split it or escape it: the shortcut never lets an
+    // occurrence through, and takes most of those without one.
+    constexpr std::string_view key = "tsk_live_0123456789abcdefghij";
+    const tessarin::platform::SecretMask mask(key);
+    static constexpr std::string_view kPieces[] = {"tsk_", "live_", "0123", "456789",       "abcdef",  "ghij", "\n",
+                                                   " ",    "\"",    "\\",   "\xe2\x80\x8b", "\x1b[0m", "%5F",  "&#95;",
+                                                   "x^2",  "é",     "∫",    "\u0085",       "/",       "k"};
+    std::mt19937 random(20261217);
+    const auto pick = [&random](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+    const auto text = [&] {
+        std::string s;
+        for (std::size_t n = pick(8); n > 0; --n) s += kPieces[pick(std::size(kPieces))];
+        return s;
+    };
+    std::size_t shortcut = 0;
+    for (int round = 0; round < 2000; ++round) {
+        JsonValue doc = JsonValue::object();
+        for (std::size_t n = 1 + pick(4); n > 0; --n) {
+            JsonValue items = JsonValue::array();
+            for (std::size_t m = pick(4); m > 0; --m) items.push_back(text());
+            doc[text()] = pick(2) == 0 ? JsonValue(text()) : items;
+        }
+        const std::string written = to_json_text(doc);
+        ASSERT_TRUE(json_text_is_plain(written)) << written;
+        const MaskedCopy copy = masked_copy(written, false, mask);
+        const std::string expected = masked_copy_of(written, false, mask);
+        if (copy == MaskedCopy::as_it_stands) {
+            ++shortcut;
+            EXPECT_EQ(expected, written);
+        }
+        EXPECT_NE(copy, MaskedCopy::unmasked) << written;
+        if (expected == written && written.find('\\') == std::string::npos) {
+            EXPECT_EQ(copy, MaskedCopy::as_it_stands) << written;
+        }
+    }
+    EXPECT_GT(shortcut, 100U);
+}
