@@ -1,6 +1,7 @@
 #include "protocol/answer_index.hpp"
 
 #include <algorithm>
+#include <future>
 #include <limits>
 #include <unordered_map>
 
@@ -12,6 +13,9 @@
 namespace tessarin::protocol {
 
 namespace {
+
+/// From this many bytes on, a second thread pays for itself.
+constexpr std::size_t kSideBySide = std::size_t{1} << 20;
 
 // Adds the steps of one derivation to its index, each rule once.
 class StepIndexer {
@@ -260,13 +264,23 @@ void AnswerIndex::each_alternative(const std::function<void(IndexedAlternative&&
 }
 
 std::optional<IndexedAnswer> read_indexed_answer(std::string& body, bool index_steps) {
-    if (body.size() > std::numeric_limits<std::uint32_t>::max() || !json_text_is_plain(body)) return std::nullopt;
+    if (body.size() > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+    // The check that the text is plain and the reading of the record are two
+    // passes over a text neither changes: a long one has them side by side.
+    std::future<bool> plain;
+    if (body.size() >= kSideBySide) {
+        plain = std::async(std::launch::async, [text = std::string_view(body)] { return json_text_is_plain(text); });
+    } else if (!json_text_is_plain(body)) {
+        return std::nullopt;
+    }
     auto index = std::make_shared<AnswerIndex>();
     AnswerSink sink(*index, index_steps);
     JsonReader reader = JsonReader::from_bytes(body);
     reader.list_sink = &sink;
     auto record = QueryResponse::read_from_text(reader);
-    if (!record || !reader.end()) return std::nullopt;
+    const bool read = record && reader.end();
+    if (plain.valid() && !plain.get()) return std::nullopt;
+    if (!read) return std::nullopt;
     index->main.steps.shrink_to_fit();
     index->text = std::move(body);
     body.clear();

@@ -497,15 +497,20 @@ WrittenForm written_form(std::string_view bytes, const std::function<bool(std::s
         if (c == '"') {
             std::size_t end = i + 1;
             bool escaped = false;
+            bool ascii = true;
             while (end < size && bytes[end] != '"') {
                 if (bytes[end] == '\\') {
                     escaped = true;
                     ++end;
+                } else if (static_cast<unsigned char>(bytes[end]) >= 0x80) {
+                    ascii = false;
                 }
                 ++end;
             }
             if (end >= size) return {false, false};
-            if (form.written && !is_written_escaped(bytes.substr(i + 1, end - i - 1))) form.written = false;
+            // Printable ASCII but for the quote and the backslash is written as it stands.
+            if (form.written && (escaped || !ascii) && !is_written_escaped(bytes.substr(i + 1, end - i - 1)))
+                form.written = false;
             if (escaped && kept && form.escaped_kept) {
                 JsonReader r = JsonReader::from_checked(bytes.substr(i, end + 1 - i));
                 const auto text = r.read_string(scratch);
