@@ -390,7 +390,11 @@ __attribute__((target("avx2"))) bool wide_next_start(const WideTables& wide, con
 #undef TESSARIN_WIDE
 
 bool has_wide_scan() {
-    static const bool has = __builtin_cpu_supports("avx2");
+    // A mask may be built before the constructors that read the processor's features have run.
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
     return has;
 }
 #endif

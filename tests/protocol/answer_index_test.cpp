@@ -489,8 +489,12 @@ TEST(JsonCopy, AMaskedCopyIsTheTextItselfOnlyWhereItComesOutSo) {
         for (const bool pretty : {false, true}) {
             for (const auto* m : {&none, &mask}) {
                 const MaskedCopy copy = masked_copy(doc, pretty, *m);
-                if (copy == as_it_stands) EXPECT_EQ(masked_copy_of(doc, pretty, *m), doc);
-                if (copy == unmasked) EXPECT_EQ(masked_copy_of(doc, pretty, *m), masked_copy_of(doc, pretty, none));
+                if (copy == as_it_stands) {
+                    EXPECT_EQ(masked_copy_of(doc, pretty, *m), doc);
+                }
+                if (copy == unmasked) {
+                    EXPECT_EQ(masked_copy_of(doc, pretty, *m), masked_copy_of(doc, pretty, none));
+                }
             }
         }
     }
