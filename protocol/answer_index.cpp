@@ -263,13 +263,17 @@ void AnswerIndex::each_alternative(const std::function<void(IndexedAlternative&&
     }
 }
 
-std::optional<IndexedAnswer> read_indexed_answer(std::string& body, bool index_steps) {
+std::optional<IndexedAnswer> read_indexed_answer(std::string& body, bool index_steps, const TextWork& beside) {
     if (body.size() > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
     // The check that the text is plain and the reading of the record are two
     // passes over a text neither changes: a long one has them side by side.
     std::future<bool> plain;
     if (body.size() >= kSideBySide) {
-        plain = std::async(std::launch::async, [text = std::string_view(body)] { return json_text_is_plain(text); });
+        plain = std::async(std::launch::async, [text = std::string_view(body), &beside] {
+            const bool is_plain = json_text_is_plain(text);
+            if (is_plain && beside) beside(text);
+            return is_plain;
+        });
     } else if (!json_text_is_plain(body)) {
         return std::nullopt;
     }

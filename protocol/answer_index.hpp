@@ -125,7 +125,11 @@ struct IndexedAnswer {
 /// parsed value gives it: the text is a document the value parser takes,
 /// with no member name repeated in an object, and it reads without error.
 /// The caller then reads the body the usual way, for its error or record.
-std::optional<IndexedAnswer> read_indexed_answer(std::string& body, bool index_steps);
+/// `beside`, when set, is given the text once it is known to be plain, on the
+/// thread that checks that while the record is read (a long text only): work
+/// that reads the text is done there at no cost in time.
+using TextWork = std::function<void(std::string_view)>;
+std::optional<IndexedAnswer> read_indexed_answer(std::string& body, bool index_steps, const TextWork& beside = {});
 
 /// What reading the parsed value of `plain` as an answer gives
 /// (`QueryResponse::read_from_value`): nothing when it reads, else its error,

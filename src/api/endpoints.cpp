@@ -97,13 +97,13 @@ asio::awaitable<std::expected<Decoded<protocol::QueryResponse>, CliError>> query
 }
 
 asio::awaitable<std::expected<QueryAnswer, CliError>> query_answer(const ApiClient& client,
-                                                                   const protocol::QueryRequest& request,
-                                                                   KeepJson keep) {
+                                                                   const protocol::QueryRequest& request, KeepJson keep,
+                                                                   protocol::TextWork beside) {
     if (auto fits = check_query_length(request.query); !fits) co_return std::unexpected(std::move(fits.error()));
     auto answer = co_await send(client, query_call(request));
     if (!answer) co_return std::unexpected(std::move(answer.error()));
     std::string body = std::move(answer->body);
-    if (auto indexed = protocol::read_indexed_answer(body, keep == KeepJson::no)) {
+    if (auto indexed = protocol::read_indexed_answer(body, keep == KeepJson::no, beside)) {
         co_return QueryAnswer{std::move(indexed->record), std::move(indexed->index), nullptr};
     }
     // A text that does not parse fails as parsing it fails, without its

@@ -133,9 +133,11 @@ struct QueryAnswer {
     protocol::JsonValue json;
 };
 
-/// POST /v1/query as `query` sends it, the answer read as `QueryAnswer` says.
+/// POST /v1/query as `query` sends it, the answer read as `QueryAnswer` says;
+/// `beside` as `protocol::read_indexed_answer` takes it.
 Awaitable<std::expected<QueryAnswer, CliError>> query_answer(const ApiClient& client,
-                                                             const protocol::QueryRequest& request, KeepJson keep);
+                                                             const protocol::QueryRequest& request, KeepJson keep,
+                                                             protocol::TextWork beside = {});
 
 /// POST /v1/ask, the checked question: its event stream handed to `pieces`
 /// as it arrives, to its end. The request procedure's checks, headers and

@@ -57,29 +57,30 @@ asio::awaitable<std::optional<protocol::Me>> account(const api::ApiClient& clien
 // from its text in pieces; where masking would change a member name (members
 // could then merge), from a copy of the text with the names masked and
 // merged as the masking of its value merges them.
-std::expected<void, CliError> print_answer_json(api::QueryAnswer& answer, bool pretty, std::string_view secret) {
-    // The search is built once for every string and name of the answer.
-    const platform::SecretMask secret_mask(secret);
+// `copy` is the body's `masked_copy` where it was found while the answer was read.
+std::expected<void, CliError> print_answer_json(api::QueryAnswer& answer, bool pretty,
+                                                const platform::SecretMask& secret_mask,
+                                                std::optional<protocol::MaskedCopy> copy) {
     protocol::JsonStringMap mask;
-    if (!secret.empty()) mask = [&secret_mask](std::string_view text) { return secret_mask(text); };
+    if (!secret_mask.empty()) mask = [&secret_mask](std::string_view text) { return secret_mask(text); };
     if (answer.index) {
         // A body whose masked copy is itself goes out as it came; one that
         // masking leaves alone is copied without masking each string.
         const std::string_view text = answer.index->text;
-        const protocol::MaskedCopy copy = protocol::masked_copy(text, pretty, secret_mask);
+        if (!copy) copy = protocol::masked_copy(text, pretty, secret_mask);
         StdoutPieces out;
-        if (copy == protocol::MaskedCopy::as_it_stands) {
+        if (*copy == protocol::MaskedCopy::as_it_stands) {
             out.append(text);
             return out.finish();
         }
-        if (copy == protocol::MaskedCopy::unmasked) mask = {};
+        if (*copy == protocol::MaskedCopy::unmasked) mask = {};
         std::string merged;
         const std::string_view named = protocol::json_names_mapped(text, mask, merged);
         protocol::copy_json_text(named, pretty, mask, out.buffer(), StdoutPieces::piece,
                                  [&out](std::string&) { return out.flush(); });
         return out.finish();
     }
-    protocol::mask_secret_value(answer.json, secret);
+    protocol::mask_secret_value(answer.json, secret_mask.secret());
     return print_json(pretty, answer.json);
 }
 
@@ -237,8 +238,21 @@ asio::awaitable<std::expected<std::uint8_t, CliError>> run(const Settings& setti
     const auto request = build_query_request(*text, flags);
     auto client = auth::api_client(settings);
     if (!client) co_return std::unexpected(std::move(client.error()));
-    // Text output needs only the record; JSON output prints the value as it came.
-    auto answer = co_await api::query_answer(*client, request, style.json ? api::KeepJson::yes : api::KeepJson::no);
+    // Every text of the answer that is shown, cleaned and with the credential
+    // masked wherever the service repeats it; the search is built once.
+    const std::string_view secret = client->token ? client->token->view() : std::string_view();
+    const platform::SecretMask secret_mask(secret);
+    // Text output needs only the record; JSON output prints the value as it
+    // came, and how its masked copy comes out is seen while it is read.
+    std::optional<protocol::MaskedCopy> copy;
+    protocol::TextWork beside;
+    if (style.json) {
+        beside = [&copy, &secret_mask, pretty = style.stdout_terminal](std::string_view body) {
+            copy = protocol::masked_copy(body, pretty, secret_mask);
+        };
+    }
+    auto answer = co_await api::query_answer(*client, request, style.json ? api::KeepJson::yes : api::KeepJson::no,
+                                             std::move(beside));
     if (!answer) co_return std::unexpected(checker::attach_check_report(*text, std::move(answer.error())));
     protocol::QueryResponse& response = answer->record;
     const bool api_key = token_is_api_key(*client);
@@ -251,13 +265,10 @@ asio::awaitable<std::expected<std::uint8_t, CliError>> run(const Settings& setti
         }
     }
 
-    // Every text of the answer that is shown, cleaned and with the credential
-    // masked wherever the service repeats it.
-    const std::string_view secret = client->token ? client->token->view() : std::string_view();
     if (style.json) {
         // The body as it came, members this client does not know included,
         // but for the credential.
-        if (auto printed = print_answer_json(*answer, style.stdout_terminal, secret); !printed) {
+        if (auto printed = print_answer_json(*answer, style.stdout_terminal, secret_mask, copy); !printed) {
             co_return std::unexpected(std::move(printed.error()));
         }
     } else {
