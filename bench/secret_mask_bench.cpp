@@ -84,7 +84,9 @@ void BM_EveryString(benchmark::State& state) {
 }
 BENCHMARK(BM_EveryString)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
-// The body copied as `--json` copies it, with the mask (Arg 1) or with none.
+// The body copied with the mask on every string (Arg 1) or with none (0),
+// or as `--json` writes it (2): the text asked first whether its masked copy
+// is itself, which for this body it is.
 void BM_JsonCopyOfTheBody(benchmark::State& state) {
     const std::string& body = many_strings_body();
     const platform::SecretMask mask(kMaskKey);
@@ -93,6 +95,10 @@ void BM_JsonCopyOfTheBody(benchmark::State& state) {
     for (auto _ : state) {
         std::size_t bytes = 0;
         std::string out;
+        if (state.range(0) == 2 && protocol::masked_copy(body, false, mask) == protocol::MaskedCopy::as_it_stands) {
+            benchmark::DoNotOptimize(bytes += body.size());
+            continue;
+        }
         if (protocol::json_names_kept(body, map)) {
             protocol::copy_json_text(body, false, map, out, 64 * 1024, [&bytes](std::string& piece) {
                 bytes += piece.size();
@@ -104,7 +110,7 @@ void BM_JsonCopyOfTheBody(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body.size()));
 }
-BENCHMARK(BM_JsonCopyOfTheBody)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JsonCopyOfTheBody)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // An ask's answer text of 12 MiB, words and formulas without the key.
 const std::string& answer_text() {
