@@ -8,7 +8,7 @@
 
 /// The words of the look settings (`ui.*`): each enumeration with its one
 /// table of words, which the settings table, the reader and the workbench all
-/// take their choices from.
+/// take their choices from; and the values of those settings.
 namespace tessarin::config {
 
 enum class Theme : std::uint8_t { automatic, dark, light, ansi, mono };
@@ -18,6 +18,28 @@ enum class Density : std::uint8_t { compact, comfortable, spacious };
 enum class MathStyle : std::uint8_t { automatic, linear };
 /// The three-way switch of `ui.unicode` and `ui.sidebar`.
 enum class AutoSwitch : std::uint8_t { automatic, on, off };
+
+/// The values of the `ui.*` settings, one member per key. Each is
+/// bound to its key by its row of the settings table (setting_table.cpp),
+/// which holds its default: a default `UiValues` has every row's default.
+struct UiValues {
+    UiValues() noexcept;
+
+    Theme theme{};
+    AutoSwitch unicode{};
+    MathStyle math{};
+    Density density{};
+    std::uint16_t width{};  ///< columns
+    BorderStyle borders{};
+    AutoSwitch sidebar{};
+    ClipboardMode clipboard{};
+    bool mouse{};
+    std::uint32_t history{};
+    bool cache{};
+    std::uint32_t cache_days{};
+
+    bool operator==(const UiValues&) const = default;
+};
 
 /// The words of an enumeration's table, in its order.
 template <class E>

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -33,13 +34,67 @@ struct NumberRange {
 /// `config` command all take a key's words, range and default from its row.
 struct SettingSpec {
     std::string_view key;
-    std::span<const std::string_view> allowed;
+    std::span<const std::string_view> allowed{};
     std::string_view default_text;
     std::string_view description;
-    std::optional<std::string_view> flag;
-    std::optional<std::string_view> env;
-    std::optional<NumberRange> range;
+    std::optional<std::string_view> flag{};
+    std::optional<std::string_view> env{};
+    std::optional<NumberRange> range{};
 };
+
+struct UiValues;
+struct UiSetting;
+
+/// How a `ui.*` row reaches its `UiValues` member, all taken from the
+/// member's type: the words it takes (its enumeration's, or on and off for a
+/// flag; none for a number), a number's width in bits, how a text sets the
+/// member (as the reader of the look takes it: a text that does not read
+/// gives the row's default) and how the member is written back as a text.
+struct UiMember {
+    std::span<const std::string_view> words;
+    unsigned bits = 0;
+    void (*read)(UiValues&, const UiSetting&, std::string_view text) = nullptr;
+    std::string (*text)(const UiValues&) = nullptr;
+};
+
+/// A word of a setting and the message the options page shows for it.
+struct ShownWord {
+    std::string_view word;
+    l10n::StaticStr text;
+};
+
+/// How the workbench's options page names a setting and shows its value: the
+/// message for its word (a word without one shows as itself) or, for a
+/// number, `count` with the number, and `zero` for 0 where it has one.
+struct OptionsEntry {
+    l10n::StaticStr label;
+    l10n::StaticStr about;
+    std::span<const ShownWord> words{};
+    std::optional<l10n::StaticStr> count{};
+    std::optional<l10n::StaticStr> zero{};
+};
+
+/// One `ui.*` setting, declared once: its row of `SETTINGS` is made of the
+/// key, the member's words or the range, the default, the description and the
+/// variable; the look is read into its member through it; and where it has an
+/// options-page entry the workbench shows it there and steps it through its
+/// words, or through the presets within its range.
+struct UiSetting {
+    std::string_view key;
+    UiMember member;
+    std::optional<NumberRange> range{};
+    std::string_view default_text;
+    std::string_view description;
+    std::optional<std::string_view> env{};
+    std::span<const std::uint32_t> presets{};
+    std::optional<OptionsEntry> page{};
+};
+
+/// The `ui.*` settings, in the order of `SETTINGS`.
+extern const std::span<const UiSetting> UI_SETTINGS;
+
+/// The `ui.*` row of a key; none for any other name.
+const UiSetting* find_ui_setting(std::string_view key) noexcept;
 
 /// The 18 settings, in the order of the commented file.
 extern const std::span<const SettingSpec> SETTINGS;
@@ -96,6 +151,18 @@ std::string known_keys_text();
 
 /// An unsigned decimal number with one optional leading "+", that fits in
 /// `bits` bits; none for anything else (empty, sign, space, overflow).
-std::optional<std::uint64_t> parse_unsigned(std::string_view text, unsigned bits);
+constexpr std::optional<std::uint64_t> parse_unsigned(std::string_view text, unsigned bits) {
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (text.empty()) return std::nullopt;
+    const std::uint64_t max = bits >= 64 ? std::numeric_limits<std::uint64_t>::max() : (std::uint64_t{1} << bits) - 1;
+    std::uint64_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        const auto digit = static_cast<std::uint64_t>(c - '0');
+        if (value > (max - digit) / 10) return std::nullopt;
+        value = value * 10 + digit;
+    }
+    return value;
+}
 
 }  // namespace tessarin::config

@@ -34,11 +34,9 @@ using term::TextRun;
 using term::TextStyle;
 using ui::appearance::AutoSwitch;
 using ui::appearance::ColorMode;
-using ui::appearance::MathStyle;
 using view::Rule;
 
 using settings::OptionRow;
-using ui::appearance::UiKey;
 
 constexpr std::uint32_t FIRST_AMOUNT = 10'000;
 constexpr std::size_t MAX_AMOUNTS = 19;
@@ -47,46 +45,60 @@ constexpr std::size_t PAGE_LINES = 23;
 constexpr std::uint16_t SENTENCE_FROM = 9;
 constexpr long OPTIONS_PAGE_STEP = 5;
 
-struct RowSpec {
+constexpr OptionRow LAST_ROW = OptionRow::clear_answers;
+constexpr std::size_t FIRST_SAVED = static_cast<std::size_t>(OptionRow::detail) + 1;
+
+// The label and sentence of a row that is no saved setting; a saved row takes
+// them from its setting's options-page entry.
+struct OwnRow {
     OptionRow id;
     std::string_view label;
     std::string_view sentence;
-    /// The look setting a saved row steps; none for a run's option or an action.
-    std::optional<UiKey> setting{};
 };
 
-constexpr std::array<RowSpec, settings::OPTION_ROWS> ROWS{{
+constexpr auto OWN_ROWS = std::to_array<OwnRow>({
     {OptionRow::mode, "tui-set-mode", "tui-about-mode"},
     {OptionRow::effort, "tui-set-effort", "tui-about-effort"},
     {OptionRow::steps, "tui-set-steps", "tui-about-steps"},
     {OptionRow::alternatives, "tui-set-alternatives", "tui-about-alternatives"},
     {OptionRow::why, "tui-set-why", "tui-about-why"},
     {OptionRow::detail, "tui-set-detail", "tui-about-detail"},
-    {OptionRow::math, "tui-set-math", "tui-about-math", UiKey::math},
-    {OptionRow::panel, "tui-set-panel", "tui-about-panel", UiKey::sidebar},
-    {OptionRow::mouse, "tui-set-mouse", "tui-about-mouse", UiKey::mouse},
-    {OptionRow::density, "tui-set-density", "tui-about-density", UiKey::density},
-    {OptionRow::borders, "tui-set-borders", "tui-about-borders", UiKey::borders},
-    {OptionRow::theme, "tui-set-theme", "tui-about-theme", UiKey::theme},
-    {OptionRow::clipboard, "tui-set-clipboard", "tui-about-clipboard", UiKey::clipboard},
-    {OptionRow::remember, "tui-set-remember", "tui-about-remember", UiKey::history},
-    {OptionRow::reuse, "tui-set-reuse", "tui-about-reuse", UiKey::cache},
-    {OptionRow::days, "tui-set-days", "tui-about-days", UiKey::cache_days},
     {OptionRow::clear_history, "tui-set-clear-history", "tui-about-clear-history"},
     {OptionRow::clear_answers, "tui-set-clear-answers", "tui-about-clear-answers"},
-}};
+});
+constexpr std::size_t SAVED_ROWS = settings::LOOK_SETTINGS.size() + settings::KEPT_SETTINGS.size();
+static_assert(OWN_ROWS.size() + SAVED_ROWS == settings::OPTION_ROWS,
+              "every row is a run's option, a saved setting or a wipe");
 
-constexpr bool rows_in_order() {
-    for (std::size_t i = 0; i < ROWS.size(); ++i) {
-        if (static_cast<std::size_t>(ROWS[i].id) != i) return false;
-    }
-    return true;
+// The row of the saved setting at `place` among the page's saved settings.
+constexpr OptionRow saved_row(std::size_t place) { return static_cast<OptionRow>(FIRST_SAVED + place); }
+
+// The key of the saved setting at `place`, the look's first.
+constexpr std::string_view saved_key(std::size_t place) {
+    return place < settings::LOOK_SETTINGS.size() ? settings::LOOK_SETTINGS[place]
+                                                  : settings::KEPT_SETTINGS[place - settings::LOOK_SETTINGS.size()];
 }
-static_assert(rows_in_order(), "a row is found by its place");
 
-constexpr OptionRow LAST_ROW = OptionRow::clear_answers;
+// The `ui.*` row that row `row` steps; none for a run's option or a wipe.
+const config::UiSetting* saved_setting(OptionRow row) {
+    if (row < saved_row(0) || row >= saved_row(SAVED_ROWS)) return nullptr;
+    const config::UiSetting* setting = config::find_ui_setting(saved_key(static_cast<std::size_t>(row) - FIRST_SAVED));
+    return setting != nullptr && setting->page ? setting : nullptr;
+}
 
-const RowSpec& spec(OptionRow row) { return ROWS[static_cast<std::size_t>(row)]; }
+struct RowTexts {
+    std::string_view label;
+    std::string_view sentence;
+};
+
+RowTexts row_texts(OptionRow row) {
+    if (const config::UiSetting* setting = saved_setting(row))
+        return RowTexts{setting->page->label.view(), setting->page->about.view()};
+    for (const OwnRow& own : OWN_ROWS) {
+        if (own.id == row) return RowTexts{own.label, own.sentence};
+    }
+    return {};
+}
 
 bool is_action(OptionRow row) { return row == OptionRow::clear_history || row == OptionRow::clear_answers; }
 
@@ -101,8 +113,8 @@ struct Group {
 };
 constexpr std::array<Group, 3> GROUPS{{
     {"tui-set-group-query", OptionRow::mode, OptionRow::detail},
-    {"tui-set-group-look", OptionRow::math, OptionRow::clipboard},
-    {"tui-set-group-saved", OptionRow::remember, OptionRow::clear_answers},
+    {"tui-set-group-look", saved_row(0), saved_row(settings::LOOK_SETTINGS.size() - 1)},
+    {"tui-set-group-saved", saved_row(settings::LOOK_SETTINGS.size()), OptionRow::clear_answers},
 }};
 
 // The place `step` moves to from `at` in a cycle of `count`.
@@ -128,17 +140,32 @@ std::string step_number(const config::NumberRange& range, std::span<const std::u
     return std::to_string(choices[cycle(at, choices.size(), step)]);
 }
 
-// The saved value of look setting `id` one step from the one in force.
-Action step_setting(UiKey id, const ui::appearance::UiSettings& s, int step) {
-    const ui::appearance::UiSettingRow& setting = ui::appearance::ui_setting(id);
-    const config::SettingSpec& row = *config::find_key(setting.key);
-    const std::string current = setting.text(s);
+// The saved value of `setting` one step from the one in force.
+Action step_setting(const config::UiSetting& setting, const ui::appearance::UiSettings& s, int step) {
+    const std::string current = setting.member.text(s);
+    const std::span<const std::string_view> words = setting.member.words;
     std::string next =
-        row.range ? step_number(*row.range, setting.presets,
-                                static_cast<std::uint32_t>(*config::parse_unsigned(current, 32)), step)
-                  : std::string(
-                        row.allowed[cycle(place_of<std::string_view>(row.allowed, current), row.allowed.size(), step)]);
+        setting.range
+            ? step_number(*setting.range, setting.presets,
+                          static_cast<std::uint32_t>(*config::parse_unsigned(current, setting.range->bits)), step)
+            : std::string(words[cycle(place_of<std::string_view>(words, current), words.size(), step)]);
     return Action{Action::SaveSetting{setting.key, std::move(next)}};
+}
+
+// The value of `setting` as the page shows it: its word's message or the word
+// itself, or a number through its message.
+std::string saved_value(const config::UiSetting& setting, const ui::appearance::UiSettings& s) {
+    const config::OptionsEntry& page = *setting.page;
+    const std::string text = setting.member.text(s);
+    if (setting.range) {
+        const std::uint64_t n = config::parse_unsigned(text, setting.range->bits).value_or(0);
+        if (n == 0 && page.zero) return render_message_id(page.zero->view());
+        return render_text_to_string(Text::message(*page.count).arg("count", static_cast<double>(n)));
+    }
+    for (const config::ShownWord& shown : page.words) {
+        if (shown.word == text) return render_message_id(shown.text.view());
+    }
+    return text;
 }
 
 std::string on_off(bool on) { return render_message_id(on ? "tui-on" : "tui-off"); }
@@ -159,11 +186,6 @@ std::string effort_text(const App& app) {
     const std::uint32_t amount = std::get<EffortChoice::Credits>(app.effort->value).credits;
     if (amount > *protocol::Enum<Effort>::credits(Effort::exhaustive)) return level_text(Effort::exhaustive, amount);
     return render_text_to_string(Text::message("tui-credits").arg("count", static_cast<double>(amount)));
-}
-
-template <class E>
-std::string word(E value) {
-    return std::string(protocol::Enum<E>::name(value));
 }
 
 // One line of the page: a group's title or an option row.
@@ -187,7 +209,7 @@ TextLine row_line(const App& app, OptionRow row, bool selected, const view::Appe
     TextStyle chosen = view::rule_style(Rule::emphasis, look).adding(Modifier::bold);
     if (look.color_mode == ColorMode::none) chosen = chosen.adding(Modifier::reversed);
     const TextStyle label_style = selected ? chosen : TextStyle{};
-    std::string label = render_message_id(spec(row).label);
+    std::string label = render_message_id(row_texts(row).label);
     const std::size_t width = term::display_width(label);
     if (width < LABEL_COLUMNS) label.append(LABEL_COLUMNS - width, ' ');
     std::string value = settings::option_value(app, row, look);
@@ -230,8 +252,15 @@ std::vector<std::optional<EffortChoice>> effort_choices(const App& app) {
     return choices;
 }
 
+std::optional<OptionRow> setting_row(std::string_view key) {
+    for (std::size_t place = 0; place < SAVED_ROWS; ++place) {
+        if (saved_key(place) == key) return saved_row(place);
+    }
+    return std::nullopt;
+}
+
 std::string option_value(const App& app, OptionRow row, const view::Appearance& look) {
-    const ui::appearance::UiSettings& s = look.settings;
+    if (const config::UiSetting* setting = saved_setting(row)) return saved_value(*setting, look.settings);
     switch (row) {
         case OptionRow::mode:
             return render_message_id(app.input.mode == Mode::Ask ? "tui-mode-ask" : "tui-mode-query");
@@ -245,35 +274,6 @@ std::string option_value(const App& app, OptionRow row, const view::Appearance& 
             return on_off(app.why);
         case OptionRow::detail:
             return std::string(cli::ValueList<cli::Detail>::name(app.detail));
-        case OptionRow::math:
-            return render_message_id(s.math == MathStyle::linear ? "tui-math-linear" : "tui-math-typeset");
-        case OptionRow::panel:
-            switch (s.sidebar) {
-                case AutoSwitch::on:
-                    return render_message_id("tui-panel-always");
-                case AutoSwitch::off:
-                    return render_message_id("tui-panel-never");
-                case AutoSwitch::automatic:
-                    break;
-            }
-            return render_message_id("tui-panel-auto");
-        case OptionRow::mouse:
-            return on_off(s.mouse);
-        case OptionRow::density:
-            return word(s.density);
-        case OptionRow::borders:
-            return word(s.borders);
-        case OptionRow::theme:
-            return word(s.theme);
-        case OptionRow::clipboard:
-            return word(s.clipboard);
-        case OptionRow::remember:
-            if (s.history == 0) return render_message_id("tui-off");
-            return render_text_to_string(Text::message("tui-queries").arg("count", static_cast<double>(s.history)));
-        case OptionRow::reuse:
-            return on_off(s.cache);
-        case OptionRow::days:
-            return render_text_to_string(Text::message("tui-days").arg("count", static_cast<double>(s.cache_days)));
         case OptionRow::clear_history:
             return render_text_to_string(
                 Text::message("tui-clear-count").arg("count", static_cast<double>(app.stats.queries)));
@@ -296,7 +296,7 @@ std::string size_text(std::uint64_t bytes) {
 }
 
 Action change_option(App& app, OptionRow row, int step) {
-    if (const auto setting = spec(row).setting)
+    if (const config::UiSetting* setting = saved_setting(row))
         return step_setting(*setting, ui::appearance::appearance().settings, step);
     switch (row) {
         case OptionRow::mode:
@@ -473,7 +473,7 @@ void OptionsPage::draw(term::Frame& frame, App& app, const Rect& area, const vie
 
     if (!sentence) return;
     term::Paragraph about{
-        {TextLine{{TextRun{render_message_id(spec(row).sentence), muted}}, {}, {}}}, term::Alignment::left, true};
+        {TextLine{{TextRun{render_message_id(row_texts(row).sentence), muted}}, {}, {}}}, term::Alignment::left, true};
     about.render(buffer, parts[3].inset(term::Margin{2, 0, 1, 0}));
 }
 

@@ -1,10 +1,11 @@
 #pragma once
-// The options page: eighteen named rows in three groups, each stepped one
-// value at a time; the run's own options change in `App`, the look and what
-// is kept are saved settings, and the last two rows open the wipe
-// confirmation. The page owns its selection and scroll, takes the keys, the
-// wheel and the clicks routed to it while it is open, and draws itself.
+// The options page: rows in three groups, each stepped one value at a time;
+// the run's own options change in `App`, the look and what is kept are saved
+// settings, and the last two rows open the wipe confirmation. The page owns
+// its selection and scroll, takes the keys, the wheel and the clicks routed to
+// it while it is open, and draws itself.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -29,7 +30,16 @@ struct App;
 
 namespace settings {
 
-/// The rows of the page, in their order.
+/// The saved settings the page shows, by key, in its order: those of the
+/// look group, then those of what is kept, which the two wipes follow. Each
+/// key's `ui.*` row names it on the page, shows its value and gives its steps.
+inline constexpr auto LOOK_SETTINGS = std::to_array<std::string_view>(
+    {"ui.math", "ui.sidebar", "ui.mouse", "ui.density", "ui.borders", "ui.theme", "ui.clipboard"});
+inline constexpr auto KEPT_SETTINGS = std::to_array<std::string_view>({"ui.history", "ui.cache", "ui.cache_days"});
+
+/// A row of the page by its place from the top. The run's options come
+/// first, then one row per saved setting (`LOOK_SETTINGS`, `KEPT_SETTINGS`),
+/// then the two wipes.
 enum class OptionRow : std::uint8_t {
     mode,
     effort,
@@ -37,22 +47,15 @@ enum class OptionRow : std::uint8_t {
     alternatives,
     why,
     detail,
-    math,
-    panel,
-    mouse,
-    density,
-    borders,
-    theme,
-    clipboard,
-    remember,
-    reuse,
-    days,
-    clear_history,
+    clear_history = detail + 1 + LOOK_SETTINGS.size() + KEPT_SETTINGS.size(),
     clear_answers,
 };
 
 /// The number of rows of the page.
-inline constexpr std::size_t OPTION_ROWS = 18;
+inline constexpr std::size_t OPTION_ROWS = static_cast<std::size_t>(OptionRow::clear_answers) + 1;
+
+/// The row that steps the saved setting `key`; none for a key the page does not show.
+std::optional<OptionRow> setting_row(std::string_view key);
 
 /// `choices` with `current` added when it is not among them, ascending.
 std::vector<std::uint32_t> sorted_choices(std::span<const std::uint32_t> choices, std::uint32_t current);

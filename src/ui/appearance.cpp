@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <initializer_list>
 #include <mutex>
-#include <type_traits>
 #include <utility>
 
 #include "platform/utf8_text.hpp"
@@ -17,93 +16,6 @@ namespace {
 
 using assist::TokenClass;
 using K = TermColor::Kind;
-
-// How a look setting's text becomes its field. A text that does not read
-// gives the key's default, which always reads.
-
-/// The value whose word is exactly the text.
-template <auto Member>
-void read_word(UiSettings& s, const config::SettingSpec& row, std::string_view text) {
-    using E = std::remove_cvref_t<decltype(s.*Member)>;
-    s.*Member = protocol::Enum<E>::find(text).value_or(*protocol::Enum<E>::find(row.default_text));
-}
-
-/// Any on or off word of `parse_switch`; anything else is automatic.
-template <auto Member>
-void read_three_way(UiSettings& s, const config::SettingSpec& row, std::string_view text) {
-    switch (config::parse_switch(text)) {
-        case config::Switch::on:
-            s.*Member = AutoSwitch::on;
-            return;
-        case config::Switch::off:
-            s.*Member = AutoSwitch::off;
-            return;
-        case config::Switch::invalid:
-            break;
-    }
-    s.*Member = *protocol::Enum<AutoSwitch>::find(row.default_text);
-}
-
-/// Only an off word turns these off.
-template <auto Member>
-void read_on_unless_off(UiSettings& s, const config::SettingSpec& row, std::string_view text) {
-    const config::Switch word = config::parse_switch(text);
-    s.*Member = word == config::Switch::invalid ? config::parse_switch(row.default_text) == config::Switch::on
-                                                : word == config::Switch::on;
-}
-
-/// A whole number held within the row's range.
-template <auto Member>
-void read_number(UiSettings& s, const config::SettingSpec& row, std::string_view text) {
-    using N = std::remove_cvref_t<decltype(s.*Member)>;
-    const auto n = config::clamped_number(*row.range, text);
-    s.*Member = static_cast<N>(n ? *n : *config::clamped_number(*row.range, row.default_text));
-}
-
-/// The field's word.
-template <auto Member>
-std::string word_text(const UiSettings& s) {
-    using E = std::remove_cvref_t<decltype(s.*Member)>;
-    return std::string(protocol::Enum<E>::name(s.*Member));
-}
-
-template <auto Member>
-std::string on_off_text(const UiSettings& s) {
-    return std::string(config::on_off_text(s.*Member));
-}
-
-template <auto Member>
-std::string number_text(const UiSettings& s) {
-    return std::to_string(s.*Member);
-}
-
-constexpr std::array<std::uint32_t, 6> kHistoryPresets{0, 50, 200, 500, 1000, 5000};
-constexpr std::array<std::uint32_t, 7> kDaysPresets{1, 3, 7, 14, 30, 90, 365};
-
-constexpr std::array<UiSettingRow, 12> kUiSettings{{
-    {UiKey::theme, "ui.theme", read_word<&UiSettings::theme>, word_text<&UiSettings::theme>, {}},
-    {UiKey::unicode, "ui.unicode", read_three_way<&UiSettings::unicode>, word_text<&UiSettings::unicode>, {}},
-    {UiKey::math, "ui.math", read_word<&UiSettings::math>, word_text<&UiSettings::math>, {}},
-    {UiKey::density, "ui.density", read_word<&UiSettings::density>, word_text<&UiSettings::density>, {}},
-    {UiKey::width, "ui.width", read_number<&UiSettings::width>, number_text<&UiSettings::width>, {}},
-    {UiKey::borders, "ui.borders", read_word<&UiSettings::borders>, word_text<&UiSettings::borders>, {}},
-    {UiKey::sidebar, "ui.sidebar", read_three_way<&UiSettings::sidebar>, word_text<&UiSettings::sidebar>, {}},
-    {UiKey::clipboard, "ui.clipboard", read_word<&UiSettings::clipboard>, word_text<&UiSettings::clipboard>, {}},
-    {UiKey::mouse, "ui.mouse", read_on_unless_off<&UiSettings::mouse>, on_off_text<&UiSettings::mouse>, {}},
-    {UiKey::history, "ui.history", read_number<&UiSettings::history>, number_text<&UiSettings::history>,
-     kHistoryPresets},
-    {UiKey::cache, "ui.cache", read_on_unless_off<&UiSettings::cache>, on_off_text<&UiSettings::cache>, {}},
-    {UiKey::cache_days, "ui.cache_days", read_number<&UiSettings::cache_days>, number_text<&UiSettings::cache_days>,
-     kDaysPresets},
-}};
-
-constexpr bool rows_in_key_order() {
-    for (std::size_t i = 0; i < kUiSettings.size(); ++i) {
-        if (static_cast<std::size_t>(kUiSettings[i].id) != i) return false;
-    }
-    return true;
-}
-static_assert(rows_in_key_order(), "ui_setting finds a row by its place");
 
 /// A variable counts as set only when it is present and valid UTF-8.
 std::optional<std::string> get_set(const platform::Environment& env, std::string_view name) {
@@ -152,22 +64,18 @@ Palette read_palette(std::string_view theme, std::span<const std::string_view> d
     return palette;
 }
 
-std::span<const UiSettingRow> ui_setting_rows() noexcept { return kUiSettings; }
-
-const UiSettingRow& ui_setting(UiKey key) noexcept { return kUiSettings[static_cast<std::size_t>(key)]; }
-
 bool set_ui_setting(UiSettings& s, std::string_view key, std::string_view text) {
-    for (const UiSettingRow& row : kUiSettings) {
-        if (row.key != key) continue;
-        row.read(s, *config::find_key(key), platform::trim_white_space(text));
-        return true;
-    }
-    return false;
+    const config::UiSetting* row = config::find_ui_setting(key);
+    if (row == nullptr) return false;
+    row->member.read(s, *row, platform::trim_white_space(text));
+    return true;
 }
 
 UiSettings read_ui_settings(const SettingLookup& lookup) {
     UiSettings s;
-    for (const UiSettingRow& row : kUiSettings) set_ui_setting(s, row.key, lookup(row.key));
+    for (const config::UiSetting& row : config::UI_SETTINGS) {
+        row.member.read(s, row, platform::trim_white_space(lookup(row.key)));
+    }
     s.dark = read_palette("dark", dark_palette_defaults(), lookup);
     s.light = read_palette("light", light_palette_defaults(), lookup);
     return s;

@@ -15,10 +15,6 @@
 #include "src/config/look.hpp"
 #include "src/ui/style.hpp"
 
-namespace tessarin::config {
-struct SettingSpec;
-}
-
 /// The look of everything the program prints for a person: palette, colour
 /// mode, Unicode and the look settings, held once per process; and the small
 /// colour vocabulary (class styles, SGR sequences) all presentation code speaks.
@@ -65,57 +61,14 @@ struct Palette {
 std::span<const std::string_view> dark_palette_defaults() noexcept;
 std::span<const std::string_view> light_palette_defaults() noexcept;
 
-/// The look settings as read, one field per key.
-struct UiSettings {
+/// The look settings as read: the palettes and, from its base, one field per
+/// `ui.*` key.
+struct UiSettings : config::UiValues {
     Palette dark;
     Palette light;
-    Theme theme = Theme::automatic;
-    AutoSwitch unicode = AutoSwitch::automatic;
-    MathStyle math = MathStyle::automatic;
-    Density density = Density::comfortable;
-    std::uint16_t width = 100;  ///< columns, 40..240
-    BorderStyle borders = BorderStyle::rounded;
-    AutoSwitch sidebar = AutoSwitch::automatic;
-    ClipboardMode clipboard = ClipboardMode::automatic;
-    bool mouse = true;
-    std::uint32_t history = 500;  ///< 0..5000
-    bool cache = true;
-    std::uint32_t cache_days = 7;  ///< 1..365
 
     bool operator==(const UiSettings&) const = default;
 };
-
-/// The look settings by name, in the order of the settings table.
-enum class UiKey : std::uint8_t {
-    theme,
-    unicode,
-    math,
-    density,
-    width,
-    borders,
-    sidebar,
-    clipboard,
-    mouse,
-    history,
-    cache,
-    cache_days,
-};
-
-/// One look setting: its key, whose row of the settings table holds its
-/// words, range and default; how a text sets its `UiSettings` field and how
-/// the field is written back as a text of the key; and the numbers the
-/// workbench's options page steps a number through (those within the range).
-struct UiSettingRow {
-    UiKey id;
-    std::string_view key;
-    void (*read)(UiSettings&, const config::SettingSpec&, std::string_view);
-    std::string (*text)(const UiSettings&);
-    std::span<const std::uint32_t> presets;
-};
-
-/// The look settings, one row each, in `UiKey` order.
-std::span<const UiSettingRow> ui_setting_rows() noexcept;
-const UiSettingRow& ui_setting(UiKey key) noexcept;
 
 /// The resolved look, read-only once built.
 struct Appearance {
@@ -145,7 +98,7 @@ using SettingLookup = std::function<std::string(std::string_view)>;
 UiSettings read_ui_settings(const SettingLookup& lookup);
 
 /// Sets the field of one look key from its text exactly as reading does:
-/// trimmed, a word of the key's table, a number held within its range, else
+/// trimmed, a word of the key's row, a number held within its range, else
 /// the key's default. False, changing nothing, for a key that is no look key.
 bool set_ui_setting(UiSettings& settings, std::string_view key, std::string_view text);
 

@@ -143,20 +143,18 @@ TEST(SetUiSetting, EveryLookKeyOfTheTableIsSetAndItsDefaultTextReadsAsTheDefault
 // Each row writes back the text its field was read from, for every word and
 // for a number other than the default: a row bound to the wrong member fails.
 TEST(UiSettingRows, EachRowWritesBackTheTextItsFieldWasReadFrom) {
-    for (const UiSettingRow& row : ui_setting_rows()) {
-        const tessarin::config::SettingSpec& spec = *tessarin::config::find_key(row.key);
-        std::vector<std::string> texts(spec.allowed.begin(), spec.allowed.end());
-        if (spec.range) texts.push_back(std::to_string(spec.range->max));
+    for (const tessarin::config::UiSetting& row : tessarin::config::UI_SETTINGS) {
+        std::vector<std::string> texts(row.member.words.begin(), row.member.words.end());
+        if (row.range) texts.push_back(std::to_string(row.range->max));
         ASSERT_FALSE(texts.empty()) << row.key;
         for (const std::string& text : texts) {
             UiSettings s = defaults();
             ASSERT_TRUE(set_ui_setting(s, row.key, text)) << row.key;
-            EXPECT_EQ(row.text(s), text) << row.key;
-            EXPECT_EQ(row.text(defaults()), spec.default_text) << row.key;
+            EXPECT_EQ(row.member.text(s), text) << row.key;
+            EXPECT_EQ(row.member.text(defaults()), row.default_text) << row.key;
         }
-        EXPECT_EQ(&ui_setting(row.id), &row) << row.key;
     }
-    EXPECT_EQ(ui_setting_rows().size(), 12u);
+    EXPECT_EQ(tessarin::config::UI_SETTINGS.size(), 12u);
 }
 
 TEST(ReadPalette, BrokenDefaultFallsBackToReset) {

@@ -20,6 +20,13 @@ using settings::OptionRow;
 using term::Rect;
 namespace look_ns = ui::appearance;
 
+// The row of a saved setting.
+OptionRow row_of(std::string_view key) {
+    const auto row = settings::setting_row(key);
+    EXPECT_TRUE(row.has_value()) << key;
+    return row.value_or(OptionRow::mode);
+}
+
 class OptionsPage : public tui_testing::ProcessLook {
 protected:
     // The value a saved row would write after one step.
@@ -37,39 +44,37 @@ TEST_F(OptionsPage, SavedRowsStepInTheirCycles) {
     struct Case {
         const char* name;
         void (*set)(look_ns::UiSettings&);
-        OptionRow row;
+        std::string_view key;
         int step;
         const char* expected;
     };
     for (const Case& c : std::vector<Case>{
-             {"theme mono right", [](auto& s) { s.theme = look_ns::Theme::mono; }, OptionRow::theme, 1,
-              "ui.theme=auto"},
-             {"borders rounded left", [](auto& s) { s.borders = look_ns::BorderStyle::rounded; }, OptionRow::borders,
-              -1, "ui.borders=none"},
-             {"panel auto left", [](auto& s) { s.sidebar = look_ns::AutoSwitch::automatic; }, OptionRow::panel, -1,
+             {"theme mono right", [](auto& s) { s.theme = look_ns::Theme::mono; }, "ui.theme", 1, "ui.theme=auto"},
+             {"borders rounded left", [](auto& s) { s.borders = look_ns::BorderStyle::rounded; }, "ui.borders", -1,
+              "ui.borders=none"},
+             {"panel auto left", [](auto& s) { s.sidebar = look_ns::AutoSwitch::automatic; }, "ui.sidebar", -1,
               "ui.sidebar=off"},
-             {"panel auto right", [](auto& s) { s.sidebar = look_ns::AutoSwitch::automatic; }, OptionRow::panel, 1,
+             {"panel auto right", [](auto& s) { s.sidebar = look_ns::AutoSwitch::automatic; }, "ui.sidebar", 1,
               "ui.sidebar=on"},
-             {"math left", [](auto& s) { s.math = look_ns::MathStyle::automatic; }, OptionRow::math, -1,
-              "ui.math=linear"},
-             {"math right", [](auto& s) { s.math = look_ns::MathStyle::linear; }, OptionRow::math, 1, "ui.math=auto"},
-             {"mouse left", [](auto& s) { s.mouse = true; }, OptionRow::mouse, -1, "ui.mouse=off"},
-             {"mouse right", [](auto& s) { s.mouse = false; }, OptionRow::mouse, 1, "ui.mouse=on"},
-             {"reuse left", [](auto& s) { s.cache = false; }, OptionRow::reuse, -1, "ui.cache=on"},
-             {"reuse right", [](auto& s) { s.cache = true; }, OptionRow::reuse, 1, "ui.cache=off"},
-             {"history 300 right", [](auto& s) { s.history = 300; }, OptionRow::remember, 1, "ui.history=500"},
-             {"history 300 left", [](auto& s) { s.history = 300; }, OptionRow::remember, -1, "ui.history=200"},
-             {"history 0 left", [](auto& s) { s.history = 0; }, OptionRow::remember, -1, "ui.history=5000"},
-             {"days 7 right", [](auto& s) { s.cache_days = 7; }, OptionRow::days, 1, "ui.cache_days=14"},
-             {"density spacious right", [](auto& s) { s.density = look_ns::Density::spacious; }, OptionRow::density, 1,
+             {"math left", [](auto& s) { s.math = look_ns::MathStyle::automatic; }, "ui.math", -1, "ui.math=linear"},
+             {"math right", [](auto& s) { s.math = look_ns::MathStyle::linear; }, "ui.math", 1, "ui.math=auto"},
+             {"mouse left", [](auto& s) { s.mouse = true; }, "ui.mouse", -1, "ui.mouse=off"},
+             {"mouse right", [](auto& s) { s.mouse = false; }, "ui.mouse", 1, "ui.mouse=on"},
+             {"reuse left", [](auto& s) { s.cache = false; }, "ui.cache", -1, "ui.cache=on"},
+             {"reuse right", [](auto& s) { s.cache = true; }, "ui.cache", 1, "ui.cache=off"},
+             {"history 300 right", [](auto& s) { s.history = 300; }, "ui.history", 1, "ui.history=500"},
+             {"history 300 left", [](auto& s) { s.history = 300; }, "ui.history", -1, "ui.history=200"},
+             {"history 0 left", [](auto& s) { s.history = 0; }, "ui.history", -1, "ui.history=5000"},
+             {"days 7 right", [](auto& s) { s.cache_days = 7; }, "ui.cache_days", 1, "ui.cache_days=14"},
+             {"density spacious right", [](auto& s) { s.density = look_ns::Density::spacious; }, "ui.density", 1,
               "ui.density=compact"},
-             {"clipboard off right", [](auto& s) { s.clipboard = look_ns::ClipboardMode::off; }, OptionRow::clipboard,
-              1, "ui.clipboard=auto"},
+             {"clipboard off right", [](auto& s) { s.clipboard = look_ns::ClipboardMode::off; }, "ui.clipboard", 1,
+              "ui.clipboard=auto"},
          }) {
         look_ = look_ns::appearance();
         c.set(look_.settings);
         apply();
-        EXPECT_EQ(saved(c.row, c.step), c.expected) << c.name;
+        EXPECT_EQ(saved(row_of(c.key), c.step), c.expected) << c.name;
     }
 }
 
@@ -189,7 +194,7 @@ TEST_F(OptionsPage, ValuesShown) {
     app_.alternatives = 2;
     EXPECT_EQ(settings::option_value(app_, OptionRow::alternatives, look_), "2");
     look_.settings.history = 0;
-    EXPECT_EQ(settings::option_value(app_, OptionRow::remember, look_), render_message_id("tui-off"));
+    EXPECT_EQ(settings::option_value(app_, row_of("ui.history"), look_), render_message_id("tui-off"));
 }
 
 // The rows of the page drawn in a popup of `height` rows (the inner area is
@@ -225,7 +230,7 @@ TEST_F(OptionsPage, InnerHeightDecidesTheSentence) {
 
 TEST_F(OptionsPage, SelectingTheFirstRowOfAGroupShowsItsTitle) {
     // Coming up from below, with the row itself at the top.
-    app_.options.row = OptionRow::math;
+    app_.options.row = row_of("ui.math");
     app_.options.scroll = 12;
     const auto rows = draw_options(app_, 13, look_);
     EXPECT_EQ(app_.options.scroll, 8u);  // the look group's title line
