@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "l10n/render.hpp"
+#include "src/config/setting_table.hpp"
 #include "src/tui/app.hpp"
 #include "tests/tui/process_look.hpp"
 
@@ -197,6 +198,46 @@ TEST_F(OptionsPage, ValuesShown) {
     EXPECT_EQ(settings::option_value(app_, row_of("ui.history"), look_), render_message_id("tui-off"));
 }
 
+// Each saved row shows its setting's value through that setting's own words.
+TEST_F(OptionsPage, SavedRowsShowTheirValues) {
+    const auto queries = [](double n) { return render_text_to_string(Text::message("tui-queries").arg("count", n)); };
+    const auto days = [](double n) { return render_text_to_string(Text::message("tui-days").arg("count", n)); };
+    struct Case {
+        std::string_view key;
+        void (*set)(look_ns::UiSettings&);
+        std::string expected;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"ui.math", [](auto& s) { s.math = look_ns::MathStyle::linear; }, render_message_id("tui-math-linear")},
+             {"ui.math", [](auto& s) { s.math = look_ns::MathStyle::automatic; },
+              render_message_id("tui-math-typeset")},
+             {"ui.sidebar", [](auto& s) { s.sidebar = look_ns::AutoSwitch::on; },
+              render_message_id("tui-panel-always")},
+             {"ui.sidebar", [](auto& s) { s.sidebar = look_ns::AutoSwitch::off; },
+              render_message_id("tui-panel-never")},
+             {"ui.sidebar", [](auto& s) { s.sidebar = look_ns::AutoSwitch::automatic; },
+              render_message_id("tui-panel-auto")},
+             {"ui.mouse", [](auto& s) { s.mouse = false; }, render_message_id("tui-off")},
+             {"ui.mouse", [](auto& s) { s.mouse = true; }, render_message_id("tui-on")},
+             {"ui.density", [](auto& s) { s.density = look_ns::Density::spacious; }, "spacious"},
+             {"ui.borders", [](auto& s) { s.borders = look_ns::BorderStyle::double_line; }, "double"},
+             {"ui.theme", [](auto& s) { s.theme = look_ns::Theme::ansi; }, "ansi"},
+             {"ui.clipboard", [](auto& s) { s.clipboard = look_ns::ClipboardMode::terminal; }, "terminal"},
+             {"ui.history", [](auto& s) { s.history = 0; }, render_message_id("tui-off")},
+             {"ui.history", [](auto& s) { s.history = 300; }, queries(300)},
+             {"ui.cache", [](auto& s) { s.cache = false; }, render_message_id("tui-off")},
+             {"ui.cache_days", [](auto& s) { s.cache_days = 1; }, days(1)},
+             {"ui.cache_days", [](auto& s) { s.cache_days = 14; }, days(14)},
+         }) {
+        view::Appearance look = look_;
+        c.set(look.settings);
+        EXPECT_EQ(settings::option_value(app_, row_of(c.key), look), c.expected) << c.key;
+    }
+    // The page shows exactly the settings whose rows give it an entry.
+    for (const config::UiSetting& row : config::UI_SETTINGS)
+        EXPECT_EQ(settings::setting_row(row.key).has_value(), row.page.has_value()) << row.key;
+}
+
 // The rows of the page drawn in a popup of `height` rows (the inner area is
 // one row less).
 std::vector<std::string> draw_options(App& app, std::uint16_t height, const view::Appearance& look) {
@@ -226,6 +267,62 @@ TEST_F(OptionsPage, InnerHeightDecidesTheSentence) {
     EXPECT_NE(rows[2].find(render_message_id("tui-set-group-query")), std::string::npos);
     EXPECT_NE(rows[3].find("\u203A " + render_message_id("tui-set-mode")), std::string::npos) << rows[3];
     EXPECT_NE(rows[3].find("\u2039 " + render_message_id("tui-mode-query") + " \u203A"), std::string::npos);
+}
+
+// The page's lines in order, each row with its label and, selected, its sentence.
+TEST_F(OptionsPage, RowsStandInTheirOrderWithTheirLabelsAndSentences) {
+    struct Line {
+        std::string_view title;
+        std::string_view label;
+        std::string_view sentence;
+    };
+    const std::vector<Line> lines{
+        {"tui-set-group-query", "", ""},
+        {"", "tui-set-mode", "tui-about-mode"},
+        {"", "tui-set-effort", "tui-about-effort"},
+        {"", "tui-set-steps", "tui-about-steps"},
+        {"", "tui-set-alternatives", "tui-about-alternatives"},
+        {"", "tui-set-why", "tui-about-why"},
+        {"", "tui-set-detail", "tui-about-detail"},
+        {"", "", ""},
+        {"tui-set-group-look", "", ""},
+        {"", "tui-set-math", "tui-about-math"},
+        {"", "tui-set-panel", "tui-about-panel"},
+        {"", "tui-set-mouse", "tui-about-mouse"},
+        {"", "tui-set-density", "tui-about-density"},
+        {"", "tui-set-borders", "tui-about-borders"},
+        {"", "tui-set-theme", "tui-about-theme"},
+        {"", "tui-set-clipboard", "tui-about-clipboard"},
+        {"", "", ""},
+        {"tui-set-group-saved", "", ""},
+        {"", "tui-set-remember", "tui-about-remember"},
+        {"", "tui-set-reuse", "tui-about-reuse"},
+        {"", "tui-set-days", "tui-about-days"},
+        {"", "tui-set-clear-history", "tui-about-clear-history"},
+        {"", "tui-set-clear-answers", "tui-about-clear-answers"},
+    };
+    std::uint64_t row = 0;
+    for (std::size_t at = 0; at < lines.size(); ++at) {
+        const Line& line = lines[at];
+        if (line.label.empty()) continue;
+        app_.options.row = static_cast<OptionRow>(row);
+        app_.options.scroll = 0;
+        const auto drawn = draw_options(app_, 40, look_);  // room for every line and the sentence
+        const std::string& text = drawn[2 + at];
+        EXPECT_NE(text.find("\u203A " + render_message_id(line.label)), std::string::npos) << row << ": " << text;
+        const std::string sentence = render_message_id(line.sentence).substr(0, 12);
+        EXPECT_NE(drawn[2 + lines.size() + 1].find(sentence), std::string::npos) << row << ": " << line.sentence;
+        ++row;
+    }
+    EXPECT_EQ(row, settings::OPTION_ROWS);
+    const auto drawn = draw_options(app_, 40, look_);
+    for (std::size_t at = 0; at < lines.size(); ++at) {
+        if (!lines[at].title.empty()) {
+            EXPECT_NE(drawn[2 + at].find(render_message_id(lines[at].title)), std::string::npos) << drawn[2 + at];
+        } else if (lines[at].label.empty()) {
+            EXPECT_EQ(drawn[2 + at].find_first_not_of(" \u2502"), std::string::npos) << at << ": " << drawn[2 + at];
+        }
+    }
 }
 
 TEST_F(OptionsPage, SelectingTheFirstRowOfAGroupShowsItsTitle) {
