@@ -156,7 +156,7 @@ Action step_setting(const config::UiSetting& setting, const ui::appearance::UiSe
 // itself, or a number through its message.
 std::string saved_value(const config::UiSetting& setting, const ui::appearance::UiSettings& s) {
     const config::OptionsEntry& page = *setting.page;
-    const std::string text = setting.member.text(s);
+    std::string text = setting.member.text(s);
     if (setting.range) {
         const std::uint64_t n = config::parse_unsigned(text, setting.range->bits).value_or(0);
         if (n == 0 && page.zero) return render_message_id(page.zero->view());
