@@ -1,12 +1,11 @@
-# CI's sanitizer build, made once from a fresh clone and thrown away, compiles the libraries'
-# files a batch at a time as one unit (scripts/test turns this on): files next to each other
-# share their heavy headers (asio, JSON, fmt), which are then read and instantiated once per
-# batch instead of once per file, at about a third of the time. Other builds keep a unit per
-# file, for quick rebuilds, scripts/tidy's compile database and the program's ordered link.
+# Every build compiles the libraries' files a batch at a time as one unit, a person's as CI's:
+# files next to each other share their heavy headers (asio, JSON, fmt), which are then read and
+# instantiated once per batch instead of once per file, at about a third of the time; and a
+# file-local name that clashes with a neighbour's fails where it is written, not only in CI.
 # File-local names in the files of one library must therefore differ; a file whose names
-# clash stays out of the batches (SKIP_UNITY_BUILD_INCLUSION).
-option(TESSARIN_UNITY_LIBRARIES "Compile the libraries' files a batch at a time, as one" OFF)
-set(TESSARIN_UNITY_LIBRARIES_BATCH 8 CACHE STRING "Library files compiled together in a unity build")
+# clash stays out of the batches (SKIP_UNITY_BUILD_INCLUSION). The layout is the project's,
+# not a cache setting, so that no build of it can drift from another's.
+set(TESSARIN_UNITY_LIBRARIES_BATCH 8)
 
 # tessarin_unity_library(TARGET [BATCH]): BATCH files to a unit instead of the default.
 function(tessarin_unity_library target)
@@ -14,13 +13,11 @@ function(tessarin_unity_library target)
   if(ARGC GREATER 1)
     set(batch ${ARGV1})
   endif()
-  if(TESSARIN_UNITY_LIBRARIES)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
-    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-      # Types without linkage (in unnamed namespaces) of one file, seen from the unit that
-      # includes it, would be reported.
-      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
-    endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # Types without linkage (in unnamed namespaces) of one file, seen from the unit that
+    # includes it, would be reported.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   endif()
 endfunction()
 
@@ -84,11 +81,10 @@ function(tessarin_register_tests target)
   endif()
 endfunction()
 
-# Test files are compiled a few at a time as one unit: they share their heavy headers and
-# template instances, which costs a third less to compile. File-local names in the test files of
-# one folder must therefore differ (shared helpers go into the folder's headers).
-option(TESSARIN_UNITY_TESTS "Compile each test executable's files a few at a time, as one" ON)
-set(TESSARIN_UNITY_TESTS_BATCH 6 CACHE STRING "Test files compiled together in a unity build")
+# Test files are compiled twelve at a time as one unit, in every build: they share their heavy
+# headers and template instances, which costs a third less to compile. File-local names in the
+# test files of one folder must therefore differ (shared helpers go into the folder's headers).
+set(TESSARIN_UNITY_TESTS_BATCH 12)
 
 # tessarin_unity_groups(TARGET SOURCE...): the sources in units of about
 # TESSARIN_UNITY_TESTS_BATCH files each, balanced by size rather than taken in the order of their
@@ -152,7 +148,7 @@ function(tessarin_tests)
       continue()
     endif()
     add_executable(${target} ${${target}_sources})
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ${TESSARIN_UNITY_TESTS})
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON)
     if(arg_BALANCED)
       tessarin_unity_groups(${target} ${${target}_sources})
     else()

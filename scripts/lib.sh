@@ -68,12 +68,10 @@ tessarin_build() {
 }
 
 # tessarin_fuzz_build [targets...]: the clang build of the libFuzzer targets in build-fuzz/
-# (all of them, `fuzz`, when none is named). FUZZ_FLAGS sets the compiler flags of a new one;
-# FUZZ_UNITY=ON compiles its libraries a batch of files at a time, as CI's main build does.
+# (all of them, `fuzz`, when none is named). FUZZ_FLAGS sets the compiler flags of a new one.
 tessarin_fuzz_build() {
   local flags=()
   [ -z "${FUZZ_FLAGS:-}" ] || flags=(-DCMAKE_CXX_FLAGS_FUZZ="$FUZZ_FLAGS")
-  [ -z "${FUZZ_UNITY:-}" ] || flags+=(-DTESSARIN_UNITY_LIBRARIES="$FUZZ_UNITY")
   [ "$#" -gt 0 ] || set -- fuzz
   CXX=clang++-16 tessarin_build "$TESSARIN_ROOT/build-fuzz" -DCMAKE_BUILD_TYPE=Fuzz -DTESSARIN_FUZZ=ON \
     -DTESSARIN_BENCH=OFF "${flags[@]}" -- "$@"
