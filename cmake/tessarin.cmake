@@ -87,48 +87,44 @@ endfunction()
 set(TESSARIN_UNITY_TESTS_BATCH 12)
 
 # tessarin_unity_groups(TARGET SOURCE...): the sources in units of about
-# TESSARIN_UNITY_TESTS_BATCH files each, balanced by size rather than taken in the order of their
-# names: the largest files go first, each to the unit with the fewest bytes so far. A few long
-# test files next to each other in that order made one unit take several times as long as the
-# others, and the build waited for it at the end.
+# TESSARIN_UNITY_TESTS_BATCH files each, cut by size rather than by count: taken in the order of
+# their names, a file goes to the unit in which the middle of its bytes falls. A few long test
+# files next to each other in that order made one unit take several times as long as the others,
+# and the build waited for it at the end. The cut depends on the files' sizes, so each of them
+# reconfigures the build when it changes: every build then groups the tree as it stands, and an
+# edit moves at most the files at a cut into the next unit.
 function(tessarin_unity_groups target)
   set(sources ${ARGN})
+  list(SORT sources)
   list(LENGTH sources count)
   math(EXPR units "(${count} + ${TESSARIN_UNITY_TESTS_BATCH} - 1) / ${TESSARIN_UNITY_TESTS_BATCH}")
   if(units LESS 2)
     set_target_properties(${target} PROPERTIES UNITY_BUILD_BATCH_SIZE ${TESSARIN_UNITY_TESTS_BATCH})
     return()
   endif()
-  set(sized)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${sources})
+  set(total 0)
   foreach(source ${sources})
     file(SIZE ${source} size)
-    list(APPEND sized "${size}|${source}")
+    math(EXPR total "${total} + ${size}")
   endforeach()
-  list(SORT sized COMPARE NATURAL ORDER DESCENDING)
-  math(EXPR last "${units} - 1")
-  foreach(unit RANGE ${last})
-    set(bytes_${unit} 0)
-  endforeach()
-  foreach(entry ${sized})
-    string(REPLACE "|" ";" entry "${entry}")
-    list(GET entry 0 size)
-    list(GET entry 1 source)
-    set(smallest 0)
-    foreach(unit RANGE ${last})
-      if(bytes_${unit} LESS bytes_${smallest})
-        set(smallest ${unit})
-      endif()
-    endforeach()
-    math(EXPR bytes_${smallest} "${bytes_${smallest}} + ${size}")
-    set_source_files_properties(${source} PROPERTIES UNITY_GROUP ${target}_${smallest})
+  set(before 0)
+  foreach(source ${sources})
+    file(SIZE ${source} size)
+    math(EXPR unit "(2 * ${before} + ${size}) * ${units} / (2 * ${total})")
+    math(EXPR before "${before} + ${size}")
+    if(unit EQUAL units)
+      math(EXPR unit "${units} - 1")
+    endif()
+    set_source_files_properties(${source} PROPERTIES UNITY_GROUP ${target}_${unit})
   endforeach()
   set_target_properties(${target} PROPERTIES UNITY_BUILD_MODE GROUP)
 endfunction()
 
 # tessarin_tests(LIB... [BALANCED] [ALONE FILE...] [DEPENDS TARGET...] [DEFINITIONS DEF...]): one
 # GoogleTest executable, test_<folder>, of every *_test.cpp in the current folder, built after
-# the DEPENDS targets, with the DEFINITIONS; BALANCED: its unity units balanced by size
-# (tessarin_unity_groups) rather than taken in the order of the names. A file named after ALONE gets an executable of its
+# the DEPENDS targets, with the DEFINITIONS; BALANCED: its unity units cut by size
+# (tessarin_unity_groups) rather than by count. A file named after ALONE gets an executable of its
 # own, test_<folder>_<stem>: for tests that need process-wide state no other test has touched.
 function(tessarin_tests)
   cmake_parse_arguments(PARSE_ARGV 0 arg "BALANCED" "" "ALONE;DEPENDS;DEFINITIONS")
