@@ -480,7 +480,8 @@ namespace {
 
 /// Whether a plain document is already what `write_json` (compact) writes
 /// for its parsed value, and whether `kept` holds for every string (member
-/// names included) that it writes with an escape, read. Either is false where
+/// names included) that it writes with an escape or with the introducer of a
+/// control string, read. Either is false where
 /// that is not sure at a glance: a number with a fraction, say.
 struct WrittenForm {
     bool written = true;
@@ -498,12 +499,22 @@ WrittenForm written_form(std::string_view bytes, const std::function<bool(std::s
             std::size_t end = i + 1;
             bool escaped = false;
             bool ascii = true;
+            // A control string's introducer (DCS, SOS, OSC, PM, APC, raw in the
+            // text) makes what stands after it hidden up to a terminator, which
+            // may lie in another string: the text's search and the string's own
+            // may then differ, and the string is tried alone.
+            bool alone = false;
             while (end < size && bytes[end] != '"') {
-                if (bytes[end] == '\\') {
+                const auto b = static_cast<unsigned char>(bytes[end]);
+                if (b == '\\') {
                     escaped = true;
                     ++end;
-                } else if (static_cast<unsigned char>(bytes[end]) >= 0x80) {
+                } else if (b >= 0x80) {
                     ascii = false;
+                    if (b == 0xC2 && end + 1 < size) {
+                        const auto next = static_cast<unsigned char>(bytes[end + 1]);
+                        alone = alone || next == 0x90 || next == 0x98 || (next >= 0x9D && next <= 0x9F);
+                    }
                 }
                 ++end;
             }
@@ -511,7 +522,7 @@ WrittenForm written_form(std::string_view bytes, const std::function<bool(std::s
             // Printable ASCII but for the quote and the backslash is written as it stands.
             if (form.written && (escaped || !ascii) && !is_written_escaped(bytes.substr(i + 1, end - i - 1)))
                 form.written = false;
-            if (escaped && kept && form.escaped_kept) {
+            if ((escaped || alone) && kept && form.escaped_kept) {
                 JsonReader r = JsonReader::from_checked(bytes.substr(i, end + 1 - i));
                 const auto text = r.read_string(scratch);
                 form.escaped_kept = text && kept(*text);
@@ -566,8 +577,10 @@ MaskedCopy masked_copy(std::string_view bytes, bool pretty, const platform::Secr
     // A string written without escapes stands in the text as it is, so where
     // the text holds no occurrence of the key none of those holds one: one in
     // such a string would be one in the text, for the quote after it is at
-    // most one character that shows. Those written with escapes are read and
-    // tried one by one.
+    // most one character that shows, and no run of the key goes on past the
+    // two quotes between strings. Those written with escapes are read and
+    // tried one by one, and so are those holding what hides the text up to a
+    // terminator, which the search of the text may find in another string.
     const bool text_clean =
         mask.empty() || (mask.secret().find_first_of("\"\\") == std::string_view::npos && !mask.finds(bytes));
     if (!text_clean) return MaskedCopy::masked;

@@ -478,6 +478,9 @@ TEST(JsonCopy, AMaskedCopyIsTheTextItselfOnlyWhereItComesOutSo) {
         {R"(["tsk_live\n0123456789abcdefghij"])", as_it_stands, masked},
         {R"({"a":"tsk_live_0123","b":"456789abcdefghij"})", as_it_stands, masked},
         {R"(["tsk_live","_0123456"])", as_it_stands, as_it_stands},
+        // A control string opened in one string and ended in another hides
+        // the key in the text's search but not in the string's own.
+        {"{\"a\":\"tsk_live\xc2\x9d _0123456789\xc2\x9d abcdefghij\",\"b\":\"\xc2\x9c\"}", unmasked, masked},
     };
     for (const auto& [doc, keyless, with_key] : cases) {
         SCOPED_TRACE(doc);
