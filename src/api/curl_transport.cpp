@@ -319,6 +319,9 @@ std::size_t read_once(char* buffer, std::size_t size, std::size_t count, void* r
     return n;
 }
 
+// What libcurl reads from the connection at most at a time.
+constexpr long kReceiveBufferBytes = 256 * 1024;
+
 // libcurl refuses a header line over CURL_MAX_HTTP_HEADER bytes (reported as
 // running out of memory) and a head over this many bytes in all (a receive
 // error, with the head's size counted).
@@ -454,6 +457,10 @@ private:
         curl_easy_setopt(h, CURLOPT_ERRORBUFFER, detail);
         curl_easy_setopt(h, CURLOPT_VERBOSE, 0L);  // would print the credential
         curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+        // A large answer, or a streamed one, arrives in far fewer reads and
+        // write callbacks than through the default 16 KiB; a small one
+        // touches no more of the buffer than it fills.
+        curl_easy_setopt(h, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
         curl_easy_setopt(h, CURLOPT_SHARE, share_.get());
         curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
         const char* schemes = request.allow_plain_http ? "http,https" : "https";

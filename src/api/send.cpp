@@ -229,6 +229,7 @@ asio::awaitable<std::expected<void, CliError>> stream(const ApiClient& client, S
             received = received > UINT64_MAX - bytes->size() ? UINT64_MAX : received + bytes->size();
             if (received > MAX_BODY_BYTES) co_return std::unexpected(too_large_error(client.base_url));
             pieces(*bytes);
+            exchange.reuse(std::move(*bytes));
         } else if (auto* failure = std::get_if<TransportFailure>(&piece.value)) {
             co_return std::unexpected(failure_error(client, call, prepared, *failure));
         } else {

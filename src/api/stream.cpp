@@ -21,9 +21,9 @@ namespace {
 // The head, a piece of the body, or how the exchange ended.
 using Message = std::variant<ResponseHead, std::string, std::expected<void, TransportFailure>>;
 
-// Pieces in flight between the transfer and the reader; libcurl hands over
-// at most 16 KiB at a time.
-constexpr std::size_t kQueued = 16;
+// The body bytes in flight between the transfer and the reader: when they
+// reach this, the transfer waits for the reader.
+constexpr std::size_t kQueuedBytes = std::size_t{256} << 10;
 
 // How often a transfer waiting for room looks whether the runtime is ending.
 constexpr std::chrono::milliseconds kShutdownCheck{100};
@@ -33,36 +33,64 @@ constexpr std::chrono::milliseconds kShutdownCheck{100};
 // A plain queue between the transfer's thread and the reading task. The
 // transfer waits for room on a condition variable; the reader, a coroutine,
 // never blocks a thread: when the queue is empty it leaves its continuation
-// behind, and the next piece posts it back to the reader's executor. Once the
-// reader has gone, every hand-over gives up at once, so the transfer stops
-// instead of waiting for a reader that will never come.
+// behind, and the next piece posts it back to the reader's executor. Bytes
+// that arrive while the reader has not yet taken the last ones join them: the
+// reader takes all that came since it last looked at once, so a transfer that
+// hands over many small pieces (one per chunk of the body) costs one wake-up
+// per batch, not one per piece. Once the reader has gone, every hand-over
+// gives up at once, so the transfer stops instead of waiting for a reader
+// that will never come.
 struct StreamedExchange::State final : ResponseSink {
     // On the transfer's thread. `last` (the end of the exchange) never waits
     // for room: it comes from a task, which must not block its thread.
     bool hand_over(Message message, bool last = false) {
+        return put(last, [&] { pieces.push_back(std::move(message)); });
+    }
+    bool on_head(const ResponseHead& received) override { return hand_over(received); }
+    bool on_data(std::string_view chunk) override {
+        return put(false, [&] {
+            queued_bytes += chunk.size();
+            if (auto* back = pieces.empty() ? nullptr : std::get_if<std::string>(&pieces.back())) {
+                back->append(chunk);
+                return;
+            }
+            // In the buffer of a batch the reader is done with: it has grown
+            // to what batches take, and a new one would map fresh pages.
+            std::string bytes = std::move(spare);
+            bytes.assign(chunk);
+            pieces.emplace_back(std::move(bytes));
+        });
+    }
+    // Waits for room (unless `last`), queues through `add` and wakes the reader.
+    template <typename Add>
+    bool put(bool last, Add add) {
         std::function<void()> resume;
         {
             std::unique_lock lock(mutex);
-            while (!reader_gone && !last && pieces.size() >= kQueued) {
+            while (!reader_gone && !last && queued_bytes >= kQueuedBytes) {
                 if (shutdown_requested()) return false;
                 room.wait_for(lock, kShutdownCheck);
             }
             if (reader_gone) return false;
-            pieces.push_back(std::move(message));
+            add();
             resume = std::exchange(waiting, nullptr);
         }
         if (resume) resume();
         return true;
     }
-    bool on_head(const ResponseHead& received) override { return hand_over(received); }
-    bool on_data(std::string_view chunk) override { return hand_over(std::string(chunk)); }
 
     // The reader has gone: pieces held and to come are dropped.
     void stop() {
         std::lock_guard lock(mutex);
         reader_gone = true;
         pieces.clear();
+        queued_bytes = 0;
         room.notify_all();
+    }
+
+    void reuse(std::string bytes) {
+        std::lock_guard lock(mutex);
+        if (bytes.capacity() > spare.capacity()) spare = std::move(bytes);
     }
 
     std::optional<Message> try_take() {
@@ -70,6 +98,7 @@ struct StreamedExchange::State final : ResponseSink {
         if (pieces.empty()) return std::nullopt;
         Message message = std::move(pieces.front());
         pieces.pop_front();
+        if (const auto* bytes = std::get_if<std::string>(&message)) queued_bytes -= bytes->size();
         room.notify_one();
         return message;
     }
@@ -100,6 +129,10 @@ struct StreamedExchange::State final : ResponseSink {
     std::mutex mutex;
     std::condition_variable room;
     std::deque<Message> pieces;
+    // The body bytes in `pieces`.
+    std::size_t queued_bytes = 0;
+    // The buffer of a batch the reader has read, for the next one.
+    std::string spare;
     // The reader's continuation while it waits for a piece.
     std::function<void()> waiting;
     bool reader_gone = false;
@@ -152,6 +185,8 @@ StreamedExchange::~StreamedExchange() {
 }
 
 const ResponseHead& StreamedExchange::head() const noexcept { return state_->head; }
+
+void StreamedExchange::reuse(std::string piece) { state_->reuse(std::move(piece)); }
 
 asio::awaitable<BodyPiece> StreamedExchange::read_chunk() {
     if (state_->ended) co_return BodyPiece{BodyPiece::End{}};

@@ -39,6 +39,8 @@ public:
     const ResponseHead& head() const noexcept;
     /// Awaits the next piece; after the end or a failure it gives the end.
     asio::awaitable<BodyPiece> read_chunk();
+    /// Hands back a piece that has been read: its buffer takes pieces to come.
+    void reuse(std::string piece);
 
     struct State;
 

@@ -609,6 +609,55 @@ TEST_F(SendTest, AStreamedAnswerSharesTheRequestProcedure) {
     EXPECT_EQ(service->count("POST", "/v1/ask"), 2u);
 }
 
+/// Answers with a streamed body cut into the pieces given, handed over from
+/// a blocking thread as libcurl hands over what it reads.
+struct PiecesTransport final : Transport {
+    asio::any_io_executor blocking;
+    std::vector<std::string> pieces;
+
+    asio::awaitable<std::expected<void, TransportFailure>> exchange(const HttpRequest&, ResponseSink& sink) override {
+        using Ended = std::expected<void, TransportFailure>;
+        co_return co_await run_blocking<Ended>(blocking, [this, &sink]() -> Ended {
+            ResponseHead head;
+            head.status = 200;
+            head.headers = {{"content-type", "text/event-stream"}};
+            bool going = sink.on_head(head);
+            for (const std::string& piece : pieces) going = going && sink.on_data(piece);
+            if (!going) return std::unexpected(TransportFailure{});
+            return {};
+        });
+    }
+};
+
+// The reader takes what came while it was busy as one piece: bytes that are
+// joined, and buffers that are handed back for the pieces to come, lose
+// nothing and change no order, whether the pieces are a few bytes or larger
+// than all that may wait.
+TEST_F(SendTest, AStreamedBodyReachesTheReaderWholeAndInOrder) {
+    auto cut = std::make_shared<PiecesTransport>();
+    cut->blocking = runtime.blocking_executor();
+    std::string expected;
+    for (std::size_t i = 0; i < 6000; ++i) {
+        const std::size_t size = i % 1000 == 999 ? 300'000 + i : 1 + i % 9;
+        std::string piece;
+        for (std::size_t at = 0; at < size; ++at) piece += static_cast<char>('a' + (i + at) % 26);
+        expected += piece;
+        cut->pieces.push_back(std::move(piece));
+    }
+    ApiClient c = client();
+    c.http = cut;
+    SendRequest call;
+    call.method = Method::post;
+    call.path = "/v1/ask";
+    call.body = R"({"text":"q"})";
+    call.event_stream = true;
+    std::string body;
+    auto streamed = runtime.block_on(stream(c, std::move(call), [&body](std::string_view piece) { body += piece; }));
+    ASSERT_TRUE(streamed.has_value()) << streamed.error().message();
+    EXPECT_EQ(body.size(), expected.size());
+    EXPECT_TRUE(body == expected);  // not printed: megabytes
+}
+
 TEST_F(SendTest, UntrustedCertificatesAreRefused) {
     const auto cert = fake::make_self_signed_certificate();
     FakeService::Options options;
