@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/byte_words.hpp"
+#include "platform/byte_blocks.hpp"
 #include "platform/utf8_text.hpp"
 
 namespace tessarin::platform {
@@ -50,32 +50,28 @@ std::string terminal_safe(std::string_view text) {
     return out;
 }
 
-void terminal_safe_in_place(std::string& text) {
-    // While nothing has been removed, what terminal_safe would have written
-    // so far is the text itself: its first change is found without writing.
-    namespace words = platform::byte_words;
+bool is_terminal_safe(std::string_view text) noexcept {
+    // What terminal_safe writes of a text is the text itself up to its first change.
+    namespace blocks = platform::byte_blocks;
     std::size_t i = 0;
     while (i < text.size()) {
-        // Words of printable ASCII are passed whole.
-        if (i + 8 <= text.size()) {
-            const std::uint64_t word = words::load(text.data() + i);
-            if ((words::has_below(word, 0x20) | words::has_above(word, 0x7E)) == 0) {
-                i += 8;
-                continue;
-            }
-        }
+        // Blocks of printable ASCII are passed whole.
+        i = blocks::pass(text, i, [](const blocks::Block& b) { return (b.values < 0x20) | (b.bytes == 0x7F); });
+        if (i >= text.size()) break;
         if (text[i] >= 0x20 && text[i] < 0x7F) {
             ++i;
             continue;
         }
         std::size_t next = i;
         const auto c = platform::decode_utf8(text, next);
-        if (c ? terminal_safe_removes(*c) : ends_in_character(std::string_view(text).substr(0, i + 1))) {
-            text = terminal_safe(text);
-            return;
-        }
+        if (c ? terminal_safe_removes(*c) : ends_in_character(text.substr(0, i + 1))) return false;
         i = c ? next : i + 1;
     }
+    return true;
+}
+
+void terminal_safe_in_place(std::string& text) {
+    if (!is_terminal_safe(text)) text = terminal_safe(text);
 }
 
 }  // namespace tessarin::platform

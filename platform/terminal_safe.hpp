@@ -19,6 +19,9 @@ std::string terminal_safe(std::string_view text);
 /// `text = terminal_safe(text)`, without a second copy when nothing changes.
 void terminal_safe_in_place(std::string& text);
 
+/// Whether `terminal_safe(text)` is `text` itself: read without writing anything.
+bool is_terminal_safe(std::string_view text) noexcept;
+
 /// Whether `terminal_safe` removes the character `c`.
 constexpr bool terminal_safe_removes(char32_t c) noexcept {
     if (c < 0x20) return c != '\t' && c != '\n';

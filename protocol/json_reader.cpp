@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "platform/byte_words.hpp"
+#include "platform/byte_blocks.hpp"
 #include "platform/utf8_text.hpp"
 #include "protocol/json_scalar_writer.hpp"
 #include "protocol/value_excerpt.hpp"
@@ -182,17 +182,12 @@ JsonResult<void> JsonReader::scan_string(std::string* scratch, bool* escaped, bo
     const char* data = input_.data();
     ++pos_;  // opening quote
     std::size_t run = pos_;
-    namespace words = platform::byte_words;
+    namespace blocks = platform::byte_blocks;
     for (;;) {
-        // Words of ASCII without a quote, a backslash or a control are passed whole.
-        std::size_t at = pos_;
-        while (at + 8 <= n) {
-            const std::uint64_t word = words::load(data + at);
-            if (words::has_byte(word, '"') | words::has_byte(word, '\\') | words::has_below(word, 0x20) |
-                (word & words::kHigh))
-                break;
-            at += 8;
-        }
+        // Blocks of ASCII without a quote, a backslash or a control are passed whole.
+        std::size_t at = blocks::pass(input_, pos_, [](const blocks::Block& b) {
+            return (b.values < 0x20) | (b.bytes == '"') | (b.bytes == '\\');
+        });
         while (at < n && !stops[static_cast<unsigned char>(data[at])]) ++at;
         pos_ = at;
         if (pos_ >= n) return std::unexpected(error("EOF while parsing a string"));

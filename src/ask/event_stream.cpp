@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/byte_words.hpp"
+#include "platform/byte_blocks.hpp"
 #include "platform/utf8_text.hpp"
 #include "protocol/json_reader.hpp"
 #include "src/ui/lines.hpp"
@@ -23,15 +23,11 @@ struct Terminator {
 /// The first terminator in `bytes` at or after `from`. A terminator counts only
 /// once all its bytes are there.
 std::optional<Terminator> find_terminator(std::string_view bytes, std::size_t from) {
-    namespace words = platform::byte_words;
+    namespace blocks = platform::byte_blocks;
     const std::size_t n = bytes.size();
     for (std::size_t p = from; p + 1 < n; ++p) {
-        // Words without LF or CR are passed whole.
-        while (p + 8 <= n) {
-            const std::uint64_t word = words::load(bytes.data() + p);
-            if (words::has_byte(word, '\n') | words::has_byte(word, '\r')) break;
-            p += 8;
-        }
+        // Blocks without LF or CR are passed whole.
+        p = blocks::pass(bytes, p, [](const blocks::Block& b) { return (b.bytes == '\n') | (b.bytes == '\r'); });
         if (p + 1 >= n) break;
         const char c = bytes[p];
         if (c != '\n' && c != '\r') continue;

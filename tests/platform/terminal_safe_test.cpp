@@ -38,10 +38,12 @@ TEST(TerminalSafe, RemovesControlAndBidiCharacters) {
     }
 }
 
-// Printable ASCII is passed a word at a time: what goes is found wherever it
-// stands in a long text, and the text in place is cleaned as a copy is.
+// Printable ASCII is passed a block at a time, four blocks while there are
+// four: what goes is found wherever it stands in a long text, the text in
+// place is cleaned as a copy is, and a text is told clean only when nothing goes.
 TEST(TerminalSafe, WhatGoesIsFoundAnywhereInALongText) {
-    const std::string plain = "the answer goes on and on and on, past a word";
+    const std::string plain =
+        "the answer goes on and on and on, past a word, past a block of sixteen and four of them, to the end";
     const std::pair<std::string_view, bool> inserts[] = {
         {"\x1b", true}, {"\x7f", true}, {"\xc2\x9b", true},  {"\xe2\x80\xae", true},
         {"\t", false},  {"\n", false},  {"\xc3\xa9", false}, {"\xff", false},
@@ -51,6 +53,7 @@ TEST(TerminalSafe, WhatGoesIsFoundAnywhereInALongText) {
             const std::string text = plain.substr(0, at) + std::string(insert) + plain.substr(at);
             const std::string expected = removed ? plain : text;
             EXPECT_EQ(terminal_safe(text), expected) << at << " " << testing::PrintToString(insert);
+            EXPECT_EQ(is_terminal_safe(text), !removed) << at << " " << testing::PrintToString(insert);
             std::string in_place = text;
             terminal_safe_in_place(in_place);
             EXPECT_EQ(in_place, expected) << at << " " << testing::PrintToString(insert);

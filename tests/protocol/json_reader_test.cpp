@@ -176,10 +176,11 @@ TEST(JsonStrings, EscapesResolveInBothForms) {
     }
 }
 
-// Long strings are passed a word at a time: whatever ends or breaks the run
-// (a quote, an escape, a control, a byte above ASCII) counts wherever it stands.
+// Long strings are passed a block at a time, four blocks while there are
+// four: whatever ends or breaks the run (a quote, an escape, a control, a
+// byte above ASCII) counts wherever it stands.
 TEST(JsonStrings, EveryByteThatStopsARunCountsAtEveryPlace) {
-    const std::string plain(40, 'a');
+    const std::string plain(100, 'a');
     for (std::size_t at = 0; at <= plain.size(); ++at) {
         const std::string before = plain.substr(0, at), after = plain.substr(at);
         const std::pair<std::string, std::string> reads[] = {

@@ -129,6 +129,22 @@ TEST(AskEventStream, EndsBlocksOnlyAtTheThreeTerminators) {
     }
 }
 
+// Long runs without a line break are passed a block at a time: a terminator
+// ends its block wherever it stands, and a lone line break inside one ends none.
+TEST(AskEventStream, TerminatorsCountWhereverTheyStandInALongBlock) {
+    for (std::size_t length = 0; length <= 100; ++length) {
+        const std::string delta(length, 'x');
+        for (const std::string terminator : {"\n\n", "\r\n\r\n", "\r\r"}) {
+            // The JSON of the first event goes on over a second data line.
+            const std::string body = R"(data: {"type":"text","delta":")" + delta + "\"\ndata: }" + terminator +
+                                     "data: " + text(delta + "B") + terminator;
+            EventStream stream;
+            EXPECT_EQ(words(stream.push(body)), "text:" + delta + " text:" + delta + "B")
+                << length << " " << testing::PrintToString(terminator);
+        }
+    }
+}
+
 TEST(AskEventStream, FinishEmptiesTheStream) {
     EventStream stream;
     EXPECT_EQ(words(stream.push("data: " + text("A") + "\n\ndata: " + text("B"))), "text:A");
