@@ -23,14 +23,28 @@ std::optional<Text> phase_message(protocol::AskPhase phase) {
     return std::nullopt;
 }
 
-// Writes masked answer text to stdout, cleaned, while the text is streamed
-// and no write has failed.
-void show_text(AskProgress& progress, std::string_view masked) {
-    if (!progress.stream_text || progress.output_error || masked.empty()) return;
-    std::string shown(masked);
-    platform::terminal_safe_in_place(shown);
-    if (shown.empty()) return;
-    if (auto written = print_text(shown); !written) progress.output_error = std::move(written.error());
+// Takes masked answer text: added, cleaned, to what is written next while
+// the text is streamed and no write has failed, else folded into the outcome.
+// Each piece is cleaned on its own.
+void take_text(AskProgress& progress, std::string masked) {
+    if (masked.empty()) return;
+    progress.text_open_line = masked.back() != '\n';
+    if (!progress.stream_text) {
+        progress.outcome.text += masked;
+        return;
+    }
+    if (progress.output_error) return;
+    if (platform::is_terminal_safe(masked))
+        progress.shown += masked;
+    else
+        progress.shown += platform::terminal_safe(masked);
+}
+
+// Writes the text gathered so far to stdout, in one write.
+void write_shown(AskProgress& progress) {
+    if (progress.shown.empty() || progress.output_error) return;
+    if (auto written = print_text(progress.shown); !written) progress.output_error = std::move(written.error());
+    progress.shown.clear();
 }
 
 }  // namespace
@@ -43,24 +57,26 @@ void show_ask_progress(AskProgress& progress, std::vector<protocol::AskEvent> ev
         if (const auto* status = std::get_if<AskEvent::Status>(&event.value)) {
             if (progress.show_phases) {
                 if (auto id = phase_message(status->phase)) {
+                    // What came before the phase is shown before it.
+                    write_shown(progress);
                     const std::string words = render_text_to_string(*id);
                     print_err_line(progress.colour ? term::TextStyle{}.adding(term::Modifier::dim).paint(words)
                                                    : words);
                 }
             }
         } else if (auto* text = std::get_if<AskEvent::Text>(&event.value)) {
-            // What the delta settles, masked once: it is shown and folded into the outcome.
-            text->delta = progress.text_mask.push(text->delta);
-            show_text(progress, text->delta);
+            // What the delta settles, masked once: it is shown or folded into the outcome.
+            take_text(progress, progress.text_mask.push(text->delta));
+            continue;
         }
         apply_ask_event(progress.outcome, std::move(event));
     }
+    write_shown(progress);
 }
 
 void end_streamed_text(AskProgress& progress) {
-    const std::string rest = progress.text_mask.finish();
-    progress.outcome.text += rest;
-    show_text(progress, rest);
+    take_text(progress, progress.text_mask.finish());
+    write_shown(progress);
 }
 
 std::optional<CliError> stream_end_error(bool finished) {

@@ -246,7 +246,7 @@ asio::awaitable<std::expected<std::uint8_t, CliError>> run(cli::AskArgs args, co
     ::tessarin::ask::end_streamed_text(progress);
     AskOutcome& outcome = progress.outcome;
     if (progress.output_error) co_return std::unexpected(std::move(*progress.output_error));
-    if (progress.stream_text && !outcome.text.empty() && outcome.text.back() != '\n') {
+    if (progress.stream_text && progress.text_open_line) {
         if (auto ended = print_line(""); !ended) co_return std::unexpected(std::move(ended.error()));
     }
     if (stream_error) {

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "l10n/render.hpp"
 #include "platform/secret_mask.hpp"
 #include "src/ask/progress.hpp"
+#include "tests/src/stream_capture.hpp"
 
 namespace tessarin::commands::ask {
 namespace {
@@ -169,6 +171,53 @@ TEST(AskProgressFolding, TheTextIsFoldedMaskedAsItStreamsThoughItIsNotShown) {
     EXPECT_THAT(progress.outcome.text, testing::StartsWith("Your key tsk_live\u2026 w"));
     ::tessarin::ask::end_streamed_text(progress);
     EXPECT_EQ(progress.outcome.text, "Your key tsk_live\u2026 works; again: tsk_live\u2026");
+}
+
+// stdout and stderr into one file, in the order of their writes.
+class BothStreams {
+public:
+    BothStreams() { ::dup2(STDOUT_FILENO, STDERR_FILENO); }
+    ~BothStreams() { restore(); }
+    BothStreams(const BothStreams&) = delete;
+    BothStreams& operator=(const BothStreams&) = delete;
+
+    std::string take() {
+        restore();
+        return out_.take();
+    }
+
+private:
+    void restore() {
+        if (saved_ < 0) return;
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+        saved_ = -1;
+    }
+    testing_support::StreamCapture out_{STDOUT_FILENO};
+    int saved_ = ::dup(STDERR_FILENO);
+};
+
+TEST(AskProgressFolding, StreamedTextGoesOutMaskedCleanedAndInOrderAndIsNotKept) {
+    // The key cut between deltas, a control to clean, a phase line between two
+    // pieces of text, and the start of the key held back to the end of the body.
+    const std::string key = "tsk_live_0123456789abcdefghijklmnopqrstuv";
+    ::tessarin::ask::AskProgress progress;
+    progress.text_mask = platform::StreamMask(key);
+    progress.stream_text = true;
+    progress.show_phases = true;
+    BothStreams both;
+    ::tessarin::ask::show_ask_progress(
+        progress, {AskEvent{AskEvent::Text{"Your key " + key.substr(0, 20)}},
+                   AskEvent{AskEvent::Text{key.substr(20) + " WORKS\x07!\n"}},
+                   AskEvent{AskEvent::Status{protocol::AskPhase::writing}}, AskEvent{AskEvent::Text{"again: "}}});
+    ::tessarin::ask::show_ask_progress(progress, {AskEvent{AskEvent::Text{key.substr(0, 12)}}});
+    ::tessarin::ask::end_streamed_text(progress);
+    const std::string shown = both.take();
+    EXPECT_EQ(shown, "Your key tsk_live\u2026 WORKS!\n" + render_text_to_string(Text::message("output-ask-writing")) +
+                         "\nagain: tsk_live\u2026");
+    EXPECT_TRUE(progress.text_open_line);
+    EXPECT_EQ(progress.outcome.text, "");
+    EXPECT_FALSE(progress.output_error);
 }
 
 }  // namespace
