@@ -20,15 +20,26 @@ private:
     pavek::HttpSink& sink_;
 };
 
+std::unexpected<std::string> no_time_left() { return std::unexpected(std::string("no time left for the request")); }
+
 class TransportGet final : public pavek::HttpGet {
 public:
-    TransportGet(std::chrono::milliseconds stall, HttpLane lane) : stall_(stall), lane_(lane) {}
+    TransportGet(std::chrono::milliseconds stall, HttpLane lane, platform::Clock& clock)
+        : stall_(stall), lane_(lane), clock_(clock) {}
 
     asio::awaitable<std::expected<void, std::string>> get(std::string url,
                                                           std::optional<std::chrono::milliseconds> total,
                                                           pavek::HttpSink& sink) override {
+        const auto asked = clock_.now();
         auto transport = this->transport();
         if (!transport) co_return std::unexpected(std::move(transport.error()));
+        // The total time covers making the transport too (the first request
+        // loads libcurl): a request given the time to a deadline is over by it.
+        if (total) {
+            const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(clock_.now() - asked);
+            if (spent >= *total) co_return no_time_left();
+            *total -= spent;
+        }
         api::HttpRequest request;
         request.method = api::Method::get;
         request.allow_plain_http = api::check_plain_http(url).has_value();
@@ -61,6 +72,7 @@ private:
 
     std::chrono::milliseconds stall_;
     HttpLane lane_;
+    platform::Clock& clock_;
     std::mutex mutex_;
     std::shared_ptr<api::Transport> transport_;
 };
@@ -74,8 +86,7 @@ public:
                                                           std::optional<std::chrono::milliseconds> total,
                                                           pavek::HttpSink& sink) override {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - clock_.now());
-        if (left <= std::chrono::milliseconds::zero())
-            co_return std::unexpected(std::string("no time left for the request"));
+        if (left <= std::chrono::milliseconds::zero()) co_return no_time_left();
         co_return co_await inner_->get(std::move(url), total ? std::min(*total, left) : left, sink);
     }
 
@@ -87,8 +98,8 @@ private:
 
 }  // namespace
 
-std::shared_ptr<pavek::HttpGet> updater_http(std::chrono::milliseconds stall, HttpLane lane) {
-    return std::make_shared<TransportGet>(stall, lane);
+std::shared_ptr<pavek::HttpGet> updater_http(std::chrono::milliseconds stall, HttpLane lane, platform::Clock& clock) {
+    return std::make_shared<TransportGet>(stall, lane, clock);
 }
 
 std::shared_ptr<pavek::HttpGet> within_deadline(std::shared_ptr<pavek::HttpGet> inner,

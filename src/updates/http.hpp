@@ -17,9 +17,12 @@ enum class HttpLane { command, background };
 /// "pavek-updater/0.1.0", no credential, at most 10 redirects, connect 10 s,
 /// a failure after `stall` without data (30 s; shorter in tests). Plain http
 /// only where the API client would allow it. The transport is made on the
-/// first request, inside the runtime, its transfers on `lane`.
+/// first request, inside the runtime, its transfers on `lane`; a request's
+/// total time-out counts from when it is asked for on `clock`, the making of
+/// the transport included.
 std::shared_ptr<pavek::HttpGet> updater_http(std::chrono::milliseconds stall = std::chrono::seconds(30),
-                                             HttpLane lane = HttpLane::command);
+                                             HttpLane lane = HttpLane::command,
+                                             platform::Clock& clock = platform::real_clock());
 
 /// `inner` with every request over by `deadline` on `clock`: each gets at
 /// most the time left as its total time-out, and none is sent once the

@@ -97,6 +97,39 @@ TEST_F(UpdaterHttp, TotalTimeOutIsANetworkError) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
 }
 
+/// A clock that has moved on by `step` each time it is read: as if every
+/// stretch between two readings, the making of the transport among them, took that long.
+class SteppingClock final : public platform::Clock {
+public:
+    explicit SteppingClock(Duration step) : step_(step) {}
+    TimePoint now() const override { return now_ += step_; }
+    void sleep_for(Duration duration) override { now_ += duration; }
+
+private:
+    Duration step_;
+    mutable TimePoint now_{};
+};
+
+// The total time of a request counts from when it is asked for: what making
+// the transport took is not given to the transfer again, so a request meant
+// to be over by a deadline is. With nothing left the request is not sent.
+TEST_F(UpdaterHttp, MakingTheTransportUsesUpTheTotalTime) {
+    SteppingClock slow_start(std::chrono::milliseconds(300));
+    const pavek::UpdaterHttpClient late{updater_http(std::chrono::seconds(30), HttpLane::command, slow_start),
+                                        std::chrono::milliseconds(200)};
+    service_.plan("GET", "/late", Answer::json(200, "{}"));
+    const std::size_t before = service_.requests().size();
+    auto body = runtime_.block_on(pavek::get_limited(late, url("/late"), 100));
+    ASSERT_FALSE(body);
+    EXPECT_EQ(pavek::update_error_text(body.error()), "network error: no time left for the request");
+    EXPECT_EQ(service_.requests().size(), before);
+
+    const pavek::UpdaterHttpClient in_time{updater_http(std::chrono::seconds(30), HttpLane::command, slow_start),
+                                           std::chrono::milliseconds(2000)};
+    auto fetched = runtime_.block_on(pavek::get_limited(in_time, url("/late"), 100));
+    EXPECT_TRUE(fetched) << pavek::update_error_text(fetched.error());
+}
+
 // A server that goes quiet, before its head or in the middle of a body, is a
 // network error after the stall time-out, also without a total time-out.
 TEST_F(UpdaterHttp, AStalledAnswerIsANetworkError) {
