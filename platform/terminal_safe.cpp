@@ -18,15 +18,19 @@ bool ends_in_character(std::string_view out) {
     return false;
 }
 
+/// The lanes of a block that hold no printable ASCII.
+auto not_printable(const platform::byte_blocks::Block& b) noexcept { return (b.values < 0x20) | (b.bytes == 0x7F); }
+
 }  // namespace
 
 std::string terminal_safe(std::string_view text) {
+    namespace blocks = platform::byte_blocks;
     std::string out;
     out.reserve(text.size());
     std::size_t i = 0;
     while (i < text.size()) {
         // Printable ASCII is never removed and joins nothing: copied a run at a time.
-        std::size_t run = i;
+        std::size_t run = blocks::pass(text, i, not_printable);
         while (run < text.size() && text[run] >= 0x20 && text[run] < 0x7F) ++run;
         if (run > i) {
             out.append(text, i, run - i);
@@ -56,7 +60,7 @@ bool is_terminal_safe(std::string_view text) noexcept {
     std::size_t i = 0;
     while (i < text.size()) {
         // Blocks of printable ASCII are passed whole.
-        i = blocks::pass(text, i, [](const blocks::Block& b) { return (b.values < 0x20) | (b.bytes == 0x7F); });
+        i = blocks::pass(text, i, not_printable);
         if (i >= text.size()) break;
         if (text[i] >= 0x20 && text[i] < 0x7F) {
             ++i;

@@ -64,8 +64,17 @@ std::optional<std::string_view> next_whitespace_word(WhitespaceWords& state) {
         std::string_view piece;
         std::size_t pos = 0;
         bool found = false;
-        while (pos < state.rest.size()) {
-            const auto [c, len] = decode(state.rest.substr(pos));
+        const std::string_view rest = state.rest;
+        while (pos < rest.size()) {
+            // ASCII, the bulk of most texts, needs no decoding: its white
+            // space is the space and TAB to CR.
+            const auto byte = static_cast<unsigned char>(rest[pos]);
+            const bool ascii = byte < 0x80;
+            if (ascii && byte != ' ' && (byte < 0x09 || byte > 0x0D)) {
+                ++pos;
+                continue;
+            }
+            const auto [c, len] = ascii ? std::pair<char32_t, std::size_t>{byte, 1} : decode(rest.substr(pos));
             if (is_white_space(c)) {
                 piece = state.rest.substr(0, pos);
                 state.rest.remove_prefix(pos + len);

@@ -1,7 +1,9 @@
 #include "src/ask/answer_layout.hpp"
 
+#include <algorithm>
 #include <cstddef>
 
+#include "platform/byte_blocks.hpp"
 #include "platform/utf8_text.hpp"
 #include "protocol/text_utils.hpp"
 #include "src/ui/lines.hpp"
@@ -14,9 +16,15 @@ constexpr std::string_view kMargin = "  ";
 
 /// Scalar values; a byte that is no UTF-8 character counts as one.
 std::size_t count_chars(std::string_view s) {
+    namespace blocks = platform::byte_blocks;
     std::size_t count = 0;
     for (std::size_t pos = 0; pos < s.size(); ++count) {
-        if (!platform::decode_utf8(s, pos)) ++pos;
+        // Blocks of ASCII are a character a byte.
+        const std::size_t ascii = blocks::pass(s, pos, [](const blocks::Block& b) { return b.values < 0; });
+        count += ascii - pos;
+        pos = ascii;
+        if (pos >= s.size()) break;
+        if (static_cast<unsigned char>(s[pos]) < 0x80 || !platform::decode_utf8(s, pos)) ++pos;
     }
     return count;
 }
@@ -31,6 +39,9 @@ std::size_t leading_white_space(std::string_view line) {
 std::string layout_answer_text(std::string_view text, std::uint16_t width, std::span<const std::size_t> display_lines) {
     const std::size_t room = width > 4 ? std::size_t{width} - 4 : 0;
     std::string out;
+    // Room for the text and, for each row of a full width, its line feed and
+    // margin: a long answer is not copied again and again as it grows.
+    out.reserve(text.size() + (text.size() / std::max<std::size_t>(room, 16) + 1) * (1 + kMargin.size()));
     bool first_row = true;
     const auto emit = [&](std::string_view row) {
         if (!first_row) out += '\n';

@@ -143,15 +143,16 @@ std::vector<std::string> ask_text_lines(const AskOutcome& outcome, const Section
     using platform::terminal_safe;
     std::vector<std::string> lines;
     if (sections.summary && rich) {
-        std::string text(platform::trim_white_space(outcome.text));
+        const std::string_view trimmed = platform::trim_white_space(outcome.text);
         // The conversion takes the "$$" away, so it names the lines of
         // display formulas for the layout to keep whole. Neither the masking
         // nor the cleaning adds or removes a line feed.
         std::vector<std::size_t> display_lines;
         // The conversion may join what TeX kept apart ("tsk\_live"): masked again after it.
-        if (ui::appearance::appearance().unicode)
-            text = platform::mask_secret(ui::latex::to_unicode(text, &display_lines), secret);
-        text = terminal_safe(text);
+        const std::string text =
+            ui::appearance::appearance().unicode
+                ? terminal_safe(platform::mask_secret(ui::latex::to_unicode(trimmed, &display_lines), secret))
+                : terminal_safe(trimmed);
         if (!platform::trim_white_space(text).empty())
             lines.push_back(
                 ::tessarin::ask::layout_answer_text(text, ui::appearance::answer_width(false).width, display_lines));
@@ -262,13 +263,19 @@ asio::awaitable<std::expected<std::uint8_t, CliError>> run(cli::AskArgs args, co
         const bool rich = style.answers == Presentation::rich;
         const auto lines = ask_text_lines(outcome, sections, rich, secret);
         if (!lines.empty()) {
+            // Joined once, with the line feed that ends it: the summary may be megabytes.
+            std::size_t size = lines.size() + 2;
+            for (const std::string& line : lines) size += line.size();
             std::string block;
+            block.reserve(size);
+            if (rich) block += '\n';
             for (std::size_t i = 0; i < lines.size(); ++i) {
                 if (i > 0) block += '\n';
                 block += lines[i];
             }
-            if (rich) block = "\n" + block + "\n";
-            if (auto printed = print_line(block); !printed) co_return std::unexpected(std::move(printed.error()));
+            if (rich) block += '\n';
+            block += '\n';
+            if (auto printed = print_text(block); !printed) co_return std::unexpected(std::move(printed.error()));
         }
         if (outcome.usage && !settings.global.quiet) {
             if (auto note = ask_limited_note(*outcome.usage)) print_err_line(*note);
