@@ -3,9 +3,15 @@
 # through the client, against curl -N posting the same body and reading the
 # same stream, both from the standalone test service on 127.0.0.1: median
 # times from one hyperfine run, their ratio, and the peak memory of each.
-# Usage: bench/ask_stream_vs_curl.sh [release build folder] [runs] [stream bytes] [chunk bytes]
+# Usage: bench/ask_stream_vs_curl.sh [release build folder] [runs] [stream bytes] [chunk bytes] [form]
 # Without chunk bytes each event goes out as its own chunk; with them the
-# stream is cut into pieces of that size whatever the events' bounds.
+# stream is cut into pieces of that size whatever the events' bounds. The form
+# is `text` (the default: stdout is no terminal, and the answer streams as
+# plain text) or `rich` (`--output rich`: the answer is laid out at its end).
+# The goals: 12 MiB in 1 KiB pieces at most 1.3 times curl, in 64 KiB pieces
+# at most 1.5 times:
+#   bench/ask_stream_vs_curl.sh build-release 20 12582912 1024
+#   bench/ask_stream_vs_curl.sh build-release 20 12582912 65536
 # The folder needs `tessarin` and `fake_service`:
 #   cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release
 #   ninja -C build-release tessarin fake_service
@@ -14,6 +20,12 @@ build=${1:-build-release}
 runs=${2:-20}
 stream_bytes=${3:-16777216}
 chunk_bytes=${4:-0}
+form=${5:-text}
+case $form in
+  text) output= ;;
+  rich) output="--output rich" ;;
+  *) echo "the form is text or rich, not $form" >&2; exit 2 ;;
+esac
 tools="hyperfine curl python3 /usr/bin/time" packages="hyperfine curl python3 time"
 . "$(dirname "$0")/client_tools.sh"
 
@@ -40,7 +52,7 @@ EOF
 printf '{"text":"integrate x"}' >"$tmp/body.json"
 prepare="curl -sS -f --data-binary @$tmp/plan.json $url/__fake/plan"
 
-client="$bin ask 'integrate x'"
+client="$bin $output ask 'integrate x'"
 reference="curl -sN -X POST -H 'accept: text/event-stream' -H 'content-type: application/json' \
 -H 'authorization: Bearer $TESSARIN_API_KEY' --data @$tmp/body.json $url/v1/ask"
 sh -c "$prepare" && sh -c "$client" >/dev/null
