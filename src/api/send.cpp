@@ -1,5 +1,8 @@
 #include "src/api/send.hpp"
 
+#include <exception>
+#include <optional>
+
 #include <fmt/format.h>
 
 #include "protocol/error.hpp"
@@ -216,26 +219,44 @@ asio::awaitable<std::expected<void, CliError>> stream(const ApiClient& client, S
         co_return std::unexpected(answer_error(client, prepared, headers, *body));
     }
 
+    // The pieces go to `pieces` on the transfer's own thread as they arrive:
+    // handing each over to this task would wake it for every one.
     std::uint64_t received = 0;
-    while (true) {
+    std::optional<CliError> refused;
+    std::exception_ptr thrown;
+    const auto take = [&](std::string_view bytes) {
         if (call.cancel && call.cancel->load()) {
             TransportFailure failure;
             failure.kind = TransportFailure::Kind::cancelled;
             failure.causes = {"request cancelled"};
-            co_return std::unexpected(failure_error(client, call, prepared, failure));
+            refused = failure_error(client, call, prepared, failure);
+            return false;
         }
-        BodyPiece piece = co_await exchange.read_chunk();
-        if (auto* bytes = std::get_if<std::string>(&piece.value)) {
-            received = received > UINT64_MAX - bytes->size() ? UINT64_MAX : received + bytes->size();
-            if (received > MAX_BODY_BYTES) co_return std::unexpected(too_large_error(client.base_url));
-            pieces(*bytes);
-            exchange.reuse(std::move(*bytes));
-        } else if (auto* failure = std::get_if<TransportFailure>(&piece.value)) {
-            co_return std::unexpected(failure_error(client, call, prepared, *failure));
-        } else {
-            co_return std::expected<void, CliError>{};
+        received = received > UINT64_MAX - bytes.size() ? UINT64_MAX : received + bytes.size();
+        if (received > MAX_BODY_BYTES) {
+            refused = too_large_error(client.base_url);
+            return false;
+        }
+        try {
+            pieces(bytes);
+        } catch (...) {
+            thrown = std::current_exception();
+            return false;
+        }
+        return true;
+    };
+    std::optional<TransportFailure> failed;
+    if (exchange.take_directly([&take](std::string_view bytes) { return take(bytes); })) {
+        for (;;) {
+            BodyPiece end = co_await exchange.read_chunk();
+            if (auto* failure = std::get_if<TransportFailure>(&end.value)) failed = std::move(*failure);
+            if (!std::holds_alternative<std::string>(end.value)) break;
         }
     }
+    if (thrown) std::rethrow_exception(thrown);
+    if (refused) co_return std::unexpected(std::move(*refused));
+    if (failed) co_return std::unexpected(failure_error(client, call, prepared, *failed));
+    co_return std::expected<void, CliError>{};
 }
 
 asio::awaitable<std::expected<protocol::JsonValue, CliError>> get_json(const ApiClient& client, SendRequest request) {

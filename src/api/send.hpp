@@ -65,7 +65,8 @@ asio::awaitable<std::expected<UntypedAnswer, CliError>> send(const ApiClient& cl
 /// The request procedure of `send` for an answer read as it arrives: the
 /// same checks, headers, time-out and errors (an answer outside 2xx read
 /// whole under the body cap), sent once, without waits on 429. A 2xx body
-/// goes to `pieces` until it ends, at most 16 MiB of it; raising the call's
+/// goes to `pieces` until it ends, at most 16 MiB of it, a piece at a time
+/// on the transfer's thread (never two at once); raising the call's
 /// `cancel` stops the exchange, between pieces too.
 asio::awaitable<std::expected<void, CliError>> stream(const ApiClient& client, SendRequest request,
                                                       const StreamPieces& pieces);

@@ -37,42 +37,55 @@ constexpr std::chrono::milliseconds kShutdownCheck{100};
 // that arrive while the reader has not yet taken the last ones join them: the
 // reader takes all that came since it last looked at once, so a transfer that
 // hands over many small pieces (one per chunk of the body) costs one wake-up
-// per batch, not one per piece. Once the reader has gone, every hand-over
-// gives up at once, so the transfer stops instead of waiting for a reader
-// that will never come.
+// per batch, not one per piece. Once the reader takes the body directly
+// (`take_directly`), the transfer hands each piece to it on its own thread
+// and the queue carries only the end. Once the reader has gone, every
+// hand-over gives up at once, so the transfer stops instead of waiting for a
+// reader that will never come.
 struct StreamedExchange::State final : ResponseSink {
-    // On the transfer's thread. `last` (the end of the exchange) never waits
-    // for room: it comes from a task, which must not block its thread.
-    bool hand_over(Message message, bool last = false) {
-        return put(last, [&] { pieces.push_back(std::move(message)); });
-    }
+    // On the transfer's thread.
+    bool hand_over(Message message, bool last = false) { return put(std::move(message), last); }
     bool on_head(const ResponseHead& received) override { return hand_over(received); }
     bool on_data(std::string_view chunk) override {
-        return put(false, [&] {
-            queued_bytes += chunk.size();
-            if (auto* back = pieces.empty() ? nullptr : std::get_if<std::string>(&pieces.back())) {
-                back->append(chunk);
-                return;
-            }
-            // In the buffer of a batch the reader is done with: it has grown
-            // to what batches take, and a new one would map fresh pages.
-            std::string bytes = std::move(spare);
-            bytes.assign(chunk);
-            pieces.emplace_back(std::move(bytes));
-        });
-    }
-    // Waits for room (unless `last`), queues through `add` and wakes the reader.
-    template <typename Add>
-    bool put(bool last, Add add) {
         std::function<void()> resume;
         {
             std::unique_lock lock(mutex);
-            while (!reader_gone && !last && queued_bytes >= kQueuedBytes) {
-                if (shutdown_requested()) return false;
-                room.wait_for(lock, kShutdownCheck);
+            if (!wait_for_room(lock)) return false;
+            if (direct) {
+                // Once the reader takes pieces directly nothing waits in the
+                // queue: this one is next. `direct` is set once and kept.
+                lock.unlock();
+                return direct(chunk);
             }
+            queued_bytes += chunk.size();
+            if (auto* back = pieces.empty() ? nullptr : std::get_if<std::string>(&pieces.back()))
+                back->append(chunk);
+            else
+                pieces.emplace_back(std::string(chunk));
+            resume = std::exchange(waiting, nullptr);
+        }
+        if (resume) resume();
+        return true;
+    }
+    // Whether the transfer goes on: it waits while the queue is full and the
+    // reader takes nothing directly.
+    bool wait_for_room(std::unique_lock<std::mutex>& lock) {
+        while (!reader_gone && !direct && queued_bytes >= kQueuedBytes) {
+            if (shutdown_requested()) return false;
+            room.wait_for(lock, kShutdownCheck);
+        }
+        return !reader_gone;
+    }
+    // Queues a message other than body bytes and wakes the reader. `last`
+    // (the end of the exchange) never waits for room: it comes from a task,
+    // which must not block its thread.
+    bool put(Message message, bool last) {
+        std::function<void()> resume;
+        {
+            std::unique_lock lock(mutex);
+            if (!last && !wait_for_room(lock)) return false;
             if (reader_gone) return false;
-            add();
+            pieces.push_back(std::move(message));
             resume = std::exchange(waiting, nullptr);
         }
         if (resume) resume();
@@ -88,9 +101,26 @@ struct StreamedExchange::State final : ResponseSink {
         room.notify_all();
     }
 
-    void reuse(std::string bytes) {
-        std::lock_guard lock(mutex);
-        if (bytes.capacity() > spare.capacity()) spare = std::move(bytes);
+    // On the reader's side: the queued pieces first, in order; then, with
+    // nothing queued, every piece to come on the transfer's thread.
+    bool take_directly(std::function<bool(std::string_view)> take) {
+        for (;;) {
+            std::optional<std::string> queued;
+            {
+                std::lock_guard lock(mutex);
+                if (reader_gone) return false;
+                if (pieces.empty() || !std::holds_alternative<std::string>(pieces.front())) {
+                    direct = std::move(take);
+                    room.notify_all();
+                    return true;
+                }
+                queued = std::move(std::get<std::string>(pieces.front()));
+                pieces.pop_front();
+                queued_bytes -= queued->size();
+                room.notify_one();
+            }
+            if (!take(*queued)) return false;
+        }
     }
 
     std::optional<Message> try_take() {
@@ -131,10 +161,10 @@ struct StreamedExchange::State final : ResponseSink {
     std::deque<Message> pieces;
     // The body bytes in `pieces`.
     std::size_t queued_bytes = 0;
-    // The buffer of a batch the reader has read, for the next one.
-    std::string spare;
     // The reader's continuation while it waits for a piece.
     std::function<void()> waiting;
+    // Takes each piece of the body as it arrives, once the reader asked for that.
+    std::function<bool(std::string_view)> direct;
     bool reader_gone = false;
 
     // The reader's own.
@@ -186,7 +216,9 @@ StreamedExchange::~StreamedExchange() {
 
 const ResponseHead& StreamedExchange::head() const noexcept { return state_->head; }
 
-void StreamedExchange::reuse(std::string piece) { state_->reuse(std::move(piece)); }
+bool StreamedExchange::take_directly(std::function<bool(std::string_view)> take) {
+    return state_->take_directly(std::move(take));
+}
 
 asio::awaitable<BodyPiece> StreamedExchange::read_chunk() {
     if (state_->ended) co_return BodyPiece{BodyPiece::End{}};

@@ -3,9 +3,11 @@
 // event stream), on the awaiting task's own thread.
 
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include <asio/awaitable.hpp>
@@ -39,8 +41,12 @@ public:
     const ResponseHead& head() const noexcept;
     /// Awaits the next piece; after the end or a failure it gives the end.
     asio::awaitable<BodyPiece> read_chunk();
-    /// Hands back a piece that has been read: its buffer takes pieces to come.
-    void reuse(std::string piece);
+    /// From now on the body goes to `take` piece by piece: first what waits
+    /// already, here, then each piece as it arrives, on the transfer's thread,
+    /// without waking the reader. `take` returning false stops the transfer.
+    /// `read_chunk` then gives only how the exchange ended. False when `take`
+    /// stopped it already or the exchange is dropped.
+    bool take_directly(std::function<bool(std::string_view)> take);
 
     struct State;
 

@@ -651,11 +651,23 @@ TEST_F(SendTest, AStreamedBodyReachesTheReaderWholeAndInOrder) {
     call.path = "/v1/ask";
     call.body = R"({"text":"q"})";
     call.event_stream = true;
+    SendRequest cancelled = call;
     std::string body;
     auto streamed = runtime.block_on(stream(c, std::move(call), [&body](std::string_view piece) { body += piece; }));
     ASSERT_TRUE(streamed.has_value()) << streamed.error().message();
     EXPECT_EQ(body.size(), expected.size());
     EXPECT_TRUE(body == expected);  // not printed: megabytes
+
+    // Raised while a piece is read, the cancel flag ends the ask before the next one.
+    cancelled.cancel = std::make_shared<std::atomic<bool>>(false);
+    const auto flag = cancelled.cancel;
+    std::size_t reads = 0;
+    auto stopped = runtime.block_on(stream(c, std::move(cancelled), [&](std::string_view) {
+        ++reads;
+        flag->store(true);
+    }));
+    ASSERT_FALSE(stopped.has_value());
+    EXPECT_EQ(reads, 1u);
 }
 
 TEST_F(SendTest, UntrustedCertificatesAreRefused) {
