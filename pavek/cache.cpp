@@ -91,7 +91,12 @@ std::string update_cache_text(const Cache& cache) {
 }
 
 void write_update_cache(const std::filesystem::path& state_dir, const Cache& cache, const DebugEvent& debug) {
-    auto written = tessarin::platform::write_file_atomically(state_dir / kCacheFile, update_cache_text(cache));
+    // Written at the end of the check, while the run may wait for it: syncing
+    // the disk took 50 ms there on a busy machine. A cache lost in a crash
+    // only means one check more.
+    tessarin::platform::AtomicWriteOptions options;
+    options.durable = false;
+    auto written = tessarin::platform::write_file_atomically(state_dir / kCacheFile, update_cache_text(cache), options);
     if (!written && debug)
         debug("pavek_updater::cache", fmt::format("could not write the update cache error={}", written.error().text));
 }

@@ -288,7 +288,7 @@ std::expected<void, IoError> write_file_atomically(const fs::path& target_in, st
         ec = last_error();
         return std::unexpected(at_path(ec, ec.message(), temp->path()));
     }
-    if (::fsync(temp->fd()) != 0) {
+    if (options.durable && ::fsync(temp->fd()) != 0) {
         ec = last_error();
         return std::unexpected(at_path(ec, ec.message(), temp->path()));
     }
@@ -297,6 +297,7 @@ std::expected<void, IoError> write_file_atomically(const fs::path& target_in, st
     }
     if (::rename(temp->path().c_str(), target.c_str()) != 0) return std::unexpected(plain(last_error()));
     temp->release();
+    if (!options.durable) return {};
     // The rename itself reaches the disk with the folder; a folder that cannot
     // be synced (some file systems refuse) leaves the new file in place all the same.
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

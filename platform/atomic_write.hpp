@@ -67,6 +67,11 @@ struct AtomicWriteOptions {
     unsigned withheld_mode = 0;
     /// Permission bits (less the umask) of folders that have to be created.
     unsigned folder_mode = 0777;
+    /// The content and then the rename reach the disk before the write returns
+    /// (the file and its folder are synced). A record whose loss in a crash
+    /// costs nothing but its redoing goes without: the rename still shows
+    /// other processes the old content or the new one, whole.
+    bool durable = true;
     /// Runs once the temporary file is complete and on the disk, just before the
     /// rename (tests use it to stand for a crash or a failure at that point). An
     /// error it gives fails the write as a failed rename would.
