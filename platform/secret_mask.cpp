@@ -469,7 +469,7 @@ private:
         std::size_t at = from;
 #if defined(__x86_64__)
         // The last places, whose bytes after them a vector would overrun, are read one by one.
-        if (wide_ && wide_next_start(*wide_, bytes, at, size)) return at;
+        if (wide_ && at + 64 <= size && wide_next_start(*wide_, bytes, at, size)) return at;
 #endif
         for (; at + 2 < size; ++at) {
             const unsigned c = bytes[at];
