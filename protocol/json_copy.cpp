@@ -491,6 +491,7 @@ struct WrittenForm {
 WrittenForm written_form(std::string_view bytes, const std::function<bool(std::string_view)>& kept) {
     WrittenForm form;
     std::string scratch;
+    std::string written;
     std::size_t i = 0;
     const std::size_t size = bytes.size();
     while (i < size) {
@@ -519,13 +520,18 @@ WrittenForm written_form(std::string_view bytes, const std::function<bool(std::s
                 ++end;
             }
             if (end >= size) return {false, false};
-            // Printable ASCII but for the quote and the backslash is written as it stands.
-            if (form.written && (escaped || !ascii) && !is_written_escaped(bytes.substr(i + 1, end - i - 1)))
-                form.written = false;
-            if ((escaped || alone) && kept && form.escaped_kept) {
+            // Printable ASCII but for the quote and the backslash is written as
+            // it stands; any other string is read and written again to tell.
+            const bool rewrite = form.written && (escaped || !ascii);
+            if (rewrite || ((escaped || alone) && kept && form.escaped_kept)) {
                 JsonReader r = JsonReader::from_checked(bytes.substr(i, end + 1 - i));
                 const auto text = r.read_string(scratch);
-                form.escaped_kept = text && kept(*text);
+                if (rewrite) {
+                    written.clear();
+                    if (text) write_escaped_chars(written, *text);
+                    form.written = text && written == bytes.substr(i + 1, end - i - 1);
+                }
+                if ((escaped || alone) && kept && form.escaped_kept) form.escaped_kept = text && kept(*text);
             }
             if (!form.written && !form.escaped_kept) return form;
             i = end + 1;

@@ -95,48 +95,6 @@ void write_escaped_chars(std::string& out, std::string_view text) {
 
 namespace {
 
-constexpr int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;  // the writer writes lower-case hex only
-}
-
-/// Whether the writer writes the character `c` as a \u escape.
-bool written_as_u_escape(char32_t c) {
-    if (c < 0x20) return c != 0x08 && c != 0x09 && c != 0x0A && c != 0x0C && c != 0x0D;
-    return (c >= 0x80 && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
-           (c >= 0x2066 && c <= 0x2069);
-}
-
-}  // namespace
-
-bool is_written_escaped(std::string_view literal) {
-    for (std::size_t i = 0; i < literal.size(); ++i) {
-        const auto c = static_cast<unsigned char>(literal[i]);
-        if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') continue;
-        if (c >= 0x80) {
-            char32_t unsafe = 0;
-            if (unsafe_at(literal, i, unsafe) != 0) return false;
-            continue;
-        }
-        if (c != '\\' || i + 1 >= literal.size()) return false;
-        const char e = literal[++i];
-        if (e == '"' || e == '\\' || e == 'b' || e == 't' || e == 'n' || e == 'f' || e == 'r') continue;
-        if (e != 'u' || i + 4 >= literal.size()) return false;
-        char32_t code = 0;
-        for (int k = 1; k <= 4; ++k) {
-            const int d = hex_digit(literal[i + static_cast<std::size_t>(k)]);
-            if (d < 0) return false;
-            code = code * 16 + static_cast<char32_t>(d);
-        }
-        if (!written_as_u_escape(code)) return false;
-        i += 4;
-    }
-    return true;
-}
-
-namespace {
-
 // Lays out a finite, non-zero double from its shortest scientific digits.
 void append_finite(std::string& out, double value) {
     char buf[64];

@@ -21,11 +21,6 @@ void write_escaped_str(std::string& out, std::string_view text);
 /// ASCII byte is written the same in two calls as in one.
 void write_escaped_chars(std::string& out, std::string_view text);
 
-/// Whether `literal`, the text between the quotes of a JSON string, is what
-/// `write_escaped_chars` writes for the string it reads as: no escape but
-/// those the writer makes, and none of what it escapes left unescaped.
-bool is_written_escaped(std::string_view literal);
-
 /// Appends a finite float in the shortest form that reads back the same:
 /// without exponent and with at least one fraction digit when 1e-5 <= |v| <
 /// 1e16 (2.0, 0.00001), else digits with an exponent (1e16, 1.5e-7). Zero is
