@@ -45,18 +45,42 @@ inline bool any(Lanes lanes) noexcept {
     return (halves[0] | halves[1]) != 0;
 }
 
-/// The first position from `at` on where a block of `text` holds a byte that
-/// `test` (a block to its lane mask) finds, or where less than a block is
-/// left; the caller reads on from there a byte at a time. Four blocks are
-/// tested together while there are four.
+/// One bit for each set lane of the mask `lanes`, the first byte's lowest.
+template <typename Lanes>
+inline unsigned lane_bits(Lanes lanes) noexcept {
+    static_assert(sizeof lanes == kSize);
+#if defined(__SSE2__)
+    using Chars = char __attribute__((vector_size(16)));
+    return static_cast<unsigned>(__builtin_ia32_pmovmskb128(reinterpret_cast<Chars>(lanes)));
+#else
+    unsigned char bytes[kSize];
+    std::memcpy(bytes, &lanes, sizeof bytes);
+    unsigned bits = 0;
+    for (std::size_t i = 0; i < kSize; ++i) bits |= static_cast<unsigned>(bytes[i] & 1U) << i;
+    return bits;
+#endif
+}
+
+/// The first position from `at` on where `test` (a block to its lane mask)
+/// finds a byte of `text`, or where less than a block is left; the caller
+/// reads on from there a byte at a time. The first block is tried alone, as
+/// most scans stop within a few bytes; then four are tested together while
+/// there are four.
 template <typename Test>
 inline std::size_t pass(std::string_view text, std::size_t at, Test test) noexcept {
     const char* data = text.data();
     const std::size_t n = text.size();
+    if (at + kSize > n) return at;
+    if (const unsigned bits = lane_bits(test(load(data + at))))
+        return at + static_cast<std::size_t>(__builtin_ctz(bits));
+    at += kSize;
     while (at + 4 * kSize <= n && !any(test(load(data + at)) | test(load(data + at + kSize)) |
                                        test(load(data + at + 2 * kSize)) | test(load(data + at + 3 * kSize))))
         at += 4 * kSize;
-    while (at + kSize <= n && !any(test(load(data + at)))) at += kSize;
+    for (; at + kSize <= n; at += kSize) {
+        if (const unsigned bits = lane_bits(test(load(data + at))))
+            return at + static_cast<std::size_t>(__builtin_ctz(bits));
+    }
     return at;
 }
 

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <unordered_set>
 #include <vector>
 
+#include "platform/byte_blocks.hpp"
 #include "protocol/json_reader.hpp"
 #include "protocol/json_scalar_writer.hpp"
 #include "protocol/json_writer.hpp"
@@ -90,7 +91,7 @@ private:
     void forget_names() {
         repeated_ = true;
         std::vector<std::string_view>().swap(names_);
-        std::deque<std::string>().swap(decoded_);
+        std::vector<std::unique_ptr<std::string>>().swap(decoded_);
     }
 
     // Records a member name, a view of the text unless it was read with
@@ -99,7 +100,7 @@ private:
     bool fresh(std::size_t start, std::string_view name) {
         const std::string_view input = r_.input();
         if (name.data() < input.data() || name.data() >= input.data() + input.size()) {
-            name = decoded_.emplace_back(name);
+            name = *decoded_.emplace_back(std::make_unique<std::string>(name));
         }
         if (names_.size() - start < linear_names) {
             for (std::size_t i = start; i < names_.size(); ++i) {
@@ -121,8 +122,9 @@ private:
     JsonReader& r_;
     std::string scratch_;
     std::vector<std::string_view> names_;
-    // Names read with escapes, for as long as their object is open.
-    std::deque<std::string> decoded_;
+    // Names read with escapes, for as long as their object is open; each
+    // stays where it is while more are added, as `names_` views it.
+    std::vector<std::unique_ptr<std::string>> decoded_;
     bool repeated_ = false;
 };
 
@@ -489,6 +491,7 @@ struct WrittenForm {
 };
 
 WrittenForm written_form(std::string_view bytes, const std::function<bool(std::string_view)>& kept) {
+    namespace blocks = platform::byte_blocks;
     WrittenForm form;
     std::string scratch;
     std::string written;
@@ -505,7 +508,13 @@ WrittenForm written_form(std::string_view bytes, const std::function<bool(std::s
             // may lie in another string: the text's search and the string's own
             // may then differ, and the string is tried alone.
             bool alone = false;
-            while (end < size && bytes[end] != '"') {
+            for (;;) {
+                // Runs of printable ASCII but for the quote and the backslash are passed whole.
+                end = blocks::pass(bytes, end, [](const blocks::Block& b) {
+                    return (b.values < 0x20) | (b.bytes == '"') | (b.bytes == '\\');
+                });
+                while (end < size && bytes[end] >= 0x20 && bytes[end] != '"' && bytes[end] != '\\') ++end;
+                if (end >= size || bytes[end] == '"') break;
                 const auto b = static_cast<unsigned char>(bytes[end]);
                 if (b == '\\') {
                     escaped = true;

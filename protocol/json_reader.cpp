@@ -252,12 +252,20 @@ JsonResult<void> JsonReader::scan_number(JsonNumber* out) {
         ++pos_;
         if (pos_ < n && is_digit(data[pos_])) return std::unexpected(peek_error("invalid number"));
     } else if (is_digit(data[pos_])) {
-        while (pos_ < n && is_digit(data[pos_])) {
-            const auto d = static_cast<std::uint64_t>(data[pos_] - '0');
-            if (mantissa > (UINT64_MAX - d) / 10) overflow = true;
-            mantissa = mantissa * 10 + d;
-            ++pos_;
+        std::size_t end = pos_;
+        while (end < n && is_digit(data[end])) ++end;
+        // Nineteen digits always fit in 64 bits; only a longer run is checked as it goes.
+        if (end - pos_ <= 19) {
+            for (std::size_t i = pos_; i < end; ++i)
+                mantissa = mantissa * 10 + static_cast<std::uint64_t>(data[i] - '0');
+        } else {
+            for (std::size_t i = pos_; i < end; ++i) {
+                const auto d = static_cast<std::uint64_t>(data[i] - '0');
+                if (mantissa > (UINT64_MAX - d) / 10) overflow = true;
+                mantissa = mantissa * 10 + d;
+            }
         }
+        pos_ = end;
     } else {
         ++pos_;
         return std::unexpected(error("invalid number"));

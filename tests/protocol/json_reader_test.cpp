@@ -124,7 +124,9 @@ TEST(JsonNumbers, KindsAndValues) {
     const Case cases[] = {
         {"0", K::u64, 0},
         {"42", K::u64, 42},
+        {"9999999999999999999", K::u64, 0},
         {"18446744073709551615", K::u64, 0},
+        {"99999999999999999999", K::f64, 1e20},
         {"18446744073709551616", K::f64, 18446744073709551616.0},
         {"-1", K::i64, 0},
         {"-9223372036854775808", K::i64, 0},
@@ -150,6 +152,7 @@ TEST(JsonNumbers, KindsAndValues) {
         }
         EXPECT_EQ(r.offset(), c.text.size());
     }
+    EXPECT_EQ(JsonReader::from_str("9999999999999999999").read_number()->u, 9999999999999999999ULL);
     EXPECT_EQ(JsonReader::from_str("18446744073709551615").read_number()->u, UINT64_MAX);
     EXPECT_EQ(JsonReader::from_str("-9223372036854775808").read_number()->i, INT64_MIN);
 }
