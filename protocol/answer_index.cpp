@@ -1,11 +1,13 @@
 #include "protocol/answer_index.hpp"
 
 #include <algorithm>
+#include <array>
 #include <future>
 #include <limits>
 #include <unordered_map>
 
 #include "protocol/json_copy.hpp"
+#include "protocol/json_pieces.hpp"
 #include "protocol/json_reader.hpp"
 #include "protocol/response_codec.hpp"
 #include "protocol/value_stream.hpp"
@@ -34,9 +36,42 @@ public:
         list_.steps.push_back(entry);
     }
 
+    /// The steps of a piece of the same list, read after those added so far.
+    void append(StepList&& piece) {
+        std::vector<std::uint32_t> ids(piece.rules.size());
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            auto [it, fresh] = rule_ids_.try_emplace(piece.rules[i], static_cast<std::uint32_t>(list_.rules.size()));
+            if (fresh) list_.rules.push_back(std::move(piece.rules[i]));
+            ids[i] = it->second;
+        }
+        for (IndexedStep entry : piece.steps) {
+            entry.rule = ids[entry.rule];
+            list_.steps.push_back(entry);
+        }
+    }
+
 private:
     StepList& list_;
     std::unordered_map<std::string, std::uint32_t> rule_ids_;
+};
+
+// A piece of the main steps read on a thread of its own: indexed apart, then
+// appended in order. Pieces of any other list of steps keep nothing.
+class StepsPiece final : public ListSink {
+public:
+    explicit StepsPiece(bool index) : index_(index), indexer_(list_) {}
+
+    void begin_list(AnswerList, std::size_t) override {}
+    void step(std::size_t offset, Step&& step) override {
+        if (index_) indexer_.add(offset, std::move(step));
+    }
+    void end_list(AnswerList, std::size_t) override {}
+
+    StepList list_;
+
+private:
+    bool index_;
+    StepIndexer indexer_;
 };
 
 // Reading the whole answer: the main steps indexed, the place of every other
@@ -57,6 +92,12 @@ public:
     void end_list(AnswerList list, std::size_t count) override {
         if (list == AnswerList::steps) in_main_ = false;
         if (TextList* kept = place(list)) kept->count = static_cast<std::uint32_t>(count);
+    }
+
+    std::unique_ptr<ListSink> piece() override { return std::make_unique<StepsPiece>(in_main_ && index_steps_); }
+    void take(ListSink& piece) override {
+        auto& steps = static_cast<StepsPiece&>(piece);
+        if (in_main_ && index_steps_) main_.append(std::move(steps.list_));
     }
 
 private:
@@ -147,6 +188,32 @@ void each_element(std::string_view text, const TextList& list, ListSink& sink, c
 }
 
 }  // namespace
+
+namespace codec {
+
+bool read_steps_in_pieces(JsonReader& r, ListSink& sink, std::size_t& count) {
+    if (!worth_pieces(r)) return false;
+    std::array<std::unique_ptr<ListSink>, kMostPieces> sinks;
+    for (auto& piece : sinks) {
+        piece = sink.piece();
+        if (!piece) return false;
+    }
+    const auto read = read_in_pieces(r, [&sinks](std::size_t piece, JsonReader& reader) -> JsonResult<void> {
+        ListSink* own = sinks[piece].get();
+        reader.list_sink = own;
+        const std::size_t offset = reader.offset();
+        auto step = Codec<Step>::from_text(reader);
+        if (!step) return std::unexpected(std::move(step.error()));
+        own->step(offset, std::move(*step));
+        return {};
+    });
+    if (!read) return false;
+    for (const std::size_t piece : read->pieces) sink.take(*sinks[piece]);
+    count = read->count;
+    return true;
+}
+
+}  // namespace codec
 
 Step AnswerIndex::read(const IndexedStep& step) const {
     JsonReader reader = JsonReader::from_str(std::string_view(text).substr(step.offset));
@@ -265,15 +332,15 @@ void AnswerIndex::each_alternative(const std::function<void(IndexedAlternative&&
 
 std::optional<IndexedAnswer> read_indexed_answer(std::string& body, bool index_steps, const TextWork& beside) {
     if (body.size() > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
-    // The check that the text is plain and the reading of the record are two
-    // passes over a text neither changes: a long one has them side by side.
+    // The check that the text is plain, the caller's work and the reading of
+    // the record are passes over a text none changes: a long one has them
+    // side by side.
     std::future<bool> plain;
+    std::future<std::function<void()>> work;
+    const std::string_view text = body;
     if (body.size() >= kSideBySide) {
-        plain = std::async(std::launch::async, [text = std::string_view(body), &beside] {
-            const bool is_plain = json_text_is_plain(text);
-            if (is_plain && beside) beside(text);
-            return is_plain;
-        });
+        plain = std::async(std::launch::async, [text] { return json_text_is_plain(text); });
+        if (beside) work = std::async(std::launch::async, [text, &beside] { return beside(text); });
     } else if (!json_text_is_plain(body)) {
         return std::nullopt;
     }
@@ -283,8 +350,10 @@ std::optional<IndexedAnswer> read_indexed_answer(std::string& body, bool index_s
     reader.list_sink = &sink;
     auto record = QueryResponse::read_from_text(reader);
     const bool read = record && reader.end();
+    const std::function<void()> keep = work.valid() ? work.get() : nullptr;
     if (plain.valid() && !plain.get()) return std::nullopt;
     if (!read) return std::nullopt;
+    if (keep) keep();
     index->main.steps.shrink_to_fit();
     index->text = std::move(body);
     body.clear();

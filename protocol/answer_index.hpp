@@ -125,10 +125,11 @@ struct IndexedAnswer {
 /// parsed value gives it: the text is a document the value parser takes,
 /// with no member name repeated in an object, and it reads without error.
 /// The caller then reads the body the usual way, for its error or record.
-/// `beside`, when set, is given the text once it is known to be plain, on the
-/// thread that checks that while the record is read (a long text only): work
-/// that reads the text is done there at no cost in time.
-using TextWork = std::function<void(std::string_view)>;
+/// `beside`, when set, is given a long text on a thread of its own while the
+/// record is read and the text is checked, so that work that reads the text
+/// costs no time; what it gives back is called, to keep what it found, only
+/// where the answer is read from that text, before this returns.
+using TextWork = std::function<std::function<void()>(std::string_view)>;
 std::optional<IndexedAnswer> read_indexed_answer(std::string& body, bool index_steps, const TextWork& beside = {});
 
 /// What reading the parsed value of `plain` as an answer gives

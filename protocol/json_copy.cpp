@@ -1,12 +1,15 @@
 #include "protocol/json_copy.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <unordered_set>
 #include <vector>
 
 #include "platform/byte_blocks.hpp"
+#include "protocol/json_pieces.hpp"
 #include "protocol/json_reader.hpp"
 #include "protocol/json_scalar_writer.hpp"
 #include "protocol/json_writer.hpp"
@@ -17,6 +20,9 @@ namespace {
 
 constexpr bool is_digit(int c) noexcept { return c >= '0' && c <= '9'; }
 
+// From this many bytes on, a text's search for the key has a thread of its own.
+constexpr std::size_t kSearchBeside = std::size_t{1} << 20;
+
 // Objects up to this size find a repeated name by a linear scan.
 constexpr std::size_t linear_names = 16;
 
@@ -26,7 +32,8 @@ constexpr std::size_t linear_names = 16;
 // find a repeated one, and none once it has found one.
 class PlainCheck {
 public:
-    explicit PlainCheck(JsonReader& r) : r_(r) {}
+    /// `piece`: the check of a piece of a long array, which cuts no array of its own.
+    explicit PlainCheck(JsonReader& r, bool piece = false) : r_(r), piece_(piece) {}
 
     JsonResult<bool> one_value() {
         if (auto e = value(); !e) return std::unexpected(std::move(e.error()));
@@ -67,6 +74,20 @@ private:
     }
 
     JsonResult<void> array() {
+        if (!piece_ && worth_pieces(r_)) {
+            // Each piece has a check of its own, made on its thread for its reader.
+            std::array<std::unique_ptr<PlainCheck>, kMostPieces> checks;
+            const auto read = read_in_pieces(r_, [&checks](std::size_t piece, JsonReader& reader) {
+                if (!checks[piece]) checks[piece] = std::make_unique<PlainCheck>(reader, true);
+                return checks[piece]->value();
+            });
+            if (read) {
+                for (const std::size_t piece : read->pieces) {
+                    if (!repeated_ && checks[piece] && checks[piece]->repeated_) forget_names();
+                }
+                return {};
+            }
+        }
         return walk_array(r_, [this](JsonReader&) { return value(); });
     }
 
@@ -120,6 +141,7 @@ private:
     }
 
     JsonReader& r_;
+    bool piece_;
     std::string scratch_;
     std::vector<std::string_view> names_;
     // Names read with escapes, for as long as their object is open; each
@@ -596,12 +618,20 @@ MaskedCopy masked_copy(std::string_view bytes, bool pretty, const platform::Secr
     // two quotes between strings. Those written with escapes are read and
     // tried one by one, and so are those holding what hides the text up to a
     // terminator, which the search of the text may find in another string.
-    const bool text_clean =
-        mask.empty() || (mask.secret().find_first_of("\"\\") == std::string_view::npos && !mask.finds(bytes));
-    if (!text_clean) return MaskedCopy::masked;
+    // A long text's search and its form's check are two passes side by side.
+    if (!mask.empty() && mask.secret().find_first_of("\"\\") != std::string_view::npos) return MaskedCopy::masked;
+    std::future<bool> found;
+    if (!mask.empty()) {
+        if (bytes.size() >= kSearchBeside) {
+            found = std::async(std::launch::async, [&mask, bytes] { return mask.finds(bytes); });
+        } else if (mask.finds(bytes)) {
+            return MaskedCopy::masked;
+        }
+    }
     std::function<bool(std::string_view)> kept;
     if (!mask.empty()) kept = [&mask](std::string_view text) { return !mask.finds(text); };
     const WrittenForm form = written_form(bytes, kept);
+    if (found.valid() && found.get()) return MaskedCopy::masked;
     if (!form.escaped_kept) return MaskedCopy::masked;
     return form.written && !pretty ? MaskedCopy::as_it_stands : MaskedCopy::unmasked;
 }

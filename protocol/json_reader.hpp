@@ -53,6 +53,9 @@ public:
 
     std::string_view input() const noexcept { return input_; }
     std::size_t offset() const noexcept { return pos_; }
+    /// Stands at `offset` of the same input, at the same level of nesting: a
+    /// reader that another one, of the same text, has been read up to.
+    void move_to(std::size_t offset) noexcept { pos_ = offset; }
 
     /// Skips white space and returns the next byte without taking it, or -1 at the end.
     int peek_ws() noexcept {

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <type_traits>
 #include <vector>
@@ -49,7 +50,22 @@ public:
         (void)name;
         (void)offset;
     }
+    /// A sink for one piece of a long list of steps read side by side with
+    /// the others, each on a thread of its own (json_pieces.hpp); none: the
+    /// list is read in one piece. What a piece is given reaches this sink
+    /// through `take`, piece by piece in the list's order.
+    virtual std::unique_ptr<ListSink> piece() { return nullptr; }
+    /// Takes what a sink that `piece` made was given.
+    virtual void take(ListSink& piece) { (void)piece; }
 };
+
+namespace codec {
+/// Reads the long list of steps the reader stands at in pieces side by side
+/// where `sink` makes sinks for pieces, each step given to its piece's sink,
+/// and tells how many steps it holds. False where it was not read so, the
+/// reader and the sink as they were: the list is read the usual way.
+bool read_steps_in_pieces(JsonReader& r, ListSink& sink, std::size_t& count);
+}  // namespace codec
 
 namespace codec {
 
@@ -71,6 +87,12 @@ struct SunkList {
         r.skip_ws();
         sink->begin_list(Which, r.offset());
         std::size_t count = 0;
+        if constexpr (std::is_same_v<T, Step>) {
+            if (read_steps_in_pieces(r, *sink, count)) {
+                sink->end_list(Which, count);
+                return List{};
+            }
+        }
         auto read = read_list_from_text(r, expecting, [&](JsonReader& reader) -> JsonResult<void> {
             const std::size_t offset = reader.offset();
             auto item = Codec<T>::from_text(reader);

@@ -248,7 +248,8 @@ asio::awaitable<std::expected<std::uint8_t, CliError>> run(const Settings& setti
     protocol::TextWork beside;
     if (style.json) {
         beside = [&copy, &secret_mask, pretty = style.stdout_terminal](std::string_view body) {
-            copy = protocol::masked_copy(body, pretty, secret_mask);
+            const protocol::MaskedCopy found = protocol::masked_copy(body, pretty, secret_mask);
+            return std::function<void()>([&copy, found] { copy = found; });
         };
     }
     auto answer = co_await api::query_answer(*client, request, style.json ? api::KeepJson::yes : api::KeepJson::no,

@@ -1,0 +1,145 @@
+#include "protocol/json_pieces.hpp"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <future>
+#include <string_view>
+#include <thread>
+
+namespace tessarin::protocol {
+
+namespace {
+
+// An array is read alone for this long before it is cut, so that a short
+// one never starts a thread.
+constexpr std::size_t kAlone = std::size_t{256} << 10;
+// No piece is cut shorter.
+constexpr std::size_t kPiece = std::size_t{512} << 10;
+
+constexpr std::size_t kNowhere = static_cast<std::size_t>(-1);
+
+enum class Ending : unsigned char { reached, closed, failed };
+
+struct PieceRead {
+    Ending ending = Ending::failed;
+    std::size_t count = 0;
+    // Reached: which of the places it was given it stands at; closed: where the `]` stands.
+    std::size_t at = 0;
+};
+
+// Reads elements from the reader's place on, until it stands at the first
+// element of one of `places` (ascending; the first ones it passes without
+// standing there are skipped), at the closing bracket, or at a fault; or
+// until `stop` is set (a fault). `exact` false: any place past `places[0]`
+// will do.
+PieceRead read_piece(JsonReader& r, std::size_t piece, const std::vector<std::size_t>& places, std::size_t from,
+                     bool exact, const PieceElement& element, const std::atomic<bool>& stop) {
+    PieceRead read;
+    std::size_t next = from;
+    for (;;) {
+        if (stop.load(std::memory_order_relaxed) || !element(piece, r)) return read;
+        ++read.count;
+        const WalkStep step = walk_step(r, ']', json_array_texts);
+        if (step == WalkStep::closed) {
+            read.ending = Ending::closed;
+            read.at = r.offset();
+            return read;
+        }
+        if (step != WalkStep::more) return read;
+        const std::size_t offset = r.offset();
+        while (next < places.size() && offset > places[next] && exact) ++next;
+        if (next < places.size() && (offset == places[next] || (!exact && offset > places[next]))) {
+            read.ending = Ending::reached;
+            read.at = next;
+            return read;
+        }
+    }
+}
+
+// Places after `from` where an element of an array of objects may start,
+// about evenly apart: just after `},` and before `{`.
+std::vector<std::size_t> guess_places(std::string_view text, std::size_t from) {
+    const std::size_t rest = text.size() - from;
+    const std::size_t processors = std::max(1U, std::thread::hardware_concurrency());
+    const std::size_t pieces = std::min({kMostPieces, processors, rest / kPiece});
+    std::vector<std::size_t> places;
+    for (std::size_t i = 1; i < pieces; ++i) {
+        const std::size_t guess = from + i * (rest / pieces);
+        const std::size_t window = std::min(text.size(), guess + rest / pieces / 2);
+        const std::size_t found = text.substr(0, window).find("},{", guess);
+        if (found == std::string_view::npos) continue;
+        if (places.empty() || found + 2 > places.back()) places.push_back(found + 2);
+    }
+    return places;
+}
+
+}  // namespace
+
+bool worth_pieces(const JsonReader& r) noexcept { return r.input().size() - r.offset() >= kAlone + 2 * kPiece; }
+
+std::optional<PiecesRead> read_in_pieces(JsonReader& r, const PieceElement& element) {
+    JsonReader first = r;
+    if (first.peek_ws() != '[' || !first.enter()) return std::nullopt;
+    first.bump();
+    const int c = first.peek_ws();
+    if (c < 0) return std::nullopt;
+    PiecesRead read;
+    read.pieces.push_back(0);
+    if (c == ']') {
+        r.move_to(first.offset() + 1);
+        return read;
+    }
+    std::atomic<bool> stop{false};
+    // Alone, until it is long enough to cut.
+    const std::vector<std::size_t> alone{first.offset() + kAlone};
+    const PieceRead head = read_piece(first, 0, alone, 0, false, element, stop);
+    read.count = head.count;
+    if (head.ending == Ending::failed) return std::nullopt;
+    std::size_t close = head.at;
+    if (head.ending == Ending::reached) {
+        const std::vector<std::size_t> places = guess_places(first.input(), first.offset());
+        std::vector<std::future<PieceRead>> pieces;
+        pieces.reserve(places.size());
+        // Whatever happens here, no piece goes on once it is told.
+        struct Stop {
+            std::atomic<bool>& stop;
+            ~Stop() { stop.store(true, std::memory_order_relaxed); }
+        } told{stop};
+        // Each piece reads from a copy made before any of them starts, at the
+        // elements' level of nesting.
+        const JsonReader base = first;
+        for (std::size_t i = 0; i < places.size(); ++i) {
+            pieces.push_back(std::async(std::launch::async, [&, i] {
+                JsonReader reader = base;
+                reader.move_to(places[i]);
+                return read_piece(reader, i + 1, places, i + 1, true, element, stop);
+            }));
+        }
+        PieceRead own = read_piece(first, 0, places, 0, true, element, stop);
+        read.count += own.count;
+        // Piece i + 1 starts at places[i]; each counts where the one read before stands there.
+        std::vector<PieceRead> done(places.size());
+        std::vector<bool> got(places.size(), false);
+        auto result = [&](std::size_t i) -> const PieceRead& {
+            if (!got[i]) {
+                done[i] = pieces[i].get();
+                got[i] = true;
+            }
+            return done[i];
+        };
+        const PieceRead* last = &own;
+        while (last->ending == Ending::reached) {
+            const std::size_t i = last->at;
+            read.pieces.push_back(i + 1);
+            last = &result(i);
+            read.count += last->count;
+        }
+        if (last->ending == Ending::failed) return std::nullopt;
+        close = last->at;
+    }
+    r.move_to(close + 1);
+    return read;
+}
+
+}  // namespace tessarin::protocol

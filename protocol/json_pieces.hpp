@@ -1,0 +1,49 @@
+#pragma once
+
+// A long array read in pieces side by side. Where the array goes on for long
+// enough, the rest of it is cut at places that look like the start of an
+// element, and each piece is read on a thread of its own. Where a piece
+// starts is only a guess: a piece counts only where the one before it ended
+// just there, after a comma, so that every piece read is one the reading
+// from the start would have read too. Anything else (a guess inside a
+// string, an error, an array that ends before a guess) makes the whole read
+// fail, and the caller reads the array the usual way, for its error or its
+// elements.
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "protocol/json_reader.hpp"
+
+namespace tessarin::protocol {
+
+/// An array is cut into at most this many pieces.
+inline constexpr std::size_t kMostPieces = 8;
+
+/// Reads one element for piece `piece` (0 is the caller's own, from the
+/// array's start), the reader standing at it; each piece is read on one
+/// thread, in order. An error ends the read.
+using PieceElement = std::function<JsonResult<void>(std::size_t piece, JsonReader& reader)>;
+
+/// Whether the text from the reader's place on is long enough for
+/// `read_in_pieces` to be worth a try.
+bool worth_pieces(const JsonReader& r) noexcept;
+
+/// What `read_in_pieces` read: the array's elements, and the pieces whose
+/// elements they are, in order (0 first). Only those pieces count; what any
+/// other was given is to be dropped.
+struct PiecesRead {
+    std::size_t count = 0;
+    std::vector<std::size_t> pieces;
+};
+
+/// Reads the array the reader stands at (white space before it skipped) as
+/// `walk_array` reads it, with `element` for each element; a long one in
+/// pieces side by side. On success the reader stands after the `]`. None,
+/// with the reader where it was, on any failure: what the pieces were given
+/// is then to be dropped.
+std::optional<PiecesRead> read_in_pieces(JsonReader& r, const PieceElement& element);
+
+}  // namespace tessarin::protocol
