@@ -287,9 +287,9 @@ JsonResult<void> finish_object(T& out, const Seen<T>& seen) {
         if (seen[i]) continue;
         if (presence_of<T>[i] == Presence::required) return std::unexpected(missing_field_error(names_of<T>[i]));
     }
-    for (std::size_t i = 0; i < field_count<T>; ++i) {
-        if (!seen[i]) apply_default(i, out);
-    }
+    // Only the fields that have a default are visited.
+    [&]<std::size_t... I>(std::index_sequence<I...>) { ((seen[I] ? void() : apply_default_at<T, I>(out)), ...); }
+    (std::make_index_sequence<field_count<T>>{});
     return {};
 }
 
@@ -404,9 +404,15 @@ template <Record T>
 JsonResult<T> read_record_from_text(JsonReader& r) {
     using namespace detail;
     constexpr std::size_t n = field_count<T>;
+    // The record is read in place in the result, which every path returns,
+    // so that it is never moved out of a local: a step is some hundreds of bytes.
+    JsonResult<T> result{std::in_place};
+    T& out = *result;
     const int first = r.peek_ws();
-    if (first != '{' && first != '[') return std::unexpected(r.invalid_type(expecting_struct<T>()));
-    T out{};
+    if (first != '{' && first != '[') {
+        result = std::unexpected(r.invalid_type(expecting_struct<T>()));
+        return result;
+    }
     if (first == '{') {
         Seen<T> seen;
         std::string scratch;
@@ -421,9 +427,12 @@ JsonResult<T> read_record_from_text(JsonReader& r) {
             seen.set(idx);
             return read_field_at(idx, out, reader);
         });
-        if (!walked) return std::unexpected(std::move(walked.error()));
-        if (auto e = finish_object(out, seen); !e) return std::unexpected(r.fix_position(std::move(e.error())));
-        return out;
+        if (!walked) {
+            result = std::unexpected(std::move(walked.error()));
+        } else if (auto e = finish_object(out, seen); !e) {
+            result = std::unexpected(r.fix_position(std::move(e.error())));
+        }
+        return result;
     }
     // The array form: the fields in order, the missing ones at the end
     // defaulted; past the last field only the bracket may follow.
@@ -431,11 +440,17 @@ JsonResult<T> read_record_from_text(JsonReader& r) {
     auto walked = walk_array(
         r, [&](JsonReader& reader) { return read_field_at(i++, out, reader); }, json_array_texts, n,
         record_array_end_texts);
-    if (!walked) return std::unexpected(std::move(walked.error()));
-    for (; i < n; ++i) {
-        if (auto e = element_missing(i, out); !e) return std::unexpected(r.fix_position(std::move(e.error())));
+    if (!walked) {
+        result = std::unexpected(std::move(walked.error()));
+        return result;
     }
-    return out;
+    for (; i < n; ++i) {
+        if (auto e = element_missing(i, out); !e) {
+            result = std::unexpected(r.fix_position(std::move(e.error())));
+            return result;
+        }
+    }
+    return result;
 }
 
 template <Record T>
