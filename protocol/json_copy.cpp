@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <future>
+#include <system_error>
 #include <memory>
 #include <unordered_set>
 #include <vector>
@@ -623,7 +624,13 @@ MaskedCopy masked_copy(std::string_view bytes, bool pretty, const platform::Secr
     std::future<bool> found;
     if (!mask.empty()) {
         if (bytes.size() >= kSearchBeside) {
-            found = std::async(std::launch::async, [&mask, bytes] { return mask.finds(bytes); });
+            // Where no thread is to be had, the search runs when its result is asked for.
+            auto search = [&mask, bytes] { return mask.finds(bytes); };
+            try {
+                found = std::async(std::launch::async, search);
+            } catch (const std::system_error&) {
+                found = std::async(std::launch::deferred, search);
+            }
         } else if (mask.finds(bytes)) {
             return MaskedCopy::masked;
         }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <future>
 #include <string_view>
+#include <system_error>
 #include <thread>
 
 namespace tessarin::protocol {
@@ -109,12 +110,17 @@ std::optional<PiecesRead> read_in_pieces(JsonReader& r, const PieceElement& elem
         // Each piece reads from a copy made before any of them starts, at the
         // elements' level of nesting.
         const JsonReader base = first;
-        for (std::size_t i = 0; i < places.size(); ++i) {
-            pieces.push_back(std::async(std::launch::async, [&, i] {
-                JsonReader reader = base;
-                reader.move_to(places[i]);
-                return read_piece(reader, i + 1, places, i + 1, true, element, stop);
-            }));
+        try {
+            for (std::size_t i = 0; i < places.size(); ++i) {
+                pieces.push_back(std::async(std::launch::async, [&, i] {
+                    JsonReader reader = base;
+                    reader.move_to(places[i]);
+                    return read_piece(reader, i + 1, places, i + 1, true, element, stop);
+                }));
+            }
+        } catch (const std::system_error&) {
+            // No thread to be had: the array is read the usual way.
+            return std::nullopt;
         }
         PieceRead own = read_piece(first, 0, places, 0, true, element, stop);
         read.count += own.count;
