@@ -193,12 +193,12 @@ namespace codec {
 
 bool read_steps_in_pieces(JsonReader& r, ListSink& sink, std::size_t& count) {
     if (!worth_pieces(r)) return false;
+    // The other pieces' sinks are made on their threads as they start.
     std::array<std::unique_ptr<ListSink>, kMostPieces> sinks;
-    for (auto& piece : sinks) {
-        piece = sink.piece();
-        if (!piece) return false;
-    }
-    const auto read = read_in_pieces(r, [&sinks](std::size_t piece, JsonReader& reader) -> JsonResult<void> {
+    sinks[0] = sink.piece();
+    if (!sinks[0]) return false;
+    const auto read = read_in_pieces(r, [&sinks, &sink](std::size_t piece, JsonReader& reader) -> JsonResult<void> {
+        if (!sinks[piece]) sinks[piece] = sink.piece();
         ListSink* own = sinks[piece].get();
         reader.list_sink = own;
         const std::size_t offset = reader.offset();
@@ -208,7 +208,7 @@ bool read_steps_in_pieces(JsonReader& r, ListSink& sink, std::size_t& count) {
         return {};
     });
     if (!read) return false;
-    for (const std::size_t piece : read->pieces) sink.take(*sinks[piece]);
+    for (const std::size_t piece : read->pieces()) sink.take(*sinks[piece]);
     count = read->count;
     return true;
 }

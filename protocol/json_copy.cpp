@@ -7,6 +7,7 @@
 #include <system_error>
 #include <memory>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "platform/byte_blocks.hpp"
@@ -34,7 +35,7 @@ constexpr std::size_t linear_names = 16;
 class PlainCheck {
 public:
     /// `piece`: the check of a piece of a long array, which cuts no array of its own.
-    explicit PlainCheck(JsonReader& r, bool piece = false) : r_(r), piece_(piece) {}
+    explicit PlainCheck(JsonReader& r, bool piece = false) : r_(&r), piece_(piece) {}
 
     JsonResult<bool> one_value() {
         if (auto e = value(); !e) return std::unexpected(std::move(e.error()));
@@ -49,55 +50,69 @@ private:
     }
 
     JsonResult<void> value() {
-        const int c = r_.peek_ws();
+        const int c = r_->peek_ws();
         switch (c) {
             case '"':
-                return done(r_.read_string(scratch_));
+                return done(r_->read_string(scratch_));
             case '{':
                 return object();
             case '[':
                 return array();
             case 't':
-                r_.bump();
-                return r_.read_ident("rue");
+                r_->bump();
+                return r_->read_ident("rue");
             case 'f':
-                r_.bump();
-                return r_.read_ident("alse");
+                r_->bump();
+                return r_->read_ident("alse");
             case 'n':
-                r_.bump();
-                return r_.read_ident("ull");
+                r_->bump();
+                return r_->read_ident("ull");
             case -1:
-                return std::unexpected(r_.peek_error("EOF while parsing a value"));
+                return std::unexpected(r_->peek_error("EOF while parsing a value"));
             default:
-                if (c == '-' || is_digit(c)) return done(r_.read_number());
-                return std::unexpected(r_.peek_error("expected value"));
+                if (c == '-' || is_digit(c)) return done(r_->read_number());
+                return std::unexpected(r_->peek_error("expected value"));
         }
     }
 
     JsonResult<void> array() {
-        if (!piece_ && worth_pieces(r_)) {
-            // Each piece has a check of its own, made on its thread for its reader.
+        if (!piece_ && worth_pieces(*r_)) {
+            // The caller's own piece is checked by this check, with the names
+            // of the objects around the array; each other piece has a check of
+            // its own, made on its thread for its reader. No piece cuts again.
             std::array<std::unique_ptr<PlainCheck>, kMostPieces> checks;
-            const auto read = read_in_pieces(r_, [&checks](std::size_t piece, JsonReader& reader) {
+            const auto read = read_in_pieces(*r_, [this, &checks](std::size_t piece, JsonReader& reader) {
+                if (piece == 0) {
+                    struct Own {
+                        PlainCheck& check;
+                        JsonReader* reader;
+                        ~Own() {
+                            check.r_ = reader;
+                            check.piece_ = false;
+                        }
+                    } own{*this, std::exchange(r_, &reader)};
+                    piece_ = true;
+                    return value();
+                }
                 if (!checks[piece]) checks[piece] = std::make_unique<PlainCheck>(reader, true);
                 return checks[piece]->value();
             });
             if (read) {
-                for (const std::size_t piece : read->pieces) {
+                for (const std::size_t piece : read->pieces()) {
                     if (!repeated_ && checks[piece] && checks[piece]->repeated_) forget_names();
                 }
                 return {};
             }
         }
-        return walk_array(r_, [this](JsonReader&) { return value(); });
+        return walk_array(*r_, [this](JsonReader&) { return value(); });
     }
 
     JsonResult<void> object() {
         const std::size_t start = names_.size();
         const std::size_t decoded = decoded_.size();
-        auto walked = walk_object(r_, scratch_, [&](std::string_view name, JsonReader&) -> JsonResult<void> {
+        auto walked = walk_object(*r_, scratch_, [&](std::string_view name, JsonReader&) -> JsonResult<void> {
             if (!repeated_ && !fresh(start, name)) forget_names();
-            if (auto e = r_.read_colon(); !e) return e;
+            if (auto e = r_->read_colon(); !e) return e;
             return value();
         });
         if (!walked) return walked;
@@ -120,7 +135,7 @@ private:
     // escapes; false when a small object has it already. A larger one is
     // sorted once it closes, so its names cost two words each.
     bool fresh(std::size_t start, std::string_view name) {
-        const std::string_view input = r_.input();
+        const std::string_view input = r_->input();
         if (name.data() < input.data() || name.data() >= input.data() + input.size()) {
             name = *decoded_.emplace_back(std::make_unique<std::string>(name));
         }
@@ -141,7 +156,7 @@ private:
         return std::adjacent_find(first, names_.end()) == names_.end();
     }
 
-    JsonReader& r_;
+    JsonReader* r_;
     bool piece_;
     std::string scratch_;
     std::vector<std::string_view> names_;

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 namespace tessarin::protocol {
 
@@ -34,7 +35,7 @@ struct PieceRead {
 // standing there are skipped), at the closing bracket, or at a fault; or
 // until `stop` is set (a fault). `exact` false: any place past `places[0]`
 // will do.
-PieceRead read_piece(JsonReader& r, std::size_t piece, const std::vector<std::size_t>& places, std::size_t from,
+PieceRead read_piece(JsonReader& r, std::size_t piece, std::span<const std::size_t> places, std::size_t from,
                      bool exact, const PieceElement& element, const std::atomic<bool>& stop) {
     PieceRead read;
     std::size_t next = from;
@@ -77,7 +78,17 @@ std::vector<std::size_t> guess_places(std::string_view text, std::size_t from) {
 
 }  // namespace
 
-bool worth_pieces(const JsonReader& r) noexcept { return r.input().size() - r.offset() >= kAlone + 2 * kPiece; }
+bool worth_pieces(const JsonReader& r) noexcept {
+    // Only an array of objects is ever cut: a short text, or an array of
+    // anything else, costs nothing more than the usual read.
+    const std::string_view text = r.input();
+    std::size_t at = r.offset();
+    if (text.size() - at < kAlone + 2 * kPiece || text[at] != '[') return false;
+    do {
+        ++at;
+    } while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r'));
+    return at < text.size() && text[at] == '{';
+}
 
 std::optional<PiecesRead> read_in_pieces(JsonReader& r, const PieceElement& element) {
     JsonReader first = r;
@@ -86,14 +97,14 @@ std::optional<PiecesRead> read_in_pieces(JsonReader& r, const PieceElement& elem
     const int c = first.peek_ws();
     if (c < 0) return std::nullopt;
     PiecesRead read;
-    read.pieces.push_back(0);
+    read.order[read.read++] = 0;
     if (c == ']') {
         r.move_to(first.offset() + 1);
         return read;
     }
     std::atomic<bool> stop{false};
     // Alone, until it is long enough to cut.
-    const std::vector<std::size_t> alone{first.offset() + kAlone};
+    const std::size_t alone[] = {first.offset() + kAlone};
     const PieceRead head = read_piece(first, 0, alone, 0, false, element, stop);
     read.count = head.count;
     if (head.ending == Ending::failed) return std::nullopt;
@@ -137,7 +148,7 @@ std::optional<PiecesRead> read_in_pieces(JsonReader& r, const PieceElement& elem
         const PieceRead* last = &own;
         while (last->ending == Ending::reached) {
             const std::size_t i = last->at;
-            read.pieces.push_back(i + 1);
+            read.order[read.read++] = i + 1;
             last = &result(i);
             read.count += last->count;
         }

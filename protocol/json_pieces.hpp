@@ -10,10 +10,11 @@
 // fail, and the caller reads the array the usual way, for its error or its
 // elements.
 
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <optional>
-#include <vector>
+#include <span>
 
 #include "protocol/json_reader.hpp"
 
@@ -27,8 +28,8 @@ inline constexpr std::size_t kMostPieces = 8;
 /// thread, in order. An error ends the read.
 using PieceElement = std::function<JsonResult<void>(std::size_t piece, JsonReader& reader)>;
 
-/// Whether the text from the reader's place on is long enough for
-/// `read_in_pieces` to be worth a try.
+/// Whether `read_in_pieces` is worth a try for the array the reader stands
+/// at: the text from there on is long and the array's first element an object.
 bool worth_pieces(const JsonReader& r) noexcept;
 
 /// What `read_in_pieces` read: the array's elements, and the pieces whose
@@ -36,7 +37,10 @@ bool worth_pieces(const JsonReader& r) noexcept;
 /// other was given is to be dropped.
 struct PiecesRead {
     std::size_t count = 0;
-    std::vector<std::size_t> pieces;
+    std::array<std::size_t, kMostPieces> order{};
+    std::size_t read = 0;
+
+    std::span<const std::size_t> pieces() const noexcept { return std::span(order).first(read); }
 };
 
 /// Reads the array the reader stands at (white space before it skipped) as

@@ -53,7 +53,8 @@ public:
     /// A sink for one piece of a long list of steps read side by side with
     /// the others, each on a thread of its own (json_pieces.hpp); none: the
     /// list is read in one piece. What a piece is given reaches this sink
-    /// through `take`, piece by piece in the list's order.
+    /// through `take`, piece by piece in the list's order. Called on the
+    /// pieces' threads, side by side: it reads what the sink holds, no more.
     virtual std::unique_ptr<ListSink> piece() { return nullptr; }
     /// Takes what a sink that `piece` made was given.
     virtual void take(ListSink& piece) { (void)piece; }

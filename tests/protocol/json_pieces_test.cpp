@@ -67,8 +67,8 @@ Reading read_cut(std::string_view text) {
         return reading;
     }
     reading.read = true;
-    reading.pieces = read->pieces.size();
-    for (const std::size_t piece : read->pieces) {
+    reading.pieces = read->pieces().size();
+    for (const std::size_t piece : read->pieces()) {
         reading.elements.insert(reading.elements.end(), elements[piece].begin(), elements[piece].end());
     }
     EXPECT_EQ(read->count, reading.elements.size());
