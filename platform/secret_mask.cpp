@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -237,47 +238,57 @@ constexpr std::array<std::uint64_t, 256> kFollowerBit = [] {
 }();
 
 /// What the vector scan looks up, tables of 16 bytes indexed by a byte's
-/// low half, twice over for the two halves of a vector: for each place a
-/// byte holds in the secret (its first, second, … time there) the byte
-/// after it and the one after that, a table per row of 16 bytes (high
-/// halves 2 to 7, where printable ASCII lies).
-constexpr std::size_t kWideRows = 6;
-constexpr std::size_t kWideTimes = 4;
+/// low half, twice over for the two halves of a vector. Each place of the
+/// secret that has a byte after it takes a slot of its byte's low half: in
+/// the slot, its byte, the byte after it and the one after that (0 for
+/// none). Places whose three bytes are alike share a slot; a low half's
+/// unused slots hold 0.
+constexpr std::size_t kWideSlots = 16;
+/// Up to this many slots the scan is compiled for their number, its lookups
+/// unrolled; a secret that needs more loops over its slots.
+constexpr std::size_t kUnrolledSlots = 8;
 
 struct WideTables {
     using Table = std::array<std::uint8_t, 32>;
     /// For each low half: a bit per high half (0 to 7) whose byte may start an occurrence.
     alignas(32) Table starts{};
-    alignas(32) std::array<std::array<Table, kWideRows>, kWideTimes> next{};
-    alignas(32) std::array<std::array<Table, kWideRows>, kWideTimes> after{};
-    std::size_t times = 0;
+    alignas(32) std::array<Table, kWideSlots> first{};
+    alignas(32) std::array<Table, kWideSlots> next{};
+    alignas(32) std::array<Table, kWideSlots> after{};
+    /// The most slots that a low half has.
+    std::size_t slots = 0;
 };
 
 /// The tables for `secret`, or none when the vector scan cannot stand in for
 /// the byte-by-byte one: a secret with a byte outside printable ASCII (a
 /// space included, which lets an occurrence start anywhere), of fewer than
-/// three bytes, or with a byte that stands in it more often than there are
-/// tables.
+/// three bytes, or with more places to a low half than there are slots.
 std::optional<WideTables> wide_tables(std::string_view secret) {
     if (secret.size() < 3) return std::nullopt;
     auto wide = std::make_optional<WideTables>();
-    std::array<std::uint8_t, 128> seen{};
-    const auto put = [](WideTables::Table& table, unsigned char c, char value) {
-        table[c & 15] = table[16 + (c & 15)] = static_cast<std::uint8_t>(value);
+    const auto put = [](WideTables::Table& table, unsigned char c, unsigned char value) {
+        table[c & 15] = table[16 + (c & 15)] = value;
     };
-    for (std::size_t i = 0; i < secret.size(); ++i) {
-        const auto c = static_cast<unsigned char>(secret[i]);
+    for (const char byte : secret) {
+        const auto c = static_cast<unsigned char>(byte);
         if (!(c > 0x20 && c < 0x7F)) return std::nullopt;
-        const std::size_t time = seen[c]++;
-        if (time == kWideTimes) return std::nullopt;
-        wide->times = std::max(wide->times, time + 1);
         wide->starts[c & 15] = wide->starts[16 + (c & 15)] |= static_cast<std::uint8_t>(1U << (c >> 4));
-        // No byte after the last two: 0, which no byte that shows is.
-        if (i + 1 < secret.size()) put(wide->next[time][(c >> 4) - 2], c, secret[i + 1]);
-        if (i + 2 < secret.size()) put(wide->after[time][(c >> 4) - 2], c, secret[i + 2]);
     }
     for (const unsigned char c : {'%', '&'})
         wide->starts[c & 15] = wide->starts[16 + (c & 15)] |= static_cast<std::uint8_t>(1U << (c >> 4));
+    std::array<std::size_t, 16> taken{};
+    for (std::size_t i = 0; i + 1 < secret.size(); ++i) {
+        const std::string_view three = secret.substr(i, 3);
+        if (secret.substr(0, i + three.size() - 1).find(three) != std::string_view::npos) continue;
+        const auto c = static_cast<unsigned char>(three[0]);
+        const std::size_t slot = taken[c & 15]++;
+        if (slot == kWideSlots) return std::nullopt;
+        wide->slots = std::max(wide->slots, slot + 1);
+        put(wide->first[slot], c, c);
+        put(wide->next[slot], c, static_cast<unsigned char>(three[1]));
+        // No byte after the last two: 0, which no byte that shows is.
+        if (three.size() == 3) put(wide->after[slot], c, static_cast<unsigned char>(three[2]));
+    }
     return wide;
 }
 
@@ -292,29 +303,32 @@ TESSARIN_WIDE __m256i wide_load(const unsigned char* bytes) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
 }
 
-/// A bit for each byte that does not show, escapes or encodes another: all
+/// The lanes of what may encode a character: a percent sign or an ampersand.
+TESSARIN_WIDE __m256i wide_encoding(__m256i v) {
+    return _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('%')), _mm256_cmpeq_epi8(v, _mm256_set1_epi8('&')));
+}
+
+/// The lanes of the bytes that do not show, escape or encode another: all
 /// but printable ASCII, a backslash, a percent sign and an ampersand.
-TESSARIN_WIDE std::uint32_t wide_hidden(__m256i v) {
-    const __m256i printable =
-        _mm256_and_si256(_mm256_cmpgt_epi8(v, _mm256_set1_epi8(0x20)), _mm256_cmpgt_epi8(_mm256_set1_epi8(0x7F), v));
-    const __m256i escapes = _mm256_or_si256(
-        _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\\')),
-        _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('%')), _mm256_cmpeq_epi8(v, _mm256_set1_epi8('&'))));
-    return ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_andnot_si256(escapes, printable)));
+TESSARIN_WIDE __m256i wide_hidden(__m256i v) {
+    // Printable ASCII, 0x21 to 0x7E, moved to -128 to -35 as signed bytes, and all else above.
+    const __m256i unprintable =
+        _mm256_cmpgt_epi8(_mm256_add_epi8(v, _mm256_set1_epi8(0x5F)), _mm256_set1_epi8(static_cast<char>(-35)));
+    return _mm256_or_si256(_mm256_or_si256(unprintable, _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\\'))),
+                           wide_encoding(v));
 }
 
-TESSARIN_WIDE std::uint32_t wide_equal(__m256i a, __m256i b) {
-    return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, b)));
-}
-
-/// The bytes that `tables` give for the bytes whose low halves are `low`,
-/// each from the row that `in_row` marks for it; 0 for bytes in no row.
-TESSARIN_WIDE __m256i wide_lookup(const std::array<WideTables::Table, kWideRows>& tables,
-                                  const __m256i (&in_row)[kWideRows], __m256i low) {
-    __m256i found = _mm256_setzero_si256();
-    for (std::size_t row = 0; row < kWideRows; ++row)
-        found = _mm256_or_si256(found, _mm256_and_si256(in_row[row], _mm256_shuffle_epi8(wide_load(tables[row]), low)));
-    return found;
+/// The lanes of the bytes of `x` that may start an occurrence: a byte of the
+/// secret, or what may encode one.
+TESSARIN_WIDE __m256i wide_starting(const WideTables& wide, __m256i x) {
+    const __m256i low_half = _mm256_set1_epi8(0x0F);
+    // 1 << the high half, for the high halves 0 to 7; none for 8 to 15.
+    const __m256i row_bit = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 4, 8, 16, 32,
+                                             64, -128, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m256i bits =
+        _mm256_and_si256(_mm256_shuffle_epi8(wide_load(wide.starts), _mm256_and_si256(x, low_half)),
+                         _mm256_shuffle_epi8(row_bit, _mm256_and_si256(_mm256_srli_epi16(x, 4), low_half)));
+    return _mm256_xor_si256(_mm256_cmpeq_epi8(bits, _mm256_setzero_si256()), _mm256_set1_epi8(-1));
 }
 
 /// Moves `at` to the first place from it on, of those with 64 bytes from
@@ -326,65 +340,73 @@ TESSARIN_WIDE __m256i wide_lookup(const std::array<WideTables::Table, kWideRows>
 /// by its successor and then, at once or after one byte that shows, the
 /// byte after that or one of those: for a run needs its third character
 /// there, and only two characters in may one that shows stand between.
-/// These are all the places that the byte-by-byte scan takes and that may
-/// start one, and fewer of those that do not.
-__attribute__((target("avx2"))) bool wide_next_start(const WideTables& wide, const unsigned char* bytes,
-                                                     std::size_t& at, std::size_t size) {
-    const __m256i low_half = _mm256_set1_epi8(0x0F);
-    // 1 << the high half, for the high halves 0 to 7; none for 8 to 15.
-    const __m256i row_bit = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 4, 8, 16, 32,
-                                             64, -128, 0, 0, 0, 0, 0, 0, 0, 0);
-    const __m256i space = _mm256_set1_epi8(' ');
-    for (; at + 64 <= size; at += 32) {
-        const __m256i x = wide_load(bytes + at);
-        const __m256i low = _mm256_and_si256(x, low_half);
-        const __m256i high = _mm256_and_si256(_mm256_srli_epi16(x, 4), low_half);
-        const std::uint32_t starting = ~wide_equal(
-            _mm256_and_si256(_mm256_shuffle_epi8(wide_load(wide.starts), low), _mm256_shuffle_epi8(row_bit, high)),
-            _mm256_setzero_si256());
-        if (starting == 0) continue;
-        // The bytes after each place, as bits: what does not show and spaces.
-        const __m256i more = wide_load(bytes + at + 32);
-        const std::uint64_t hidden = wide_hidden(x) | std::uint64_t{wide_hidden(more)} << 32;
-        const std::uint64_t spaces = wide_equal(x, space) | std::uint64_t{wide_equal(more, space)} << 32;
-        const auto y_hidden = static_cast<std::uint32_t>(hidden >> 1);
-        const auto z_hidden = static_cast<std::uint32_t>(hidden >> 2);
-        const auto w_hidden = static_cast<std::uint32_t>(hidden >> 3);
-        const auto y_space = static_cast<std::uint32_t>(spaces >> 1);
-        // What may encode a character starts whatever follows it; what does
-        // not show after a byte that starts leaves it to the bytes after.
-        std::uint32_t may = wide_equal(x, _mm256_set1_epi8('%')) | wide_equal(x, _mm256_set1_epi8('&')) |
-                            (y_hidden & ~y_space) | (y_space & z_hidden);
-        const __m256i y = wide_load(bytes + at + 1);
-        const __m256i z = wide_load(bytes + at + 2);
-        __m256i in_row[kWideRows];
-        for (std::size_t row = 0; row < kWideRows; ++row)
-            in_row[row] = _mm256_cmpeq_epi8(high, _mm256_set1_epi8(static_cast<char>(row + 2)));
-        std::uint32_t follows[kWideTimes] = {};
-        std::uint32_t followed = 0;
-        for (std::size_t time = 0; time < wide.times; ++time) {
-            const __m256i next = wide_lookup(wide.next[time], in_row, low);
-            follows[time] = wide_equal(y, next);
-            followed |= follows[time];
-            may |= y_space & wide_equal(z, next);
+/// What may encode a character starts whatever follows it. These are all
+/// the places that the byte-by-byte scan takes and that may start one, and
+/// fewer of those that do not. `kSlots` is the tables' number of slots, or
+/// 0 for a number known only at run time.
+///
+/// Both tests take the byte after each place, or the one after that where
+/// the byte after is a space: most blocks hold no place whose two bytes are
+/// a pair of the secret, no byte that may encode and none after a place that
+/// does not show, and are passed over before the third bytes are read.
+template <std::size_t kSlots>
+__attribute__((target("avx2"))) bool wide_scan(const WideTables& wide, const unsigned char* bytes, std::size_t& at,
+                                               std::size_t size) {
+    constexpr std::size_t kMost = kSlots == 0 ? kWideSlots : kSlots;
+    const std::size_t slots = kSlots == 0 ? wide.slots : kSlots;
+    // Kept here, not through `at`, whose writes the compiler cannot tell from the tables'.
+    std::size_t from = at;
+    for (; from + 64 <= size; from += 32) {
+        const unsigned char* block = bytes + from;
+        const __m256i x = wide_load(block);
+        const __m256i y = wide_load(block + 1);
+        const __m256i z = wide_load(block + 2);
+        const __m256i y_space = _mm256_cmpeq_epi8(y, _mm256_set1_epi8(' '));
+        const __m256i shown = _mm256_blendv_epi8(y, z, y_space);
+        const __m256i loose = _mm256_or_si256(wide_encoding(x), wide_hidden(shown));
+        // A byte past ASCII indexes no slot and is in none: the shuffle gives 0.
+        __m256i pairs[kMost];
+        __m256i any = loose;
+#pragma GCC unroll 8
+        for (std::size_t slot = 0; slot < slots; ++slot) {
+            pairs[slot] =
+                _mm256_and_si256(_mm256_cmpeq_epi8(x, _mm256_shuffle_epi8(wide_load(wide.first[slot]), x)),
+                                 _mm256_cmpeq_epi8(shown, _mm256_shuffle_epi8(wide_load(wide.next[slot]), x)));
+            any = _mm256_or_si256(any, pairs[slot]);
         }
-        // Only a byte followed by its successor needs the byte after that.
-        if ((followed & starting) != 0) {
-            const __m256i w = wide_load(bytes + at + 3);
-            for (std::size_t time = 0; time < wide.times; ++time) {
-                const __m256i after = wide_lookup(wide.after[time], in_row, low);
-                // The last two bytes of the secret are followed by none: 0.
-                const std::uint32_t third = wide_equal(after, _mm256_setzero_si256()) | wide_equal(z, after) |
-                                            wide_equal(w, after) | z_hidden | w_hidden;
-                may |= follows[time] & third;
-            }
+        if (_mm256_testz_si256(any, any) != 0) continue;
+        // A pair needs its third byte at once or after one byte, unless a
+        // space stands between its first two or what does not show after them.
+        const __m256i w = wide_load(block + 3);
+        const __m256i past = _mm256_or_si256(y_space, _mm256_or_si256(wide_hidden(z), wide_hidden(w)));
+        __m256i may = loose;
+#pragma GCC unroll 8
+        for (std::size_t slot = 0; slot < slots; ++slot) {
+            const __m256i after = _mm256_shuffle_epi8(wide_load(wide.after[slot]), x);
+            const __m256i third =
+                _mm256_or_si256(_mm256_or_si256(past, _mm256_cmpeq_epi8(after, _mm256_setzero_si256())),
+                                _mm256_or_si256(_mm256_cmpeq_epi8(z, after), _mm256_cmpeq_epi8(w, after)));
+            may = _mm256_or_si256(may, _mm256_and_si256(pairs[slot], third));
         }
-        if (const std::uint32_t found = starting & may; found != 0) {
-            at += static_cast<std::size_t>(__builtin_ctz(found));
+        const auto found =
+            static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(wide_starting(wide, x), may)));
+        if (found != 0) {
+            at = from + static_cast<std::size_t>(__builtin_ctz(found));
             return true;
         }
     }
+    at = from;
     return false;
+}
+
+template <std::size_t... kSlots>
+constexpr auto wide_scans(std::index_sequence<kSlots...>) {
+    return std::array{&wide_scan<kSlots>...};
+}
+
+bool wide_next_start(const WideTables& wide, const unsigned char* bytes, std::size_t& at, std::size_t size) {
+    static constexpr auto scans = wide_scans(std::make_index_sequence<kUnrolledSlots + 1>());
+    return scans[wide.slots <= kUnrolledSlots ? wide.slots : 0](wide, bytes, at, size);
 }
 
 #undef TESSARIN_WIDE

@@ -401,6 +401,61 @@ TEST(SecretMask, ALongTextIsMaskedAsTheSearchOfOneByteAtATimeMasksIt) {
     }
 }
 
+TEST(SecretMask, AKeyWithManyPlacesToALowHalfIsMaskedAsTheSearchOfOneByteAtATimeMasksIt) {
+    // The wide pass finds a byte's places in the key by the byte's low half:
+    // keys with more places to one low half ("0", "@", "P", "`" and "p" share
+    // theirs) than the pass unrolls, and than it holds at all.
+    const std::string_view keys[] = {"0a@bPc`dpe0f@gPh`ipj0kPl_live_tsk_xyz",
+                                     "tsk_live_0a@bPc`dpe0f@gPh`ipj0kPl@m`npo0q@rPs`tpu0v@wPx`ypz"};
+    std::mt19937 random(20261219);
+    for (const std::string_view key : keys) {
+        SCOPED_TRACE(key);
+        const SecretMask mask(key);
+        for (int round = 0; round < 60; ++round) {
+            std::string text;
+            while (text.size() < 2000) text += adversarial_text(random, key);
+            EXPECT_EQ(mask(text), mask_secret(text, key)) << text;
+        }
+    }
+}
+
+TEST(SecretMask, InALongTextAnOccurrenceWithFewCluesIsMaskedAtEveryPlaceOfABlock) {
+    // The wide pass looks at a place's byte and the few after it, 32 places
+    // at a time: each way an occurrence may begin, with nothing else around
+    // it that starts one, at every place of a block and across its end.
+    const std::string key = "tsk_live_0123456789abcdefghijklmnopqrstuv";
+    const std::string rest = key.substr(3);
+    const struct {
+        std::string written;
+        std::string masked;
+    } cases[] = {
+        {key, "tsk_live\u2026"},
+        {"t s-k" + rest, "tsk_live\u2026"},                // a space after the first, one that shows after the second
+        {"t sk" + rest, "tsk_live\u2026"},                 // a space after the first
+        {"t\x1b[0msk" + rest, "tsk_live\u2026"},           // a sequence after the first
+        {"t\x7fsk" + rest, "tsk_live\u2026"},              // a delete after the first
+        {"%74sk" + rest, "tsk_live\u2026"},                // the first encoded
+        {"&#116;sk" + rest, "tsk_live\u2026"},             // the first as a reference
+        {"t%73k" + rest, "tsk_live\u2026"},                // the second encoded
+        {"ts-k" + rest, "tsk_live\u2026"},                 // one that shows after the second
+        {"ts\nk" + rest, "tsk_live\u2026"},                // a line feed after the second
+        {"ts-\nk" + rest, "tsk_live\u2026"},               // one that shows, then a line feed
+        {"tsk\\_live" + key.substr(8), "tsk_live\u2026"},  // the fourth escaped
+        {key.substr(20, 12), "tsk_live\u2026"},            // twelve from the middle
+        {key.substr(20, 2) + " -" + key.substr(22, 10), "tsk_live\u2026"},  // a space and one that shows inside
+        {key.substr(20, 11), key.substr(20, 11)},                           // eleven are none
+    };
+    const SecretMask mask(key);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written);
+        for (std::size_t before = 0; before < 40; ++before) {
+            const std::string head(before, '.');
+            const std::string tail = " " + std::string(100, '.');
+            EXPECT_EQ(mask(head + c.written + tail), head + c.masked + tail) << before;
+        }
+    }
+}
+
 TEST(MaskSecret, AtACutTheStartOfTheSecretLeftAtTheEndIsMaskedToo) {
     const std::string key = "tsk_live_0123456789abcdefghijklmnopqrstuv";
     for (std::size_t n = 9; n < key.size(); ++n) {
