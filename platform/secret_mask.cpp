@@ -736,26 +736,38 @@ std::string mask_secret_at_cut(std::string_view text, std::string_view secret) {
 }
 
 std::string StreamMask::push(std::string_view piece) {
-    if (mask_.empty()) return std::string(piece);
-    const SecretSearch& search = *mask_.search_;
     std::string out;
+    push(piece, out);
+    return out;
+}
+
+void StreamMask::push(std::string_view piece, std::string& out) {
+    if (mask_.empty()) {
+        out.append(piece);
+        return;
+    }
+    const SecretSearch& search = *mask_.search_;
     if (held_.empty()) {
         // Nothing held back: the piece is read where it stands, and only what
         // may begin an occurrence is kept.
         const std::size_t settled = mask_occurrences(piece, search, false, false, out);
         held_.assign(piece.substr(settled));
-        return out;
+        return;
     }
     held_ += piece;
     const std::size_t settled = mask_occurrences(held_, search, false, false, out);
     held_.erase(0, settled);
-    return out;
 }
 
 std::string StreamMask::finish() {
-    std::string out = mask_(held_);
-    held_.clear();
+    std::string out;
+    finish(out);
     return out;
+}
+
+void StreamMask::finish(std::string& out) {
+    out += mask_(held_);
+    held_.clear();
 }
 
 }  // namespace tessarin::platform

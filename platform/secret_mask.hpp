@@ -95,8 +95,12 @@ public:
 
     /// The masked text that is settled once `piece` is added.
     std::string push(std::string_view piece);
+    /// `push`, with what it settles appended to `out`.
+    void push(std::string_view piece, std::string& out);
     /// The rest, masked as the end of the text; the mask is then empty again.
     std::string finish();
+    /// `finish`, with the rest appended to `out`.
+    void finish(std::string& out);
 
 private:
     SecretMask mask_{};

@@ -23,21 +23,34 @@ std::optional<Text> phase_message(protocol::AskPhase phase) {
     return std::nullopt;
 }
 
-// Takes masked answer text: added, cleaned, to what is written next while
-// the text is streamed and no write has failed, else folded into the outcome.
-// Each piece is cleaned on its own.
-void take_text(AskProgress& progress, std::string masked) {
-    if (masked.empty()) return;
-    progress.text_open_line = masked.back() != '\n';
+// Takes the answer text that `settle` appends, masked: added, cleaned, to
+// what is written next while the text is streamed and no write has failed,
+// else folded into the outcome. Each piece is cleaned on its own; the text
+// is masked straight into where it goes, copied no more.
+template <typename Settle>
+void take_text(AskProgress& progress, const Settle& settle) {
+    const auto settle_into = [&](std::string& into) {
+        const std::size_t from = into.size();
+        settle(into);
+        if (into.size() != from) progress.text_open_line = into.back() != '\n';
+        return from;
+    };
     if (!progress.stream_text) {
-        progress.outcome.text += masked;
+        settle_into(progress.outcome.text);
         return;
     }
-    if (progress.output_error) return;
-    if (platform::is_terminal_safe(masked))
-        progress.shown += masked;
-    else
-        progress.shown += platform::terminal_safe(masked);
+    if (progress.output_error) {
+        std::string dropped;
+        settle_into(dropped);
+        return;
+    }
+    const std::size_t from = settle_into(progress.shown);
+    const std::string_view added = std::string_view(progress.shown).substr(from);
+    if (!platform::is_terminal_safe(added)) {
+        std::string cleaned = platform::terminal_safe(added);
+        progress.shown.resize(from);
+        progress.shown += cleaned;
+    }
 }
 
 // Writes the text gathered so far to stdout, in one write.
@@ -66,7 +79,7 @@ void show_ask_progress(AskProgress& progress, std::vector<protocol::AskEvent> ev
             }
         } else if (auto* text = std::get_if<AskEvent::Text>(&event.value)) {
             // What the delta settles, masked once: it is shown or folded into the outcome.
-            take_text(progress, progress.text_mask.push(text->delta));
+            take_text(progress, [&](std::string& into) { progress.text_mask.push(text->delta, into); });
             continue;
         }
         apply_ask_event(progress.outcome, std::move(event));
@@ -75,7 +88,7 @@ void show_ask_progress(AskProgress& progress, std::vector<protocol::AskEvent> ev
 }
 
 void end_streamed_text(AskProgress& progress) {
-    take_text(progress, progress.text_mask.finish());
+    take_text(progress, [&](std::string& into) { progress.text_mask.finish(into); });
     write_shown(progress);
 }
 
