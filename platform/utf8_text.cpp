@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/byte_blocks.hpp"
+
 namespace tessarin::platform {
 
 std::optional<char32_t> decode_utf8(std::string_view bytes, std::size_t& pos) noexcept {
@@ -31,16 +33,11 @@ std::u32string decode_utf8_lossy(std::string_view text) {
 }
 
 bool is_valid_utf8(std::string_view bytes) noexcept {
+    namespace blocks = byte_blocks;
     for (std::size_t pos = 0; pos < bytes.size();) {
-        // ASCII, the bulk of most texts, is passed 32 bytes at a time.
-        std::uint64_t words[4];
-        if (bytes.size() - pos >= sizeof words) {
-            std::memcpy(words, bytes.data() + pos, sizeof words);
-            if (((words[0] | words[1] | words[2] | words[3]) & 0x8080808080808080u) == 0) {
-                pos += sizeof words;
-                continue;
-            }
-        }
+        // ASCII, the bulk of most texts, is passed a block at a time.
+        pos = blocks::pass(bytes, pos, [](const blocks::Block& b) { return b.values < 0; });
+        if (pos == bytes.size()) break;
         const Utf8Scan scan = utf8_scan(bytes, pos);
         if (!scan.valid) return false;
         pos += scan.length;

@@ -85,7 +85,7 @@ TEST(Utf8Text, LossyDecodingAndConversion) {
 
 TEST(Utf8Text, ValidityIsSeenAtEveryPlaceOfALongText) {
     // The check takes ASCII several bytes at a time: a fault or a character
-    // at any place of a word, or in the tail after the last word, counts.
+    // at any place of a block, or in the tail after the last block, counts.
     for (std::size_t at = 0; at < 80; ++at) {
         std::string text(80, 'a');
         text[at] = '\xff';
