@@ -279,7 +279,8 @@ std::optional<WideTables> wide_tables(std::string_view secret) {
     std::array<std::size_t, 16> taken{};
     for (std::size_t i = 0; i + 1 < secret.size(); ++i) {
         const std::string_view three = secret.substr(i, 3);
-        if (secret.substr(0, i + three.size() - 1).find(three) != std::string_view::npos) continue;
+        // The last pair, with no byte after it, is alike no other place.
+        if (three.size() == 3 && secret.substr(0, i + 2).find(three) != std::string_view::npos) continue;
         const auto c = static_cast<unsigned char>(three[0]);
         const std::size_t slot = taken[c & 15]++;
         if (slot == kWideSlots) return std::nullopt;
