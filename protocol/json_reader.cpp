@@ -230,6 +230,19 @@ JsonResult<void> JsonReader::scan_string(std::string* scratch, bool* escaped, bo
 
 JsonResult<std::string_view> JsonReader::read_string(std::string& scratch) {
     const std::size_t start = pos_ + 1;
+    // Most strings (names, short values) are printable ASCII that ends within
+    // one block: the first byte that stops the scan there is the closing quote.
+    namespace blocks = platform::byte_blocks;
+    if (start + blocks::kSize <= input_.size()) {
+        const blocks::Block b = blocks::load(input_.data() + start);
+        if (const unsigned bits = blocks::lane_bits((b.values < 0x20) | (b.bytes == '"') | (b.bytes == '\\'))) {
+            const std::size_t at = start + static_cast<std::size_t>(__builtin_ctz(bits));
+            if (input_[at] == '"') {
+                pos_ = at + 1;
+                return input_.substr(start, at - start);
+            }
+        }
+    }
     bool escaped = false;
     if (auto r = scan_string(&scratch, &escaped, check_utf8_); !r) return std::unexpected(r.error());
     if (escaped) return std::string_view(scratch);
@@ -253,12 +266,11 @@ JsonResult<void> JsonReader::scan_number(JsonNumber* out) {
         if (pos_ < n && is_digit(data[pos_])) return std::unexpected(peek_error("invalid number"));
     } else if (is_digit(data[pos_])) {
         std::size_t end = pos_;
-        while (end < n && is_digit(data[end])) ++end;
-        // Nineteen digits always fit in 64 bits; only a longer run is checked as it goes.
-        if (end - pos_ <= 19) {
-            for (std::size_t i = pos_; i < end; ++i)
-                mantissa = mantissa * 10 + static_cast<std::uint64_t>(data[i] - '0');
-        } else {
+        for (; end < n && is_digit(data[end]); ++end)
+            mantissa = mantissa * 10 + static_cast<std::uint64_t>(data[end] - '0');
+        // Nineteen digits always fit in 64 bits; only a longer run is read again, checked as it goes.
+        if (end - pos_ > 19) {
+            mantissa = 0;
             for (std::size_t i = pos_; i < end; ++i) {
                 const auto d = static_cast<std::uint64_t>(data[i] - '0');
                 if (mantissa > (UINT64_MAX - d) / 10) overflow = true;
