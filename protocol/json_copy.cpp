@@ -528,6 +528,13 @@ struct WrittenForm {
     bool escaped_kept = true;
 };
 
+// The bytes between a document's values that its written form holds.
+constexpr auto kPunctuation = [] {
+    std::array<bool, 256> punctuation{};
+    for (const char c : std::string_view("{}[],:")) punctuation[static_cast<unsigned char>(c)] = true;
+    return punctuation;
+}();
+
 WrittenForm written_form(std::string_view bytes, const std::function<bool(std::string_view)>& kept) {
     namespace blocks = platform::byte_blocks;
     WrittenForm form;
@@ -535,9 +542,21 @@ WrittenForm written_form(std::string_view bytes, const std::function<bool(std::s
     std::string written;
     std::size_t i = 0;
     const std::size_t size = bytes.size();
+    auto string_stop = [](const blocks::Block& b) { return (b.values < 0x20) | (b.bytes == '"') | (b.bytes == '\\'); };
     while (i < size) {
         const char c = bytes[i];
         if (c == '"') {
+            // A short string of printable ASCII without escapes (most of them)
+            // ends within a block and is written as it stands.
+            if (i + 1 + blocks::kSize <= size) {
+                if (const unsigned bits = blocks::lane_bits(string_stop(blocks::load(bytes.data() + i + 1)))) {
+                    const std::size_t at = i + 1 + static_cast<std::size_t>(__builtin_ctz(bits));
+                    if (bytes[at] == '"') {
+                        i = at + 1;
+                        continue;
+                    }
+                }
+            }
             std::size_t end = i + 1;
             bool escaped = false;
             bool ascii = true;
@@ -548,9 +567,7 @@ WrittenForm written_form(std::string_view bytes, const std::function<bool(std::s
             bool alone = false;
             for (;;) {
                 // Runs of printable ASCII but for the quote and the backslash are passed whole.
-                end = blocks::pass(bytes, end, [](const blocks::Block& b) {
-                    return (b.values < 0x20) | (b.bytes == '"') | (b.bytes == '\\');
-                });
+                end = blocks::pass(bytes, end, string_stop);
                 while (end < size && bytes[end] >= 0x20 && bytes[end] != '"' && bytes[end] != '\\') ++end;
                 if (end >= size || bytes[end] == '"') break;
                 const auto b = static_cast<unsigned char>(bytes[end]);
@@ -590,15 +607,14 @@ WrittenForm written_form(std::string_view bytes, const std::function<bool(std::s
             if (i == std::string_view::npos) break;
             continue;
         }
-        switch (c) {
-            case '{':
-            case '}':
-            case '[':
-            case ']':
-            case ',':
-            case ':':
+        if (kPunctuation[static_cast<unsigned char>(c)]) {
+            // Brackets, commas and colons come in runs between the values.
+            do {
                 ++i;
-                break;
+            } while (i < size && kPunctuation[static_cast<unsigned char>(bytes[i])]);
+            continue;
+        }
+        switch (c) {
             case 't':
             case 'n':
                 i += 4;
