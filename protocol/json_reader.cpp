@@ -324,6 +324,20 @@ JsonResult<void> JsonReader::scan_number(JsonNumber* out) {
 }
 
 JsonResult<JsonNumber> JsonReader::read_number() {
+    // A whole number of at most 19 digits (ids, counts), told without the
+    // full scan: one with a leading zero, a sign, a fraction or an exponent,
+    // or at the end of the text takes the scan, as does every fault.
+    const std::size_t n = input_.size();
+    const char* data = input_.data();
+    std::size_t end = pos_;
+    std::uint64_t value = 0;
+    for (; end < n && end - pos_ < 19 && is_digit(data[end]); ++end)
+        value = value * 10 + static_cast<std::uint64_t>(data[end] - '0');
+    if (end > pos_ && end < n && !is_digit(data[end]) && data[end] != '.' && data[end] != 'e' && data[end] != 'E' &&
+        (data[pos_] != '0' || end - pos_ == 1)) {
+        pos_ = end;
+        return JsonNumber::unsigned_(value);
+    }
     JsonNumber number;
     if (auto r = scan_number(&number); !r) return std::unexpected(r.error());
     return number;

@@ -50,6 +50,10 @@ TEST(JsonSyntax, ErrorTable) {
         {"1e+", "EOF while parsing a value", 1, 3},
         {"1ex", "invalid number", 1, 3},
         {"01", "invalid number", 1, 2},
+        // Within a text, where a short whole number is told at a glance.
+        {"[01]", "invalid number", 1, 3},
+        {"[1.x]", "invalid number", 1, 4},
+        {"[1ex]", "invalid number", 1, 4},
         {"-01", "invalid number", 1, 3},
         {"1e400", "number out of range", 1, 5},
         {"-1e400", "number out of range", 1, 6},
@@ -141,18 +145,23 @@ TEST(JsonNumbers, KindsAndValues) {
         {"4.9e-324", K::f64, 4.9406564584124654e-324},
         {"1.7976931348623157e308", K::f64, 1.7976931348623157e308},
     };
+    // Each number read at the end of the text and before more of it.
     for (const auto& c : cases) {
-        auto r = JsonReader::from_str(c.text);
-        auto n = r.read_number();
-        ASSERT_TRUE(n) << c.text << ": " << n.error().to_string();
-        EXPECT_EQ(n->kind, c.kind) << c.text;
-        if (c.kind == K::f64) {
-            EXPECT_EQ(n->f, c.value) << c.text;
-            EXPECT_EQ(std::signbit(n->f), std::signbit(c.value)) << c.text;
+        for (const std::string& text : {c.text, c.text + ","}) {
+            auto r = JsonReader::from_str(text);
+            auto n = r.read_number();
+            ASSERT_TRUE(n) << text << ": " << n.error().to_string();
+            EXPECT_EQ(n->kind, c.kind) << text;
+            if (c.kind == K::f64) {
+                EXPECT_EQ(n->f, c.value) << text;
+                EXPECT_EQ(std::signbit(n->f), std::signbit(c.value)) << text;
+            }
+            EXPECT_EQ(r.offset(), c.text.size());
         }
-        EXPECT_EQ(r.offset(), c.text.size());
     }
     EXPECT_EQ(JsonReader::from_str("9999999999999999999").read_number()->u, 9999999999999999999ULL);
+    EXPECT_EQ(JsonReader::from_str("9999999999999999999,").read_number()->u, 9999999999999999999ULL);
+    EXPECT_EQ(JsonReader::from_str("42]").read_number()->u, 42u);
     EXPECT_EQ(JsonReader::from_str("18446744073709551615").read_number()->u, UINT64_MAX);
     EXPECT_EQ(JsonReader::from_str("-9223372036854775808").read_number()->i, INT64_MIN);
 }
