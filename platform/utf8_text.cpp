@@ -10,6 +10,9 @@
 namespace tessarin::platform {
 
 std::optional<char32_t> decode_utf8(std::string_view bytes, std::size_t& pos) noexcept {
+    // ASCII, most of every text, is told here: the scan below is inlined or
+    // not as the compiler sees fit for the unit this file is built in.
+    if (pos < bytes.size() && static_cast<unsigned char>(bytes[pos]) < 0x80) return static_cast<char32_t>(bytes[pos++]);
     const std::size_t length = utf8_sequence_length(bytes, pos);
     if (length == 0) return std::nullopt;
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[pos + i]); };
