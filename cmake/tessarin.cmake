@@ -18,6 +18,12 @@ function(tessarin_unity_library target)
     # Types without linkage (in unnamed namespaces) of one file, seen from the unit that
     # includes it, would be reported.
     target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    # A unit of several files is past GCC's size for a large unit, whose growth by inlining
+    # is then held to 40 %: small helpers that a unit of one file inlined were called
+    # instead (the UTF-8 scan, string appends), 5-15 % more instructions on text paths. The
+    # limits are set so that a unit inlines as its files alone would. Without optimisation
+    # (the sanitizer build) nothing is inlined either way.
+    target_compile_options(${target} PRIVATE --param=inline-unit-growth=200 --param=large-unit-insns=50000)
   endif()
 endfunction()
 
