@@ -99,12 +99,9 @@ JsonError JsonReader::fix_position(JsonError e) const {
     return positioned;
 }
 
-JsonResult<void> JsonReader::enter() {
-    if (--depth_ == 0) {
-        ++depth_;
-        return std::unexpected(peek_error("recursion limit exceeded"));
-    }
-    return {};
+JsonResult<void> JsonReader::refuse_level() {
+    ++depth_;
+    return std::unexpected(peek_error("recursion limit exceeded"));
 }
 
 JsonResult<std::uint32_t> JsonReader::read_hex4() {
@@ -351,7 +348,7 @@ JsonResult<void> JsonReader::read_ident(std::string_view rest) {
     return {};
 }
 
-JsonResult<void> JsonReader::read_colon() {
+JsonResult<void> JsonReader::read_colon_after_ws() {
     const int c = peek_ws();
     if (c == ':') {
         bump();

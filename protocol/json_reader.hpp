@@ -83,7 +83,10 @@ public:
 
     /// Called standing on `[` or `{`: takes one level of the budget (without
     /// taking the bracket) or fails with "recursion limit exceeded".
-    JsonResult<void> enter();
+    JsonResult<void> enter() {
+        if (--depth_ == 0) return refuse_level();
+        return {};
+    }
     void leave() noexcept { ++depth_; }
 
     /// After an element of an array (`close` is ']') or a member of an object ('}'):
@@ -105,7 +108,14 @@ public:
     /// Expects `:` after white space, then skips the member's value.
     JsonResult<void> skip_member_value();
     /// After white space, the `:` between a key and its value.
-    JsonResult<void> read_colon();
+    JsonResult<void> read_colon() {
+        // Compact text has the colon right after the name.
+        if (pos_ < input_.size() && input_[pos_] == ':') {
+            ++pos_;
+            return {};
+        }
+        return read_colon_after_ws();
+    }
 
     /// "invalid type: {found}, expected {what}" for the value ahead, which is
     /// read to describe it (syntax errors in it win).
@@ -125,6 +135,8 @@ private:
     JsonReader(std::string_view text, bool check_utf8) : input_(text), check_utf8_(check_utf8) {}
 
     JsonError at(std::size_t point, std::string message, JsonError::Kind kind) const;
+    JsonResult<void> refuse_level();
+    JsonResult<void> read_colon_after_ws();
     JsonResult<void> scan_number(JsonNumber* out);
     JsonResult<void> scan_string(std::string* scratch, bool* escaped, bool check);
     JsonResult<void> read_escape(std::string* scratch);
