@@ -30,20 +30,14 @@ public:
         entry.id = step.id;
         entry.has_parent = step.parent.has_value();
         entry.parent = step.parent.value_or(0);
-        auto [it, fresh] = rule_ids_.try_emplace(step.rule, static_cast<std::uint32_t>(list_.rules.size()));
-        if (fresh) list_.rules.push_back(std::move(step.rule));
-        entry.rule = it->second;
+        entry.rule = rule_id(std::move(step.rule));
         list_.steps.push_back(entry);
     }
 
     /// The steps of a piece of the same list, read after those added so far.
     void append(StepList&& piece) {
         std::vector<std::uint32_t> ids(piece.rules.size());
-        for (std::size_t i = 0; i < ids.size(); ++i) {
-            auto [it, fresh] = rule_ids_.try_emplace(piece.rules[i], static_cast<std::uint32_t>(list_.rules.size()));
-            if (fresh) list_.rules.push_back(std::move(piece.rules[i]));
-            ids[i] = it->second;
-        }
+        for (std::size_t i = 0; i < ids.size(); ++i) ids[i] = rule_id(std::move(piece.rules[i]));
         for (IndexedStep entry : piece.steps) {
             entry.rule = ids[entry.rule];
             list_.steps.push_back(entry);
@@ -51,6 +45,13 @@ public:
     }
 
 private:
+    // The rule's place in the table, where it is added the first time.
+    std::uint32_t rule_id(std::string&& rule) {
+        auto [it, fresh] = rule_ids_.try_emplace(rule, static_cast<std::uint32_t>(list_.rules.size()));
+        if (fresh) list_.rules.push_back(std::move(rule));
+        return it->second;
+    }
+
     StepList& list_;
     std::unordered_map<std::string, std::uint32_t> rule_ids_;
 };

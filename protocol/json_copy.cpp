@@ -4,16 +4,16 @@
 #include <array>
 #include <cstdint>
 #include <future>
-#include <system_error>
 #include <memory>
+#include <system_error>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
-#include "platform/byte_blocks.hpp"
 #include "protocol/json_pieces.hpp"
 #include "protocol/json_reader.hpp"
 #include "protocol/json_scalar_writer.hpp"
+#include "protocol/json_string_blocks.hpp"
 #include "protocol/json_writer.hpp"
 
 namespace tessarin::protocol {
@@ -536,26 +536,19 @@ constexpr auto kPunctuation = [] {
 }();
 
 WrittenForm written_form(std::string_view bytes, const std::function<bool(std::string_view)>& kept) {
-    namespace blocks = platform::byte_blocks;
     WrittenForm form;
     std::string scratch;
     std::string written;
     std::size_t i = 0;
     const std::size_t size = bytes.size();
-    auto string_stop = [](const blocks::Block& b) { return (b.values < 0x20) | (b.bytes == '"') | (b.bytes == '\\'); };
     while (i < size) {
         const char c = bytes[i];
         if (c == '"') {
             // A short string of printable ASCII without escapes (most of them)
-            // ends within a block and is written as it stands.
-            if (i + 1 + blocks::kSize <= size) {
-                if (const unsigned bits = blocks::lane_bits(string_stop(blocks::load(bytes.data() + i + 1)))) {
-                    const std::size_t at = i + 1 + static_cast<std::size_t>(__builtin_ctz(bits));
-                    if (bytes[at] == '"') {
-                        i = at + 1;
-                        continue;
-                    }
-                }
+            // is written as it stands.
+            if (const std::size_t at = json_blocks::short_plain_end(bytes, i + 1); at != std::string_view::npos) {
+                i = at + 1;
+                continue;
             }
             std::size_t end = i + 1;
             bool escaped = false;
@@ -567,7 +560,7 @@ WrittenForm written_form(std::string_view bytes, const std::function<bool(std::s
             bool alone = false;
             for (;;) {
                 // Runs of printable ASCII but for the quote and the backslash are passed whole.
-                end = blocks::pass(bytes, end, string_stop);
+                end = platform::byte_blocks::pass(bytes, end, json_blocks::string_stops);
                 while (end < size && bytes[end] >= 0x20 && bytes[end] != '"' && bytes[end] != '\\') ++end;
                 if (end >= size || bytes[end] == '"') break;
                 const auto b = static_cast<unsigned char>(bytes[end]);

@@ -1,9 +1,9 @@
 #include "protocol/json_pieces.hpp"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <future>
+#include <span>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -18,8 +18,6 @@ namespace {
 constexpr std::size_t kAlone = std::size_t{256} << 10;
 // No piece is cut shorter.
 constexpr std::size_t kPiece = std::size_t{512} << 10;
-
-constexpr std::size_t kNowhere = static_cast<std::size_t>(-1);
 
 enum class Ending : unsigned char { reached, closed, failed };
 
@@ -81,13 +79,10 @@ std::vector<std::size_t> guess_places(std::string_view text, std::size_t from) {
 bool worth_pieces(const JsonReader& r) noexcept {
     // Only an array of objects is ever cut: a short text, or an array of
     // anything else, costs nothing more than the usual read.
-    const std::string_view text = r.input();
-    std::size_t at = r.offset();
-    if (text.size() - at < kAlone + 2 * kPiece || text[at] != '[') return false;
-    do {
-        ++at;
-    } while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r'));
-    return at < text.size() && text[at] == '{';
+    if (r.input().size() - r.offset() < kAlone + 2 * kPiece || r.peek() != '[') return false;
+    JsonReader first = r;
+    first.bump();
+    return first.peek_ws() == '{';
 }
 
 std::optional<PiecesRead> read_in_pieces(JsonReader& r, const PieceElement& element) {
@@ -133,27 +128,20 @@ std::optional<PiecesRead> read_in_pieces(JsonReader& r, const PieceElement& elem
             // No thread to be had: the array is read the usual way.
             return std::nullopt;
         }
-        PieceRead own = read_piece(first, 0, places, 0, true, element, stop);
+        const PieceRead own = read_piece(first, 0, places, 0, true, element, stop);
         read.count += own.count;
-        // Piece i + 1 starts at places[i]; each counts where the one read before stands there.
-        std::vector<PieceRead> done(places.size());
-        std::vector<bool> got(places.size(), false);
-        auto result = [&](std::size_t i) -> const PieceRead& {
-            if (!got[i]) {
-                done[i] = pieces[i].get();
-                got[i] = true;
-            }
-            return done[i];
-        };
-        const PieceRead* last = &own;
-        while (last->ending == Ending::reached) {
-            const std::size_t i = last->at;
+        // Piece i + 1 starts at places[i]; each counts where the one read
+        // before stands there. The places reached only grow, so each piece is
+        // asked for at most once.
+        PieceRead last = own;
+        while (last.ending == Ending::reached) {
+            const std::size_t i = last.at;
             read.order[read.read++] = i + 1;
-            last = &result(i);
-            read.count += last->count;
+            last = pieces[i].get();
+            read.count += last.count;
         }
-        if (last->ending == Ending::failed) return std::nullopt;
-        close = last->at;
+        if (last.ending == Ending::failed) return std::nullopt;
+        close = last.at;
     }
     r.move_to(close + 1);
     return read;

@@ -8,9 +8,9 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "platform/byte_blocks.hpp"
 #include "platform/utf8_text.hpp"
 #include "protocol/json_scalar_writer.hpp"
+#include "protocol/json_string_blocks.hpp"
 #include "protocol/value_excerpt.hpp"
 
 namespace tessarin::protocol {
@@ -179,12 +179,9 @@ JsonResult<void> JsonReader::scan_string(std::string* scratch, bool* escaped, bo
     const char* data = input_.data();
     ++pos_;  // opening quote
     std::size_t run = pos_;
-    namespace blocks = platform::byte_blocks;
     for (;;) {
         // Blocks of ASCII without a quote, a backslash or a control are passed whole.
-        std::size_t at = blocks::pass(input_, pos_, [](const blocks::Block& b) {
-            return (b.values < 0x20) | (b.bytes == '"') | (b.bytes == '\\');
-        });
+        std::size_t at = platform::byte_blocks::pass(input_, pos_, json_blocks::string_stops);
         while (at < n && !stops[static_cast<unsigned char>(data[at])]) ++at;
         pos_ = at;
         if (pos_ >= n) return std::unexpected(error("EOF while parsing a string"));
@@ -227,18 +224,9 @@ JsonResult<void> JsonReader::scan_string(std::string* scratch, bool* escaped, bo
 
 JsonResult<std::string_view> JsonReader::read_string(std::string& scratch) {
     const std::size_t start = pos_ + 1;
-    // Most strings (names, short values) are printable ASCII that ends within
-    // one block: the first byte that stops the scan there is the closing quote.
-    namespace blocks = platform::byte_blocks;
-    if (start + blocks::kSize <= input_.size()) {
-        const blocks::Block b = blocks::load(input_.data() + start);
-        if (const unsigned bits = blocks::lane_bits((b.values < 0x20) | (b.bytes == '"') | (b.bytes == '\\'))) {
-            const std::size_t at = start + static_cast<std::size_t>(__builtin_ctz(bits));
-            if (input_[at] == '"') {
-                pos_ = at + 1;
-                return input_.substr(start, at - start);
-            }
-        }
+    if (const std::size_t end = json_blocks::short_plain_end(input_, start); end != std::string_view::npos) {
+        pos_ = end + 1;
+        return input_.substr(start, end - start);
     }
     bool escaped = false;
     if (auto r = scan_string(&scratch, &escaped, check_utf8_); !r) return std::unexpected(r.error());
