@@ -6,7 +6,6 @@
 #include <limits>
 #include <unordered_map>
 
-#include "protocol/json_copy.hpp"
 #include "protocol/json_pieces.hpp"
 #include "protocol/json_reader.hpp"
 #include "protocol/response_codec.hpp"
@@ -333,26 +332,25 @@ void AnswerIndex::each_alternative(const std::function<void(IndexedAlternative&&
 
 std::optional<IndexedAnswer> read_indexed_answer(std::string& body, bool index_steps, const TextWork& beside) {
     if (body.size() > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
-    // The check that the text is plain, the caller's work and the reading of
-    // the record are passes over a text none changes: a long one has them
-    // side by side.
-    std::future<bool> plain;
+    // The caller's work and the reading of the record are passes over a text
+    // neither changes: a long one has them side by side.
     std::future<std::function<void()>> work;
     const std::string_view text = body;
-    if (body.size() >= kSideBySide) {
-        plain = std::async(std::launch::async, [text] { return json_text_is_plain(text); });
-        if (beside) work = std::async(std::launch::async, [text, &beside] { return beside(text); });
-    } else if (!json_text_is_plain(body)) {
-        return std::nullopt;
+    if (body.size() >= kSideBySide && beside) {
+        work = std::async(std::launch::async, [text, &beside] { return beside(text); });
     }
     auto index = std::make_shared<AnswerIndex>();
     AnswerSink sink(*index, index_steps);
+    // The reading checks what it skips as the value's reader would, and
+    // finds a repeated member name wherever it stands: the text it takes
+    // is one the value's reader takes, as it stands.
+    NameWatch names;
     JsonReader reader = JsonReader::from_bytes(body);
     reader.list_sink = &sink;
+    reader.names_watch = &names;
     auto record = QueryResponse::read_from_text(reader);
-    const bool read = record && reader.end();
+    const bool read = record && reader.end() && !names.repeated();
     const std::function<void()> keep = work.valid() ? work.get() : nullptr;
-    if (plain.valid() && !plain.get()) return std::nullopt;
     if (!read) return std::nullopt;
     if (keep) keep();
     index->main.steps.shrink_to_fit();

@@ -126,7 +126,7 @@ struct IndexedAnswer {
 /// with no member name repeated in an object, and it reads without error.
 /// The caller then reads the body the usual way, for its error or record.
 /// `beside`, when set, is given a long text on a thread of its own while the
-/// record is read and the text is checked, so that work that reads the text
+/// record is read, so that work that reads the text
 /// costs no time; what it gives back is called, to keep what it found, only
 /// where the answer is read from that text, before this returns.
 using TextWork = std::function<std::function<void()>(std::string_view)>;

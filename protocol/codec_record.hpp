@@ -45,6 +45,7 @@
 
 #include <array>
 #include <bitset>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -416,10 +417,17 @@ JsonResult<T> read_record_from_text(JsonReader& r) {
     if (first == '{') {
         Seen<T> seen;
         std::string scratch;
-        auto walked = walk_object(r, scratch, [&](std::string_view key, JsonReader& reader) -> JsonResult<void> {
+        // A known field read twice is refused below, so only unknown names
+        // can repeat unseen: they alone are told to a watching reader.
+        std::optional<ObjectNames> unknown;
+        auto walked = walk_object<false>(r, scratch, [&](std::string_view key, JsonReader& reader) -> JsonResult<void> {
             const std::size_t idx = match_field<T>(key);
             if (idx == n) {
                 if constexpr (denies_unknown<T>()) return std::unexpected(unknown_field<T>(key));
+                if (reader.names_watch != nullptr) {
+                    if (!unknown) unknown.emplace(reader.names_watch, reader.input());
+                    unknown->add(key);
+                }
                 return reader.skip_member_value();
             }
             if (seen[idx]) return std::unexpected(duplicate_field_error(names_of<T>[idx]));

@@ -25,21 +25,26 @@ constexpr bool is_digit(int c) noexcept { return c >= '0' && c <= '9'; }
 // From this many bytes on, a text's search for the key has a thread of its own.
 constexpr std::size_t kSearchBeside = std::size_t{1} << 20;
 
-// Objects up to this size find a repeated name by a linear scan.
-constexpr std::size_t linear_names = 16;
-
 // The parse of `parse_value`, step for step with the same reader calls, so
 // that it takes exactly the texts the tree builder takes and fails with the
-// same errors; it keeps only the member names of the objects still open, to
-// find a repeated one, and none once it has found one.
+// same errors; the member names of the objects still open are told to a
+// watch, to find a repeated one.
 class PlainCheck {
 public:
-    /// `piece`: the check of a piece of a long array, which cuts no array of its own.
+    /// `piece`: the check of a piece of a long array, which cuts no array of
+    /// its own; its reader has a watch for the piece.
     explicit PlainCheck(JsonReader& r, bool piece = false) : r_(&r), piece_(piece) {}
 
+    /// The names go to a watch of the check's own, and a repeated one also
+    /// to the reader's watch, if it has one.
     JsonResult<bool> one_value() {
-        if (auto e = value(); !e) return std::unexpected(std::move(e.error()));
-        return !repeated_;
+        NameWatch own;
+        NameWatch* outer = std::exchange(r_->names_watch, &own);
+        auto e = value();
+        r_->names_watch = outer;
+        if (!e) return std::unexpected(std::move(e.error()));
+        if (own.repeated() && outer != nullptr) outer->set_repeated();
+        return !own.repeated();
     }
 
 private:
@@ -97,73 +102,21 @@ private:
                 if (!checks[piece]) checks[piece] = std::make_unique<PlainCheck>(reader, true);
                 return checks[piece]->value();
             });
-            if (read) {
-                for (const std::size_t piece : read->pieces()) {
-                    if (!repeated_ && checks[piece] && checks[piece]->repeated_) forget_names();
-                }
-                return {};
-            }
+            if (read) return {};
         }
         return walk_array(*r_, [this](JsonReader&) { return value(); });
     }
 
     JsonResult<void> object() {
-        const std::size_t start = names_.size();
-        const std::size_t decoded = decoded_.size();
-        auto walked = walk_object(*r_, scratch_, [&](std::string_view name, JsonReader&) -> JsonResult<void> {
-            if (!repeated_ && !fresh(start, name)) forget_names();
+        return walk_object(*r_, scratch_, [this](std::string_view, JsonReader&) -> JsonResult<void> {
             if (auto e = r_->read_colon(); !e) return e;
             return value();
         });
-        if (!walked) return walked;
-        if (!repeated_ && !closed_fresh(start)) forget_names();
-        if (!repeated_) {
-            names_.resize(start);
-            decoded_.resize(decoded);
-        }
-        return {};
-    }
-
-    // A repeated name is found: no name is needed any more.
-    void forget_names() {
-        repeated_ = true;
-        std::vector<std::string_view>().swap(names_);
-        std::vector<std::unique_ptr<std::string>>().swap(decoded_);
-    }
-
-    // Records a member name, a view of the text unless it was read with
-    // escapes; false when a small object has it already. A larger one is
-    // sorted once it closes, so its names cost two words each.
-    bool fresh(std::size_t start, std::string_view name) {
-        const std::string_view input = r_->input();
-        if (name.data() < input.data() || name.data() >= input.data() + input.size()) {
-            name = *decoded_.emplace_back(std::make_unique<std::string>(name));
-        }
-        if (names_.size() - start < linear_names) {
-            for (std::size_t i = start; i < names_.size(); ++i) {
-                if (names_[i] == name) return false;
-            }
-        }
-        names_.push_back(name);
-        return true;
-    }
-
-    // At the end of an object: false when a large one repeats a name.
-    bool closed_fresh(std::size_t start) {
-        if (names_.size() - start <= linear_names) return true;
-        const auto first = names_.begin() + static_cast<std::ptrdiff_t>(start);
-        std::sort(first, names_.end());
-        return std::adjacent_find(first, names_.end()) == names_.end();
     }
 
     JsonReader* r_;
     bool piece_;
     std::string scratch_;
-    std::vector<std::string_view> names_;
-    // Names read with escapes, for as long as their object is open; each
-    // stays where it is while more are added, as `names_` views it.
-    std::vector<std::unique_ptr<std::string>> decoded_;
-    bool repeated_ = false;
 };
 
 // Walks a document already known to be plain, writing it as the value

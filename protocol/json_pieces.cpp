@@ -106,6 +106,12 @@ std::optional<PiecesRead> read_in_pieces(JsonReader& r, const PieceElement& elem
     std::size_t close = head.at;
     if (head.ending == Ending::reached) {
         const std::vector<std::size_t> places = guess_places(first.input(), first.offset());
+        // Each piece reads from a copy made before any of them starts, at the
+        // elements' level of nesting; a watched reader's pieces have watches
+        // of their own, whose finds count for the pieces that count. Both
+        // outlive the pieces, which are stopped and waited for first.
+        const JsonReader base = first;
+        std::array<NameWatch, kMostPieces> watches;
         std::vector<std::future<PieceRead>> pieces;
         pieces.reserve(places.size());
         // Whatever happens here, no piece goes on once it is told.
@@ -113,13 +119,11 @@ std::optional<PiecesRead> read_in_pieces(JsonReader& r, const PieceElement& elem
             std::atomic<bool>& stop;
             ~Stop() { stop.store(true, std::memory_order_relaxed); }
         } told{stop};
-        // Each piece reads from a copy made before any of them starts, at the
-        // elements' level of nesting.
-        const JsonReader base = first;
         try {
             for (std::size_t i = 0; i < places.size(); ++i) {
                 pieces.push_back(std::async(std::launch::async, [&, i] {
                     JsonReader reader = base;
+                    if (base.names_watch != nullptr) reader.names_watch = &watches[i + 1];
                     reader.move_to(places[i]);
                     return read_piece(reader, i + 1, places, i + 1, true, element, stop);
                 }));
@@ -142,6 +146,11 @@ std::optional<PiecesRead> read_in_pieces(JsonReader& r, const PieceElement& elem
         }
         if (last.ending == Ending::failed) return std::nullopt;
         close = last.at;
+        if (r.names_watch != nullptr) {
+            for (const std::size_t piece : read.pieces()) {
+                if (watches[piece].repeated()) r.names_watch->set_repeated();
+            }
+        }
     }
     r.move_to(close + 1);
     return read;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "platform/utf8_text.hpp"
+#include "protocol/json_copy.hpp"
 #include "protocol/json_scalar_writer.hpp"
 #include "protocol/json_string_blocks.hpp"
 #include "protocol/value_excerpt.hpp"
@@ -346,7 +347,30 @@ JsonResult<void> JsonReader::read_colon_after_ws() {
     return std::unexpected(peek_error("expected `:`"));
 }
 
+void NameWatch::close(const Mark& mark) {
+    if (repeated_) return;
+    if (names_.size() - mark.names > kLinear) {
+        const auto first = names_.begin() + static_cast<std::ptrdiff_t>(mark.names);
+        std::sort(first, names_.end());
+        if (std::adjacent_find(first, names_.end()) != names_.end()) return set_repeated();
+    }
+    names_.resize(mark.names);
+    decoded_.resize(mark.decoded);
+}
+
+void NameWatch::set_repeated() noexcept {
+    repeated_ = true;
+    std::vector<std::string_view>().swap(names_);
+    std::vector<std::unique_ptr<std::string>>().swap(decoded_);
+}
+
 JsonResult<void> JsonReader::skip_value() {
+    // What a watched reader skips is checked as a value's reader takes it.
+    if (names_watch != nullptr) {
+        auto plain = check_json_value(*this);
+        if (!plain) return std::unexpected(std::move(plain.error()));
+        return {};
+    }
     std::string open;  // the closing brackets still due, innermost last; never recursion
     bool escaped = false;
     // Standing on a member's name: the name and its colon.

@@ -3,9 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "protocol/json_error.hpp"
 #include "protocol/json_walk.hpp"
@@ -27,6 +29,72 @@ struct JsonNumber {
     static JsonNumber unsigned_(std::uint64_t v) { return {Kind::u64, v, 0, 0.0}; }
     static JsonNumber signed_(std::int64_t v) { return {Kind::i64, 0, v, 0.0}; }
     static JsonNumber float_(double v) { return {Kind::f64, 0, 0, v}; }
+};
+
+/// The member names of the objects a reader has open, to tell whether any
+/// object of a text names a member twice: its value, which keeps one member
+/// a name, would not show the text as it stands. Once one is found no name
+/// is kept any more.
+class NameWatch {
+public:
+    /// Where an object's names begin.
+    struct Mark {
+        std::size_t names = 0;
+        std::size_t decoded = 0;
+    };
+
+    Mark open() const noexcept { return {names_.size(), decoded_.size()}; }
+    /// A name of the object opened at `mark`, as the reader of `input` gave it.
+    void name(const Mark& mark, std::string_view name, std::string_view input) {
+        if (repeated_) return;
+        // A name read with escapes lives in the reader's scratch only until
+        // the next string: it is kept for as long as its object is open.
+        if (name.data() < input.data() || name.data() >= input.data() + input.size()) {
+            name = *decoded_.emplace_back(std::make_unique<std::string>(name));
+        }
+        if (names_.size() - mark.names < kLinear) {
+            for (std::size_t i = mark.names; i < names_.size(); ++i) {
+                if (names_[i] == name) return set_repeated();
+            }
+        }
+        names_.push_back(name);
+    }
+    /// The object opened at `mark` has ended.
+    void close(const Mark& mark);
+    bool repeated() const noexcept { return repeated_; }
+    void set_repeated() noexcept;
+
+private:
+    // Objects up to this size find a repeated name by a linear scan; a
+    // larger one is sorted once it closes, so its names cost two words each.
+    static constexpr std::size_t kLinear = 16;
+
+    std::vector<std::string_view> names_;
+    // Each stays where it is while more are added, as `names_` views it.
+    std::vector<std::unique_ptr<std::string>> decoded_;
+    bool repeated_ = false;
+};
+
+/// The names of one object a reader walks, told to its watch (if any) and
+/// dropped from it when the object ends.
+class ObjectNames {
+public:
+    ObjectNames(NameWatch* watch, std::string_view input) noexcept : watch_(watch), input_(input) {
+        if (watch_ != nullptr) mark_ = watch_->open();
+    }
+    ObjectNames(const ObjectNames&) = delete;
+    ObjectNames& operator=(const ObjectNames&) = delete;
+    ~ObjectNames() {
+        if (watch_ != nullptr) watch_->close(mark_);
+    }
+    void add(std::string_view name) {
+        if (watch_ != nullptr) watch_->name(mark_, name, input_);
+    }
+
+private:
+    NameWatch* watch_;
+    std::string_view input_;
+    NameWatch::Mark mark_;
 };
 
 /// A pull reader over one JSON text. Readers of records drive it value by
@@ -103,7 +171,9 @@ public:
     /// ("expected ident" on a wrong byte, "EOF while parsing a value" at the end).
     JsonResult<void> read_ident(std::string_view rest);
     /// Skips one whole value of any kind and depth after white space,
-    /// checking only that it is well-formed.
+    /// checking only that it is well-formed; a reader with a name watch
+    /// checks it as the value's reader reads it (nesting budget, UTF-8 and
+    /// names included).
     JsonResult<void> skip_value();
     /// Expects `:` after white space, then skips the member's value.
     JsonResult<void> skip_member_value();
@@ -130,6 +200,12 @@ public:
     /// Where the readers of an answer's long lists tell where the lists lie
     /// instead of filling them (list_sink.hpp); none by default.
     ListSink* list_sink = nullptr;
+    /// Where each object walked tells its member names, to find a repeated
+    /// one; none by default. A copy of the reader shares it: a reader read
+    /// on another thread needs one of its own.
+    NameWatch* names_watch = nullptr;
+    /// The names of the object the reader stands at, for its walk.
+    ObjectNames object_names() const noexcept { return ObjectNames(names_watch, input_); }
 
 private:
     JsonReader(std::string_view text, bool check_utf8) : input_(text), check_utf8_(check_utf8) {}

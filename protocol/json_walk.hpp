@@ -8,7 +8,8 @@
 // on the bracket) and `leave()`; `bump()`; `peek_ws()` (skips what it takes as
 // white space, returns the next byte or -1 at the end); `peek_error(text)` (an
 // error at the byte ahead); `fix_position(error)`; and `read_string(scratch)`
-// (a member name). Its results are `decltype(r.enter())`.
+// (a member name). Its results are `decltype(r.enter())`. One that offers
+// `object_names()` is told each object's member names (json_reader.hpp).
 
 #include <cstddef>
 #include <cstdint>
@@ -58,6 +59,20 @@ using Error = typename decltype(std::declval<R&>().enter())::error_type;
     if (c == close) return texts.trailing_comma.empty() ? WalkStep::closed : WalkStep::trailing_comma;
     if (!texts.beyond.empty()) return WalkStep::beyond;
     return WalkStep::eof_after_comma;
+}
+
+// A reader that keeps no names of the objects it walks.
+struct NoNames {
+    void add(std::string_view) const noexcept {}
+};
+
+template <class R>
+auto object_names(R& r) noexcept {
+    if constexpr (requires { r.object_names(); }) {
+        return r.object_names();
+    } else {
+        return NoNames{};
+    }
 }
 
 }  // namespace walk_detail
@@ -153,7 +168,10 @@ auto walk_array(R& r, Element&& element, const WalkTexts& texts = json_array_tex
 /// key, before its colon; the key is what `read_string` gives (for
 /// `JsonReader` a view of the input, or of `scratch` when it holds an
 /// escape), valid until the next key is read.
-template <class R, class Member>
+///
+/// `kNames` false: the member names are not told to the reader (its caller
+/// finds a repeated one itself).
+template <bool kNames = true, class R, class Member>
 auto walk_object(R& r, std::string& scratch, Member&& member, const WalkTexts& texts = json_object_texts)
     -> decltype(r.enter()) {
     using Result = decltype(r.enter());
@@ -162,10 +180,18 @@ auto walk_object(R& r, std::string& scratch, Member&& member, const WalkTexts& t
     int c = r.peek_ws();
     if (c < 0) return std::unexpected(r.peek_error(std::string(texts.eof)));
     if (c != '}') {
+        auto names = [&r] {
+            if constexpr (kNames) {
+                return walk_detail::object_names(r);
+            } else {
+                return walk_detail::NoNames{};
+            }
+        }();
         for (;;) {
             if (c != '"') return std::unexpected(r.peek_error(std::string(texts.key)));
             auto key = r.read_string(scratch);
             if (!key) return std::unexpected(std::move(key.error()));
+            names.add(*key);
             if (Result e = member(*key, r); !e) return std::unexpected(r.fix_position(std::move(e.error())));
             const WalkStep step = walk_step(r, '}', texts);
             if (step == WalkStep::closed) break;

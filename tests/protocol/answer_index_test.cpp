@@ -94,6 +94,9 @@ TEST(AnswerIndex, ReadsWhatTheValueReaderReadsOrDeclines) {
         // reader refuses it, so such a body is left to the value reader.
         {answer(R"(,"status":"cut")"), false},
         {answer(R"(,"x":{"a":1,"a":2})"), false},
+        {answer(R"(,"x":1,"y":{"x":1},"x":2)"), false},
+        {answer(R"(,"x":1,"\u0078":2)"), false},
+        {answer(R"(,"x":1,"y":{"x":1},"z":[{"x":1},{"x":1}])"), true},
         {answer(
              R"(,"steps":{"verified":true,"items":[{"id":1,"rule":"a","on":{},"bind":{"k":{},"k":{"input":"2"}}}]})"),
          false},

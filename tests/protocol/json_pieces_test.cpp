@@ -215,3 +215,41 @@ TEST(JsonPieces, WorkBesideALongAnswerIsKeptOnlyWhereItIsReadFromIt) {
         EXPECT_EQ(kept, c.kept);
     }
 }
+
+TEST(JsonPieces, ARepeatedNameLateInALongListKeepsTheAnswerFromBeingReadFromItsText) {
+    // Names that repeat in a step far into the list (a piece read on a
+    // thread of its own), wherever the reading meets them.
+    std::string many_binds;
+    for (int i = 0; i < 20; ++i) many_binds += R"("b)" + std::to_string(i) + R"(":{},)";
+    struct Case {
+        const char* what;
+        std::string step;
+        bool read;
+    };
+    const Case cases[] = {
+        {"a step like the others", R"({"id":1,"rule":"a","on":{},"extra":1})", true},
+        {"an unknown member twice", R"({"id":1,"rule":"a","extra":1,"on":{},"extra":2})", false},
+        {"an unknown member twice, once escaped", R"({"id":1,"rule":"a","x":1,"on":{},"\u0078":2})", false},
+        {"a binding twice", R"({"id":1,"rule":"a","on":{},"bind":{"u":{},"v":{},"u":{}}})", false},
+        {"a binding twice among many", R"({"id":1,"rule":"a","on":{},"bind":{)" + many_binds + R"("b7":{}}})", false},
+        {"many bindings once each", R"({"id":1,"rule":"a","on":{},"bind":{)" + many_binds + R"("b20":{}}})", true},
+        {"twice in a skipped value", R"({"id":1,"rule":"a","on":{},"extra":[{"k":1,"k":1}]})", false},
+        {"once each in a skipped value", R"({"id":1,"rule":"a","on":{},"extra":[{"k":1},{"k":1}]})", true},
+        {"a skipped value too deep for the value's reader",
+         R"({"id":1,"rule":"a","on":{},"extra":)" + std::string(130, '[') + std::string(130, ']') + "}", false},
+    };
+    for (const Case& c : cases) {
+        std::string items;
+        for (std::size_t i = 1; i <= 60'000; ++i) {
+            if (i > 1) items += ',';
+            items += i == 55'000 ? c.step : R"({"id":)" + std::to_string(i) + R"(,"rule":"a","on":{}})";
+        }
+        std::string body = R"({"id":"q","status":"solved","effort":{"level":"standard","cut":false},)"
+                           R"("usage":{"credits":1},"steps":{"verified":true,"items":[)" +
+                           items + "]}}";
+        ASSERT_GT(body.size(), std::size_t{1} << 20);
+        const std::string text = body;
+        ASSERT_EQ(json_text_is_plain(text), c.read) << c.what;
+        EXPECT_EQ(read_indexed_answer(body, true).has_value(), c.read) << c.what;
+    }
+}
