@@ -45,6 +45,7 @@
 
 #include <array>
 #include <bitset>
+#include <concepts>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -398,6 +399,14 @@ inline constexpr WalkTexts record_array_end_texts{
     "EOF while parsing a list", "trailing characters", {}, "trailing comma", {}, "trailing characters"};
 }  // namespace detail
 
+/// A record whose table offers `read_common(reader, out)`: a reader of the
+/// shape most of its texts have, tried first; where it gives up (false), the
+/// reader stands where it was and the table's reader reads the record anew.
+template <class T>
+concept ReadsCommonShape = requires(JsonReader& r, T& out) {
+    { RecordTable<T>::read_common(r, out) } -> std::same_as<bool>;
+};
+
 /// Reads a record from JSON text at the reader's place, leaving the reader
 /// just after it. Errors carry positions; an error that a field's reader
 /// returns without one (a buffered variant) takes the reader's position.
@@ -409,6 +418,10 @@ JsonResult<T> read_record_from_text(JsonReader& r) {
     // so that it is never moved out of a local: a step is some hundreds of bytes.
     JsonResult<T> result{std::in_place};
     T& out = *result;
+    if constexpr (ReadsCommonShape<T>) {
+        if (RecordTable<T>::read_common(r, out)) return result;
+        out = T{};
+    }
     const int first = r.peek_ws();
     if (first != '{' && first != '[') {
         result = std::unexpected(r.invalid_type(expecting_struct<T>()));

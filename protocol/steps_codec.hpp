@@ -89,6 +89,11 @@ struct StepBinds {
 
 template <>
 struct RecordTable<Step> {
+    /// Reads a step of the common shape into `out` (as it was made), as the
+    /// table's reader would; false where the text is of another shape or
+    /// faulty, the reader then where it was (and `out` to be made anew).
+    static bool read_common(JsonReader& r, Step& out);
+
     static constexpr std::string_view name = "Step";
     static constexpr std::string_view description =
         "One step of a verified derivation. No prose: clients explain the step from\n`rule` and `bind`.";

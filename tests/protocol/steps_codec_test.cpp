@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "protocol/json_reader.hpp"
+#include "protocol/list_sink.hpp"
 #include "protocol/steps_codec.hpp"
 #include "tests/protocol/read_forms.hpp"
 
@@ -59,6 +62,100 @@ TEST(StepCodec, BindListsNamesInByteOrderAndTheLastValueWins) {
         EXPECT_EQ(names, (std::vector<std::string>{"", "dv", "u", "\xC3\xA9"})) << read_forms::form_name(f);
         EXPECT_EQ(step->bind.at("u").input, "b") << read_forms::form_name(f);
         EXPECT_EQ(step->bind.at("").tex, "e");
+    }
+}
+
+TEST(StepCodec, TheCommonShapeReadsAsTheTableReadsIt) {
+    // Whether the reader of the common shape takes the text, and that the
+    // text then reads as its value does (or fails as it does), or as `text`
+    // says where the two forms differ.
+    struct Case {
+        std::string json;
+        bool common;
+        std::string text = {};
+    };
+    const std::vector<Case> cases{
+        {R"({"id":1,"rule":"a","on":{}})", true},
+        {R"( { "id" : 7 , "rule" : "r" , "on" : { "input" : "x" , "tex" : null } } )", true},
+        {R"({"on":{"tex":"t","input":"i"},"state":{},"to":null,"method":"m","parent":3,"rule":"r","id":0,)"
+         R"("bind":{"u":{"input":"a"},"\u00e9":{},"u":{"tex":"b"}}})",
+         true},
+        {R"({"id":4294967295,"parent":null,"method":null,"rul\u0065":"\u00e9\n","on":{},"bind":{}})", true},
+        // Numbers the reader of numbers reads in full.
+        {R"({"id":4294967296,"rule":"r","on":{}})", false},
+        {R"({"id":12345678901,"rule":"r","on":{}})", false},
+        {R"({"id":01,"rule":"r","on":{}})", false},
+        {R"({"id":-1,"rule":"r","on":{}})", false},
+        {R"({"id":1.0,"rule":"r","on":{}})", false},
+        {R"({"id":1e2,"rule":"r","on":{}})", false},
+        // Other shapes and faults.
+        {R"({"id":1,"rule":"a","rule":"b","on":{}})", false, "duplicate field `rule`"},
+        {R"({"id":1,"rule":"a"})", false},
+        {R"({"id":1,"rule":"a","on":{},"x":1})", false},
+        {R"({"id":1,"rule":"a","on":{},"explanation":null})", false},
+        {R"({"id":1,"rule":"a","on":["x",null]})", false},
+        {R"({"id":1,"rule":"a","on":{"x":1}})", false},
+        {R"({"id":1,"rule":"a","on":{},"to":{"input":"a","input":"b"}})", false, "duplicate field `input`"},
+        {R"({"id":1,"rule":"a","on":{},"bind":{"u":1}})", false},
+        {R"({"id":1,"rule":"a","on":{},})", false},
+        {R"({"id":1,"rule":"a","on":{}} x)", true},
+        {"{\"id\":1,\"rule\":\"\xff\",\"on\":{}}", false},
+        {R"([1,null,"x",null,{}])", false},
+    };
+    for (const Case& c : cases) {
+        Step step;
+        JsonReader reader = JsonReader::from_bytes(c.json);
+        EXPECT_EQ(codec::RecordTable<Step>::read_common(reader, step), c.common) << c.json;
+        if (!c.common) {
+            EXPECT_EQ(reader.offset(), 0u) << c.json;
+        }
+        const auto text = read_forms::read<Step>(Form::text, c.json);
+        const auto value = read_forms::read<Step>(Form::value, c.json);
+        if (!c.text.empty()) {
+            EXPECT_EQ(read_forms::outcome(text), c.text) << c.json;
+            continue;
+        }
+        ASSERT_EQ(read_forms::outcome(text), read_forms::outcome(value)) << c.json;
+        if (text) {
+            EXPECT_EQ(*text, *value) << c.json;
+        }
+    }
+}
+
+TEST(StepCodec, AStepThatOutgrowsTheNestingBudgetFailsWhereTheLevelRunsOut) {
+    // Two levels left: the step takes one, `on` would take the last.
+    const std::string json = R"({"id":1,"rule":"a","on":{}})";
+    JsonReader reader = JsonReader::from_bytes(json);
+    for (int i = 0; i < JsonReader::depth_budget - 2; ++i) ASSERT_TRUE(reader.enter());
+    const auto step = codec::read_record_from_text<Step>(reader);
+    ASSERT_FALSE(step);
+    EXPECT_EQ(step.error().message, "recursion limit exceeded");
+    EXPECT_EQ(step.error().column, json.find("{}") + 1);
+}
+
+// Tells each binding it is given.
+class BindingSink final : public ListSink {
+public:
+    void begin_list(AnswerList, std::size_t) override {}
+    void step(std::size_t, Step&&) override {}
+    void end_list(AnswerList, std::size_t) override {}
+    void bind(std::string_view name, std::size_t offset) override { told.emplace_back(name, offset); }
+    std::vector<std::pair<std::string, std::size_t>> told;
+};
+
+TEST(StepCodec, ASinkIsToldEachBindingOnceWhereItsValueStands) {
+    const std::string common = R"({"id":1,"rule":"a","on":{},"bind":{"u": {"input":"x"},"v":{}}})";
+    // Given up on past the bindings: the table's reader tells them.
+    const std::string other = R"({"id":1,"rule":"a","on":{},"bind":{"u": {"input":"x"},"v":{}},"x":1})";
+    for (const std::string& json : {common, other}) {
+        BindingSink sink;
+        JsonReader reader = JsonReader::from_bytes(json);
+        reader.list_sink = &sink;
+        const auto step = codec::read_record_from_text<Step>(reader);
+        ASSERT_TRUE(step) << json;
+        EXPECT_TRUE(step->bind.empty());
+        using Told = std::vector<std::pair<std::string, std::size_t>>;
+        EXPECT_EQ(sink.told, (Told{{"u", json.find("{\"input")}, {"v", json.find("{}}")}})) << json;
     }
 }
 

@@ -1,0 +1,170 @@
+// A step in its common shape, read without the field table's machinery: a
+// long derivation is hundreds of thousands of these, and the table's reader
+// spends most of its time on what every one of them holds alike. Anything
+// out of that shape gives up, leaving the rest to the table's reader, which
+// then reads the step (or finds its error) from its start.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "protocol/json_reader.hpp"
+#include "protocol/list_sink.hpp"
+#include "protocol/steps_codec.hpp"
+
+namespace tessarin::protocol::codec {
+
+namespace {
+
+constexpr bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
+
+class CommonStep {
+public:
+    CommonStep(JsonReader& r, Step& out) : r_(r), out_(out) {}
+    CommonStep(const CommonStep&) = delete;
+    CommonStep& operator=(const CommonStep&) = delete;
+    // The levels of nesting taken, given back where the reading gave up.
+    ~CommonStep() {
+        for (; levels_ > 0; --levels_) r_.leave();
+    }
+
+    bool read() {
+        bool id = false, parent = false, rule = false, method = false, on = false, to = false, state = false,
+             bind = false;
+        const bool read = object([&](std::string_view key) {
+            // Each member once: the table's reader refuses a second.
+            const auto once = [](bool& seen) { return !std::exchange(seen, true); };
+            if (key == "id") return once(id) && whole(out_.id);
+            if (key == "rule") return once(rule) && string(out_.rule);
+            if (key == "on") return once(on) && rendered(out_.on);
+            if (key == "parent") return once(parent) && or_null(out_.parent, &CommonStep::whole);
+            if (key == "method") return once(method) && or_null(out_.method, &CommonStep::string);
+            if (key == "to") return once(to) && or_null(out_.to, &CommonStep::rendered);
+            if (key == "state") return once(state) && or_null(out_.state, &CommonStep::rendered);
+            if (key == "bind") return once(bind) && binds();
+            return false;
+        });
+        if (!read || !id || !rule || !on) return false;
+        // Bindings reach a sink only once the whole step has read.
+        if (ListSink* sink = r_.list_sink) {
+            for (const auto& [name, offset] : binds_) sink->bind(name, offset);
+        }
+        return true;
+    }
+
+private:
+    // `{`, then `member(key)` standing after each key's colon, then `}`; the
+    // keys are told to the reader's watch when `names` is set.
+    template <class Member>
+    bool object(Member&& member, bool names = false) {
+        if (r_.peek_ws() != '{' || !r_.enter()) return false;
+        ++levels_;
+        r_.bump();
+        int c = r_.peek_ws();
+        if (c != '}') {
+            ObjectNames told(names ? r_.names_watch : nullptr, r_.input());
+            for (;;) {
+                if (c != '"') return false;
+                const auto key = r_.read_string(scratch_);
+                if (!key) return false;
+                told.add(*key);
+                if (!r_.read_colon() || !member(*key)) return false;
+                c = r_.peek_ws();
+                if (c == '}') break;
+                if (c != ',') return false;
+                r_.bump();
+                c = r_.peek_ws();
+            }
+        }
+        r_.bump();
+        r_.leave();
+        --levels_;
+        return true;
+    }
+
+    // A whole number that 32 bits hold, written as the reader of numbers
+    // takes it without its full scan.
+    bool whole(std::uint32_t& out) {
+        r_.peek_ws();
+        const std::string_view in = r_.input();
+        const std::size_t from = r_.offset();
+        std::size_t end = from;
+        std::uint64_t value = 0;
+        for (; end < in.size() && end - from < 10 && is_digit(in[end]); ++end)
+            value = value * 10 + static_cast<std::uint64_t>(in[end] - '0');
+        if (end == from || end >= in.size() || value > UINT32_MAX) return false;
+        if (is_digit(in[end]) || in[end] == '.' || in[end] == 'e' || in[end] == 'E') return false;
+        if (in[from] == '0' && end - from > 1) return false;
+        r_.move_to(end);
+        out = static_cast<std::uint32_t>(value);
+        return true;
+    }
+
+    bool string(std::string& out) {
+        if (r_.peek_ws() != '"') return false;
+        const auto text = r_.read_string(scratch_);
+        if (!text) return false;
+        out.assign(*text);
+        return true;
+    }
+
+    // Null, or what `read` takes.
+    template <class T>
+    bool or_null(std::optional<T>& out, bool (CommonStep::*read)(T&)) {
+        if (r_.peek_ws() == 'n') {
+            r_.bump();
+            return r_.read_ident("ull").has_value();
+        }
+        return (this->*read)(out.emplace());
+    }
+
+    bool rendered(Rendered& out) {
+        bool input = false, tex = false;
+        return object([&](std::string_view key) {
+            if (key == "input") return !std::exchange(input, true) && or_null(out.input, &CommonStep::string);
+            if (key == "tex") return !std::exchange(tex, true) && or_null(out.tex, &CommonStep::string);
+            return false;
+        });
+    }
+
+    // A map of renderings, every name told to the watch; for a reader with a
+    // sink, where each value starts instead.
+    bool binds() {
+        const bool sunk = r_.list_sink != nullptr;
+        return object(
+            [&](std::string_view key) {
+                std::string name(key);
+                r_.skip_ws();
+                const std::size_t offset = r_.offset();
+                Rendered value;
+                if (!rendered(value)) return false;
+                if (sunk) {
+                    binds_.emplace_back(std::move(name), offset);
+                } else {
+                    out_.bind.insert_or_assign(std::move(name), std::move(value));
+                }
+                return true;
+            },
+            true);
+    }
+
+    JsonReader& r_;
+    Step& out_;
+    int levels_ = 0;
+    std::string scratch_;
+    std::vector<std::pair<std::string, std::size_t>> binds_;
+};
+
+}  // namespace
+
+bool RecordTable<Step>::read_common(JsonReader& r, Step& out) {
+    const std::size_t start = r.offset();
+    if (CommonStep(r, out).read()) return true;
+    r.move_to(start);
+    return false;
+}
+
+}  // namespace tessarin::protocol::codec
