@@ -1,9 +1,12 @@
 #include "src/api/response.hpp"
 #include "platform/ascii.hpp"
+#include "platform/memory_pages.hpp"
 #include "platform/utf8_text.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <system_error>
 #include <vector>
 
 #include <fmt/format.h>
@@ -11,6 +14,9 @@
 namespace tessarin::api {
 
 namespace {
+
+// From this announced size on, a body's pages are mapped in ahead of it.
+constexpr std::uint64_t kMappedAhead = std::uint64_t{1} << 20;
 
 bool is_space(char c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
@@ -118,6 +124,22 @@ bool BodyCollector::on_head(const ResponseHead& head) {
     }
     // Room for the announced body at once, not twice that by doubling.
     if (head.content_length) body_.reserve(static_cast<std::size_t>(*head.content_length));
+    if (head.content_length && *head.content_length >= kMappedAhead && !mapper_.joinable()) {
+        char* const data = body_.data();
+        const std::size_t bytes = body_.capacity();
+        try {
+            mapper_ = std::thread([this, data, bytes] {
+                constexpr std::size_t kStep = std::size_t{256} << 10;
+                for (std::size_t at = 0; at < bytes && !done_.load(std::memory_order_relaxed); at += kStep) {
+                    // Pages the bytes have reached already are left to them.
+                    if (written_.load(std::memory_order_relaxed) > at + kStep) continue;
+                    platform::map_in_pages(data + at, std::min(kStep, bytes - at));
+                }
+            });
+        } catch (const std::system_error&) {
+            // Without a thread the pages are mapped in as the bytes arrive.
+        }
+    }
     return true;
 }
 
@@ -127,8 +149,21 @@ bool BodyCollector::on_data(std::string_view chunk) {
         return false;
     }
     body_.append(chunk);
+    written_.store(body_.size(), std::memory_order_relaxed);
     return true;
 }
+
+std::string& BodyCollector::body() noexcept {
+    stop_mapping();
+    return body_;
+}
+
+void BodyCollector::stop_mapping() noexcept {
+    done_.store(true, std::memory_order_relaxed);
+    if (mapper_.joinable()) mapper_.join();
+}
+
+BodyCollector::~BodyCollector() { stop_mapping(); }
 
 CliError too_large_error(std::string_view base) {
     return CliError::internal(Text::message("errors-too-large")

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "platform/clock.hpp"
 #include "src/api/transport.hpp"
@@ -47,6 +49,9 @@ class BodyCollector final : public ResponseSink {
 public:
     explicit BodyCollector(const platform::Clock& clock, std::uint64_t cap = MAX_BODY_BYTES)
         : clock_(clock), cap_(cap) {}
+    BodyCollector(const BodyCollector&) = delete;
+    BodyCollector& operator=(const BodyCollector&) = delete;
+    ~BodyCollector() override;
 
     bool on_head(const ResponseHead& head) override;
     bool on_data(std::string_view chunk) override;
@@ -55,15 +60,23 @@ public:
     const ResponseHead& head() const noexcept { return head_; }
     platform::Clock::TimePoint head_at() const noexcept { return head_at_.value_or(platform::Clock::TimePoint{}); }
     bool too_large() const noexcept { return too_large_; }
-    std::string& body() noexcept { return body_; }
+    /// The body so far; once it is taken, nothing more is given.
+    std::string& body() noexcept;
 
 private:
+    void stop_mapping() noexcept;
+
     const platform::Clock& clock_;
     std::uint64_t cap_;
     ResponseHead head_;
     std::optional<platform::Clock::TimePoint> head_at_;
     std::string body_;
     bool too_large_ = false;
+    // Maps in the pages of a long announced body ahead of its bytes, so that
+    // the thread that receives it copies without taking a fault a page.
+    std::thread mapper_;
+    std::atomic<std::size_t> written_{0};
+    std::atomic<bool> done_{false};
 };
 
 /// "errors-too-large" {base, megabytes 16}; `internal`, exit code 1.

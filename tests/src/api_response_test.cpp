@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -87,6 +88,26 @@ TEST(BodyCollector, HoldsTheCapExactly) {
         EXPECT_FALSE(sink.on_data("x"));
         EXPECT_TRUE(sink.too_large());
         EXPECT_EQ(sink.body(), "1234567890");
+    }
+}
+
+TEST(BodyCollector, ALongAnnouncedBodyArrivesWholeWhateverComes) {
+    // Pages are mapped in ahead of a long announced body; what arrives is
+    // kept as it came, shorter or longer than announced, taken early or not.
+    platform::ManualClock clock;
+    const std::size_t announced = std::size_t{3} << 20;
+    for (const std::size_t sent : {std::size_t{0}, announced / 3, announced, announced + 70'000}) {
+        BodyCollector sink(clock);
+        ResponseHead head;
+        head.content_length = announced;
+        ASSERT_TRUE(sink.on_head(head));
+        std::string expected;
+        for (std::size_t at = 0; at < sent; at += 65'536) {
+            const std::string piece(std::min<std::size_t>(65'536, sent - at), static_cast<char>('a' + at % 26));
+            expected += piece;
+            ASSERT_TRUE(sink.on_data(piece));
+        }
+        EXPECT_EQ(sink.body(), expected) << sent;
     }
 }
 
