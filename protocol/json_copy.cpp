@@ -6,6 +6,7 @@
 #include <future>
 #include <memory>
 #include <system_error>
+#include <thread>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -488,13 +489,23 @@ constexpr auto kPunctuation = [] {
     return punctuation;
 }();
 
-WrittenForm written_form(std::string_view bytes, const std::function<bool(std::string_view)>& kept) {
+// The form of the tokens of `bytes` from `from` (a token's start, outside
+// any string) on, up to the first token that starts at or past `to`, where
+// `stop` is left; at an early end (`written` and `escaped_kept` both false,
+// or a string that does not end) `stop` is past the text.
+WrittenForm written_form_part(std::string_view bytes, std::size_t from, std::size_t to,
+                              const std::function<bool(std::string_view)>& kept, std::size_t& stop) {
     WrittenForm form;
     std::string scratch;
     std::string written;
-    std::size_t i = 0;
+    std::size_t i = from;
     const std::size_t size = bytes.size();
+    stop = size + 1;
     while (i < size) {
+        if (i >= to) {
+            stop = i;
+            return form;
+        }
         const char c = bytes[i];
         if (c == '"') {
             // A short string of printable ASCII without escapes (most of them)
@@ -582,6 +593,58 @@ WrittenForm written_form(std::string_view bytes, const std::function<bool(std::s
                 i = count == 0 ? i + 1 : end;
             }
         }
+    }
+    stop = std::max(i, size);
+    return form;
+}
+
+// From this many bytes on, the form of a text is told in parts side by side.
+constexpr std::size_t kFormInParts = std::size_t{2} << 20;
+constexpr std::size_t kMostFormParts = 4;
+
+WrittenForm written_form(std::string_view bytes, const std::function<bool(std::string_view)>& kept) {
+    const std::size_t size = bytes.size();
+    std::size_t stop = 0;
+    const std::size_t processors = std::max(1U, std::thread::hardware_concurrency());
+    const std::size_t parts = std::min(kMostFormParts, processors);
+    if (size < kFormInParts || parts < 2) return written_form_part(bytes, 0, size, kept, stop);
+    // Each part after the first starts where an element of an array of
+    // objects seems to: at the quote of `},{"`, where the scan of the part
+    // before stops if that is no string's end. A part counts only where the
+    // part before it stopped just there; elsewhere the text is scanned on
+    // from where that part stopped.
+    std::vector<std::size_t> cuts{0};
+    for (std::size_t p = 1; p < parts; ++p) {
+        const std::size_t found = bytes.find("},{\"", std::max(p * (size / parts), cuts.back() + 1));
+        if (found == std::string_view::npos) break;
+        cuts.push_back(found + 3);
+    }
+    cuts.push_back(size);
+    struct Part {
+        WrittenForm form;
+        std::size_t stop = 0;
+    };
+    std::vector<std::future<Part>> later;
+    for (std::size_t p = 1; p + 1 < cuts.size(); ++p) {
+        auto scan = [&bytes, &kept, from = cuts[p], to = cuts[p + 1]] {
+            Part part;
+            part.form = written_form_part(bytes, from, to, kept, part.stop);
+            return part;
+        };
+        try {
+            later.push_back(std::async(std::launch::async, scan));
+        } catch (const std::system_error&) {
+            later.push_back(std::async(std::launch::deferred, scan));
+        }
+    }
+    WrittenForm form = written_form_part(bytes, 0, cuts[1], kept, stop);
+    for (std::size_t p = 1; p + 1 < cuts.size() && stop < size; ++p) {
+        if (!form.written && !form.escaped_kept) break;
+        Part part = later[p - 1].get();
+        if (stop != cuts[p]) part.form = written_form_part(bytes, stop, cuts[p + 1], kept, part.stop);
+        form.written = form.written && part.form.written;
+        form.escaped_kept = form.escaped_kept && part.form.escaped_kept;
+        stop = part.stop;
     }
     return form;
 }

@@ -506,6 +506,45 @@ TEST(JsonCopy, AMaskedCopyIsTheTextItselfOnlyWhereItComesOutSo) {
     }
 }
 
+TEST(JsonCopy, ALongTextIsToldAsItsPartsAre) {
+    // A document deep into a long array, whose form is told in parts side by
+    // side: among plain elements, and among strings that end just where a
+    // part would start.
+    constexpr std::string_view key = "tsk_live_0123456789abcdefghij";
+    const tessarin::platform::SecretMask mask(key);
+    const tessarin::platform::SecretMask none;
+    using enum MaskedCopy;
+    struct Case {
+        std::string doc;
+        MaskedCopy keyless;
+        MaskedCopy with_key;
+    };
+    const Case cases[] = {
+        {R"({"a":[1,-2,0,true,false,null]})", as_it_stands, as_it_stands},
+        {R"([1.5])", unmasked, unmasked},
+        {R"({"a": 1})", unmasked, unmasked},
+        {R"(["\u0041"])", unmasked, unmasked},
+        {R"({"k":"tsk_live_0123456789abcdefghij"})", as_it_stands, masked},
+        {R"(["\u0074sk_live_0123456789abcdefghij"])", unmasked, masked},
+        {"{\"a\":\"tsk_live\xc2\x9d _0123456789\xc2\x9d abcdefghij\",\"b\":\"\xc2\x9c\"}", unmasked, masked},
+    };
+    for (const std::string_view filler : {R"({"x":1})", R"({"x":"a},{"})"}) {
+        for (const auto& [doc, keyless, with_key] : cases) {
+            std::string text = "[";
+            for (std::size_t i = 0; i < 300'000; ++i) {
+                text += filler;
+                text += ',';
+                if (i == 270'000) text += doc + ",";
+            }
+            text += "1]";
+            SCOPED_TRACE(doc + " among " + std::string(filler));
+            ASSERT_GT(text.size(), std::size_t{2} << 20);
+            EXPECT_EQ(masked_copy(text, false, none), keyless);
+            EXPECT_EQ(masked_copy(text, false, mask), with_key);
+        }
+    }
+}
+
 TEST(JsonCopy, AMaskedCopyTakenAsItStandsIsWhatMaskingEachStringGives) {
     // Documents the writer writes, their strings pieces of the key among
     // what may hide it, split it or escape it: the shortcut never lets an
