@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "protocol/json_reader.hpp"
+#include "protocol/json_string_blocks.hpp"
 #include "protocol/list_sink.hpp"
 #include "protocol/steps_codec.hpp"
 
@@ -68,7 +69,7 @@ private:
             ObjectNames told(names ? r_.names_watch : nullptr, r_.input());
             for (;;) {
                 if (c != '"') return false;
-                const auto key = r_.read_string(scratch_);
+                const auto key = text();
                 if (!key) return false;
                 told.add(*key);
                 if (!r_.read_colon() || !member(*key)) return false;
@@ -103,11 +104,25 @@ private:
         return true;
     }
 
+    // The string at the reader's quote; a short plain one (most names and
+    // rules) is taken as it stands, without the reader's call.
+    std::optional<std::string_view> text() {
+        const std::string_view in = r_.input();
+        const std::size_t start = r_.offset() + 1;
+        if (const std::size_t end = json_blocks::short_plain_end(in, start); end != std::string_view::npos) {
+            r_.move_to(end + 1);
+            return in.substr(start, end - start);
+        }
+        const auto read = r_.read_string(scratch_);
+        if (!read) return std::nullopt;
+        return *read;
+    }
+
     bool string(std::string& out) {
         if (r_.peek_ws() != '"') return false;
-        const auto text = r_.read_string(scratch_);
-        if (!text) return false;
-        out.assign(*text);
+        const auto read = text();
+        if (!read) return false;
+        out.assign(*read);
         return true;
     }
 
