@@ -34,10 +34,8 @@ public:
 
     bool read() {
         bool id = false, parent = false, rule = false, method = false, on = false, to = false, state = false,
-             bind = false;
+             bind = false, explanation = false;
         const bool read = object([&](std::string_view key) {
-            // Each member once: the table's reader refuses a second.
-            const auto once = [](bool& seen) { return !std::exchange(seen, true); };
             if (key == "id") return once(id) && whole(out_.id);
             if (key == "rule") return once(rule) && string(out_.rule);
             if (key == "on") return once(on) && rendered(out_.on);
@@ -46,6 +44,7 @@ public:
             if (key == "to") return once(to) && or_null(out_.to, &CommonStep::rendered);
             if (key == "state") return once(state) && or_null(out_.state, &CommonStep::rendered);
             if (key == "bind") return once(bind) && binds();
+            if (key == "explanation") return once(explanation) && or_null(out_.explanation, &CommonStep::explained);
             return false;
         });
         if (!read || !id || !rule || !on) return false;
@@ -57,6 +56,9 @@ public:
     }
 
 private:
+    // Each member once: the table's reader refuses a second.
+    static bool once(bool& seen) noexcept { return !std::exchange(seen, true); }
+
     // `{`, then `member(key)` standing after each key's colon, then `}`; the
     // keys are told to the reader's watch when `names` is set.
     template <class Member>
@@ -139,10 +141,31 @@ private:
     bool rendered(Rendered& out) {
         bool input = false, tex = false;
         return object([&](std::string_view key) {
-            if (key == "input") return !std::exchange(input, true) && or_null(out.input, &CommonStep::string);
-            if (key == "tex") return !std::exchange(tex, true) && or_null(out.tex, &CommonStep::string);
+            if (key == "input") return once(input) && or_null(out.input, &CommonStep::string);
+            if (key == "tex") return once(tex) && or_null(out.tex, &CommonStep::string);
             return false;
         });
+    }
+
+    bool explained(Explanation& out) {
+        bool text = false, tex = false, why = false;
+        return object([&](std::string_view key) {
+                   if (key == "text") return once(text) && string(out.text);
+                   if (key == "tex") return once(tex) && or_null(out.tex, &CommonStep::string);
+                   if (key == "why") return once(why) && or_null(out.why, &CommonStep::reason);
+                   return false;
+               }) &&
+               text;
+    }
+
+    bool reason(Why& out) {
+        bool text = false, tex = false;
+        return object([&](std::string_view key) {
+                   if (key == "text") return once(text) && string(out.text);
+                   if (key == "tex") return once(tex) && or_null(out.tex, &CommonStep::string);
+                   return false;
+               }) &&
+               text;
     }
 
     // A map of renderings, every name told to the watch; for a reader with a
