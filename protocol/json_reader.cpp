@@ -223,12 +223,8 @@ JsonResult<void> JsonReader::scan_string(std::string* scratch, bool* escaped, bo
     }
 }
 
-JsonResult<std::string_view> JsonReader::read_string(std::string& scratch) {
+JsonResult<std::string_view> JsonReader::read_scanned_string(std::string& scratch) {
     const std::size_t start = pos_ + 1;
-    if (const std::size_t end = json_blocks::short_plain_end(input_, start); end != std::string_view::npos) {
-        pos_ = end + 1;
-        return input_.substr(start, end - start);
-    }
     bool escaped = false;
     if (auto r = scan_string(&scratch, &escaped, check_utf8_); !r) return std::unexpected(r.error());
     if (escaped) return std::string_view(scratch);
@@ -310,20 +306,7 @@ JsonResult<void> JsonReader::scan_number(JsonNumber* out) {
 }
 
 JsonResult<JsonNumber> JsonReader::read_number() {
-    // A whole number of at most 19 digits (ids, counts), told without the
-    // full scan: one with a leading zero, a sign, a fraction or an exponent,
-    // or at the end of the text takes the scan, as does every fault.
-    const std::size_t n = input_.size();
-    const char* data = input_.data();
-    std::size_t end = pos_;
-    std::uint64_t value = 0;
-    for (; end < n && end - pos_ < 19 && is_digit(data[end]); ++end)
-        value = value * 10 + static_cast<std::uint64_t>(data[end] - '0');
-    if (end > pos_ && end < n && !is_digit(data[end]) && data[end] != '.' && data[end] != 'e' && data[end] != 'E' &&
-        (data[pos_] != '0' || end - pos_ == 1)) {
-        pos_ = end;
-        return JsonNumber::unsigned_(value);
-    }
+    if (std::uint64_t value = 0; read_short_whole(value)) return JsonNumber::unsigned_(value);
     JsonNumber number;
     if (auto r = scan_number(&number); !r) return std::unexpected(r.error());
     return number;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "protocol/json_error.hpp"
+#include "protocol/json_string_blocks.hpp"
 #include "protocol/json_walk.hpp"
 
 namespace tessarin::protocol {
@@ -164,9 +165,36 @@ public:
 
     /// Reads a string; the reader stands on its opening quote. The text is
     /// a view of the input when it holds no escape, else of `scratch`.
-    JsonResult<std::string_view> read_string(std::string& scratch);
+    JsonResult<std::string_view> read_string(std::string& scratch) {
+        // A short printable string without escapes (most names and many
+        // values) is told with one block test, without the call.
+        const std::size_t start = pos_ + 1;
+        if (const std::size_t end = json_blocks::short_plain_end(input_, start); end != std::string_view::npos) {
+            pos_ = end + 1;
+            return input_.substr(start, end - start);
+        }
+        return read_scanned_string(scratch);
+    }
     /// Reads a number; the reader stands on '-' or a digit.
     JsonResult<JsonNumber> read_number();
+    /// A whole number of at most 19 digits (ids, counts) told without the
+    /// full scan into `out`, the reader standing after it; false, nothing
+    /// taken, for one with a leading zero, a sign, a fraction or an
+    /// exponent, one at the end of the text, or anything else.
+    bool read_short_whole(std::uint64_t& out) noexcept {
+        const std::size_t n = input_.size();
+        const char* data = input_.data();
+        std::size_t end = pos_;
+        std::uint64_t value = 0;
+        for (; end < n && end - pos_ < 19 && data[end] >= '0' && data[end] <= '9'; ++end)
+            value = value * 10 + static_cast<std::uint64_t>(data[end] - '0');
+        if (end == pos_ || end >= n || (data[pos_] == '0' && end - pos_ > 1)) return false;
+        const char next = data[end];
+        if ((next >= '0' && next <= '9') || next == '.' || next == 'e' || next == 'E') return false;
+        pos_ = end;
+        out = value;
+        return true;
+    }
     /// Checks the rest of a literal whose first byte has been taken
     /// ("expected ident" on a wrong byte, "EOF while parsing a value" at the end).
     JsonResult<void> read_ident(std::string_view rest);
@@ -215,6 +243,7 @@ private:
     JsonResult<void> read_colon_after_ws();
     JsonResult<void> scan_number(JsonNumber* out);
     JsonResult<void> scan_string(std::string* scratch, bool* escaped, bool check);
+    JsonResult<std::string_view> read_scanned_string(std::string& scratch);
     JsonResult<void> read_escape(std::string* scratch);
     JsonResult<std::uint32_t> read_hex4();
 

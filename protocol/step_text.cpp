@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "protocol/json_reader.hpp"
-#include "protocol/json_string_blocks.hpp"
 #include "protocol/list_sink.hpp"
 #include "protocol/steps_codec.hpp"
 
@@ -20,17 +19,14 @@ namespace tessarin::protocol::codec {
 
 namespace {
 
-constexpr bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
-
+// Reads with a copy of the caller's reader, which takes its place only when
+// the step has read: where the reading gives up, the caller's reader stands
+// where it was, its nesting budget whole.
 class CommonStep {
 public:
-    CommonStep(JsonReader& r, Step& out) : r_(r), out_(out) {}
-    CommonStep(const CommonStep&) = delete;
-    CommonStep& operator=(const CommonStep&) = delete;
-    // The levels of nesting taken, given back where the reading gave up.
-    ~CommonStep() {
-        for (; levels_ > 0; --levels_) r_.leave();
-    }
+    CommonStep(const JsonReader& r, Step& out) : r_(r), out_(out) {}
+
+    const JsonReader& reader() const noexcept { return r_; }
 
     bool read() {
         bool id = false, parent = false, rule = false, method = false, on = false, to = false, state = false,
@@ -64,14 +60,13 @@ private:
     template <class Member>
     bool object(Member&& member, bool names = false) {
         if (r_.peek_ws() != '{' || !r_.enter()) return false;
-        ++levels_;
         r_.bump();
         int c = r_.peek_ws();
         if (c != '}') {
             ObjectNames told(names ? r_.names_watch : nullptr, r_.input());
             for (;;) {
                 if (c != '"') return false;
-                const auto key = text();
+                const auto key = r_.read_string(scratch_);
                 if (!key) return false;
                 told.add(*key);
                 if (!r_.read_colon() || !member(*key)) return false;
@@ -84,7 +79,6 @@ private:
         }
         r_.bump();
         r_.leave();
-        --levels_;
         return true;
     }
 
@@ -92,37 +86,15 @@ private:
     // takes it without its full scan.
     bool whole(std::uint32_t& out) {
         r_.peek_ws();
-        const std::string_view in = r_.input();
-        const std::size_t from = r_.offset();
-        std::size_t end = from;
         std::uint64_t value = 0;
-        for (; end < in.size() && end - from < 10 && is_digit(in[end]); ++end)
-            value = value * 10 + static_cast<std::uint64_t>(in[end] - '0');
-        if (end == from || end >= in.size() || value > UINT32_MAX) return false;
-        if (is_digit(in[end]) || in[end] == '.' || in[end] == 'e' || in[end] == 'E') return false;
-        if (in[from] == '0' && end - from > 1) return false;
-        r_.move_to(end);
+        if (!r_.read_short_whole(value) || value > UINT32_MAX) return false;
         out = static_cast<std::uint32_t>(value);
         return true;
     }
 
-    // The string at the reader's quote; a short plain one (most names and
-    // rules) is taken as it stands, without the reader's call.
-    std::optional<std::string_view> text() {
-        const std::string_view in = r_.input();
-        const std::size_t start = r_.offset() + 1;
-        if (const std::size_t end = json_blocks::short_plain_end(in, start); end != std::string_view::npos) {
-            r_.move_to(end + 1);
-            return in.substr(start, end - start);
-        }
-        const auto read = r_.read_string(scratch_);
-        if (!read) return std::nullopt;
-        return *read;
-    }
-
     bool string(std::string& out) {
         if (r_.peek_ws() != '"') return false;
-        const auto read = text();
+        const auto read = r_.read_string(scratch_);
         if (!read) return false;
         out.assign(*read);
         return true;
@@ -189,9 +161,8 @@ private:
             true);
     }
 
-    JsonReader& r_;
+    JsonReader r_;
     Step& out_;
-    int levels_ = 0;
     std::string scratch_;
     std::vector<std::pair<std::string, std::size_t>> binds_;
 };
@@ -199,10 +170,10 @@ private:
 }  // namespace
 
 bool RecordTable<Step>::read_common(JsonReader& r, Step& out) {
-    const std::size_t start = r.offset();
-    if (CommonStep(r, out).read()) return true;
-    r.move_to(start);
-    return false;
+    CommonStep step(r, out);
+    if (!step.read()) return false;
+    r = step.reader();
+    return true;
 }
 
 }  // namespace tessarin::protocol::codec
