@@ -337,7 +337,7 @@ std::optional<IndexedAnswer> read_indexed_answer(std::string& body, bool index_s
     std::future<std::function<void()>> work;
     const std::string_view text = body;
     if (body.size() >= kSideBySide && beside) {
-        work = std::async(std::launch::async, [text, &beside] { return beside(text); });
+        work = run_beside([text, &beside] { return beside(text); });
     }
     auto index = std::make_shared<AnswerIndex>();
     AnswerSink sink(*index, index_steps);

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <future>
 #include <memory>
-#include <system_error>
 #include <thread>
 #include <unordered_set>
 #include <utility>
@@ -631,11 +630,7 @@ WrittenForm written_form(std::string_view bytes, const std::function<bool(std::s
             part.form = written_form_part(bytes, from, to, kept, part.stop);
             return part;
         };
-        try {
-            later.push_back(std::async(std::launch::async, scan));
-        } catch (const std::system_error&) {
-            later.push_back(std::async(std::launch::deferred, scan));
-        }
+        later.push_back(run_beside(scan));
     }
     WrittenForm form = written_form_part(bytes, 0, cuts[1], kept, stop);
     for (std::size_t p = 1; p + 1 < cuts.size() && stop < size; ++p) {
@@ -664,13 +659,7 @@ MaskedCopy masked_copy(std::string_view bytes, bool pretty, const platform::Secr
     std::future<bool> found;
     if (!mask.empty()) {
         if (bytes.size() >= kSearchBeside) {
-            // Where no thread is to be had, the search runs when its result is asked for.
-            auto search = [&mask, bytes] { return mask.finds(bytes); };
-            try {
-                found = std::async(std::launch::async, search);
-            } catch (const std::system_error&) {
-                found = std::async(std::launch::deferred, search);
-            }
+            found = run_beside([&mask, bytes] { return mask.finds(bytes); });
         } else if (mask.finds(bytes)) {
             return MaskedCopy::masked;
         }

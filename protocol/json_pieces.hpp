@@ -13,12 +13,26 @@
 #include <array>
 #include <cstddef>
 #include <functional>
+#include <future>
 #include <optional>
 #include <span>
+#include <system_error>
+#include <utility>
 
 #include "protocol/json_reader.hpp"
 
 namespace tessarin::protocol {
+
+/// Runs `work` on a thread of its own; where no thread is to be had, it
+/// runs when its result is asked for.
+template <class Work>
+auto run_beside(Work&& work) {
+    try {
+        return std::async(std::launch::async, work);
+    } catch (const std::system_error&) {
+        return std::async(std::launch::deferred, std::forward<Work>(work));
+    }
+}
 
 /// An array is cut into at most this many pieces.
 inline constexpr std::size_t kMostPieces = 8;
