@@ -492,8 +492,8 @@ constexpr auto kPunctuation = [] {
 // any string) on, up to the first token that starts at or past `to`, where
 // `stop` is left; at an early end (`written` and `escaped_kept` both false,
 // or a string that does not end) `stop` is past the text.
-WrittenForm written_form_part(std::string_view bytes, std::size_t from, std::size_t to,
-                              const std::function<bool(std::string_view)>& kept, std::size_t& stop) {
+WrittenForm written_form_tokens(std::string_view bytes, std::size_t from, std::size_t to,
+                                const std::function<bool(std::string_view)>& kept, std::size_t& stop) {
     WrittenForm form;
     std::string scratch;
     std::string written;
@@ -594,6 +594,102 @@ WrittenForm written_form_part(std::string_view bytes, std::size_t from, std::siz
         }
     }
     stop = std::max(i, size);
+    return form;
+}
+
+namespace blocks = platform::byte_blocks;
+
+// What a block of 64 bytes holds, one bit a byte, the first byte's lowest.
+struct BlockMarks {
+    std::uint64_t quotes = 0;
+    std::uint64_t unusual = 0;  // a backslash, a control, a byte past ASCII: wherever it stands
+    std::uint64_t loose = 0;    // a space, `.`, `E`, `+`, `-`: outside strings
+    std::uint64_t digits = 0;
+    std::uint64_t small_e = 0;
+    std::uint64_t commas = 0;
+};
+
+inline BlockMarks block_marks(const char* p) noexcept {
+    BlockMarks m;
+    for (unsigned k = 0; k < 4; ++k) {
+        const blocks::Block b = blocks::load(p + k * blocks::kSize);
+        const unsigned at = k * blocks::kSize;
+        const auto mark = [at](auto lanes) { return std::uint64_t{blocks::lane_bits(lanes)} << at; };
+        m.quotes |= mark(b.bytes == '"');
+        m.unusual |= mark((b.values < 0x20) | (b.bytes == '\\'));
+        m.loose |= mark((b.bytes == ' ') | (b.bytes == '.') | (b.bytes == 'E') | (b.bytes == '+') | (b.bytes == '-'));
+        m.digits |= mark(static_cast<blocks::Bytes>(b.bytes - static_cast<unsigned char>('0')) < 10);
+        m.small_e |= mark(b.bytes == 'e');
+        m.commas |= mark(b.bytes == ',');
+    }
+    return m;
+}
+
+// Each bit the parity of the bits up to it: where quotes alone open and
+// close strings, the bits within a string and on its opening quote.
+constexpr std::uint64_t prefix_parity(std::uint64_t x) noexcept {
+    for (unsigned shift = 1; shift < 64; shift <<= 1) x ^= x << shift;
+    return x;
+}
+
+// The form of the tokens as `written_form_tokens` tells it, most of a long
+// text passed over 64 bytes at a time. A block is passed when it holds no
+// backslash, no control and no byte past ASCII (so its quotes alone open and
+// close its strings, and every string in it is written as it stands), and,
+// outside its strings, nothing the written form may lack: white space, a
+// sign, a fraction or an exponent, or a run of 16 digits (which may be one
+// too long). Any other block, and the end, are told token by token from the
+// last token start before them (a string's quote or a comma) on.
+WrittenForm written_form_part(std::string_view bytes, std::size_t from, std::size_t to,
+                              const std::function<bool(std::string_view)>& kept, std::size_t& stop) {
+    const std::size_t end = std::min(to, bytes.size());
+    WrittenForm form;
+    std::size_t at = from;
+    std::size_t start = from;         // a token's start, before `at`, outside any string
+    std::uint64_t in_string = 0;      // all ones where `at` is within a string
+    std::uint64_t digits_before = 0;  // the digits outside strings of the block before
+    // How many blocks the next token scan takes: twice as many after one,
+    // half as many after a block passed, so that a text full of escapes
+    // costs little more than its token scan.
+    std::size_t told = 1;
+    while (at + 64 <= end) {
+        const BlockMarks m = block_marks(bytes.data() + at);
+        const std::uint64_t within = prefix_parity(m.quotes) ^ in_string;
+        const std::uint64_t outside = ~(within | m.quotes);
+        const std::uint64_t digits = m.digits & outside;
+        // A run of 16 digits ending at a byte, counted into the block before.
+        std::uint64_t run = digits, run_before = digits_before;
+        for (unsigned shift = 1; shift < 16; shift <<= 1) {
+            run &= (run << shift) | (run_before >> (64 - shift));
+            run_before &= run_before << shift;
+        }
+        const std::uint64_t odd = (m.loose & outside) | (m.small_e & ((digits << 1) | (digits_before >> 63))) | run;
+        if (m.unusual == 0 && odd == 0) {
+            if (const std::uint64_t starts = (m.quotes & within) | (m.commas & outside); starts != 0)
+                start = at + 63 - static_cast<std::size_t>(__builtin_clzll(starts));
+            in_string = static_cast<std::uint64_t>(static_cast<std::int64_t>(within) >> 63);
+            digits_before = digits;
+            at += 64;
+            told = std::max<std::size_t>(told / 2, 1);
+            continue;
+        }
+        const WrittenForm part = written_form_tokens(bytes, start, std::min(end, at + 64 * told), kept, stop);
+        told = std::min<std::size_t>(told * 2, 64);
+        form.written = form.written && part.written;
+        form.escaped_kept = form.escaped_kept && part.escaped_kept;
+        if (stop >= to || stop > bytes.size()) return form;
+        if (stop >= end || !form.written) {
+            // Only the strings count now, which the token scan finds on its own.
+            start = stop;
+            break;
+        }
+        at = start = stop;
+        in_string = 0;
+        digits_before = 0;
+    }
+    const WrittenForm part = written_form_tokens(bytes, start, to, kept, stop);
+    form.written = form.written && part.written;
+    form.escaped_kept = form.escaped_kept && part.escaped_kept;
     return form;
 }
 

@@ -545,6 +545,53 @@ TEST(JsonCopy, ALongTextIsToldAsItsPartsAre) {
     }
 }
 
+TEST(JsonCopy, AFormIsToldAlikeWhereverItStandsInTheBlocksPassedWhole) {
+    // Each case among plain elements, moved a byte at a time across where
+    // one block of the scan ends and the next starts.
+    constexpr std::string_view key = "tsk_live_0123456789abcdefghij";
+    const tessarin::platform::SecretMask mask(key);
+    const tessarin::platform::SecretMask none;
+    using enum MaskedCopy;
+    struct Case {
+        std::string doc;
+        MaskedCopy keyless;
+        MaskedCopy with_key;
+    };
+    const std::string long_text = R"("a - b + 1.5e3 E 2e 12345678901234567890 , : { } [ ] true")";
+    const Case cases[] = {
+        {R"({"a":[1,0,true,false,null],"b":{},"c":[]})", as_it_stands, as_it_stands},
+        {R"([1234567890123456789,123456789012345678])", as_it_stands, as_it_stands},
+        {R"([-123456789012345678,-1,-10])", as_it_stands, as_it_stands},
+        {"[" + long_text + "," + long_text + "]", as_it_stands, as_it_stands},
+        {R"(["é∫ü","\\"])", as_it_stands, as_it_stands},
+        {R"([12345678901234567890])", unmasked, unmasked},
+        {R"([-1234567890123456789])", unmasked, unmasked},
+        {R"([-0])", unmasked, unmasked},
+        {R"([1.5])", unmasked, unmasked},
+        {R"([1e3])", unmasked, unmasked},
+        {R"([1E3])", unmasked, unmasked},
+        {R"({"a": 1})", unmasked, unmasked},
+        {"{\"a\":\n1}", unmasked, unmasked},
+        {R"(["\u0041"])", unmasked, unmasked},
+        {R"({"k":"tsk_live_0123456789abcdefghij"})", as_it_stands, masked},
+        {R"(["\u0074sk_live_0123456789abcdefghij"])", unmasked, masked},
+        {R"(["x\\","\u0074sk_live_0123456789abcdefghij"])", unmasked, masked},
+    };
+    for (const auto& [doc, keyless, with_key] : cases) {
+        for (std::size_t pad = 0; pad <= 64; ++pad) {
+            std::string text = "[\"" + std::string(pad, 'a') + "\"";
+            for (int i = 0; i < 6; ++i) text += R"(,{"x":1,"y":"z"})";
+            text += "," + doc;
+            for (int i = 0; i < 6; ++i) text += R"(,{"x":1,"y":"z"})";
+            text += "]";
+            SCOPED_TRACE(doc + " after " + std::to_string(pad));
+            ASSERT_TRUE(json_text_is_plain(text));
+            EXPECT_EQ(masked_copy(text, false, none), keyless);
+            EXPECT_EQ(masked_copy(text, false, mask), with_key);
+        }
+    }
+}
+
 TEST(JsonCopy, AMaskedCopyTakenAsItStandsIsWhatMaskingEachStringGives) {
     // Documents the writer writes, their strings pieces of the key among
     // what may hide it, split it or escape it: the shortcut never lets an
