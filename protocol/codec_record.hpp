@@ -411,17 +411,55 @@ concept ReadsCommonShape = requires(JsonReader& r, T& out) {
 /// just after it. Errors carry positions; an error that a field's reader
 /// returns without one (a buffered variant) takes the reader's position.
 template <Record T>
+JsonResult<T> read_record_by_table(JsonReader& r);
+
+template <Record T>
 JsonResult<T> read_record_from_text(JsonReader& r) {
+    if constexpr (ReadsCommonShape<T>) {
+        // Read in place in the result, never moved out of a local: a step
+        // is some hundreds of bytes.
+        JsonResult<T> result{std::in_place};
+        if (RecordTable<T>::read_common(r, *result)) return result;
+    }
+    return read_record_by_table<T>(r);
+}
+
+namespace detail {
+/// Each field of `out` as a record is made.
+template <Record T>
+void reset_record(T& out) {
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        ((out.*(std::get<I>(fields_of<T>).member) =
+              std::remove_cvref_t<decltype(out.*(std::get<I>(fields_of<T>).member))>{}),
+         ...);
+    }
+    (std::make_index_sequence<field_count<T>>{});
+}
+}  // namespace detail
+
+/// Reads a record from JSON text, as `read_record_from_text` does, into
+/// `out`, which may hold one read before: a reader of a long list of records
+/// reuses one rather than making hundreds of bytes anew for each. On an
+/// error, `out` holds no record to be used.
+template <Record T>
+JsonResult<void> read_record_into(JsonReader& r, T& out) {
+    detail::reset_record(out);
+    if constexpr (ReadsCommonShape<T>) {
+        if (RecordTable<T>::read_common(r, out)) return {};
+    }
+    auto record = read_record_by_table<T>(r);
+    if (!record) return std::unexpected(std::move(record.error()));
+    out = std::move(*record);
+    return {};
+}
+
+/// The table's reader of `read_record_from_text`, which takes any shape.
+template <Record T>
+JsonResult<T> read_record_by_table(JsonReader& r) {
     using namespace detail;
     constexpr std::size_t n = field_count<T>;
-    // The record is read in place in the result, which every path returns,
-    // so that it is never moved out of a local: a step is some hundreds of bytes.
     JsonResult<T> result{std::in_place};
     T& out = *result;
-    if constexpr (ReadsCommonShape<T>) {
-        if (RecordTable<T>::read_common(r, out)) return result;
-        out = T{};
-    }
     const int first = r.peek_ws();
     if (first != '{' && first != '[') {
         result = std::unexpected(r.invalid_type(expecting_struct<T>()));
