@@ -197,16 +197,20 @@ bool read_steps_in_pieces(JsonReader& r, ListSink& sink, std::size_t& count) {
     std::array<std::unique_ptr<ListSink>, kMostPieces> sinks;
     sinks[0] = sink.piece();
     if (!sinks[0]) return false;
-    // Each piece reads its steps into one of its own.
-    std::array<Step, kMostPieces> steps;
+    // Each piece reads its steps into one of its own, on lines of memory
+    // no other piece writes.
+    struct alignas(128) PieceStep {
+        Step step;
+    };
+    std::array<PieceStep, kMostPieces> steps;
     const auto read =
         read_in_pieces(r, [&sinks, &sink, &steps](std::size_t piece, JsonReader& reader) -> JsonResult<void> {
             if (!sinks[piece]) sinks[piece] = sink.piece();
             ListSink* own = sinks[piece].get();
             reader.list_sink = own;
             const std::size_t offset = reader.offset();
-            if (auto e = read_record_into(reader, steps[piece]); !e) return e;
-            own->step(offset, std::move(steps[piece]));
+            if (auto e = read_record_into(reader, steps[piece].step); !e) return e;
+            own->step(offset, std::move(steps[piece].step));
             return {};
         });
     if (!read) return false;

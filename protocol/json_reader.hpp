@@ -125,6 +125,18 @@ public:
     /// Stands at `offset` of the same input, at the same level of nesting: a
     /// reader that another one, of the same text, has been read up to.
     void move_to(std::size_t offset) noexcept { pos_ = offset; }
+    /// Where a reader stands and how much of its nesting budget is left.
+    struct Place {
+        std::size_t offset;
+        int depth;
+    };
+    Place place() const noexcept { return {pos_, depth_}; }
+    /// Stands where a copy of this reader, read on, stands: only what the
+    /// reading moves is taken, a word at a time.
+    void take_place(Place place) noexcept {
+        pos_ = place.offset;
+        depth_ = place.depth;
+    }
 
     /// Skips white space and returns the next byte without taking it, or -1 at the end.
     int peek_ws() noexcept {

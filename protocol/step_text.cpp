@@ -172,7 +172,9 @@ private:
 bool RecordTable<Step>::read_common(JsonReader& r, Step& out) {
     CommonStep step(r, out);
     if (!step.read()) return false;
-    r = step.reader();
+    // Not the whole reader: a copy of it as one block would wait on the
+    // word-sized writes just made to it.
+    r.take_place(step.reader().place());
     return true;
 }
 
