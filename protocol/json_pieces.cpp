@@ -111,7 +111,11 @@ std::optional<PiecesRead> read_in_pieces(JsonReader& r, const PieceElement& elem
         // of their own, whose finds count for the pieces that count. Both
         // outlive the pieces, which are stopped and waited for first.
         const JsonReader base = first;
-        std::array<NameWatch, kMostPieces> watches;
+        // Each watch on lines of memory no other piece writes.
+        struct alignas(128) PieceWatch {
+            NameWatch watch;
+        };
+        std::array<PieceWatch, kMostPieces> watches;
         std::vector<std::future<PieceRead>> pieces;
         pieces.reserve(places.size());
         // Whatever happens here, no piece goes on once it is told.
@@ -123,7 +127,7 @@ std::optional<PiecesRead> read_in_pieces(JsonReader& r, const PieceElement& elem
             for (std::size_t i = 0; i < places.size(); ++i) {
                 pieces.push_back(std::async(std::launch::async, [&, i] {
                     JsonReader reader = base;
-                    if (base.names_watch != nullptr) reader.names_watch = &watches[i + 1];
+                    if (base.names_watch != nullptr) reader.names_watch = &watches[i + 1].watch;
                     reader.move_to(places[i]);
                     return read_piece(reader, i + 1, places, i + 1, true, element, stop);
                 }));
@@ -148,7 +152,7 @@ std::optional<PiecesRead> read_in_pieces(JsonReader& r, const PieceElement& elem
         close = last.at;
         if (r.names_watch != nullptr) {
             for (const std::size_t piece : read.pieces()) {
-                if (watches[piece].repeated()) r.names_watch->set_repeated();
+                if (watches[piece].watch.repeated()) r.names_watch->set_repeated();
             }
         }
     }
