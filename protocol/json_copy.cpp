@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "protocol/json_form_blocks.hpp"
 #include "protocol/json_pieces.hpp"
 #include "protocol/json_reader.hpp"
 #include "protocol/json_scalar_writer.hpp"
@@ -597,39 +598,12 @@ WrittenForm written_form_tokens(std::string_view bytes, std::size_t from, std::s
     return form;
 }
 
-namespace blocks = platform::byte_blocks;
-
-// What a block of 64 bytes holds, one bit a byte, the first byte's lowest.
-struct BlockMarks {
-    std::uint64_t quotes = 0;
-    std::uint64_t unusual = 0;  // a backslash, a control, a byte past ASCII: wherever it stands
-    std::uint64_t loose = 0;    // a space, `.`, `E`, `+`, `-`: outside strings
-    std::uint64_t digits = 0;
-    std::uint64_t small_e = 0;
-    std::uint64_t commas = 0;
-};
-
-inline BlockMarks block_marks(const char* p) noexcept {
-    BlockMarks m;
-    for (unsigned k = 0; k < 4; ++k) {
-        const blocks::Block b = blocks::load(p + k * blocks::kSize);
-        const unsigned at = k * blocks::kSize;
-        const auto mark = [at](auto lanes) { return std::uint64_t{blocks::lane_bits(lanes)} << at; };
-        m.quotes |= mark(b.bytes == '"');
-        m.unusual |= mark((b.values < 0x20) | (b.bytes == '\\'));
-        m.loose |= mark((b.bytes == ' ') | (b.bytes == '.') | (b.bytes == 'E') | (b.bytes == '+') | (b.bytes == '-'));
-        m.digits |= mark(static_cast<blocks::Bytes>(b.bytes - static_cast<unsigned char>('0')) < 10);
-        m.small_e |= mark(b.bytes == 'e');
-        m.commas |= mark(b.bytes == ',');
-    }
-    return m;
-}
-
-// Each bit the parity of the bits up to it: where quotes alone open and
-// close strings, the bits within a string and on its opening quote.
-constexpr std::uint64_t prefix_parity(std::uint64_t x) noexcept {
-    for (unsigned shift = 1; shift < 64; shift <<= 1) x ^= x << shift;
-    return x;
+// Whether a run of 16 digits may end in a block: such a run holds a whole
+// byte of `digits`, or the block before ends in one.
+constexpr bool may_run_16(std::uint64_t digits, std::uint64_t digits_before) noexcept {
+    const std::uint64_t gaps = ~digits;
+    constexpr std::uint64_t ones = 0x0101010101010101, highs = 0x8080808080808080;
+    return ((gaps - ones) & ~gaps & highs) != 0 || (digits_before >> 56) == 0xFF;
 }
 
 // The form of the tokens as `written_form_tokens` tells it, most of a long
@@ -640,8 +614,9 @@ constexpr std::uint64_t prefix_parity(std::uint64_t x) noexcept {
 // sign, a fraction or an exponent, or a run of 16 digits (which may be one
 // too long). Any other block, and the end, are told token by token from the
 // last token start before them (a string's quote or a comma) on.
-WrittenForm written_form_part(std::string_view bytes, std::size_t from, std::size_t to,
-                              const std::function<bool(std::string_view)>& kept, std::size_t& stop) {
+template <json_blocks::BlockMarks (*kMarks)(const char*) noexcept>
+WrittenForm written_form_blocks(std::string_view bytes, std::size_t from, std::size_t to,
+                                const std::function<bool(std::string_view)>& kept, std::size_t& stop) {
     const std::size_t end = std::min(to, bytes.size());
     WrittenForm form;
     std::size_t at = from;
@@ -653,17 +628,20 @@ WrittenForm written_form_part(std::string_view bytes, std::size_t from, std::siz
     // costs little more than its token scan.
     std::size_t told = 1;
     while (at + 64 <= end) {
-        const BlockMarks m = block_marks(bytes.data() + at);
-        const std::uint64_t within = prefix_parity(m.quotes) ^ in_string;
+        const json_blocks::BlockMarks m = kMarks(bytes.data() + at);
+        const std::uint64_t within = m.parity ^ in_string;
         const std::uint64_t outside = ~(within | m.quotes);
         const std::uint64_t digits = m.digits & outside;
-        // A run of 16 digits ending at a byte, counted into the block before.
-        std::uint64_t run = digits, run_before = digits_before;
-        for (unsigned shift = 1; shift < 16; shift <<= 1) {
-            run &= (run << shift) | (run_before >> (64 - shift));
-            run_before &= run_before << shift;
+        std::uint64_t odd = (m.loose & outside) | (m.small_e & ((digits << 1) | (digits_before >> 63)));
+        if (odd == 0 && may_run_16(digits, digits_before)) {
+            // A run of 16 digits ending at a byte, counted into the block before.
+            std::uint64_t run = digits, run_before = digits_before;
+            for (unsigned shift = 1; shift < 16; shift <<= 1) {
+                run &= (run << shift) | (run_before >> (64 - shift));
+                run_before &= run_before << shift;
+            }
+            odd = run;
         }
-        const std::uint64_t odd = (m.loose & outside) | (m.small_e & ((digits << 1) | (digits_before >> 63))) | run;
         if (m.unusual == 0 && odd == 0) {
             if (const std::uint64_t starts = (m.quotes & within) | (m.commas & outside); starts != 0)
                 start = at + 63 - static_cast<std::size_t>(__builtin_clzll(starts));
@@ -691,6 +669,15 @@ WrittenForm written_form_part(std::string_view bytes, std::size_t from, std::siz
     form.written = form.written && part.written;
     form.escaped_kept = form.escaped_kept && part.escaped_kept;
     return form;
+}
+
+WrittenForm written_form_part(std::string_view bytes, std::size_t from, std::size_t to,
+                              const std::function<bool(std::string_view)>& kept, std::size_t& stop) {
+#if defined(__x86_64__)
+    if (json_blocks::has_wide_marks())
+        return written_form_blocks<json_blocks::wide_block_marks>(bytes, from, to, kept, stop);
+#endif
+    return written_form_blocks<json_blocks::block_marks>(bytes, from, to, kept, stop);
 }
 
 // From this many bytes on, the form of a text is told in parts side by side.
