@@ -13,4 +13,9 @@ namespace tessarin::platform {
 /// Safe while other threads read and write that memory.
 void map_in_pages(void* data, std::size_t bytes) noexcept;
 
+/// Asks the system to back the memory at `data` with large pages where it
+/// can: a long buffer then takes far fewer faults to fill, misses to read and
+/// work to give back. Where it cannot, nothing happens.
+void prefer_large_pages(void* data, std::size_t bytes) noexcept;
+
 }  // namespace tessarin::platform

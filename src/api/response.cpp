@@ -127,6 +127,7 @@ bool BodyCollector::on_head(const ResponseHead& head) {
     if (head.content_length && *head.content_length >= kMappedAhead && !mapper_.joinable()) {
         char* const data = body_.data();
         const std::size_t bytes = body_.capacity();
+        platform::prefer_large_pages(data, bytes);
         try {
             mapper_ = std::thread([this, data, bytes] {
                 constexpr std::size_t kStep = std::size_t{256} << 10;
