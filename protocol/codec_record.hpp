@@ -425,14 +425,23 @@ JsonResult<T> read_record_from_text(JsonReader& r) {
 }
 
 namespace detail {
+/// A field as a record is made, keeping what it holds of memory: most are
+/// emptied in place.
+template <class M>
+void reset_member(M& member) {
+    if constexpr (requires { member.reset(); }) {
+        member.reset();
+    } else if constexpr (requires { member.clear(); }) {
+        member.clear();
+    } else {
+        member = M{};
+    }
+}
+
 /// Each field of `out` as a record is made.
 template <Record T>
 void reset_record(T& out) {
-    [&]<std::size_t... I>(std::index_sequence<I...>) {
-        ((out.*(std::get<I>(fields_of<T>).member) =
-              std::remove_cvref_t<decltype(out.*(std::get<I>(fields_of<T>).member))>{}),
-         ...);
-    }
+    [&]<std::size_t... I>(std::index_sequence<I...>) { (reset_member(out.*(std::get<I>(fields_of<T>).member)), ...); }
     (std::make_index_sequence<field_count<T>>{});
 }
 }  // namespace detail

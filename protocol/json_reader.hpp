@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -198,8 +199,9 @@ public:
         const char* data = input_.data();
         std::size_t end = pos_;
         std::uint64_t value = 0;
-        for (; end < n && end - pos_ < 19 && data[end] >= '0' && data[end] <= '9'; ++end)
-            value = value * 10 + static_cast<std::uint64_t>(data[end] - '0');
+        const std::size_t most = std::min(n, pos_ + 19);
+        for (unsigned digit; end < most && (digit = static_cast<unsigned char>(data[end]) - unsigned{'0'}) <= 9; ++end)
+            value = value * 10 + digit;
         if (end == pos_ || end >= n || (data[pos_] == '0' && end - pos_ > 1)) return false;
         const char next = data[end];
         if ((next >= '0' && next <= '9') || next == '.' || next == 'e' || next == 'E') return false;

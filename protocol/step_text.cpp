@@ -96,7 +96,9 @@ private:
         if (r_.peek_ws() != '"') return false;
         const auto read = r_.read_string(scratch_);
         if (!read) return false;
-        out.assign(*read);
+        // `out` is as it was made, empty: appending spares the assignment's
+        // care for a text that overlaps its own.
+        out.append(*read);
         return true;
     }
 
