@@ -25,10 +25,12 @@ inline auto string_stops(const blocks::Block& b) noexcept {
 /// which the full scan reads.
 inline std::size_t short_plain_end(std::string_view text, std::size_t start) noexcept {
     if (start + blocks::kSize > text.size()) return std::string_view::npos;
-    const unsigned bits = blocks::lane_bits(string_stops(blocks::load(text.data() + start)));
-    if (bits == 0) return std::string_view::npos;
-    const std::size_t at = start + static_cast<std::size_t>(__builtin_ctz(bits));
-    return text[at] == '"' ? at : std::string_view::npos;
+    const blocks::Block block = blocks::load(text.data() + start);
+    const unsigned stops = blocks::lane_bits(string_stops(block));
+    // The first stop, when it is the quote: told from the lanes, not by
+    // reading the byte again once its place is known.
+    if ((stops & (0U - stops) & blocks::lane_bits(block.bytes == '"')) == 0) return std::string_view::npos;
+    return start + static_cast<std::size_t>(__builtin_ctz(stops));
 }
 
 }  // namespace tessarin::protocol::json_blocks
