@@ -9,6 +9,7 @@
 #include <immintrin.h>
 #endif
 
+#include "platform/cpu_features.hpp"
 #include "platform/terminal_safe.hpp"
 #include "platform/utf8_text.hpp"
 
@@ -412,14 +413,6 @@ bool wide_next_start(const WideTables& wide, const unsigned char* bytes, std::si
 
 #undef TESSARIN_WIDE
 
-bool has_wide_scan() {
-    // A mask may be built before the constructors that read the processor's features have run.
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return has;
-}
 #endif
 
 }  // namespace
@@ -459,7 +452,7 @@ public:
             followers_[c] = ~std::uint64_t{0};
         }
 #if defined(__x86_64__)
-        if (wide && !everywhere && has_wide_scan()) wide_ = wide_tables(secret);
+        if (wide && !everywhere && has_wide_vectors()) wide_ = wide_tables(secret);
 #else
         (void)wide;
 #endif

@@ -407,12 +407,12 @@ concept ReadsCommonShape = requires(JsonReader& r, T& out) {
     { RecordTable<T>::read_common(r, out) } -> std::same_as<bool>;
 };
 
-/// Reads a record from JSON text at the reader's place, leaving the reader
-/// just after it. Errors carry positions; an error that a field's reader
-/// returns without one (a buffered variant) takes the reader's position.
 template <Record T>
 JsonResult<T> read_record_by_table(JsonReader& r);
 
+/// Reads a record from JSON text at the reader's place, leaving the reader
+/// just after it. Errors carry positions; an error that a field's reader
+/// returns without one (a buffered variant) takes the reader's position.
 template <Record T>
 JsonResult<T> read_record_from_text(JsonReader& r) {
     if constexpr (ReadsCommonShape<T>) {

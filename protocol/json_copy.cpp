@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/cpu_features.hpp"
 #include "protocol/json_form_blocks.hpp"
 #include "protocol/json_pieces.hpp"
 #include "protocol/json_reader.hpp"
@@ -480,6 +481,13 @@ namespace {
 struct WrittenForm {
     bool written = true;
     bool escaped_kept = true;
+
+    /// The form of a text made of this one's part and `part`.
+    WrittenForm& operator&=(const WrittenForm& part) noexcept {
+        written = written && part.written;
+        escaped_kept = escaped_kept && part.escaped_kept;
+        return *this;
+    }
 };
 
 // The bytes between a document's values that its written form holds.
@@ -651,10 +659,8 @@ WrittenForm written_form_blocks(std::string_view bytes, std::size_t from, std::s
             told = std::max<std::size_t>(told / 2, 1);
             continue;
         }
-        const WrittenForm part = written_form_tokens(bytes, start, std::min(end, at + 64 * told), kept, stop);
+        form &= written_form_tokens(bytes, start, std::min(end, at + 64 * told), kept, stop);
         told = std::min<std::size_t>(told * 2, 64);
-        form.written = form.written && part.written;
-        form.escaped_kept = form.escaped_kept && part.escaped_kept;
         if (stop >= to || stop > bytes.size()) return form;
         if (stop >= end || !form.written) {
             // Only the strings count now, which the token scan finds on its own.
@@ -665,16 +671,14 @@ WrittenForm written_form_blocks(std::string_view bytes, std::size_t from, std::s
         in_string = 0;
         digits_before = 0;
     }
-    const WrittenForm part = written_form_tokens(bytes, start, to, kept, stop);
-    form.written = form.written && part.written;
-    form.escaped_kept = form.escaped_kept && part.escaped_kept;
+    form &= written_form_tokens(bytes, start, to, kept, stop);
     return form;
 }
 
 WrittenForm written_form_part(std::string_view bytes, std::size_t from, std::size_t to,
                               const std::function<bool(std::string_view)>& kept, std::size_t& stop) {
 #if defined(__x86_64__)
-    if (json_blocks::has_wide_marks())
+    if (platform::has_wide_vectors())
         return written_form_blocks<json_blocks::wide_block_marks>(bytes, from, to, kept, stop);
 #endif
     return written_form_blocks<json_blocks::block_marks>(bytes, from, to, kept, stop);
@@ -720,8 +724,7 @@ WrittenForm written_form(std::string_view bytes, const std::function<bool(std::s
         if (!form.written && !form.escaped_kept) break;
         Part part = later[p - 1].get();
         if (stop != cuts[p]) part.form = written_form_part(bytes, stop, cuts[p + 1], kept, part.stop);
-        form.written = form.written && part.form.written;
-        form.escaped_kept = form.escaped_kept && part.form.escaped_kept;
+        form &= part.form;
         stop = part.stop;
     }
     return form;

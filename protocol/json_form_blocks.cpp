@@ -64,15 +64,6 @@ __attribute__((target("avx2,pclmul"))) BlockMarks wide_block_marks(const char* p
 }
 
 #undef TESSARIN_WIDE
-
-bool has_wide_marks() noexcept {
-    // Asked before the constructors that read the processor's features may have run.
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("pclmul") != 0;
-    }();
-    return has;
-}
 #endif
 
 }  // namespace tessarin::protocol::json_blocks

@@ -25,9 +25,8 @@ struct BlockMarks {
 BlockMarks block_marks(const char* p) noexcept;
 
 #if defined(__x86_64__)
-/// The same with the 32-byte tests, where `has_wide_marks()`.
+/// The same with the 32-byte tests, where `platform::has_wide_vectors()`.
 BlockMarks wide_block_marks(const char* p) noexcept;
-bool has_wide_marks() noexcept;
 #endif
 
 }  // namespace tessarin::protocol::json_blocks

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -199,7 +198,7 @@ public:
         const char* data = input_.data();
         std::size_t end = pos_;
         std::uint64_t value = 0;
-        const std::size_t most = std::min(n, pos_ + 19);
+        const std::size_t most = n - pos_ > 19 ? pos_ + 19 : n;
         for (unsigned digit; end < most && (digit = static_cast<unsigned char>(data[end]) - unsigned{'0'}) <= 9; ++end)
             value = value * 10 + digit;
         if (end == pos_ || end >= n || (data[pos_] == '0' && end - pos_ > 1)) return false;

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/cpu_features.hpp"
 #include "protocol/json_form_blocks.hpp"
 
 using namespace tessarin::protocol::json_blocks;
@@ -47,7 +48,7 @@ TEST(FormBlocks, EveryWayOfMarkingABlockMarksItAsByteByByte) {
         const BlockMarks expected = marks_byte_by_byte(block);
         EXPECT_EQ(block_marks(block.data()), expected) << block;
 #if defined(__x86_64__)
-        if (has_wide_marks()) {
+        if (tessarin::platform::has_wide_vectors()) {
             EXPECT_EQ(wide_block_marks(block.data()), expected) << block;
         }
 #endif
