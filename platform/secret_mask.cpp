@@ -1,5 +1,6 @@
 #include "platform/secret_mask.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -642,11 +643,17 @@ struct Next {
     bool more = false;
 };
 
-Next next_occurrence(const SecretSearch& needle, std::string_view text, std::size_t from, bool final, bool at_cut) {
+/// Of the places before `to` alone, where that is given: the places are
+/// sought in the text up to a few bytes past it, which tell whether the
+/// last of them may start one, and each is tried in the whole text.
+Next next_occurrence(const SecretSearch& needle, std::string_view text, std::size_t from, bool final, bool at_cut,
+                     std::size_t to = std::string_view::npos) {
     // One character at the end of a text is an occurrence only of a secret of one, or at a cut of a short one.
     const bool lone = needle.least < 2 || (at_cut && needle.shown == 0);
-    for (std::size_t at = needle.next_start(text, from, final, lone); at < text.size();
-         at = needle.next_start(text, at + 1, final, lone)) {
+    to = std::min(to, text.size());
+    const std::string_view places = text.substr(0, to + std::min<std::size_t>(text.size() - to, 4));
+    for (std::size_t at = needle.next_start(places, from, final, lone); at < to;
+         at = needle.next_start(places, at + 1, final, lone)) {
         // A mask already there stays as it is (of a key of 8 it holds the key).
         if (needle.shown > 0 && text.substr(at).starts_with(needle.mask)) {
             at += needle.mask.size() - 1;
@@ -689,6 +696,19 @@ bool holds_occurrence(std::string_view text, const SecretSearch& search) {
     return text.size() >= search.least && next_occurrence(search, text, 0, true, false).begin != text.size();
 }
 
+bool holds_occurrence_in(std::string_view text, const SecretSearch& search, std::size_t from, std::size_t to) {
+    if (text.size() < search.least || from >= std::min(to, text.size())) return false;
+    // A mask that stands across `from` is passed over, as the search from the
+    // text's start passes it; no other can start inside it, for no end of
+    // the mask is also its start.
+    if (search.shown > 0 && from > 0) {
+        const std::size_t back = std::min(from, search.mask.size() - 1);
+        const std::size_t found = text.substr(from - back, back + search.mask.size() - 1).find(search.mask);
+        if (found < back) from += found + search.mask.size() - back;
+    }
+    return next_occurrence(search, text, from, true, false, to).begin != text.size();
+}
+
 void masked_in_place(std::string& text, const SecretSearch& search) {
     if (holds_occurrence(text, search)) text = masked(text, search, false);
 }
@@ -710,6 +730,10 @@ void SecretMask::in_place(std::string& text) const {
 std::string_view SecretMask::secret() const noexcept { return search_ ? search_->secret : std::string_view(); }
 
 bool SecretMask::finds(std::string_view text) const { return search_ && holds_occurrence(text, *search_); }
+
+bool SecretMask::finds_in(std::string_view text, std::size_t from, std::size_t to) const {
+    return search_ && holds_occurrence_in(text, *search_, from, to);
+}
 
 std::string SecretMask::at_cut(std::string_view text) const {
     return search_ ? masked(text, *search_, true) : std::string(text);

@@ -75,6 +75,12 @@ public:
     std::string at_cut(std::string_view text) const;
     /// Whether masking changes `text`: whether it holds an occurrence.
     bool finds(std::string_view text) const;
+    /// Whether an occurrence starts from `from` on and before `to`, told as
+    /// `finds` tells them in the whole text (which is read around them, and
+    /// where a mask already there is passed over whole): ranges that cover a
+    /// text, searched side by side, find one in some range just where
+    /// `finds` finds one in the text.
+    bool finds_in(std::string_view text, std::size_t from, std::size_t to) const;
 
 private:
     friend class StreamMask;

@@ -684,21 +684,42 @@ WrittenForm written_form_part(std::string_view bytes, std::size_t from, std::siz
     return written_form_blocks<json_blocks::block_marks>(bytes, from, to, kept, stop);
 }
 
-// From this many bytes on, the form of a text is told in parts side by side.
-constexpr std::size_t kFormInParts = std::size_t{2} << 20;
-constexpr std::size_t kMostFormParts = 4;
+// From this many bytes on, a text is checked in parts side by side.
+constexpr std::size_t kTextInParts = std::size_t{2} << 20;
+constexpr std::size_t kMostTextParts = 8;
 
-WrittenForm written_form(std::string_view bytes, const std::function<bool(std::string_view)>& kept) {
+// A text's form, and whether the key stands in it.
+struct Checked {
+    WrittenForm form;
+    bool found = false;
+};
+
+// The form of `bytes` and the search for the key, a long text's in parts
+// side by side: each part searches its range of the text as well. The search
+// stops at the first occurrence, which makes the form moot.
+Checked checked_text(std::string_view bytes, const platform::SecretMask& mask,
+                     const std::function<bool(std::string_view)>& kept) {
     const std::size_t size = bytes.size();
     std::size_t stop = 0;
+    Checked checked;
     const std::size_t processors = std::max(1U, std::thread::hardware_concurrency());
-    const std::size_t parts = std::min(kMostFormParts, processors);
-    if (size < kFormInParts || parts < 2) return written_form_part(bytes, 0, size, kept, stop);
+    const std::size_t parts = std::min(kMostTextParts, processors);
+    if (size < kTextInParts || parts < 2) {
+        if (size < kSearchBeside || parts < 2 || mask.empty()) {
+            checked.found = mask.finds(bytes);
+            if (!checked.found) checked.form = written_form_part(bytes, 0, size, kept, stop);
+            return checked;
+        }
+        std::future<bool> found = run_beside([&mask, bytes] { return mask.finds(bytes); });
+        checked.form = written_form_part(bytes, 0, size, kept, stop);
+        checked.found = found.get();
+        return checked;
+    }
     // Each part after the first starts where an element of an array of
     // objects seems to: at the quote of `},{"`, where the scan of the part
-    // before stops if that is no string's end. A part counts only where the
-    // part before it stopped just there; elsewhere the text is scanned on
-    // from where that part stopped.
+    // before stops if that is no string's end. A part's form counts only
+    // where the part before it stopped just there; elsewhere the text is
+    // scanned on from where that part stopped. Its search counts wherever.
     std::vector<std::size_t> cuts{0};
     for (std::size_t p = 1; p < parts; ++p) {
         const std::size_t found = bytes.find("},{\"", std::max(p * (size / parts), cuts.back() + 1));
@@ -707,27 +728,30 @@ WrittenForm written_form(std::string_view bytes, const std::function<bool(std::s
     }
     cuts.push_back(size);
     struct Part {
-        WrittenForm form;
+        Checked checked;
         std::size_t stop = 0;
     };
+    const auto check = [&bytes, &mask, &kept](std::size_t from, std::size_t to) {
+        Part part;
+        part.checked.found = mask.finds_in(bytes, from, to);
+        if (!part.checked.found) part.checked.form = written_form_part(bytes, from, to, kept, part.stop);
+        return part;
+    };
     std::vector<std::future<Part>> later;
+    for (std::size_t p = 1; p + 1 < cuts.size(); ++p)
+        later.push_back(run_beside([&check, from = cuts[p], to = cuts[p + 1]] { return check(from, to); }));
+    Part first = check(0, cuts[1]);
+    checked = first.checked;
+    stop = first.stop;
     for (std::size_t p = 1; p + 1 < cuts.size(); ++p) {
-        auto scan = [&bytes, &kept, from = cuts[p], to = cuts[p + 1]] {
-            Part part;
-            part.form = written_form_part(bytes, from, to, kept, part.stop);
-            return part;
-        };
-        later.push_back(run_beside(scan));
-    }
-    WrittenForm form = written_form_part(bytes, 0, cuts[1], kept, stop);
-    for (std::size_t p = 1; p + 1 < cuts.size() && stop < size; ++p) {
-        if (!form.written && !form.escaped_kept) break;
         Part part = later[p - 1].get();
-        if (stop != cuts[p]) part.form = written_form_part(bytes, stop, cuts[p + 1], kept, part.stop);
-        form &= part.form;
+        checked.found = checked.found || part.checked.found;
+        if (checked.found || stop >= size || (!checked.form.written && !checked.form.escaped_kept)) continue;
+        if (stop != cuts[p]) part.checked.form = written_form_part(bytes, stop, cuts[p + 1], kept, part.stop);
+        checked.form &= part.checked.form;
         stop = part.stop;
     }
-    return form;
+    return checked;
 }
 
 }  // namespace
@@ -740,22 +764,12 @@ MaskedCopy masked_copy(std::string_view bytes, bool pretty, const platform::Secr
     // two quotes between strings. Those written with escapes are read and
     // tried one by one, and so are those holding what hides the text up to a
     // terminator, which the search of the text may find in another string.
-    // A long text's search and its form's check are two passes side by side.
     if (!mask.empty() && mask.secret().find_first_of("\"\\") != std::string_view::npos) return MaskedCopy::masked;
-    std::future<bool> found;
-    if (!mask.empty()) {
-        if (bytes.size() >= kSearchBeside) {
-            found = run_beside([&mask, bytes] { return mask.finds(bytes); });
-        } else if (mask.finds(bytes)) {
-            return MaskedCopy::masked;
-        }
-    }
     std::function<bool(std::string_view)> kept;
     if (!mask.empty()) kept = [&mask](std::string_view text) { return !mask.finds(text); };
-    const WrittenForm form = written_form(bytes, kept);
-    if (found.valid() && found.get()) return MaskedCopy::masked;
-    if (!form.escaped_kept) return MaskedCopy::masked;
-    return form.written && !pretty ? MaskedCopy::as_it_stands : MaskedCopy::unmasked;
+    const Checked checked = checked_text(bytes, mask, kept);
+    if (checked.found || !checked.form.escaped_kept) return MaskedCopy::masked;
+    return checked.form.written && !pretty ? MaskedCopy::as_it_stands : MaskedCopy::unmasked;
 }
 
 bool json_names_kept(std::string_view bytes, const JsonStringMap& map) {

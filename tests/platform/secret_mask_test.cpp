@@ -456,6 +456,36 @@ TEST(SecretMask, InALongTextAnOccurrenceWithFewCluesIsMaskedAtEveryPlaceOfABlock
     }
 }
 
+TEST(SecretMask, ATextSearchedInTwoRangesHoldsTheKeyInOneJustWhereItHoldsItWhole) {
+    // Each range is searched in the whole text, from its start on and for
+    // what starts before its end: cut anywhere, texts with the key, and the
+    // same texts masked, whose masks stand before the rest of a key (a
+    // range that starts inside a mask must pass it as the whole search does,
+    // or "sk_live", the mask's last character and five more are a run).
+    const std::string_view keys[] = {"tsk_live_0123456789abcdefghijklmnopqrstuv", "abcdefgh", "abc1234",
+                                     "tsk_tsk_tsk_tsk_0101010101"};
+    std::mt19937 random(20261220);
+    for (const std::string_view key : keys) {
+        SCOPED_TRACE(key);
+        const SecretMask mask(key);
+        for (int round = 0; round < 40; ++round) {
+            std::string text;
+            while (text.size() < 300) text += adversarial_text(random, key);
+            for (const std::string& t : {text, mask(text), mask(text) + std::string(key.substr(1, 5))}) {
+                const bool whole = mask.finds(t);
+                for (std::size_t cut = 0; cut <= t.size(); ++cut)
+                    ASSERT_EQ(mask.finds_in(t, 0, cut) || mask.finds_in(t, cut, t.size()), whole) << cut << " " << t;
+            }
+        }
+    }
+    const SecretMask mask("tsk_live_0123456789abcdefghijklmnopqrstuv");
+    const std::string masked = std::string(64, '.') + "tsk_live\u2026_0123" + std::string(64, '.');
+    ASSERT_FALSE(mask.finds(masked));
+    for (std::size_t from = 0; from < masked.size(); ++from)
+        EXPECT_FALSE(mask.finds_in(masked, from, masked.size())) << from;
+    EXPECT_FALSE(SecretMask().finds_in("tsk_live_0123456789", 0, 19));
+}
+
 TEST(MaskSecret, AtACutTheStartOfTheSecretLeftAtTheEndIsMaskedToo) {
     const std::string key = "tsk_live_0123456789abcdefghijklmnopqrstuv";
     for (std::size_t n = 9; n < key.size(); ++n) {

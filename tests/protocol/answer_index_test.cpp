@@ -507,9 +507,10 @@ TEST(JsonCopy, AMaskedCopyIsTheTextItselfOnlyWhereItComesOutSo) {
 }
 
 TEST(JsonCopy, ALongTextIsToldAsItsPartsAre) {
-    // A document deep into a long array, whose form is told in parts side by
-    // side: among plain elements, and among strings that end just where a
-    // part would start.
+    // A document in a long array, whose form is told and key sought in
+    // parts side by side: in each part and about where they meet, among
+    // plain elements, and among strings that end just where a part would
+    // start.
     constexpr std::string_view key = "tsk_live_0123456789abcdefghij";
     const tessarin::platform::SecretMask mask(key);
     const tessarin::platform::SecretMask none;
@@ -529,18 +530,20 @@ TEST(JsonCopy, ALongTextIsToldAsItsPartsAre) {
         {"{\"a\":\"tsk_live\xc2\x9d _0123456789\xc2\x9d abcdefghij\",\"b\":\"\xc2\x9c\"}", unmasked, masked},
     };
     for (const std::string_view filler : {R"({"x":1})", R"({"x":"a},{"})"}) {
-        for (const auto& [doc, keyless, with_key] : cases) {
-            std::string text = "[";
-            for (std::size_t i = 0; i < 300'000; ++i) {
-                text += filler;
-                text += ',';
-                if (i == 270'000) text += doc + ",";
+        for (const std::size_t place : {10, 74'999, 150'000, 224'999, 270'000}) {
+            for (const auto& [doc, keyless, with_key] : cases) {
+                std::string text = "[";
+                for (std::size_t i = 0; i < 300'000; ++i) {
+                    text += filler;
+                    text += ',';
+                    if (i == place) text += doc + ",";
+                }
+                text += "1]";
+                SCOPED_TRACE(doc + " among " + std::string(filler) + " at " + std::to_string(place));
+                ASSERT_GT(text.size(), std::size_t{2} << 20);
+                EXPECT_EQ(masked_copy(text, false, none), keyless);
+                EXPECT_EQ(masked_copy(text, false, mask), with_key);
             }
-            text += "1]";
-            SCOPED_TRACE(doc + " among " + std::string(filler));
-            ASSERT_GT(text.size(), std::size_t{2} << 20);
-            EXPECT_EQ(masked_copy(text, false, none), keyless);
-            EXPECT_EQ(masked_copy(text, false, mask), with_key);
         }
     }
 }
