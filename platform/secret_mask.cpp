@@ -643,15 +643,13 @@ struct Next {
     bool more = false;
 };
 
-/// Of the places before `to` alone, where that is given: the places are
-/// sought in the text up to a few bytes past it, which tell whether the
-/// last of them may start one, and each is tried in the whole text.
+/// Of the places before `to` alone, sought in `places`, which is the text
+/// or its start up to a few bytes past `to` (they tell whether the last of
+/// those places may start one); each place is tried in the whole text.
 Next next_occurrence(const SecretSearch& needle, std::string_view text, std::size_t from, bool final, bool at_cut,
-                     std::size_t to = std::string_view::npos) {
+                     std::size_t to, std::string_view places) {
     // One character at the end of a text is an occurrence only of a secret of one, or at a cut of a short one.
     const bool lone = needle.least < 2 || (at_cut && needle.shown == 0);
-    to = std::min(to, text.size());
-    const std::string_view places = text.substr(0, to + std::min<std::size_t>(text.size() - to, 4));
     for (std::size_t at = needle.next_start(places, from, final, lone); at < to;
          at = needle.next_start(places, at + 1, final, lone)) {
         // A mask already there stays as it is (of a key of 8 it holds the key).
@@ -664,6 +662,10 @@ Next next_occurrence(const SecretSearch& needle, std::string_view text, std::siz
         if (found.found) return {at, found.end, false};
     }
     return {text.size(), text.size(), false};
+}
+
+Next next_occurrence(const SecretSearch& needle, std::string_view text, std::size_t from, bool final, bool at_cut) {
+    return next_occurrence(needle, text, from, final, at_cut, text.size(), text);
 }
 
 /// Appends `text` with its occurrences masked to `out`. Unless `final`, stops
@@ -697,7 +699,8 @@ bool holds_occurrence(std::string_view text, const SecretSearch& search) {
 }
 
 bool holds_occurrence_in(std::string_view text, const SecretSearch& search, std::size_t from, std::size_t to) {
-    if (text.size() < search.least || from >= std::min(to, text.size())) return false;
+    to = std::min(to, text.size());
+    if (text.size() < search.least || from >= to) return false;
     // A mask that stands across `from` is passed over, as the search from the
     // text's start passes it; no other can start inside it, for no end of
     // the mask is also its start.
@@ -706,7 +709,8 @@ bool holds_occurrence_in(std::string_view text, const SecretSearch& search, std:
         const std::size_t found = text.substr(from - back, back + search.mask.size() - 1).find(search.mask);
         if (found < back) from += found + search.mask.size() - back;
     }
-    return next_occurrence(search, text, from, true, false, to).begin != text.size();
+    const std::string_view places = text.substr(0, to + std::min<std::size_t>(text.size() - to, 4));
+    return next_occurrence(search, text, from, true, false, to, places).begin != text.size();
 }
 
 void masked_in_place(std::string& text, const SecretSearch& search) {
