@@ -79,7 +79,8 @@ public:
     /// `finds` tells them in the whole text (which is read around them, and
     /// where a mask already there is passed over whole): ranges that cover a
     /// text, searched side by side, find one in some range just where
-    /// `finds` finds one in the text.
+    /// `finds` finds one in the text. (Of a key whose mask may stand inside
+    /// another, the range from the text's start searches all of it.)
     bool finds_in(std::string_view text, std::size_t from, std::size_t to) const;
 
 private:

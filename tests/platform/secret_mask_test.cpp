@@ -484,6 +484,15 @@ TEST(SecretMask, ATextSearchedInTwoRangesHoldsTheKeyInOneJustWhereItHoldsItWhole
     for (std::size_t from = 0; from < masked.size(); ++from)
         EXPECT_FALSE(mask.finds_in(masked, from, masked.size())) << from;
     EXPECT_FALSE(SecretMask().finds_in("tsk_live_0123456789", 0, 19));
+    // A key that starts with the mask's last character: one mask may start
+    // inside another, and which the whole search passes depends on all before.
+    const SecretMask overlapping("\u2026abcdeFGHIJKLMNOP");
+    for (const std::string text :
+         {"\u2026abcde\u2026abcde\u2026FGHIJKL", "\u2026abcde\u2026abcde\u2026abcde\u2026FGHIJKLMN"}) {
+        const bool whole = overlapping.finds(text);
+        for (std::size_t cut = 0; cut <= text.size(); ++cut)
+            EXPECT_EQ(overlapping.finds_in(text, 0, cut) || overlapping.finds_in(text, cut, text.size()), whole) << cut;
+    }
 }
 
 TEST(MaskSecret, AtACutTheStartOfTheSecretLeftAtTheEndIsMaskedToo) {
