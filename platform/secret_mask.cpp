@@ -418,13 +418,6 @@ bool wide_next_start(const WideTables& wide, const unsigned char* bytes, std::si
 
 }  // namespace
 
-/// Whether an end of `text` is also its start.
-bool overlaps_itself(std::string_view text) {
-    for (std::size_t at = 1; at < text.size(); ++at)
-        if (text.starts_with(text.substr(at))) return true;
-    return false;
-}
-
 /// What is known of the secret before a text is searched: the mask, the
 /// bytes it holds and which of them follow which, so that the common place
 /// (a character of the secret followed by one that never follows it there)
@@ -439,8 +432,7 @@ public:
         : secret(secret),
           mask(secret_mask(secret)),
           least(std::min(secret.size(), SECRET_MASK_SHOWN + 1)),
-          shown(secret.size() >= SECRET_MASK_SHOWN ? SECRET_MASK_SHOWN : 0),
-          mask_overlaps(shown > 0 && overlaps_itself(mask)) {
+          shown(secret.size() >= SECRET_MASK_SHOWN ? SECRET_MASK_SHOWN : 0) {
         // A secret of one byte, or one with a space, is sought everywhere it may start.
         const bool everywhere = secret.size() < 2 || secret.find(' ') != std::string_view::npos;
         const std::uint64_t start = everywhere ? ~std::uint64_t{0} : std::uint64_t{1} << 63;
@@ -485,9 +477,6 @@ public:
     std::size_t least;
     /// How many of its characters the mask shows.
     std::size_t shown;
-    /// Whether a mask may start inside another, which takes the key's first
-    /// characters to end as the mask does (in a byte past ASCII).
-    bool mask_overlaps;
 
 private:
     template <bool kWhole>
@@ -709,11 +698,19 @@ bool holds_occurrence(std::string_view text, const SecretSearch& search) {
     return text.size() >= search.least && next_occurrence(search, text, 0, true, false).begin != text.size();
 }
 
+/// Whether an end of `text` is also its start.
+bool overlaps_itself(std::string_view text) {
+    for (std::size_t at = 1; at < text.size(); ++at)
+        if (text.starts_with(text.substr(at))) return true;
+    return false;
+}
+
 bool holds_occurrence_in(std::string_view text, const SecretSearch& search, std::size_t from, std::size_t to) {
-    // Where masks may stand inside each other, which of them the search
+    // Where masks may stand inside each other (the key's first characters
+    // end as the mask does, in a byte past ASCII), which of them the search
     // from the start passes depends on all before: the range at the start
     // searches the whole text, and the others find none.
-    if (search.mask_overlaps) return from == 0 && holds_occurrence(text, search);
+    if (search.shown > 0 && overlaps_itself(search.mask)) return from == 0 && holds_occurrence(text, search);
     to = std::min(to, text.size());
     if (text.size() < search.least || from >= to) return false;
     // A mask that stands across `from` is passed over, as the search from the

@@ -40,7 +40,8 @@ public:
             if (key == "to") return once(to) && or_null(out_.to, &CommonStep::rendered);
             if (key == "state") return once(state) && or_null(out_.state, &CommonStep::rendered);
             if (key == "bind") return once(bind) && binds();
-            if (key == "explanation") return once(explanation) && or_null(out_.explanation, &CommonStep::explained);
+            if (key == "explanation")
+                return once(explanation) && or_null(out_.explanation, &CommonStep::explained<Explanation>);
             return false;
         });
         if (!read || !id || !rule || !on) return false;
@@ -121,22 +122,16 @@ private:
         });
     }
 
-    bool explained(Explanation& out) {
+    // A text and its TeX, and of an explanation the reason for its choice.
+    template <class Told>
+    bool explained(Told& out) {
         bool text = false, tex = false, why = false;
         return object([&](std::string_view key) {
                    if (key == "text") return once(text) && string(out.text);
                    if (key == "tex") return once(tex) && or_null(out.tex, &CommonStep::string);
-                   if (key == "why") return once(why) && or_null(out.why, &CommonStep::reason);
-                   return false;
-               }) &&
-               text;
-    }
-
-    bool reason(Why& out) {
-        bool text = false, tex = false;
-        return object([&](std::string_view key) {
-                   if (key == "text") return once(text) && string(out.text);
-                   if (key == "tex") return once(tex) && or_null(out.tex, &CommonStep::string);
+                   if constexpr (requires { out.why; }) {
+                       if (key == "why") return once(why) && or_null(out.why, &CommonStep::explained<Why>);
+                   }
                    return false;
                }) &&
                text;

@@ -445,17 +445,20 @@ std::string masked_copy_of(std::string_view doc, bool pretty, const tessarin::pl
     return out;
 }
 
+// The key of the masked copies, and a document with how its masked copy
+// comes out without the key and with it.
+constexpr std::string_view kCopyKey = "tsk_live_0123456789abcdefghij";
+struct CopyCase {
+    std::string doc;
+    MaskedCopy keyless;
+    MaskedCopy with_key;
+};
+
 TEST(JsonCopy, AMaskedCopyIsTheTextItselfOnlyWhereItComesOutSo) {
-    constexpr std::string_view key = "tsk_live_0123456789abcdefghij";
-    const tessarin::platform::SecretMask mask(key);
+    const tessarin::platform::SecretMask mask(kCopyKey);
     const tessarin::platform::SecretMask none;
     using enum MaskedCopy;
-    struct Case {
-        std::string doc;
-        MaskedCopy keyless;
-        MaskedCopy with_key;
-    };
-    const std::vector<Case> cases{
+    const std::vector<CopyCase> cases{
         {R"({"a":[1,-2,0,true,false,null],"b":{},"c":[]})", as_it_stands, as_it_stands},
         {R"(["\"\\\b\f\n\r\t","\u0000\u001f","\u0085\u061c\u200e\u202a\u2069","é∫ü"])", as_it_stands, as_it_stands},
         {R"(["\u007f"])", unmasked, unmasked},
@@ -511,16 +514,10 @@ TEST(JsonCopy, ALongTextIsToldAsItsPartsAre) {
     // parts side by side: in each part and about where they meet, among
     // plain elements, and among strings that end just where a part would
     // start.
-    constexpr std::string_view key = "tsk_live_0123456789abcdefghij";
-    const tessarin::platform::SecretMask mask(key);
+    const tessarin::platform::SecretMask mask(kCopyKey);
     const tessarin::platform::SecretMask none;
     using enum MaskedCopy;
-    struct Case {
-        std::string doc;
-        MaskedCopy keyless;
-        MaskedCopy with_key;
-    };
-    const Case cases[] = {
+    const CopyCase cases[] = {
         {R"({"a":[1,-2,0,true,false,null]})", as_it_stands, as_it_stands},
         {R"([1.5])", unmasked, unmasked},
         {R"({"a": 1})", unmasked, unmasked},
@@ -551,17 +548,11 @@ TEST(JsonCopy, ALongTextIsToldAsItsPartsAre) {
 TEST(JsonCopy, AFormIsToldAlikeWhereverItStandsInTheBlocksPassedWhole) {
     // Each case among plain elements, moved a byte at a time across where
     // one block of the scan ends and the next starts.
-    constexpr std::string_view key = "tsk_live_0123456789abcdefghij";
-    const tessarin::platform::SecretMask mask(key);
+    const tessarin::platform::SecretMask mask(kCopyKey);
     const tessarin::platform::SecretMask none;
     using enum MaskedCopy;
-    struct Case {
-        std::string doc;
-        MaskedCopy keyless;
-        MaskedCopy with_key;
-    };
     const std::string long_text = R"("a - b + 1.5e3 E 2e 12345678901234567890 , : { } [ ] true")";
-    const Case cases[] = {
+    const CopyCase cases[] = {
         {R"({"a":[1,0,true,false,null],"b":{},"c":[]})", as_it_stands, as_it_stands},
         {R"([1234567890123456789,123456789012345678])", as_it_stands, as_it_stands},
         {R"([-123456789012345678,-1,-10])", as_it_stands, as_it_stands},
@@ -599,8 +590,7 @@ TEST(JsonCopy, AMaskedCopyTakenAsItStandsIsWhatMaskingEachStringGives) {
     // Documents the writer writes, their strings pieces of the key among
     // what may hide it, split it or escape it: the shortcut never lets an
     // occurrence through, and takes most of those without one.
-    constexpr std::string_view key = "tsk_live_0123456789abcdefghij";
-    const tessarin::platform::SecretMask mask(key);
+    const tessarin::platform::SecretMask mask(kCopyKey);
     static constexpr std::string_view kPieces[] = {"tsk_", "live_", "0123", "456789",       "abcdef",  "ghij", "\n",
                                                    " ",    "\"",    "\\",   "\xe2\x80\x8b", "\x1b[0m", "%5F",  "&#95;",
                                                    "x^2",  "é",     "∫",    "\u0085",       "/",       "k"};
