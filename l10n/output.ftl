@@ -66,7 +66,7 @@ output-ask-limited = note: the ask stopped at the limit of { $credits }: { $sour
         [balance] that is what the balance could hold
        *[other] raise the effort for more; every retry is charged
     }
-output-label-queries = Queries
+output-label-queries = queries
 
 ## Amounts
 

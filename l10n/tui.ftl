@@ -93,6 +93,7 @@ tui-ago-days = { $count ->
        *[other] { $count } days ago
     }
 tui-forgotten = Forgotten
+tui-history-not-saved = The history could not be saved: { $error }
 tui-cleared-history = { $count ->
         [one] forgot { $count } query
        *[other] forgot { $count } queries
@@ -140,7 +141,7 @@ tui-about-alternatives = Also derive other methods of the same problem (with ste
 tui-about-why = Say why each method was chosen.
 tui-about-detail = How much of a derivation to show.
 tui-about-math = Show mathematics typeset in two dimensions, or on one line.
-tui-about-panel = Show the history beside the answer.
+tui-about-panel = Show the history panel under the answer.
 tui-about-mouse = Let the mouse click and scroll.
 tui-about-density = How much space to leave between rows.
 tui-about-borders = Draw borders around the panes.
@@ -148,7 +149,7 @@ tui-about-theme = Colours for a dark or a light terminal.
 tui-about-clipboard = Allow copying answers to the clipboard.
 tui-about-remember = Keep a history of queries and asks.
 tui-about-reuse = Show a saved answer again instead of sending the same query.
-tui-about-days = How many days the history and saved answers are kept.
+tui-about-days = How many days a saved answer is reused in place of a new query.
 tui-about-clear-history = Forget every query of the history.
 tui-about-clear-answers = Delete every saved answer.
 tui-on = on
@@ -233,4 +234,4 @@ tui-tab-queries = Queries
 tui-no-queries = the ask ran no queries
 tui-no-queries-yet = no queries yet
 tui-no-tex-ask = an ask has no TeX
-tui-ask-cost = { $credits } ({ $model }, engine { $engine })
+tui-ask-cost = { $credits } (model { $model }, engine { $engine })

@@ -32,6 +32,14 @@ using term::TextRun;
 using term::TextStyle;
 
 constexpr std::uint16_t FULL_LABELS_SPARE = 21;
+
+// Laid over the rule, the selected tab's underline sheds the rule's colour
+// and dimming: bold, in the terminal's own colour.
+TextStyle unfocused_underline() {
+    TextStyle style = TextStyle{}.with_fg(term::TermColor{}).adding(Modifier::bold);
+    style.sub = Modifiers(Modifier::dim);
+    return style;
+}
 constexpr std::uint16_t TAB_GAP = 3;
 
 std::uint16_t width_of(std::string_view text) { return clamp16(term::display_width(text)); }
@@ -207,8 +215,7 @@ void draw_title(term::Frame& frame, App& app, const HistoryEntry& entry, const R
         const auto& [at, tab] = *selected;
         const std::uint16_t width = label_width(tab->label);
         TextStyle style = tab->underline;
-        if (tab->target)
-            style = app.focus == Focus::Answer ? rule_style(Rule::emphasis, look) : TextStyle{}.adding(Modifier::bold);
+        if (tab->target) style = app.focus == Focus::Answer ? rule_style(Rule::emphasis, look) : unfocused_underline();
         std::string line;
         for (std::uint16_t i = 0; i < width; ++i) line.append(look.unicode ? "\u2501" : "=");
         buffer.set_string(at, rule_row, line, style, width);

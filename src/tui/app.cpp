@@ -186,15 +186,23 @@ std::size_t App::insert_entry(HistoryEntry entry) {
 std::size_t App::record_entry(HistoryEntry entry) {
     // A failed text stays on the line to be corrected, not replaced by typing.
     if (std::holds_alternative<EntryOutcome::Failed>(entry.outcome.value)) input.line_from_entry = false;
-    if (auto record = entry.to_record()) store::append_record(store, *record);
+    if (auto record = entry.to_record()) append_history(*record);
     return insert_entry(std::move(entry));
+}
+
+void App::append_history(const Record& record) {
+    const std::error_code failed = store::append_record(store, record);
+    if (!failed || history_failure_told) return;
+    // Once a run: a full disk would otherwise repeat it after every query.
+    history_failure_told = true;
+    show_notice(render_text_to_string(Text::message("tui-history-not-saved").arg("error", failed.message())), false);
 }
 
 void App::persist_entry(std::string_view question) {
     if (const auto index = newest_running_ask(list.entries, question)) {
         HistoryEntry& entry = list.entries[*index];
         std::get<EntryOutcome::Ask>(entry.outcome.value).outcome->finished = true;
-        if (auto record = entry.to_record()) store::append_record(store, *record);
+        if (auto record = entry.to_record()) append_history(*record);
     }
     list.follow_selection = true;
 }
@@ -244,6 +252,9 @@ void App::forget_selected() {
     list.entries.erase(list.entries.begin() + static_cast<std::ptrdiff_t>(index));
     list.shown.reset();
     if (neighbour) use_entry(*neighbour > index ? *neighbour - 1 : *neighbour);
+    // The part with the focus may have gone with the entry: the answer when
+    // nothing is left to show, the list when it is empty.
+    if ((focus == Focus::Answer && !list.shown) || (focus == Focus::List && list.entries.empty())) focus = Focus::Line;
     show_notice(render_text_to_string(Text::message("tui-forgotten")), true);
 }
 
@@ -458,6 +469,13 @@ Action App::mouse(const term::MouseEvent& mouse, int turns, std::chrono::steady_
         return {};
     }
     if (mouse.kind != MouseKind::press || mouse.button != term::MouseButton::left) return {};
+    const term::Position cell{mouse.column, mouse.row};
+    // A second press on a list row belongs to that row even when the first
+    // moved it from under the pointer.
+    if (const auto first = list.second_press(std::nullopt, cell, now)) {
+        list.press_entry(*this, *first, cell, now);
+        return {};
+    }
     const auto region = std::find_if(click_regions.rbegin(), click_regions.rend(),
                                      [&](const ClickRegion& r) { return hits(r.area, mouse.column, mouse.row); });
     if (region == click_regions.rend()) return {};
@@ -475,7 +493,7 @@ Action App::mouse(const term::MouseEvent& mouse, int turns, std::chrono::steady_
             } else if constexpr (std::is_same_v<T, click::Tab>) {
                 answer.set_tab(static_cast<AnswerTab>(std::min<std::uint8_t>(target.index, 3)));
             } else if constexpr (std::is_same_v<T, click::Entry>) {
-                list.press_entry(*this, static_cast<std::size_t>(target.index), now);
+                list.press_entry(*this, static_cast<std::size_t>(target.index), cell, now);
             } else if constexpr (std::is_same_v<T, click::Line>) {
                 focus = Focus::Line;
                 input.click_at(std::size_t{term::saturating_sub(mouse.column, target.column)} + target.scroll);
@@ -514,9 +532,13 @@ Action App::mouse(const term::MouseEvent& mouse, int turns, std::chrono::steady_
                 } else {
                     pages.close_wipe();
                 }
+            } else if constexpr (std::is_same_v<T, click::Example>) {
+                std::vector<std::string> shown = examples(input.mode == Mode::Ask);
+                if (target.index >= shown.size()) return {};
+                focus = Focus::Line;
+                input.take_example(std::move(shown[static_cast<std::size_t>(target.index)]));
             }
-            // Area takes the press and does nothing; the examples of the first
-            // screen come with that screen.
+            // Area takes the press and does nothing.
             return {};
         },
         hit.target);

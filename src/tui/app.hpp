@@ -69,6 +69,8 @@ struct App : Workbench {
     bool waiting = false;
     /// Registered by the last draw.
     std::vector<ClickRegion> click_regions{};
+    /// A history line could not be written, and the person was told.
+    bool history_failure_told = false;
 
     // ---- query options and account
     std::optional<protocol::EffortChoice> effort{};
@@ -127,6 +129,9 @@ struct App : Workbench {
     std::size_t insert_entry(HistoryEntry entry);
     /// Appends the entry's history line, when it has one, and inserts it.
     std::size_t record_entry(HistoryEntry entry);
+    /// Appends `record` to the history file; the first failure of the run is
+    /// told in a notice with its reason.
+    void append_history(const Record& record);
     /// Finishes the running ask of `question` and appends its history line.
     void persist_entry(std::string_view question);
     /// Ends the running ask of `question` with `error`.

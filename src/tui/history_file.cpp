@@ -127,20 +127,21 @@ std::optional<LoadedHistory> load_history(const Store& store) {
     return loaded;
 }
 
-void append_record(const Store& store, const Record& record) {
+std::error_code append_record(const Store& store, const Record& record) {
     const auto path = history_path(store);
-    if (store.history_limit == 0 || !path) return;
+    if (store.history_limit == 0 || !path) return {};
     const auto line = history_line(record);
-    if (!line) return;
-    if (!make_folder(*store.config_dir, store.config_base)) return;
+    if (!line) return {};
+    if (!make_folder(*store.config_dir, store.config_base)) return {};
     const auto lock = lock_history(store, *path);
     // A last line that was left without its line feed (edited by hand) would
     // otherwise run into this one, and both would be lost.
-    if (platform::append_to_file(*path, *line, true, 0600)) return;
-    if (!lock) return;
+    if (const std::error_code failed = platform::append_to_file(*path, *line, true, 0600)) return failed;
+    if (!lock) return {};
     const auto loaded = load_history(store);
-    if (!loaded || loaded->lines <= 2 * static_cast<std::size_t>(store.history_limit)) return;
+    if (!loaded || loaded->lines <= 2 * static_cast<std::size_t>(store.history_limit)) return {};
     write_history(*path, loaded->records);
+    return {};
 }
 
 void rewrite_history(const Store& store, std::span<const Record> records) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <system_error>
 #include <vector>
 
 #include "protocol/codec.hpp"
@@ -81,8 +82,10 @@ std::optional<std::filesystem::path> history_path(const Store& store);
 std::optional<LoadedHistory> load_history(const Store& store);
 
 /// Adds the record as a line of its own, and compacts the file once it holds
-/// more than twice `history_limit` lines. Nothing with `history_limit` 0.
-void append_record(const Store& store, const Record& record);
+/// more than twice `history_limit` lines. Nothing with `history_limit` 0 or
+/// without a configuration folder. Gives why the line could not be added
+/// (the file is left whole then); empty when it was, or was not to be.
+std::error_code append_record(const Store& store, const Record& record);
 
 /// Replaces the whole file by `records`, in order, in one move; nothing when
 /// the history's lock cannot be had within a second.

@@ -25,6 +25,15 @@ constexpr int PAGE_ROWS = 8;
 
 bool is_word_char(char32_t c) { return c == U'.' || c == U'_' || ui::is_alphanumeric(c); }
 
+// A name never starts with a digit: a word that does is a number (`12`,
+// `2.5`), and whatever the assistant offered for it would be appended to it.
+bool starts_a_number(std::string_view word) {
+    if (word.empty()) return false;
+    std::size_t pos = 0;
+    const char32_t first = platform::decode_utf8_lossy(word, pos);
+    return ui::is_alphanumeric(first) && !ui::is_alphabetic(first);
+}
+
 // The start of the character that ends at `pos` (a boundary above 0); a stray
 // byte counts as a character of its own, as the decoder reads it.
 std::size_t previous_boundary(std::string_view text, std::size_t pos) {
@@ -91,13 +100,6 @@ void check_and_help(InputLine& input) {
         input.signature = std::make_shared<const assist::SignatureHelp>(std::move(*help));
 }
 
-void step_choice(InputLine& input, int step) {
-    const auto n = static_cast<long>(input.completions.size());
-    if (n == 0) return;
-    input.completion_choice =
-        static_cast<std::size_t>(((static_cast<long>(input.completion_choice) + step) % n + n) % n);
-}
-
 }  // namespace
 
 void InputLine::insert_at_cursor(char32_t ch) {
@@ -145,7 +147,7 @@ void InputLine::settle_line() {
 void InputLine::update_completions(std::size_t min_chars) {
     completion_choice = 0;
     const std::string_view word = completion_word_start();
-    if (platform::count_chars(word) < min_chars) {
+    if (platform::count_chars(word) < min_chars || starts_a_number(word)) {
         completions.clear();
         return;
     }
@@ -236,6 +238,27 @@ void InputLine::click_at(std::size_t column) {
     cursor = offset_at_column(line, column);
     check_line();
     completions.clear();
+}
+
+void InputLine::choose_by_key(int step) {
+    const auto n = static_cast<long>(completions.size());
+    if (n == 0) return;
+    if (!menu_open) {
+        // Nothing is marked yet: Down marks the first item, Up the last.
+        menu_open = true;
+        completion_choice = step > 0 ? 0 : static_cast<std::size_t>(n - 1);
+        return;
+    }
+    completion_choice = static_cast<std::size_t>(((static_cast<long>(completion_choice) + step) % n + n) % n);
+}
+
+void InputLine::take_example(std::string text) {
+    line = std::move(text);
+    cursor = line.size();
+    line_from_entry = false;
+    recall.reset();
+    check_line();
+    clear_completions();
 }
 
 void InputLine::choose_completion(std::size_t index) {
@@ -377,8 +400,8 @@ Action InputLine::edit_line(Workbench& bench, KeyCode code, char32_t ch, bool ct
             break;
         }
         case KeyCode::up:
-            if (menu_open) {
-                step_choice(*this, -1);
+            if (!completions.empty()) {
+                choose_by_key(-1);
             } else if (!recall_list().empty()) {
                 if (!recall) {
                     unsent_line = line;
@@ -389,8 +412,8 @@ Action InputLine::edit_line(Workbench& bench, KeyCode code, char32_t ch, bool ct
             }
             break;
         case KeyCode::down:
-            if (menu_open) {
-                step_choice(*this, 1);
+            if (!completions.empty()) {
+                choose_by_key(1);
             } else if (recall) {
                 recall_next(bench);
             } else if (line.empty() && has_entry()) {
@@ -409,10 +432,9 @@ Action InputLine::edit_line(Workbench& bench, KeyCode code, char32_t ch, bool ct
             if (completions.empty() && mode == Mode::Query && !menu_open) update_completions(1);
             if (completions.empty()) {
                 bench.cycle_focus(step);
-            } else if (menu_open) {
-                step_choice(*this, step);
             } else {
-                menu_open = true;
+                // The chosen item; with the menu closed, the first.
+                if (!menu_open) completion_choice = 0;
                 accept_completion();
             }
             break;

@@ -100,6 +100,12 @@ struct InputLine {
     /// A click on the line: the cursor goes to the character under `column`
     /// (counted from the line's first character).
     void click_at(std::size_t column);
+    /// Up (`step` -1) or Down (+1) while the menu is shown: opens it on the
+    /// last or the first item, or moves the choice round the items.
+    void choose_by_key(int step);
+    /// A click on an example of the first screen: `text` becomes the line,
+    /// the person's to edit, with the cursor at its end and no menu.
+    void take_example(std::string text);
     /// A click on completion `index` of the menu puts it into the line.
     void choose_completion(std::size_t index);
     /// The recall list of the mode in force.

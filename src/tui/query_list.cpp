@@ -194,17 +194,25 @@ Action QueryList::list_key(Workbench& bench, term::KeyCode code, char32_t ch, bo
     return {};
 }
 
-void QueryList::press_entry(Workbench& bench, std::size_t index, std::chrono::steady_clock::time_point now) {
-    if (last_click && last_click->second == index && now - last_click->first <= DOUBLE_PRESS) {
+std::optional<std::size_t> QueryList::second_press(std::optional<std::size_t> index, term::Position cell,
+                                                   std::chrono::steady_clock::time_point now) const {
+    if (!last_click || now - last_click->time > DOUBLE_PRESS) return std::nullopt;
+    if (last_click->index != index && last_click->cell != cell) return std::nullopt;
+    return last_click->index;
+}
+
+void QueryList::press_entry(Workbench& bench, std::size_t index, term::Position cell,
+                            std::chrono::steady_clock::time_point now) {
+    if (const auto first = second_press(index, cell, now)) {
         last_click.reset();
-        if (index < entries.size()) {
-            bench.use_entry(index);
+        if (*first < entries.size()) {
+            bench.use_entry(*first);
             bench.keep_line();
             bench.close_page();
             bench.focus_on(Focus::Line);
         }
     } else {
-        last_click = std::pair{now, index};
+        last_click = EntryPress{now, index, cell};
         bench.use_entry(index);
     }
 }
@@ -317,7 +325,8 @@ void QueryList::draw_history_list(term::Buffer& buffer, App& app, const Rect& re
 
     const bool bar = visible.size() > rows;
     const std::uint16_t w = bar ? static_cast<std::uint16_t>(rect.width - 1) : rect.width;
-    const std::size_t text_width = term::saturating_sub(w, 3);
+    // What the marker, the glyph and the space leave of a row.
+    const std::size_t text_width = term::saturating_sub(w, 4);
     for (std::size_t k = 0; k < rows && top + k < visible.size(); ++k) {
         const std::size_t index = visible[top + k];
         const HistoryEntry& entry = entries[index];
@@ -329,7 +338,7 @@ void QueryList::draw_history_list(term::Buffer& buffer, App& app, const Rect& re
         std::vector<TextLine> lines(1);
         lines[0].runs = row_head(entry, selected, look);
         if (r == 2) {
-            const std::string cut = view::truncate_to_width(entry.query, term::saturating_sub(w, 4), look);
+            const std::string cut = view::truncate_to_width(entry.query, text_width, look);
             extend_list_rows(lines[0].runs, view::highlighted_query(cut, entry.ask), selected);
             lines.push_back(
                 TextLine{{{"    ", {}}, {view::truncate_to_width(preview, text_width, look), muted}}, {}, {}});

@@ -20,6 +20,7 @@
 #include "src/tui/history_entry.hpp"
 #include "src/tui/workbench.hpp"
 #include "term/event.hpp"
+#include "term/screen.hpp"
 
 namespace tessarin::tui {
 
@@ -57,7 +58,14 @@ struct QueryList {
     /// while `follow_selection` is on.
     std::size_t list_scroll = 0;
     bool follow_selection = true;
-    std::optional<std::pair<std::chrono::steady_clock::time_point, std::size_t>> last_click{};
+    /// The first press of a possible double press: when, on which entry, at
+    /// which cell.
+    struct EntryPress {
+        std::chrono::steady_clock::time_point time{};
+        std::size_t index = 0;
+        term::Position cell{};
+    };
+    std::optional<EntryPress> last_click{};
     /// `ui.sidebar`: none for automatic.
     std::optional<bool> panel{};
     /// Set by the drawing: the list panel was drawn in the last frame.
@@ -74,10 +82,17 @@ struct QueryList {
     Action history_key(Workbench& bench, term::KeyCode code, char32_t ch, bool ctrl, bool alt);
     /// A key over the list page (and the keys of the panel that are the page's too).
     Action list_key(Workbench& bench, term::KeyCode code, char32_t ch, bool ctrl, bool alt);
-    /// A press on the row of entry `index` at `now`: a second press on the
-    /// same row within `DOUBLE_PRESS` takes the entry to the line and closes
-    /// any page; a first one shows it.
-    void press_entry(Workbench& bench, std::size_t index, std::chrono::steady_clock::time_point now);
+    /// A press on the row of entry `index`, at `cell` and `now`: a second
+    /// press within `DOUBLE_PRESS` takes the entry to the line and closes any
+    /// page; a first one shows it.
+    void press_entry(Workbench& bench, std::size_t index, term::Position cell,
+                     std::chrono::steady_clock::time_point now);
+    /// The entry that a press at `cell` and `now` is the second press of: a
+    /// press on the same row or the same cell within `DOUBLE_PRESS`. The
+    /// first press may have moved the rows (the shown answer gets shorter),
+    /// and what is under the cell then is no longer the row it chose.
+    std::optional<std::size_t> second_press(std::optional<std::size_t> index, term::Position cell,
+                                            std::chrono::steady_clock::time_point now) const;
     /// Selects the visible entry `step` rows further down, held within the list.
     void move_selection(Workbench& bench, long step);
     /// Keeps the selection among the visible entries after the search changed.

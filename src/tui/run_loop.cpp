@@ -25,11 +25,6 @@ using term::KeyCode;
 
 constexpr std::chrono::seconds NOTICE_LIFE{3};
 
-bool is_input(const AppEvent& message) {
-    return std::holds_alternative<event::Key>(message) || std::holds_alternative<event::Mouse>(message) ||
-           std::holds_alternative<event::Paste>(message) || std::holds_alternative<event::Resize>(message);
-}
-
 bool is_wheel(const term::MouseEvent& mouse) {
     return mouse.kind == term::MouseKind::wheel_up || mouse.kind == term::MouseKind::wheel_down;
 }
@@ -124,17 +119,13 @@ std::expected<void, CliError> RunLoop::run(EventChannel::Receiver& receiver, con
         return draw(app_, ticks_);
     };
     if (auto drawn = frame(); !drawn) return drawn;
-    // The tasks and the ticker may send faster than frames are drawn (an ask
-    // streams its answer in pieces): their frame waits until nothing more is
-    // queued, or a tick's time has passed, so a burst costs one frame and the
-    // keys behind it are not kept waiting. Input is drawn at once, after a
-    // frame that was waiting, so that a press meets the screen it aimed at;
-    // only characters typed into the line, which aim at no place on it, wait
-    // like the tasks, and the line is checked once for the lot.
-    // Wheel turns are merged while they come one after another, and like the
-    // typed characters their frame waits while more input is queued: a stuck
-    // wheel or a replayed stream costs a few frames, not one a turn; scrolling
-    // moves no place on the screen that a press behind it aims at.
+    // A frame waits until nothing more is queued, or a tick's time has
+    // passed: a burst of keys, presses, pasted pieces or wheel turns, or of
+    // the pieces an ask streams, costs a frame or a few, not one a message,
+    // and the input behind it is not kept waiting. A press is looked up among
+    // the regions of the frame on the screen, the one the person aimed at.
+    // Characters typed into the line are also checked once for the lot, and
+    // wheel turns that come one after another are merged into one scroll.
     bool pending = false;
     std::optional<AppEvent> held;
     while (true) {
@@ -147,24 +138,18 @@ std::expected<void, CliError> RunLoop::run(EventChannel::Receiver& receiver, con
             if (auto drawn = frame(); !drawn) return drawn;
             continue;
         }
-        event::Mouse* wheel = wheel_of(*message);
-        if (wheel) {
+        if (event::Mouse* wheel = wheel_of(*message)) {
             while ((held = receiver.try_receive()) && merge_wheel(*wheel, *held)) held.reset();
         }
         const bool typed = is_typed(*message, app_);
-        const bool input = is_input(*message) && !typed && !wheel;
         if (!typed) app_.input.settle_line();
-        if (pending && input) {
-            pending = false;
-            if (auto drawn = frame(); !drawn) return drawn;
-        }
         app_.input.check_deferred = typed;
         Step step = handle(std::move(*message));
         app_.input.check_deferred = false;
         if (step.error) return std::unexpected(std::move(*step.error));
         if (step.quit) return {};
         if (step.frame) pending = true;
-        if (pending && (input || clock_.now() - last_frame >= TICK_PERIOD)) {
+        if (pending && clock_.now() - last_frame >= TICK_PERIOD) {
             pending = false;
             if (auto drawn = frame(); !drawn) return drawn;
         }

@@ -231,6 +231,31 @@ TEST_F(WorkbenchPane, FirstScreenHelpAndOptionsPages) {
     EXPECT_TRUE(wait_for([&] { return shows("Try") && shows("integrate(x*exp(x), x)"); })) << slurp(pane);
     EXPECT_TRUE(shows("Recent"));
     EXPECT_TRUE(shows("\u25D0 diff(x^3, x)  3*x^2")) << slurp(pane);
+    // A press on an example puts it on the line, the person's to edit.
+    const std::string example = "diff(sin(x)^2, x)";
+    const auto occurrences = [&] {
+        workbench_ok(tmux_ + "capture-pane -p > " + workbench_quoted(pane));
+        const std::string text = slurp(pane);
+        std::size_t n = 0;
+        for (std::size_t at = text.find(example); at != std::string::npos; at = text.find(example, at + 1)) ++n;
+        return n;
+    };
+    ASSERT_EQ(occurrences(), 1u) << slurp(pane);
+    std::size_t example_row = 0;
+    {
+        std::istringstream rows(slurp(pane));
+        std::string row;
+        for (std::size_t y = 1; std::getline(rows, row); ++y)
+            if (row.find(example) != std::string::npos) example_row = y;
+    }
+    std::string press = "-H 1b 5b 3c 30 3b 35 3b";
+    for (const char digit : std::to_string(example_row)) press += " 3" + std::string(1, digit);
+    keys(press + " 4d");
+    EXPECT_TRUE(wait_for([&] { return occurrences() == 2; })) << slurp(pane);
+    keys("x");
+    EXPECT_TRUE(wait_for([&] { return shows(example + "x"); })) << slurp(pane);
+    keys("C-u");
+    EXPECT_TRUE(wait_for([&] { return occurrences() == 1; })) << slurp(pane);
     // F1: the keys.
     keys("F1");
     EXPECT_TRUE(wait_for([&] { return shows("Keys") && shows("send the line"); })) << slurp(pane);

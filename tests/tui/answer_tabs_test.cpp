@@ -291,6 +291,9 @@ TEST_F(AnswerTabs, AskCardWhileRunningAndOnceFinished) {
     EXPECT_TRUE(card[3].ends_with(render_text_to_string(
         Text::message("tui-ask-cost").arg("credits", "3 credits").arg("model", "1").arg("engine", "2"))));
     EXPECT_TRUE(card[4].ends_with(*ask::ask_limited_note(*outcome.usage)));
+    // Lower-case labels like the card's others, and the model named in the cost.
+    EXPECT_NE(card[2].find("queries "), std::string::npos) << card[2];
+    EXPECT_TRUE(card[3].ends_with("3 credits (model 1, engine 2)")) << card[3];
 
     // An error wins over answered queries.
     outcome.queries.push_back(tab_answered(1, "x", tab_solved("1", std::nullopt)));

@@ -152,6 +152,25 @@ TEST_F(AnswerView, TwoTitleRowsHaveTheRuleAndTheHeavyUnderline) {
     EXPECT_TRUE(has_region(click::Copy{}));
 }
 
+TEST_F(AnswerView, TheUnderlineOfAnUnfocusedTabIsBoldWithoutTheRulesLook) {
+    for (const ColorMode mode : {ColorMode::ansi, ColorMode::palette, ColorMode::none}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        look_.color_mode = mode;
+        apply();
+        app_ = App{};
+        show(long_answer(1));
+        app_.focus = Focus::Line;
+        draw(80, 12);
+        ASSERT_EQ(buffer_.at(2, 1).symbol(), "\u2501");
+        const term::Cell& underline = buffer_.at(2, 1);
+        EXPECT_EQ(underline.fg, term::TermColor{});
+        EXPECT_TRUE(underline.modifiers.has(Modifier::bold));
+        EXPECT_FALSE(underline.modifiers.has(Modifier::dim));
+        // The rule beside it keeps its own look.
+        EXPECT_EQ(buffer_.at(30, 1).fg, rule_style(Rule::separator, look_).fg.value_or(term::TermColor{}));
+    }
+}
+
 TEST_F(AnswerView, NarrowAreasShortenTabsAndDropChips) {
     show(long_answer(1, Status::partial));
     app_.list.entries.back().from_saved = true;

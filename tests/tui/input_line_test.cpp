@@ -8,6 +8,7 @@
 #include "assist/completion.hpp"
 #include "assist/signature_help.hpp"
 #include "src/tui/app.hpp"
+#include "src/tui/header_footer.hpp"
 
 namespace tessarin::tui {
 namespace {
@@ -326,31 +327,73 @@ TEST(InputLineCompletion, AcceptingAddsAParenthesisOnlyWhereNoneFollows) {
     }
 }
 
-TEST(InputLineCompletion, AnOpenMenuTakesUpDownTabEnterAndEsc) {
+TEST(InputLineCompletion, UpAndDownOpenTheMenuAndReachEveryItem) {
+    // The menu as the check leaves it: shown, nothing marked yet.
     const auto menu_app = [] {
         App app = line_app("co", 2);
         app.input.completions = {line_item("cos", 0, 2), line_item("cosh", 0, 2), line_item("cot", 0, 2)};
-        app.input.menu_open = true;
         return app;
     };
-    App app = menu_app();
-    press(app, KeyCode::up);
-    EXPECT_EQ(app.input.completion_choice, 2u);
-    press(app, KeyCode::down);
-    EXPECT_EQ(app.input.completion_choice, 0u);
-    press(app, KeyCode::tab);
-    press(app, KeyCode::tab);
-    EXPECT_EQ(app.input.completion_choice, 2u);
-    app.input.edit_line(app, KeyCode::back_tab, 0, false, false);
-    EXPECT_EQ(app.input.completion_choice, 1u);
-    EXPECT_EQ(press(app, KeyCode::enter), Action{});
-    EXPECT_EQ(app.input.line, "cosh(");
+    struct Case {
+        std::string_view name;
+        std::vector<KeyCode> keys;
+        std::size_t choice;
+        const char* accepted;
+    };
+    using K = KeyCode;
+    for (const Case& c : std::vector<Case>{
+             {"Down marks the first", {K::down}, 0, "cos("},
+             {"Up marks the last", {K::up}, 2, "cot("},
+             {"Down again", {K::down, K::down}, 1, "cosh("},
+             {"round past the last", {K::down, K::down, K::down, K::down}, 0, "cos("},
+             {"back past the first", {K::down, K::up}, 2, "cot("},
+         }) {
+        for (const K accept : {K::tab, K::back_tab, K::enter}) {
+            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(static_cast<int>(accept)));
+            App app = menu_app();
+            for (const K key : c.keys) press(app, key);
+            EXPECT_TRUE(app.input.menu_open);
+            EXPECT_EQ(app.input.completion_choice, c.choice);
+            EXPECT_EQ(app.input.line, "co");
+            // The footer says how to go on.
+            term::Buffer footer(term::Rect(0, 0, 80, 1));
+            view::draw_footer(footer, app, term::Rect(0, 0, 80, 1), view::Appearance{});
+            EXPECT_TRUE(footer.rows()[0].starts_with("Up/Down choose")) << footer.rows()[0];
+            EXPECT_EQ(press(app, accept), Action{});
+            EXPECT_EQ(app.input.line, c.accepted);
+            EXPECT_FALSE(app.input.menu_open);
+        }
+    }
 
-    app = menu_app();
+    // Esc closes it and keeps the line.
+    App app = menu_app();
+    press(app, KeyCode::down);
     press(app, KeyCode::esc);
     EXPECT_TRUE(app.input.completions.empty());
     EXPECT_FALSE(app.input.menu_open);
     EXPECT_EQ(app.input.line, "co");
+    // Closed, Tab takes the first item at once, and Enter sends the line.
+    app = menu_app();
+    press(app, KeyCode::tab);
+    EXPECT_EQ(app.input.line, "cos(");
+    app = menu_app();
+    EXPECT_EQ(press(app, KeyCode::enter), (Action{Action::Query{"co", false}}));
+}
+
+TEST(InputLineCompletion, ANumberBeforeTheCursorIsNoName) {
+    for (const std::u32string_view typed : {U"x^2 + 12", U"12", U"x + 1.5", U"3", U"x + \u0661\u0662"}) {
+        App app;
+        type_into(app, typed);
+        const std::string line = app.input.line;
+        EXPECT_TRUE(app.input.completions.empty()) << line;
+        // Tab has nothing to complete either: it moves the focus on.
+        press(app, KeyCode::tab);
+        EXPECT_EQ(app.input.line, line);
+    }
+    // A name after a number still completes.
+    App app;
+    type_into(app, U"2*si");
+    EXPECT_FALSE(app.input.completions.empty());
 }
 
 TEST(InputLineLabels, EffortLabelFollowsTheAccountAndExamplesTheMode) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -322,6 +323,25 @@ TEST_F(OptionsPage, RowsStandInTheirOrderWithTheirLabelsAndSentences) {
         } else if (lines[at].label.empty()) {
             EXPECT_EQ(drawn[2 + at].find_first_not_of(" \u2502"), std::string::npos) << at << ": " << drawn[2 + at];
         }
+    }
+}
+
+// What a row's sentence promises is what the setting does.
+TEST_F(OptionsPage, TheSentencesSayWhereThePanelStandsAndWhatTheDaysKeep) {
+    struct Case {
+        std::string_view key;
+        std::string_view sentence;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"ui.sidebar", "Show the history panel under the answer."},
+             {"ui.cache_days", "How many days a saved answer is reused in place of a new query."},
+         }) {
+        app_.options.row = row_of(c.key);
+        app_.options.scroll = 0;
+        const auto drawn = draw_options(app_, 40, look_);
+        EXPECT_TRUE(std::any_of(drawn.begin(), drawn.end(), [&](const std::string& row) {
+            return row.find(c.sentence) != std::string::npos;
+        })) << c.key;
     }
 }
 

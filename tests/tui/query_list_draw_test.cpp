@@ -118,17 +118,17 @@ TEST(ListRows, AOneLineRowSplitsTheQueryAndThePreview) {
     term::Buffer buffer(Rect(0, 0, 43, 3));
     app.list.draw_history_list(buffer, app, Rect(0, 0, 43, 3), 1, list_look());
     const std::string row = buffer.rows()[0];
-    // Marker, glyph and space, 23 columns of query, two spaces and 14 of
-    // preview, whose last one the column of the scroll bar cuts off.
+    // Marker, glyph and space, 22 columns of query, two spaces and 14 of
+    // preview, its ellipsis just left of the scroll bar's column.
     EXPECT_EQ(row.substr(0, 6), "> \u25CF ");
-    EXPECT_EQ(row.substr(6), std::string(22, 'a') + ".  " + std::string(13, 'p') + "#");
+    EXPECT_EQ(row.substr(6), std::string(21, 'a') + ".  " + std::string(13, 'p') + ".#");
 
     // No scroll bar while every entry has its row: the text takes the column.
     App few = app_of(2);
     few.list.entries[1] = row_entry(query, std::string(30, 'p'));
     buffer = term::Buffer(Rect(0, 0, 43, 3));
     few.list.draw_history_list(buffer, few, Rect(0, 0, 43, 3), 1, list_look());
-    EXPECT_EQ(buffer.rows()[0].substr(6), std::string(23, 'a') + ".  " + std::string(13, 'p'));
+    EXPECT_EQ(buffer.rows()[0].substr(6), std::string(22, 'a') + ".  " + std::string(13, 'p') + ".");
 }
 
 TEST(ListRows, TheSelectedQueryIsBold) {
@@ -154,6 +154,13 @@ TEST(ListPage, TwoLineRowsUnderTheSearchLine) {
     EXPECT_EQ(rows[0], Rect(0, 4, 60, 2));
     EXPECT_EQ(rows[1], Rect(0, 6, 60, 2));
     EXPECT_TRUE(buffer.rows()[4].starts_with("  \u25CF q2")) << buffer.rows()[4];
+
+    // The second line of a row keeps the preview's ellipsis inside the page.
+    app.list.entries[2] = row_entry("q2", std::string(80, 'p'));
+    buffer = term::Buffer(Rect(0, 0, 60, 12));
+    app.click_regions.clear();
+    app.list.draw_history_page(buffer, app, Rect(0, 0, 60, 12), list_look());
+    EXPECT_EQ(buffer.rows()[5], "    " + std::string(55, 'p') + ".") << buffer.rows()[5];
 
     app.list.search = "q1";
     buffer = term::Buffer(Rect(0, 0, 60, 12));

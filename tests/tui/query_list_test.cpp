@@ -9,6 +9,7 @@
 #include "protocol/error.hpp"
 #include "src/base/error.hpp"
 #include "src/tui/app.hpp"
+#include "src/tui/frame.hpp"
 #include "src/tui/history_file.hpp"
 #include "src/tui/saved_answers.hpp"
 #include "tests/tui/tui_folder.hpp"
@@ -237,6 +238,64 @@ TEST(QueryListForget, TheOnlyEntryLeavesNothingShownAndTheLineAsItWas) {
     app.list.search = "b";
     app.forget_selected();
     EXPECT_EQ(app.list.entries.size(), 2u);
+}
+
+TEST(QueryListForget, ThePartThatHadTheFocusGoneTheLineTakesItAtOnce) {
+    struct Case {
+        std::string_view name;
+        Focus focus;
+        std::size_t entries;
+        Focus after;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"the list's only entry", Focus::List, 1, Focus::Line},
+             {"the answer of the only entry", Focus::Answer, 1, Focus::Line},
+             {"a neighbour is left to list", Focus::List, 2, Focus::List},
+             {"a neighbour is left to show", Focus::Answer, 2, Focus::Answer},
+         }) {
+        SCOPED_TRACE(c.name);
+        ListBench bench;
+        App& app = bench.app;
+        for (std::size_t i = 0; i < c.entries; ++i) app.list.entries.push_back(listed("q" + std::to_string(i)));
+        app.use_entry(0);
+        app.list.panel_shown = true;
+        app.focus = c.focus;
+        app.forget_selected();
+        EXPECT_EQ(app.focus, c.after);
+        // The frame drawn next shows the line's cursor, and the footer the line's keys.
+        term::Buffer buffer(term::Rect(0, 0, 100, 30));
+        term::Frame frame{buffer, std::nullopt};
+        draw_frame(frame, app, 0, view::Appearance{});
+        EXPECT_EQ(frame.cursor.has_value(), c.after == Focus::Line);
+    }
+}
+
+TEST(QueryListRecord, AHistoryLineThatCannotBeWrittenIsToldOnceWithItsReason) {
+    const auto answered = [](std::string query) {
+        HistoryEntry entry;
+        entry.query = std::move(query);
+        entry.outcome.value = EntryOutcome::Answer{std::make_unique<protocol::QueryResponse>()};
+        entry.at = 1;
+        return entry;
+    };
+    ListBench bench;
+    App& app = bench.app;
+    app.record_entry(answered("a"));
+    EXPECT_FALSE(app.notice);
+    ASSERT_TRUE(std::filesystem::is_regular_file(bench.history()));
+    // Something that is no file where the history goes: the append fails.
+    std::filesystem::remove(bench.history());
+    std::filesystem::create_directory(bench.history());
+    app.record_entry(answered("b"));
+    ASSERT_TRUE(app.notice);
+    EXPECT_FALSE(app.notice->ok);
+    const std::string reason = std::make_error_code(std::errc::is_a_directory).message();
+    EXPECT_EQ(app.notice->text, "The history could not be saved: " + reason);
+    // Listed all the same, and not told again.
+    EXPECT_EQ(app.list.entries.size(), 2u);
+    app.notice.reset();
+    app.record_entry(answered("c"));
+    EXPECT_FALSE(app.notice);
 }
 
 TEST(QueryListForget, LeavesAHistoryItCannotReadOrDoesNotKeepByteForByte) {

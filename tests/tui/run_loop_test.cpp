@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -414,6 +415,74 @@ TEST(RunLoopMouse, TheLastRegionWinsAndTwoQuickPressesAreADoublePress) {
     EXPECT_EQ(app.focus, Focus::Line);
 }
 
+// The first press shows the entry, and the answer it shows may move the list
+// (the line now holds its query, which the answer no longer repeats): the
+// second press is the first one's row, whatever is under the pointer now.
+TEST(RunLoopMouse, ASecondPressBelongsToTheRowTheFirstChoseEvenWhenTheRowsMoved) {
+    struct Case {
+        std::string_view name;
+        std::uint16_t second_row;
+        std::chrono::milliseconds after;
+        bool twice;
+    };
+    for (const Case& c : std::vector<Case>{{"the same cell, the row moved up", 5, std::chrono::milliseconds(400), true},
+                                           {"the row it moved to", 3, std::chrono::milliseconds(400), true},
+                                           {"too late", 5, std::chrono::milliseconds(401), false},
+                                           {"elsewhere", 8, std::chrono::milliseconds(100), false}}) {
+        SCOPED_TRACE(c.name);
+        LoopBench bench;
+        App& app = bench.app;
+        app.list.entries.push_back(stored_entry("a"));
+        app.list.entries.push_back(stored_entry("b"));
+        app.click_regions = {{click::Area{click::Area::Kind::list}, term::Rect(0, 3, 40, 6)},
+                             {click::Entry{1}, term::Rect(0, 4, 40, 1)},
+                             {click::Entry{0}, term::Rect(0, 5, 40, 1)}};
+        bench.press(2, 5);
+        EXPECT_EQ(app.list.shown, 0u);
+        EXPECT_TRUE(app.input.line_from_entry);
+        app.click_regions = {{click::Area{click::Area::Kind::list}, term::Rect(0, 1, 40, 6)},
+                             {click::Entry{1}, term::Rect(0, 2, 40, 1)},
+                             {click::Entry{0}, term::Rect(0, 3, 40, 1)}};
+        bench.clock.advance(c.after);
+        bench.press(2, c.second_row);
+        EXPECT_EQ(app.list.shown, 0u);
+        EXPECT_EQ(app.input.line, "a");
+        EXPECT_EQ(app.input.line_from_entry, !c.twice);
+    }
+}
+
+TEST(RunLoopMouse, AnExamplePressPutsItOnTheLineToEdit) {
+    for (const Mode mode : {Mode::Query, Mode::Ask}) {
+        LoopBench bench;
+        App& app = bench.app;
+        app.list.entries.push_back(stored_entry("a"));
+        app.use_entry(0);
+        app.input.mode = mode;
+        const std::vector<std::string> examples = app.examples(mode == Mode::Ask);
+        app.input.recall = 0;
+        app.input.completions = {CompletionItem{}};
+        app.input.menu_open = true;
+        app.focus = Focus::Answer;
+        app.click_regions = {{click::Example{1}, term::Rect(0, 5, 40, 1)},
+                             {click::Example{3}, term::Rect(0, 6, 40, 1)}};
+        // Past the examples of the mode: nothing.
+        bench.press(0, 6);
+        EXPECT_EQ(app.input.line, "a");
+        bench.press(0, 5);
+        EXPECT_EQ(app.focus, Focus::Line);
+        EXPECT_EQ(app.input.line, examples[1]);
+        EXPECT_EQ(app.input.cursor, examples[1].size());
+        EXPECT_FALSE(app.input.line_from_entry);
+        EXPECT_FALSE(app.input.recall);
+        EXPECT_TRUE(app.input.completions.empty());
+        EXPECT_FALSE(app.input.menu_open);
+        EXPECT_EQ(app.input.mode, mode);
+        // The line's check ran: a typed character is added to it.
+        bench.key(term::KeyEvent{KeyCode::character, KeyModifier::none, term::KeyKind::press, U'!'});
+        EXPECT_EQ(app.input.line, examples[1] + "!");
+    }
+}
+
 term::MouseEvent wheel_at(term::MouseKind kind, std::uint16_t column, std::uint16_t row) {
     return term::MouseEvent{kind, term::MouseButton::left, column, row};
 }
@@ -453,8 +522,7 @@ TEST(RunLoopMouse, WheelTurnsMergeOnlyWhenTheyScrollTheSameWayOverTheSameCell) {
 }
 
 // A stuck wheel or a replayed stream: a hundred thousand turns scroll as far
-// as each one taken alone, in a frame or two, and a press behind them meets
-// the screen they left.
+// as each one taken alone, and they and the press behind them cost a frame.
 TEST(RunLoopRun, ABurstOfWheelTurnsScrollsAsEachWouldAndCostsAFrame) {
     using term::MouseKind;
     const term::Rect list_area(0, 10, 100, 10);
@@ -488,11 +556,10 @@ TEST(RunLoopRun, ABurstOfWheelTurnsScrollsAsEachWouldAndCostsAFrame) {
             tabs.push_back(drawn.answer.tab);
             return {};
         }));
-        // The first frame, the turns' before the press, and the press's.
-        ASSERT_EQ(scrolled.size(), 3u);
+        // The first frame, and the turns' and the press's.
+        ASSERT_EQ(scrolled.size(), 2u);
         EXPECT_EQ(scrolled[1], each.app.list.list_scroll * (turns / 1000));
-        EXPECT_EQ(tabs[1], AnswerTab::Result);
-        EXPECT_EQ(tabs[2], AnswerTab::Steps);
+        EXPECT_EQ(tabs[1], AnswerTab::Steps);
         EXPECT_FALSE(app.list.follow_selection);
     }
 }
@@ -541,11 +608,14 @@ TEST(RunLoopRun, DrawsAfterMessagesAndEndsOnQuitFailureOrLostInput) {
         auto [sender, receiver] = EventChannel::make();
         sender.send(event::Tick{});
         sender.send(event::Resize{80, 24});
-        sender.send(event::Key{ctrl_key(U'c')});
-        sender.send(event::Resize{80, 24});
+        auto& person = sender;
         int frames = 0;
         const auto done = bench.loop.run(receiver, [&](App&, std::uint64_t) -> std::expected<void, CliError> {
-            ++frames;
+            // Once the resize is drawn, the person quits.
+            if (++frames == 2) {
+                person.send(event::Key{ctrl_key(U'c')});
+                person.send(event::Resize{80, 24});
+            }
             return {};
         });
         EXPECT_TRUE(done);
@@ -587,9 +657,9 @@ TEST(RunLoopRun, ABurstOfTypedCharactersCostsOneFrameAndLeavesTheLineAsEachKeyWo
     const term::KeyEvent tab{KeyCode::tab, KeyModifier::none, term::KeyKind::press, 0};
     struct Case {
         bool then_tab;
-        int frames;  // the first, the burst's, and the Tab's after it
+        int frames;  // the first, and the burst's with the Tab's after it
     };
-    for (const Case c : {Case{false, 2}, Case{true, 3}}) {
+    for (const Case c : {Case{false, 2}, Case{true, 2}}) {
         SCOPED_TRACE(c.then_tab ? "then Tab" : "alone");
         LoopBench each;
         for (char ch : typed) each.key(character(ch));
@@ -616,9 +686,6 @@ TEST(RunLoopRun, ABurstOfTypedCharactersCostsOneFrameAndLeavesTheLineAsEachKeyWo
         EXPECT_EQ(frames, c.frames);
         EXPECT_EQ(lines_drawn.back(), each.app.input.line);
         EXPECT_EQ(completions_drawn, each.app.input.completions.size());
-        if (c.then_tab) {
-            EXPECT_EQ(lines_drawn[1], typed);
-        }
         EXPECT_EQ(bench.app.input.line, each.app.input.line);
         EXPECT_EQ(bench.app.input.cursor, each.app.input.cursor);
         EXPECT_EQ(bench.app.input.diagnostics, each.app.input.diagnostics);
@@ -626,6 +693,50 @@ TEST(RunLoopRun, ABurstOfTypedCharactersCostsOneFrameAndLeavesTheLineAsEachKeyWo
         EXPECT_EQ(bench.app.input.completion_choice, each.app.input.completion_choice);
         EXPECT_EQ(bench.app.input.menu_open, each.app.input.menu_open);
         EXPECT_EQ(bench.app.input.signature == nullptr, each.app.input.signature == nullptr);
+    }
+}
+
+// Keys, presses and pasted pieces queued faster than frames are drawn (a
+// stuck key, a replayed stream) are drawn once they are all handled, and end
+// where the same messages taken one at a time end.
+TEST(RunLoopRun, ABurstOfAnyInputCostsAFrameAndEndsAsEachMessageWould) {
+    struct Case {
+        std::string_view name;
+        int count;
+        std::function<AppEvent(int)> message;
+    };
+    const auto press_at = [](int i) {
+        return AppEvent{event::Mouse{term::MouseEvent{term::MouseKind::press, term::MouseButton::left,
+                                                      static_cast<std::uint16_t>(i % 3 * 10), 0}}};
+    };
+    for (const Case& c : std::vector<Case>{
+             {"keys", 100000, [](int i) { return AppEvent{event::Key{i % 7 == 0 ? ctrl_key(U's') : f_key(3)}}; }},
+             {"presses", 50000, press_at},
+             {"pastes", 300, [](int i) { return AppEvent{event::Paste{i % 2 ? "x" : "+"}}; }},
+         }) {
+        SCOPED_TRACE(c.name);
+        const std::vector<ClickRegion> regions = {{click::Tab{1}, term::Rect(0, 0, 10, 1)},
+                                                  {click::Tab{2}, term::Rect(10, 0, 10, 1)},
+                                                  {click::Steps{}, term::Rect(20, 0, 10, 1)}};
+        LoopBench each;
+        each.app.click_regions = regions;
+        for (int i = 0; i < c.count; ++i) each.loop.handle(c.message(i));
+
+        LoopBench bench;
+        bench.app.click_regions = regions;
+        auto [sender, receiver] = EventChannel::make();
+        for (int i = 0; i < c.count; ++i) sender.send(c.message(i));
+        { auto gone = std::move(sender); }
+        int frames = 0;
+        ASSERT_TRUE(bench.loop.run(receiver, [&](App&, std::uint64_t) -> std::expected<void, CliError> {
+            ++frames;
+            return {};
+        }));
+        // The first frame and the burst's.
+        EXPECT_EQ(frames, 2);
+        EXPECT_EQ(bench.app.answer.tab, each.app.answer.tab);
+        EXPECT_EQ(bench.app.steps, each.app.steps);
+        EXPECT_EQ(bench.app.input.line, each.app.input.line);
     }
 }
 
@@ -946,8 +1057,8 @@ TEST(RunLoopRun, AStreamOfManyPiecesCostsAFrameAndCtrlCEndsTheWaitBehindIt) {
         return {};
     });
     EXPECT_TRUE(done);
-    // The first frame, the pieces' and ticks' one frame before the key, and the key's.
-    EXPECT_EQ(frames, 3);
+    // The first frame, and one for the pieces, the ticks and the key.
+    EXPECT_EQ(frames, 2);
     EXPECT_FALSE(app.waiting);
     EXPECT_FALSE(bench.loop.running());
     const auto& outcome = *std::get<EntryOutcome::Ask>(app.list.entries.back().outcome.value).outcome;
