@@ -77,7 +77,7 @@ void hook_signal(int signal, void (*handler)(int)) {
 
 }  // namespace
 
-bool hand_over_terminal_hand_back_on_signals(TerminalHandover handover) {
+bool hand_over_terminal_on_signals(TerminalHandover handover) {
     const std::lock_guard lock(handover_mutex);
     if (handover_installed.load()) return false;
     handover_holder = handover;
