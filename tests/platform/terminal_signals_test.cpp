@@ -29,7 +29,7 @@ void give_back_for_test() noexcept { tell('g'); }
 void take_again_for_test() noexcept { tell('t'); }
 void earlier_handler(int) { tell('p'); }
 
-void pause_forever() {
+[[noreturn]] void pause_forever() {
     while (true) ::pause();
 }
 
