@@ -152,7 +152,7 @@ std::string join(const std::vector<Value>& values) {
 // one keeps fish from lending the option's description to the value.
 std::string fish_candidates(const std::vector<Value>& values) {
     std::string out;
-    for (const auto& v : values) out += (out.empty() ? "" : " ") + v.name + "\\t" + fish_single(v.help);
+    for (const auto& v : values) out += (out.empty() ? "" : " ") + fish_single(v.name) + "\\t" + fish_single(v.help);
     return out;
 }
 
