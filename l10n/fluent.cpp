@@ -4,6 +4,8 @@
 #include <charconv>
 #include <limits>
 
+#include "l10n/plain_symbols.hpp"
+
 namespace tessarin::l10n::fluent {
 namespace {
 
@@ -368,7 +370,11 @@ void format_pattern(const Pattern& pattern, const ArgLookup& args, std::string& 
     for (const auto& e : pattern) {
         switch (e.kind) {
             case Element::Kind::text:
-                out += e.text;
+                if (ascii_symbols()) {
+                    append_ascii_symbols(out, e.text);
+                } else {
+                    out += e.text;
+                }
                 break;
             case Element::Kind::variable:
                 if (auto value = args(e.text)) {

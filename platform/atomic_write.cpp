@@ -240,6 +240,14 @@ std::expected<void, IoError> create_folders_below(const fs::path& base, const fs
         if (errno != EEXIST) return std::unexpected(plain(last_error()));
         if (::stat(at.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
             return std::unexpected(plain(std::make_error_code(std::errc::not_a_directory)));
+        if (&part == &below.back()) {
+            // Earlier writers may have left it open to others.
+            const int fd = ::open(at.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd >= 0) {
+                narrow_own_mode(fd, mode);
+                ::close(fd);
+            }
+        }
     }
     return {};
 }

@@ -111,7 +111,9 @@ std::expected<void, IoError> write_file_atomically(const std::filesystem::path& 
 std::expected<void, IoError> create_folders(const std::filesystem::path& folder, unsigned mode);
 
 /// Creates `folder` and the missing folders between it and `base`, each with
-/// `mode` less the umask. `base` is never made: when it is not a folder already
+/// `mode` less the umask. A `folder` that is there already and is the user's
+/// own is narrowed to `mode` (not through a link; the folders between keep
+/// their bits). `base` is never made: when it is not a folder already
 /// the error is `no_such_file_or_directory`, and nothing is created. A `folder`
 /// that does not lie under `base` (compared part by part) is `invalid_argument`.
 std::expected<void, IoError> create_folders_below(const std::filesystem::path& base,

@@ -2,61 +2,62 @@
 
 #include <atomic>
 #include <cerrno>
-#include <csignal>
 
 #include <termios.h>
 #include <unistd.h>
+
+#include "platform/terminal_signals.hpp"
 
 namespace tessarin::platform {
 
 namespace {
 
-// What the interrupt handler needs, set before it is installed.
-termios saved_modes{};
-struct sigaction previous_interrupt {};
-std::atomic<bool> modes_saved{false};
+// The modes with and without echo, set before the signal hooks go in.
+termios modes_shown{};
+termios modes_hidden{};
+std::atomic<bool> echo_held{false};
+/// Off from the moment the echo comes back for good: a continue then hides nothing.
+std::atomic<bool> echo_hiding{false};
 
-void set_modes(const termios& modes) {
+void set_echo_modes(const termios& modes) noexcept {
     while (::tcsetattr(STDIN_FILENO, TCSANOW, &modes) != 0 && errno == EINTR) {}
 }
 
-void on_interrupt(int signal) {
-    const int saved_errno = errno;
-    if (modes_saved.exchange(false)) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_modes);
-    ::sigaction(SIGINT, &previous_interrupt, nullptr);
-    errno = saved_errno;
-    ::raise(signal);
+void show_echo() noexcept { set_echo_modes(modes_shown); }
+
+void hide_echo_again() noexcept {
+    if (echo_hiding.load()) set_echo_modes(modes_hidden);
 }
 
 }  // namespace
 
 EchoOff::EchoOff() {
-    if (::isatty(STDIN_FILENO) != 1 || modes_saved.load()) return;
+    if (::isatty(STDIN_FILENO) != 1 || echo_held.exchange(true)) return;
     termios modes{};
-    if (::tcgetattr(STDIN_FILENO, &modes) != 0) return;
-    saved_modes = modes;
-    modes_saved.store(true);
-    // An interrupt that was ignored stays ignored; the modes then come back in the destructor.
-    if (::sigaction(SIGINT, nullptr, &previous_interrupt) == 0 && previous_interrupt.sa_handler != SIG_IGN) {
-        struct sigaction action {};
-        action.sa_handler = on_interrupt;
-        sigemptyset(&action.sa_mask);
-        if (::sigaction(SIGINT, &action, nullptr) != 0) {
-            modes_saved.store(false);
-            return;
-        }
-        hooked_ = true;
+    if (::tcgetattr(STDIN_FILENO, &modes) != 0) {
+        echo_held.store(false);
+        return;
     }
+    modes_shown = modes;
     modes.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     modes.c_lflag |= ECHONL;
-    set_modes(modes);
+    modes_hidden = modes;
+    echo_hiding.store(true);
+    if (!hand_over_terminal_on_signals({show_echo, hide_echo_again})) {
+        echo_hiding.store(false);
+        echo_held.store(false);
+        return;
+    }
+    set_echo_modes(modes_hidden);
     active_ = true;
 }
 
 EchoOff::~EchoOff() {
     if (!active_) return;
-    if (modes_saved.exchange(false)) set_modes(saved_modes);
-    if (hooked_) ::sigaction(SIGINT, &previous_interrupt, nullptr);
+    echo_hiding.store(false);
+    set_echo_modes(modes_shown);
+    stop_handing_over_terminal();
+    echo_held.store(false);
 }
 
 }  // namespace tessarin::platform

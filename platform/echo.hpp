@@ -4,10 +4,11 @@
 namespace tessarin::platform {
 
 /// While alive, the terminal on standard input does not echo what is typed
-/// (the line end still shows). Its modes come back when it ends, and also
-/// when Ctrl-C ends the process meanwhile: the interrupt restores them and is
-/// then raised again with the handling it had before. Does nothing when
-/// standard input is not a terminal. One at a time per process.
+/// (the line end still shows). Its modes come back when it ends, and also on
+/// every signal that ends the process meanwhile (which then still ends it) or
+/// stops it; a continue hides the echo again. Does nothing when standard input
+/// is not a terminal, or while another holds the terminal's signals (one at a
+/// time per process).
 class EchoOff {
 public:
     EchoOff();
@@ -20,7 +21,6 @@ public:
 
 private:
     bool active_ = false;
-    bool hooked_ = false;
 };
 
 }  // namespace tessarin::platform

@@ -51,6 +51,14 @@ std::error_code unlink_entry(const std::filesystem::path& path) {
     return {};
 }
 
+void narrow_own_mode(int fd, unsigned mode) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid()) return;
+    const auto bits = static_cast<mode_t>(st.st_mode & 07777);
+    const auto narrowed = static_cast<mode_t>(bits & mode);
+    if (narrowed != bits) (void)::fchmod(fd, narrowed);
+}
+
 std::error_code append_to_file(const std::filesystem::path& path, std::string_view bytes, bool own_line,
                                unsigned mode) {
     // O_NONBLOCK: a FIFO in the file's place must not hold the caller.
@@ -64,6 +72,8 @@ std::error_code append_to_file(const std::filesystem::path& path, std::string_vi
         ::close(fd);
         return error;
     }
+    // Earlier writers may have left it readable by others.
+    narrow_own_mode(fd, mode);
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     std::string buffer;

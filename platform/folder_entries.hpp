@@ -36,8 +36,13 @@ std::vector<FolderEntry> list_folder(const std::filesystem::path& folder);
 /// (which fails, as does a name that is gone).
 std::error_code unlink_entry(const std::filesystem::path& path);
 
+/// Takes from the open file or folder `fd` every permission bit beyond `mode`,
+/// when it belongs to this process's user (another's is left as it is).
+void narrow_own_mode(int fd, unsigned mode);
+
 /// Adds `bytes` at the end of the regular file `path` (made with `mode` less
-/// the umask when missing; never truncated) with one `write` on an `O_APPEND`
+/// the umask when missing, narrowed to `mode` when it is the user's own and
+/// open to more; never truncated) with one `write` on an `O_APPEND`
 /// descriptor, so that writers in other processes never split it. When
 /// `own_line` is set and the file neither is empty nor ends in a line feed, a
 /// line feed goes first in the same write, so the bytes start a line of

@@ -180,7 +180,7 @@ auto walk_object(R& r, std::string& scratch, Member&& member, const WalkTexts& t
     int c = r.peek_ws();
     if (c < 0) return std::unexpected(r.peek_error(std::string(texts.eof)));
     if (c != '}') {
-        auto names = [&r] {
+        auto names = [&] {
             if constexpr (kNames) {
                 return walk_detail::object_names(r);
             } else {

@@ -1,8 +1,8 @@
 #include "term/terminal.hpp"
 
-#include <array>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <csignal>
 #include <exception>
 #include <string_view>
@@ -11,6 +11,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/terminal_signals.hpp"
+#include "platform/utf8_text.hpp"
 #include "term/sequences.hpp"
 
 namespace tessarin::term {
@@ -38,8 +40,6 @@ struct Saved {
     /// The modes the program switched on since, to switch on again.
     std::atomic<bool> paste{false};
     std::atomic<bool> mouse{false};
-    /// Given back for a stop, not yet taken again.
-    std::atomic<bool> given_back{false};
     /// Taken again after a stop: what the screen showed is gone.
     std::atomic<bool> screen_lost{false};
 };
@@ -62,9 +62,10 @@ void set_modes_now(const termios& modes) noexcept {
     while (::tcsetattr(saved.tty_fd, TCSANOW, &modes) != 0 && errno == EINTR) {}
 }
 
-// The terminal as the shell expects it while the process is stopped. A stop
-// may cut a frame inside an escape sequence, as a crash may.
+// The terminal as the shell expects it while the process is stopped or once it
+// has ended. A signal may cut a frame inside an escape sequence, as a crash may.
 void give_back() noexcept {
+    if (!saved.active.load()) return;
     write_fixed(saved.out_fd, kCrashRestore);
     set_modes_now(saved.modes);
 }
@@ -73,6 +74,7 @@ void give_back() noexcept {
 // screen is to be drawn anew, and the event source hears of it as of a
 // resize (the window may have changed meanwhile, too).
 void take_again() noexcept {
+    if (!saved.active.load()) return;
     set_modes_now(saved.raw);
     write_fixed(saved.out_fd, kAlternateScreenOn);
     if (saved.paste.load()) write_fixed(saved.out_fd, kPasteOn);
@@ -81,77 +83,7 @@ void take_again() noexcept {
     ::kill(::getpid(), SIGWINCH);
 }
 
-void on_fatal_signal(int signal);
-void on_stop(int signal);
-void on_continue(int signal);
-
-/// The signals that end the process, and those that stop and continue it.
-struct Hook {
-    int signal;
-    void (*handler)(int);
-    int flags;
-};
-constexpr std::array<Hook, 11> kHooks = {{
-    {SIGSEGV, on_fatal_signal, SA_ONSTACK},
-    {SIGBUS, on_fatal_signal, SA_ONSTACK},
-    {SIGFPE, on_fatal_signal, SA_ONSTACK},
-    {SIGILL, on_fatal_signal, SA_ONSTACK},
-    {SIGABRT, on_fatal_signal, SA_ONSTACK},
-    {SIGTERM, on_fatal_signal, SA_ONSTACK},
-    {SIGHUP, on_fatal_signal, SA_ONSTACK},
-    {SIGINT, on_fatal_signal, SA_ONSTACK},
-    {SIGQUIT, on_fatal_signal, SA_ONSTACK},
-    {SIGTSTP, on_stop, SA_RESTART},
-    {SIGCONT, on_continue, SA_RESTART},
-}};
-std::array<struct sigaction, kHooks.size()> previous_actions{};
-std::array<bool, kHooks.size()> hooked{};
 std::terminate_handler previous_terminate = nullptr;
-
-void on_fatal_signal(int signal) {
-    restore_after_crash();
-    // The disposition the program had before, then the signal once more: the
-    // default action ends the process (a fault re-faults on return), or the
-    // earlier handler (a sanitizer's) gets its turn.
-    for (std::size_t i = 0; i < kHooks.size(); ++i) {
-        if (kHooks[i].signal == signal) ::sigaction(signal, &previous_actions[i], nullptr);
-    }
-    ::raise(signal);
-}
-
-// A stop (Ctrl-Z, or SIGTSTP from outside) with the terminal given back; the
-// stop itself is the default action's, so the shell sees the job stopped.
-void on_stop(int signal) {
-    const int saved_errno = errno;
-    if (saved.active.load() && !saved.given_back.exchange(true)) give_back();
-    struct sigaction stop {};
-    stop.sa_handler = SIG_DFL;
-    sigemptyset(&stop.sa_mask);
-    struct sigaction mine {};
-    ::sigaction(signal, &stop, &mine);
-    sigset_t blocked;
-    sigemptyset(&blocked);
-    sigaddset(&blocked, signal);
-    ::raise(signal);
-    // Blocked while this handler runs: unblocked, it stops the process here.
-    ::pthread_sigmask(SIG_UNBLOCK, &blocked, nullptr);
-    ::sigaction(signal, &mine, nullptr);
-    // Continued, or not stopped at all (an orphaned process group ignores a
-    // stop): the terminal is taken again unless the continue did it already.
-    if (saved.active.load() && saved.given_back.exchange(false)) take_again();
-    errno = saved_errno;
-}
-
-// A continue after any stop, also one (SIGSTOP) that could not give the
-// terminal back: the shell has set its own modes meanwhile.
-void on_continue(int) {
-    const int saved_errno = errno;
-    if (saved.active.load()) {
-        saved.given_back.store(false);
-        take_again();
-    }
-    errno = saved_errno;
-}
 
 [[noreturn]] void on_terminate() {
     restore_after_crash();
@@ -159,33 +91,14 @@ void on_continue(int) {
     std::abort();
 }
 
-void install_hooks() {
-    for (std::size_t i = 0; i < kHooks.size(); ++i) {
-        struct sigaction current {};
-        if (::sigaction(kHooks[i].signal, nullptr, &current) != 0) continue;
-        // An ignored signal (a hang-up under nohup, a stop where job control
-        // is off) stays ignored.
-        if (current.sa_handler == SIG_IGN) continue;
-        previous_actions[i] = current;
-        struct sigaction action {};
-        action.sa_handler = kHooks[i].handler;
-        action.sa_flags = kHooks[i].flags;
-        sigemptyset(&action.sa_mask);
-        hooked[i] = ::sigaction(kHooks[i].signal, &action, nullptr) == 0;
-    }
+bool install_hooks() {
+    if (!platform::hand_over_terminal_on_signals({give_back, take_again})) return false;
     previous_terminate = std::set_terminate(on_terminate);
+    return true;
 }
 
 void remove_hooks() {
-    for (std::size_t i = 0; i < kHooks.size(); ++i) {
-        if (!hooked[i]) continue;
-        struct sigaction current {};
-        // Someone who took the signal after us keeps it.
-        if (::sigaction(kHooks[i].signal, nullptr, &current) == 0 && current.sa_handler == kHooks[i].handler) {
-            ::sigaction(kHooks[i].signal, &previous_actions[i], nullptr);
-        }
-        hooked[i] = false;
-    }
+    platform::stop_handing_over_terminal();
     if (std::get_terminate() == on_terminate) std::set_terminate(previous_terminate);
     previous_terminate = nullptr;
 }
@@ -215,6 +128,28 @@ std::expected<Size, Error> window_size(int fd) {
     winsize size{};
     if (::ioctl(fd, TIOCGWINSZ, &size) != 0) return std::unexpected(last_error("window size"));
     return Size{size.ws_col, size.ws_row};
+}
+
+Size drawable_size(Size reported, const platform::Environment& env) {
+    const auto from_env = [&env](std::string_view name) -> std::uint16_t {
+        const auto value = env.get(name);
+        if (!value) return 0;
+        const std::string_view text = platform::trim_white_space(*value);
+        std::uint16_t n = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
+        return error == std::errc{} && end == text.data() + text.size() ? n : 0;
+    };
+    Size size = reported;
+    if (size.columns == 0) size.columns = from_env("COLUMNS");
+    if (size.rows == 0) size.rows = from_env("LINES");
+    if (size.columns == 0 || size.rows == 0) return Size{size.columns != 0 ? size.columns : std::uint16_t{80}, 1};
+    return size;
+}
+
+std::expected<Size, Error> Terminal::size() const {
+    auto reported = window_size(tty_fd_);
+    if (!reported) return reported;
+    return drawable_size(*reported, platform::environment());
 }
 
 void restore_after_crash() noexcept {
@@ -249,8 +184,8 @@ std::expected<void, Error> Terminal::enter() {
     saved.raw = raw_modes(modes);
     saved.paste.store(false);
     saved.mouse.store(false);
-    saved.given_back.store(false);
-    install_hooks();
+    if (!install_hooks())
+        return std::unexpected(Error{"raw mode", std::make_error_code(std::errc::device_or_resource_busy)});
     saved.active.store(true);
     std::expected<void, Error> result;
     if (set_modes(tty_fd_, saved.raw) != 0) {

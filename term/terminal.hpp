@@ -4,6 +4,7 @@
 #include <expected>
 #include <mutex>
 
+#include "platform/env.hpp"
 #include "term/error.hpp"
 #include "term/output.hpp"
 
@@ -18,13 +19,21 @@ struct Size {
 /// The window size of the terminal on `fd`.
 std::expected<Size, Error> window_size(int fd);
 
+/// The size to draw at when the terminal reports `reported`. A side reported
+/// as 0 (a pseudo-terminal that nobody has sized yet) comes from `COLUMNS` or
+/// `LINES` (a whole number from 1 to 65535). While a side is still unknown
+/// the size is one row, of the known columns or 80: room for a line that says
+/// the terminal is too small, and for nothing else.
+Size drawable_size(Size reported, const platform::Environment& env);
+
 /// The terminal the workbench runs in: its modes (raw input, the alternate
 /// screen, bracketed paste, mouse capture, the cursor) and its one output
 /// writer. One terminal at a time may be entered in a process; while it is,
-/// a crash (std::terminate, a fatal signal, the crash report) and every
-/// signal that ends the process (SIGINT, SIGQUIT, SIGTERM, SIGHUP) put it
-/// back, a stop (SIGTSTP) gives it back to the shell until the process
-/// continues, and a continue (SIGCONT) takes it again with its modes.
+/// a crash (std::terminate, the crash report) and every signal that ends the
+/// process (the faults, SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGALRM, SIGXCPU
+/// and the rest) put it back before the process ends by that signal, a stop
+/// (SIGTSTP) gives it back to the shell until the process continues, and a
+/// continue (SIGCONT) takes it again with its modes.
 class Terminal {
 public:
     /// The terminal of stdin (its modes) and stdout (its output).
@@ -53,7 +62,8 @@ public:
     /// motion reports. Any time.
     std::expected<void, Error> set_mouse_capture(bool on);
 
-    std::expected<Size, Error> size() const { return window_size(tty_fd_); }
+    /// The window size as `drawable_size` makes it out.
+    std::expected<Size, Error> size() const;
     bool entered() const;
     Output& output() { return output_; }
 

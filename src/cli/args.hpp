@@ -92,6 +92,13 @@ ValueParser seconds_parser();
 /// Any 64-bit whole number, refused with the standard conversion's reason.
 ValueParser whole_number_parser();
 
+// ---- words that completion offers for free values (option_values.cpp) ------
+
+/// The ids of the agent harnesses that setup knows.
+std::vector<std::string> harness_ids();
+/// Every key of config.toml.
+std::vector<std::string> config_keys();
+
 // ---- records ------------------------------------------------------------------
 
 /// The twelve query options, as one command (root, query, batch, tui) got them.
@@ -341,7 +348,7 @@ struct SetupArgs {
     static constexpr auto cli_fields() {
         using R = SetupArgs;
         return std::tuple{
-            arg::option("agents", &R::agents, "AGENT").with_short('a').with_long("agent"),
+            arg::option("agents", &R::agents, "AGENT").with_short('a').with_long("agent").suggesting(&harness_ids),
             arg::flag("all", &R::all),
             arg::flag("project", &R::project),
             arg::flag("skill", &R::skill).overriding("no_skill"),
@@ -424,7 +431,9 @@ struct ConfigCommand {
     struct Get {
         std::string key;
         static constexpr CommandName cli_command{"get"};
-        static constexpr auto cli_fields() { return std::tuple{arg::positional("key", &Get::key, "KEY")}; }
+        static constexpr auto cli_fields() {
+            return std::tuple{arg::positional("key", &Get::key, "KEY").suggesting(&config_keys)};
+        }
         bool operator==(const Get&) const = default;
     };
     struct Set {
@@ -432,14 +441,17 @@ struct ConfigCommand {
         std::string value;
         static constexpr CommandName cli_command{"set"};
         static constexpr auto cli_fields() {
-            return std::tuple{arg::positional("key", &Set::key, "KEY"), arg::positional("value", &Set::value, "VALUE")};
+            return std::tuple{arg::positional("key", &Set::key, "KEY").suggesting(&config_keys),
+                              arg::positional("value", &Set::value, "VALUE")};
         }
         bool operator==(const Set&) const = default;
     };
     struct Unset {
         std::string key;
         static constexpr CommandName cli_command{"unset"};
-        static constexpr auto cli_fields() { return std::tuple{arg::positional("key", &Unset::key, "KEY")}; }
+        static constexpr auto cli_fields() {
+            return std::tuple{arg::positional("key", &Unset::key, "KEY").suggesting(&config_keys)};
+        }
         bool operator==(const Unset&) const = default;
     };
     struct List {

@@ -84,6 +84,9 @@ struct Arg {
     std::vector<std::string> overrides_with;
     std::optional<std::string> help;
     std::optional<std::string> long_help;
+    /// Words that shell completion offers for a value the parse takes freely
+    /// (the parser's closed list, when it has one, is offered instead).
+    std::vector<std::string> suggestions;
     /// Help order among the command's options; unset means order of addition.
     std::optional<std::size_t> display_order;
     /// Set on the copy of an ancestor's global argument.

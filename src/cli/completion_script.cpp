@@ -7,12 +7,18 @@ namespace {
 
 constexpr std::string_view kProgram = "tessarin";
 
+// One word offered for a value, with its line of help (empty for none).
+struct Value {
+    std::string name;
+    std::string help;
+};
+
 // One option as the scripts offer it.
 struct Opt {
     std::optional<char> short_name;
     std::optional<std::string> long_name;
     bool takes_value = false;
-    std::vector<std::string> values;
+    std::vector<Value> values;
     std::string help;
 };
 
@@ -24,8 +30,8 @@ struct Node {
     std::vector<std::pair<std::string, std::string>> subcommands;
     /// The word after which each subcommand word leads (name or alias → key).
     std::vector<std::pair<std::string, std::string>> transitions;
-    /// Possible values of the first positional, if it is a closed list.
-    std::vector<std::string> positional_values;
+    /// The words offered for the first positional that has any.
+    std::vector<Value> positional_values;
 };
 
 std::string first_line(const std::optional<std::string>& text) {
@@ -39,19 +45,25 @@ std::string key_of(const std::vector<std::string>& path, std::string_view sep) {
     return out;
 }
 
+// The closed list of the argument's values, else the words suggested for it.
+std::vector<Value> offered_values(const Arg& a) {
+    std::vector<Value> values;
+    for (const auto& v : a.parser.possible) values.push_back({v.name, v.help.value_or("")});
+    if (values.empty())
+        for (const auto& word : a.suggestions) values.push_back({word, {}});
+    return values;
+}
+
 void collect(const Command& cmd, const std::vector<std::string>& path, std::vector<Node>& out) {
     Node node;
     node.path = path;
     for (const auto& a : cmd.args) {
         if (a.hidden) continue;
         if (a.is_positional()) {
-            if (node.positional_values.empty() && a.parser.is_list())
-                for (const auto& v : a.parser.possible) node.positional_values.push_back(v.name);
+            if (node.positional_values.empty()) node.positional_values = offered_values(a);
             continue;
         }
-        Opt o{a.short_name, a.long_name, a.takes_value(), {}, first_line(a.help)};
-        for (const auto& v : a.parser.possible) o.values.push_back(v.name);
-        node.options.push_back(std::move(o));
+        node.options.push_back(Opt{a.short_name, a.long_name, a.takes_value(), offered_values(a), first_line(a.help)});
     }
     for (const auto& sub : cmd.subcommands) {
         if (sub.hidden) continue;
@@ -126,13 +138,21 @@ std::string words_of(const Node& n) {
         if (o.long_name) add("--" + *o.long_name);
     }
     for (const auto& [name, _] : n.subcommands) add(name);
-    for (const auto& v : n.positional_values) add(v);
+    for (const auto& v : n.positional_values) add(v.name);
     return out;
 }
 
-std::string join(const std::vector<std::string>& v) {
+std::string join(const std::vector<Value>& values) {
     std::string out;
-    for (const auto& s : v) out += (out.empty() ? "" : " ") + s;
+    for (const auto& v : values) out += (out.empty() ? "" : " ") + v.name;
+    return out;
+}
+
+// The candidates of a fish -a script, each with its own description: an empty
+// one keeps fish from lending the option's description to the value.
+std::string fish_candidates(const std::vector<Value>& values) {
+    std::string out;
+    for (const auto& v : values) out += (out.empty() ? "" : " ") + fish_single(v.name) + "\\t" + fish_single(v.help);
     return out;
 }
 
@@ -219,14 +239,14 @@ std::string zsh(const std::vector<Node>& nodes) {
                 s += "                " + pat + ") _files; return ;;\n";
             } else {
                 s += "                " + pat + ") values=(";
-                for (const auto& v : o.values) s += ' ' + zsh_entry(v, "");
+                for (const auto& v : o.values) s += ' ' + zsh_entry(v.name, "");
                 s += " ); _describe -t values 'value' values; return ;;\n";
             }
         }
         s += "            esac\n";
         s += "            subcommands=(";
         for (const auto& [name, desc] : n.subcommands) s += "\n                " + zsh_entry(name, desc);
-        for (const auto& v : n.positional_values) s += "\n                " + zsh_entry(v, "");
+        for (const auto& v : n.positional_values) s += "\n                " + zsh_entry(v.name, "");
         s += "\n            )\n            options=(";
         for (const auto& o : n.options) {
             if (o.short_name) s += "\n                " + zsh_entry(std::string{'-', *o.short_name}, o.help);
@@ -269,7 +289,7 @@ std::string fish(const std::vector<Node>& nodes) {
             if (o.short_name) s += " -s " + std::string{*o.short_name};
             if (o.long_name) s += " -l " + *o.long_name;
             if (o.takes_value) s += " -r";
-            if (!o.values.empty()) s += " -f -a " + fish_single(join(o.values));
+            if (!o.values.empty()) s += " -f -a " + fish_single(fish_candidates(o.values));
             if (!o.help.empty()) s += " -d " + fish_single(o.help);
             s += '\n';
         }
@@ -312,7 +332,7 @@ std::string elvish(const std::vector<Node>& nodes) {
         }
         for (const auto& [name, desc] : n.subcommands)
             s += "            cand " + name + ' ' + doubled_single(desc) + '\n';
-        for (const auto& v : n.positional_values) s += "            cand " + v + " ''\n";
+        for (const auto& v : n.positional_values) s += "            cand " + v.name + " ''\n";
         s += "        }\n";
     }
     s += "    ]\n"
@@ -355,7 +375,7 @@ std::string powershell(const std::vector<Node>& nodes) {
             if (o.long_name) result("--" + *o.long_name, "ParameterName", o.help);
         }
         for (const auto& [name, desc] : n.subcommands) result(name, "ParameterValue", desc);
-        for (const auto& v : n.positional_values) result(v, "ParameterValue", "");
+        for (const auto& v : n.positional_values) result(v.name, "ParameterValue", "");
         s += "            break\n        }\n";
     }
     s += "    })\n\n"

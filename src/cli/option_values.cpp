@@ -4,10 +4,12 @@
 
 #include <limits>
 
+#include "corvu/harnesses.hpp"
 #include "l10n/render.hpp"
 #include "protocol/value_excerpt.hpp"
 #include "platform/text_excerpt.hpp"
 #include "platform/utf8_text.hpp"
+#include "src/config/setting_table.hpp"
 
 namespace tessarin::cli {
 
@@ -97,6 +99,18 @@ ValueParser whole_number_parser() {
         if (!n) return std::unexpected(std::make_shared<NumberError>(n.error()));
         return *n;
     });
+}
+
+std::vector<std::string> harness_ids() {
+    std::vector<std::string> ids;
+    for (const corvu::Harness& harness : corvu::HARNESSES) ids.emplace_back(harness.id);
+    return ids;
+}
+
+std::vector<std::string> config_keys() {
+    std::vector<std::string> keys;
+    for (const config::SettingSpec& row : config::KNOWN_KEYS) keys.emplace_back(row.key);
+    return keys;
 }
 
 }  // namespace tessarin::cli

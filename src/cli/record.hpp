@@ -113,6 +113,7 @@ struct Field {
     char delimiter = 0;
     bool hidden = false;
     bool global = false;
+    std::vector<std::string> (*suggest)() = nullptr;
 
     constexpr Field with_short(char c) const { return set(&Field::short_name, c); }
     constexpr Field with_long(std::string_view name) const { return set(&Field::long_name, name); }
@@ -126,6 +127,8 @@ struct Field {
     /// One value word holds several items.
     constexpr Field split_at(char c) const { return set(&Field::delimiter, c); }
     constexpr Field mark_hidden() const { return set(&Field::hidden, true); }
+    /// The words that shell completion offers for the value.
+    constexpr Field suggesting(std::vector<std::string> (*words)()) const { return set(&Field::suggest, words); }
     /// For a flattened record: its arguments are accepted on every command
     /// below, listed first in their order.
     constexpr Field on_every_command() const { return set(&Field::global, true); }
@@ -270,6 +273,7 @@ Arg arg_of(const arg::Field<K, Rec, M>& f) {
     if (!f.conflicts.empty()) a.conflicts_with.emplace_back(f.conflicts);
     if (!f.overrides.empty()) a.overrides_with.emplace_back(f.overrides);
     a.hidden = f.hidden;
+    if (f.suggest) a.suggestions = f.suggest();
     return a;
 }
 

@@ -31,6 +31,7 @@
 #include "src/commands/setup_payload.hpp"
 #include "src/config/dirs.hpp"
 #include "l10n/render.hpp"
+#include "src/ui/appearance.hpp"
 #include "src/updates/updater.hpp"
 #include "term/style.hpp"
 
@@ -369,7 +370,8 @@ asio::awaitable<std::expected<std::uint8_t, CliError>> run(const Settings& setti
     if (style.json) {
         printed = print_json(style.stdout_terminal, render_json(*list));
     } else {
-        printed = print_line(render_text(*list, style.pages == Presentation::rich, style.color_stdout));
+        printed = print_line(render_text(
+            *list, style.pages == Presentation::rich && ui::appearance::appearance().unicode, style.color_stdout));
     }
     if (!printed) co_return std::unexpected(std::move(printed.error()));
     co_return failed ? exit_code::failure : exit_code::success;

@@ -40,11 +40,10 @@ std::optional<std::string_view> detect_agent(const platform::Environment& env) {
 }
 
 bool terminal_supports_ansi(const platform::Environment& env) {
-    if (auto term = env.get("TERM"); term && platform::is_valid_utf8(*term)) {
-        return !term->empty() && *term != "dumb";
-    }
-    // Without TERM, a terminal on both output streams is taken to speak escape sequences.
-    return env.is_terminal(platform::StdStream::out) && env.is_terminal(platform::StdStream::err);
+    // A terminal that does not say what it is may be anything: a serial line,
+    // a service's console, a program reading a pty.
+    const auto term = env.get("TERM");
+    return term && platform::is_valid_utf8(*term) && !term->empty() && *term != "dumb";
 }
 
 }  // namespace tessarin::config

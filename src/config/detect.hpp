@@ -17,8 +17,9 @@ extern const std::span<const std::pair<std::string_view, std::string_view>> AGEN
 /// valid UTF-8, not blank and not exactly "0"; none without one.
 std::optional<std::string_view> detect_agent(const platform::Environment& env = platform::environment());
 
-/// Whether the terminal takes escape sequences: by `TERM` when it is set
-/// (not empty and not "dumb"), else whether stdout and stderr are terminals.
+/// Whether the terminal takes escape sequences: `TERM` is set, valid UTF-8,
+/// not empty and not "dumb". Without a readable `TERM` the terminal is an
+/// unknown one, which gets none.
 bool terminal_supports_ansi(const platform::Environment& env = platform::environment());
 
 }  // namespace tessarin::config

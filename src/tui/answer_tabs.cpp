@@ -48,7 +48,7 @@ std::string status_word(Status status) { return std::string(protocol::Enum<Statu
 
 // The glyph and word of a status, one run in the status's rule.
 TextRun status_run(Status status, const Appearance& look) {
-    const auto [glyph, rule] = view::status_glyph(status);
+    const auto [glyph, rule] = view::status_glyph(status, look);
     return TextRun{std::string(glyph) + " " + status_word(status), view::rule_style(rule, look)};
 }
 
@@ -502,9 +502,10 @@ std::vector<TextLine> draw_queries_tab(const ask::AskOutcome& outcome, const App
             [&](const auto& state) {
                 using T = std::decay_t<decltype(state)>;
                 if constexpr (std::is_same_v<T, ask::AskQueryResult::Pending>) {
-                    detail.push_back(TextRun{"\u2026", muted});
+                    detail.push_back(TextRun{look.unicode ? "\u2026" : ".", muted});
                 } else if constexpr (std::is_same_v<T, ask::AskQueryResult::Failed>) {
-                    detail.push_back(TextRun{"\u2718 " + platform::terminal_safe(state.error.message),
+                    detail.push_back(TextRun{std::string(view::status_glyph(Status::error, look).first) + " " +
+                                                 platform::terminal_safe(state.error.message),
                                              view::rule_style(Rule::error, look)});
                 } else {
                     const QueryResponse& response = state.response;

@@ -109,7 +109,7 @@ std::optional<Status> chip_status(const HistoryEntry& entry) {
 std::vector<RowItem> chips(const HistoryEntry& entry, const Appearance& look) {
     std::vector<RowItem> items;
     if (const auto status = chip_status(entry)) {
-        const auto [glyph, rule] = status_glyph(*status);
+        const auto [glyph, rule] = status_glyph(*status, look);
         items.push_back(padded(std::string(glyph) + " " + std::string(protocol::Enum<Status>::name(*status)),
                                rule_style(rule, look)));
     }

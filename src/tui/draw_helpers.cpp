@@ -93,21 +93,21 @@ std::string_view heading_rule_glyph(const Appearance& look) {
     return look.unicode ? "\u2500" : "-";
 }
 
-std::pair<std::string_view, Rule> status_glyph(protocol::Status status) {
+std::pair<std::string_view, Rule> status_glyph(protocol::Status status, const Appearance& look) {
     using protocol::Status;
+    const std::string_view glyph = ui::lines::status_glyph(status, look.unicode);
     switch (status) {
         case Status::solved:
-            return {"\u25CF", Rule::muted};
+            return {glyph, Rule::muted};
         case Status::cut:
         case Status::partial:
-            return {"\u25D0", Rule::warning};
         case Status::unevaluated:
-            return {"\u25CB", Rule::warning};
+            return {glyph, Rule::warning};
         case Status::error:
         case Status::unknown:
             break;
     }
-    return {"\u2718", Rule::error};
+    return {glyph, Rule::error};
 }
 
 std::string truncate_to_width(std::string_view text, std::size_t max, const Appearance& look) {

@@ -32,8 +32,8 @@ term::TextStyle rule_style(Rule rule, const Appearance& look);
 /// The glyph a heading row's rule is drawn with.
 std::string_view heading_rule_glyph(const Appearance& look);
 
-/// The glyph of an answer's status and the rule it is drawn in.
-std::pair<std::string_view, Rule> status_glyph(protocol::Status status);
+/// The glyph of an answer's status under `look` and the rule it is drawn in.
+std::pair<std::string_view, Rule> status_glyph(protocol::Status status, const Appearance& look);
 
 /// `text` when it fits `max` display columns; otherwise its longest head
 /// that leaves room for the ellipsis, which follows it (the ellipsis alone

@@ -79,7 +79,7 @@ void draw_recent(term::Buffer& buffer, App& app, const Rect& body, std::uint16_t
                  const view::Appearance& look) {
     const HistoryEntry& entry = app.list.entries[index];
     const std::uint16_t text_width = saturating_sub(body.width, 3);
-    const auto [glyph, rule] = view::status_glyph(entry_status(entry));
+    const auto [glyph, rule] = view::status_glyph(entry_status(entry), look);
     std::vector<TextRun> runs{TextRun{std::string(glyph), view::rule_style(rule, look)}, TextRun{" ", {}}};
     const std::size_t q = std::min<std::size_t>(term::display_width(entry.query), (3u * text_width) / 5);
     const std::string query = view::truncate_to_width(entry.query, std::max<std::size_t>(q, 4), look);

@@ -127,7 +127,8 @@ void draw_footer(term::Buffer& buffer, App& app, const term::Rect& area, const A
     const std::size_t budget = area.width > reserved ? area.width - reserved : 0;
 
     const std::string hints = render_message_id(hint_set(app));
-    constexpr std::string_view split = " \u00B7 ";
+    // The catalogue's separator, in its plain form without Unicode.
+    const std::string split = separator_text(look);
     TextLine line;
     std::size_t total = 0;
     bool first = true;

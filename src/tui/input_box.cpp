@@ -172,7 +172,7 @@ TextLine status_line(const App& app, const Appearance& look) {
         if (auto spans = reading(app.input.line)) out.runs = std::move(*spans);
     }
     if (app.input.line_from_entry) {
-        if (!out.runs.empty()) out.runs.push_back(muted("  \u00B7  ", look));
+        if (!out.runs.empty()) out.runs.push_back(muted(look.unicode ? "  \u00B7  " : "  -  ", look));
         out.runs.push_back(muted(render_message_id("tui-line-sent"), look));
     }
     return out;

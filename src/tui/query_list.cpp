@@ -70,7 +70,7 @@ std::vector<TextRun> row_head(const HistoryEntry& entry, bool selected, const vi
     } else {
         runs.push_back({"  ", {}});
     }
-    const auto [glyph, rule] = view::status_glyph(view::entry_status(entry));
+    const auto [glyph, rule] = view::status_glyph(view::entry_status(entry), look);
     runs.push_back({std::string(glyph), view::rule_style(rule, look)});
     runs.push_back({" ", {}});
     return runs;

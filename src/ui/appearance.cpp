@@ -9,6 +9,7 @@
 #include "src/config/setting_table.hpp"
 #include "src/config/values.hpp"
 #include "platform/ascii.hpp"
+#include "l10n/plain_symbols.hpp"
 
 namespace tessarin::ui::appearance {
 
@@ -208,8 +209,17 @@ Slot& process_slot() {
 }
 
 const Appearance& appearance() { return process_slot().get(); }
-void install(const UiSettings& settings) { process_slot().install(settings); }
-void replace(Appearance record) { process_slot().replace(record); }
+
+// The catalogue's own symbols follow the look of the process.
+void install(const UiSettings& settings) {
+    process_slot().install(settings);
+    l10n::set_ascii_symbols(!process_slot().get().unicode);
+}
+
+void replace(Appearance record) {
+    l10n::set_ascii_symbols(!record.unicode);
+    process_slot().replace(std::move(record));
+}
 
 TextStyle class_style(TokenClass token_class) { return class_style(token_class, appearance()); }
 

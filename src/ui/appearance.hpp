@@ -151,7 +151,8 @@ private:
     const Record* current_ = nullptr;  ///< heads the chain of every record stored
 };
 
-/// The process-wide slot and its three operations.
+/// The process-wide slot and its three operations. Installing or replacing
+/// its look also sets whether the catalogue's symbols come in ASCII.
 Slot& process_slot();
 const Appearance& appearance();
 void install(const UiSettings& settings);

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/utf8_text.hpp"
+#include "protocol/response.hpp"
 #include "src/ui/alphabetic.hpp"
 #include "src/ui/appearance.hpp"
 #include "src/ui/canvas.hpp"
@@ -295,6 +296,23 @@ bool reads_as_label(std::string_view text) {
 static std::size_t cut_columns(char32_t c) {
     if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return 0;
     return term::display_width(c);
+}
+
+std::string_view status_glyph(protocol::Status status, bool unicode) {
+    using protocol::Status;
+    switch (status) {
+        case Status::solved:
+            return unicode ? "\u25CF" : "*";
+        case Status::cut:
+        case Status::partial:
+            return unicode ? "\u25D0" : "~";
+        case Status::unevaluated:
+            return unicode ? "\u25CB" : "o";
+        case Status::error:
+        case Status::unknown:
+            break;
+    }
+    return unicode ? "\u2718" : "x";
 }
 
 std::string truncate_to_width(std::string_view text, std::size_t max, bool unicode) {

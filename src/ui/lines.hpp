@@ -5,12 +5,17 @@
 // colour of their meaning. Expressions are typeset on one line while the math
 // flag is on and highlighted otherwise; the compact forms always pass it off.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "src/ui/style.hpp"
+
+namespace tessarin::protocol {
+enum class Status : std::uint8_t;
+}
 
 namespace tessarin::ui::lines {
 
@@ -70,6 +75,10 @@ bool reads_as_label(std::string_view text);
 /// follows it; the ellipsis alone when `max` is too small for it. Controls
 /// count no column, and a wide character is never split.
 std::string truncate_to_width(std::string_view text, std::size_t max, bool unicode);
+
+/// The glyph of an answer's status: solved ●, cut and partial ◐, unevaluated
+/// ○, the rest ✘; without Unicode *, ~, o and x, one column each alike.
+std::string_view status_glyph(protocol::Status status, bool unicode);
 
 /// Each piece of `text` between single spaces, cut to `width` columns (at
 /// least 8) with `truncate_to_width` under the current look.

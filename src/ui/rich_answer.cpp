@@ -62,19 +62,19 @@ struct StatusLook {
 };
 
 StatusLook status_look(Status status) {
+    const std::string_view glyph = lines::status_glyph(status, appearance::appearance().unicode);
     switch (status) {
         case Status::solved:
-            return {"●", canvas::label_style()};
+            return {glyph, canvas::label_style()};
         case Status::cut:
         case Status::partial:
-            return {"◐", warning_text().adding(Modifier::bold)};
         case Status::unevaluated:
-            return {"○", warning_text().adding(Modifier::bold)};
+            return {glyph, warning_text().adding(Modifier::bold)};
         case Status::error:
         case Status::unknown:
             break;
     }
-    return {"✘", error_text().adding(Modifier::bold)};
+    return {glyph, error_text().adding(Modifier::bold)};
 }
 
 /// `text` without one enclosing pair of parentheses.
@@ -247,7 +247,9 @@ void write_rich_answer(const protocol::QueryResponse& response, const assist::Re
     }
     if (response.error && (options.shows(ShowPart::status) || options.errors)) {
         const auto& error = *response.error;
-        std::vector<TextRun> runs{{"✘ " + error.kind + ": " + error.message, error_text().adding(Modifier::bold)}};
+        std::vector<TextRun> runs{
+            {std::string(status_look(Status::error).glyph) + " " + error.kind + ": " + error.message,
+             error_text().adding(Modifier::bold)}};
         if (response.usage.credits > 0.0) {
             const std::string charged = assist::format_charged(response.usage.credits);
             runs.push_back({"  " + std::string(trim_parentheses(charged)), canvas::label_style()});

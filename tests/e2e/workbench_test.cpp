@@ -286,6 +286,32 @@ TEST_F(WorkbenchPane, FirstScreenHelpAndOptionsPages) {
     expect_restored();
 }
 
+TEST_F(WorkbenchPane, WithoutAUnicodeLocaleEverySymbolIsDrawnInAscii) {
+    fs::create_directories(box_.config);
+    std::ofstream(box_.config / "history.jsonl")
+        << R"j({"at":1,"query":"diff(x^3, x)","status":"partial","preview":"3*x^2"})j" << '\n'
+        << R"j({"at":2,"query":"sin(x)","status":"solved","preview":"sin"})j" << '\n';
+    for (const char* locale : {"LANG=C", "LANG=en_US.ISO-8859-1"}) {
+        SCOPED_TRACE(locale);
+        fs::remove(path("rc"));
+        start("tui", locale);
+        ASSERT_TRUE(opened());
+        const std::string pane = path("pane");
+        const auto shows = [&](const std::string& text) {
+            workbench_ok(tmux_ + "capture-pane -p > " + workbench_quoted(pane));
+            return slurp(pane).find(text) != std::string::npos;
+        };
+        EXPECT_TRUE(wait_for([&] { return shows("Recent") && shows("F1 help"); })) << slurp(pane);
+        EXPECT_TRUE(shows("~ diff(x^3, x)")) << slurp(pane);
+        EXPECT_TRUE(shows("* sin(x)")) << slurp(pane);
+        EXPECT_TRUE(shows(" - F1 help")) << slurp(pane);
+        const std::string text = slurp(pane);
+        for (const unsigned char c : text) ASSERT_LT(c, 0x80) << text;
+        keys("C-c");
+        EXPECT_EQ(ended(), 0);
+    }
+}
+
 TEST_F(WorkbenchPane, CtrlCOverAPageQuits) {
     start("tui");
     ASSERT_TRUE(opened());
@@ -296,7 +322,7 @@ TEST_F(WorkbenchPane, CtrlCOverAPageQuits) {
 }
 
 TEST_F(WorkbenchPane, EverySignalThatEndsItLeavesThePaneRestored) {
-    for (const int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGALRM, SIGXCPU}) {
         SCOPED_TRACE(::strsignal(signal));
         fs::remove(path("rc"));
         start("tui");
@@ -387,6 +413,7 @@ TEST_F(WorkbenchPane, RefusesBeforeTheScreenChanges) {
     for (const Case c : {Case{"tui", "TESSARIN_NON_INTERACTIVE=1", "needs an interactive terminal"},
                          Case{"tui", "TERM=dumb", "TERM says this terminal takes none"},
                          Case{"tui", "TERM=", "TERM says this terminal takes none"},
+                         Case{"tui", "env -u TERM", "TERM says this terminal takes none"},
                          Case{"tui --alternatives 1", "", "--alternatives needs --steps"}}) {
         fs::remove(path("rc"));
         start(c.args, c.env);

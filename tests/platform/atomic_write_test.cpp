@@ -149,6 +149,22 @@ TEST_F(AtomicWrite, FoldersAreMadeOnlyBelowABaseThatExists) {
     ::umask(old);
 }
 
+TEST_F(AtomicWrite, AnOwnFolderThatIsThereAlreadyIsNarrowedButNotTheOnesAboveItNorThroughALink) {
+    using tessarin::platform::create_folders_below;
+    const mode_t old = ::umask(0);
+    for (const fs::path& folder : {dir_ / "a", dir_ / "a" / "b", dir_ / "elsewhere"}) {
+        fs::create_directory(folder);
+        ::chmod(folder.c_str(), 0755);
+    }
+    fs::create_directory_symlink(dir_ / "elsewhere", dir_ / "a" / "link");
+    ASSERT_TRUE(create_folders_below(dir_, dir_ / "a" / "b", 0700));
+    EXPECT_EQ(mode_of(dir_ / "a" / "b"), 0700u);
+    EXPECT_EQ(mode_of(dir_ / "a"), 0755u);
+    ASSERT_TRUE(create_folders_below(dir_, dir_ / "a" / "link", 0700));
+    EXPECT_EQ(mode_of(dir_ / "elsewhere"), 0755u);
+    ::umask(old);
+}
+
 TEST_F(AtomicWrite, ALinkStaysALink) {
     const fs::path real = dir_ / "real.toml";
     const fs::path link = dir_ / "link.toml";

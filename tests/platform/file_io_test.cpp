@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -92,6 +93,24 @@ TEST_F(FileIo, AnAppendGoesOnlyToARegularFileAndNeverWaits) {
     const auto file = write("file", "a\n");
     EXPECT_FALSE(tessarin::platform::append_to_file(file, "b\n", true));
     EXPECT_EQ(read_regular_file(file, 10).value_or("?"), "a\nb\n");
+}
+
+TEST_F(FileIo, AnAppendNarrowsAFileThatEarlierWritersLeftOpenToOthers) {
+    struct Case {
+        unsigned before;
+        unsigned after;
+    };
+    for (const Case c : {Case{0644, 0600}, Case{0666, 0600}, Case{0620, 0600}, Case{0600, 0600}, Case{0200, 0200}}) {
+        SCOPED_TRACE(c.before);
+        const auto file = write("history", "a\n");
+        ASSERT_EQ(::chmod(file.c_str(), c.before), 0);
+        EXPECT_FALSE(tessarin::platform::append_to_file(file, "b\n", true, 0600));
+        struct stat st {};
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.after);
+        ::chmod(file.c_str(), 0600);
+        EXPECT_EQ(read_regular_file(file, 10).value_or("?"), "a\nb\n");
+    }
 }
 
 // Runs `append` in a child whose files may not grow past `limit` bytes, as

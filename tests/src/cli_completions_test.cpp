@@ -64,6 +64,10 @@ const std::vector<Case>& cases() {
         {{"setup", "--re"}, {}, {"--refresh"}},
         {{"fn", "--l"}, {"--limit"}, {}},
         {{"config", "set", "--j"}, {"--json"}, {}},
+        {{"config", "set", ""}, {"ui.theme", "api_url", "effort"}, {"query"}},
+        {{"config", "unset", "ui.th"}, {"ui.theme"}, {"ui.mouse"}},
+        {{"setup", "--agent", ""}, {"claude-code", "codex", "instructions"}, {"--all"}},
+        {{"init", "-a", "cla"}, {"claude-code", "claude-desktop"}, {"codex"}},
     };
     return c;
 }
@@ -143,6 +147,14 @@ TEST(CliCompletions, FishCompletesWithDescriptions) {
     const std::string out =
         shell_output("fish --no-config -c 'source " + script.path() + "; complete -C \"tessarin comp\"' 2>&1");
     EXPECT_TRUE(has_line(out, "completions\tPrint a shell completion script")) << out;
+    // A value shows its own help, or none: never the option's.
+    const std::string values =
+        shell_output("fish --no-config -c 'source " + script.path() + "; complete -C \"tessarin --output \"' 2>&1");
+    EXPECT_TRUE(has_line(values, "json\tOne JSON document (same as --json)")) << values;
+    EXPECT_EQ(values.find("How to print results"), std::string::npos) << values;
+    const std::string agents =
+        shell_output("fish --no-config -c 'source " + script.path() + "; complete -C \"tessarin setup -a \"' 2>&1");
+    EXPECT_TRUE(has_line(agents, "codex")) << agents;
 }
 
 TEST(CliCompletions, ScriptTextsOfEveryShell) {

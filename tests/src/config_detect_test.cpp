@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -32,26 +34,26 @@ TEST(DetectAgent, TakesTheFirstMarkerThatCounts) {
     }
 }
 
-TEST(TerminalSupportsAnsi, DecidesByTermThenByTheStreams) {
+TEST(TerminalSupportsAnsi, DecidesByTermAlone) {
+    struct Case {
+        std::optional<std::string> term;
+        bool want;
+    };
+    const Case cases[] = {
+        {"dumb", false},          {"Dumb", true},        {"", false},
+        {"xterm-256color", true}, {std::nullopt, false},  // an unknown terminal, though both streams are terminals
+        {"\xfe", false},                                  // unreadable counts as unset
+    };
+    for (const Case& c : cases) {
+        FakeEnvironment env;
+        env.stdout_terminal = env.stderr_terminal = true;
+        if (c.term) env.set("TERM", *c.term);
+        EXPECT_EQ(terminal_supports_ansi(env), c.want) << c.term.value_or("(unset)");
+    }
+    // The streams do not decide either way.
     FakeEnvironment env;
-    env.set("TERM", "dumb");
-    env.stdout_terminal = env.stderr_terminal = true;
-    EXPECT_FALSE(terminal_supports_ansi(env));
-    env.set("TERM", "Dumb");
+    env.set("TERM", "xterm");
     EXPECT_TRUE(terminal_supports_ansi(env));
-    env.set("TERM", "");
-    EXPECT_FALSE(terminal_supports_ansi(env));
-    env.set("TERM", "xterm-256color");
-    env.stdout_terminal = false;
-    EXPECT_TRUE(terminal_supports_ansi(env));
-
-    env.unset("TERM");
-    EXPECT_FALSE(terminal_supports_ansi(env));  // stdout is a file
-    env.stdout_terminal = true;
-    EXPECT_TRUE(terminal_supports_ansi(env));
-    env.set("TERM", "\xfe");  // unreadable TERM counts as unset
-    env.stderr_terminal = false;
-    EXPECT_FALSE(terminal_supports_ansi(env));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "protocol/response.hpp"
 #include "src/ui/canvas.hpp"
 #include "src/ui/highlight.hpp"
 #include "tests/src/styled_look.hpp"
@@ -36,6 +37,21 @@ class Lines : public ::testing::Test {
 protected:
     void SetUp() override { use_look(ColorMode::palette); }
 };
+
+TEST(StatusGlyph, EveryStatusHasAUnicodeAndAnAsciiGlyphOfOneColumn) {
+    using protocol::Status;
+    struct Case {
+        Status status;
+        std::string_view unicode;
+        std::string_view ascii;
+    };
+    for (const Case& c : {Case{Status::solved, "\u25CF", "*"}, Case{Status::cut, "\u25D0", "~"},
+                          Case{Status::partial, "\u25D0", "~"}, Case{Status::unevaluated, "\u25CB", "o"},
+                          Case{Status::error, "\u2718", "x"}, Case{Status::unknown, "\u2718", "x"}}) {
+        EXPECT_EQ(lines::status_glyph(c.status, true), c.unicode);
+        EXPECT_EQ(lines::status_glyph(c.status, false), c.ascii);
+    }
+}
 
 TEST_F(Lines, SplitLinesAtLineFeeds) {
     using V = std::vector<std::string_view>;

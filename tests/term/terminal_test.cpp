@@ -188,7 +188,8 @@ TEST_F(TerminalModes, AStopGivesTheTerminalBackAndTheContinueTakesItAgainForAFul
 
 TEST_F(TerminalModes, EverySignalThatEndsTheProcessGivesTheTerminalBackFirst) {
     const termios before = modes_of(pty.follower);
-    for (const int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
+    for (const int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+                             SIGTRAP, SIGSYS, SIGSTKFLT, SIGPWR, SIGRTMIN}) {
         SCOPED_TRACE(::strsignal(signal));
         const pid_t child = entered_child(pty, [](Terminal&) {
             while (true) ::pause();
@@ -225,6 +226,29 @@ TEST_F(TerminalModes, SizeComesFromTheTerminal) {
     pty.resize(132, 43);
     Terminal terminal(pty.follower, pty.follower);
     EXPECT_EQ(terminal.size(), (Size{132, 43}));
+}
+
+TEST(DrawableSize, ASideTheTerminalDoesNotTellComesFromTheEnvironmentElseOnlyANoteFits) {
+    struct Case {
+        Size reported;
+        const char* columns;  // nullptr: unset
+        const char* lines;
+        Size want;
+    };
+    const Case cases[] = {
+        {{132, 43}, "90", "20", {132, 43}},  // the terminal's own size wins
+        {{0, 0}, "100", "30", {100, 30}},    {{0, 0}, " 100 ", "30", {100, 30}}, {{0, 43}, "90", nullptr, {90, 43}},
+        {{0, 0}, nullptr, nullptr, {80, 1}}, {{0, 0}, "100", nullptr, {100, 1}}, {{0, 0}, nullptr, "30", {80, 1}},
+        {{132, 0}, nullptr, "0", {132, 1}},  {{0, 0}, "wide", "70000", {80, 1}},
+    };
+    for (const Case& c : cases) {
+        platform::FakeEnvironment env;
+        if (c.columns != nullptr) env.set("COLUMNS", c.columns);
+        if (c.lines != nullptr) env.set("LINES", c.lines);
+        EXPECT_EQ(drawable_size(c.reported, env), c.want)
+            << c.reported.columns << "x" << c.reported.rows << " " << (c.columns ? c.columns : "-") << " "
+            << (c.lines ? c.lines : "-");
+    }
 }
 
 TEST(TerminalWithoutTty, EnterAndSizeFailWithAnErrorAndInstallNothing) {

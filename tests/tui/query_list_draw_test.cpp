@@ -120,8 +120,8 @@ TEST(ListRows, AOneLineRowSplitsTheQueryAndThePreview) {
     const std::string row = buffer.rows()[0];
     // Marker, glyph and space, 22 columns of query, two spaces and 14 of
     // preview, its ellipsis just left of the scroll bar's column.
-    EXPECT_EQ(row.substr(0, 6), "> \u25CF ");
-    EXPECT_EQ(row.substr(6), std::string(21, 'a') + ".  " + std::string(13, 'p') + ".#");
+    EXPECT_EQ(row.substr(0, 4), "> * ");
+    EXPECT_EQ(row.substr(4), std::string(21, 'a') + ".  " + std::string(13, 'p') + ".#");
 
     // No scroll bar while every entry has its row: the text takes the column.
     App few = app_of(2);
@@ -153,7 +153,7 @@ TEST(ListPage, TwoLineRowsUnderTheSearchLine) {
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0], Rect(0, 4, 60, 2));
     EXPECT_EQ(rows[1], Rect(0, 6, 60, 2));
-    EXPECT_TRUE(buffer.rows()[4].starts_with("  \u25CF q2")) << buffer.rows()[4];
+    EXPECT_TRUE(buffer.rows()[4].starts_with("  * q2")) << buffer.rows()[4];
 
     // The second line of a row keeps the preview's ellipsis inside the page.
     app.list.entries[2] = row_entry("q2", std::string(80, 'p'));
