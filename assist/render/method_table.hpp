@@ -44,8 +44,8 @@ inline constexpr MethodRow METHOD_ROWS[] = {
      .name = "Integral of a constant",
      .routine = true,
      .binds = "constant:expression var:symbol",
-     .says = "The integral of the constant `{constant}` with respect to `{var}` is `{constant}*{var}`.",
-     .says_tex = R"(The integral of the constant ${constant}$ with respect to ${var}$ is ${constant}\,{var}$.)",
+     .says = "The integral of the constant `{constant}` with respect to `{var}` is `({constant})*{var}`.",
+     .says_tex = R"(The integral of the constant ${constant}$ with respect to ${var}$ is $({constant})\,{var}$.)",
      .formula = R"(\int c\,dx = c\,x + C)"},
     {.id = "integrate.power",
      .name = "Power rule",
@@ -62,18 +62,19 @@ inline constexpr MethodRow METHOD_ROWS[] = {
     {.id = "integrate.substitution",
      .name = "Integration by substitution",
      .binds = "u:expression du:expression var:symbol",
-     .says = "Substitute `u = {u}`, so that `du = {du} d{var}`, and integrate with respect to `u`.",
-     .says_tex = R"(Substitute $u = {u}$, so that $du = {du}\,d{var}$, and integrate with respect to $u$.)",
+     .says = "Substitute `u = {u}`, so that `du = ({du}) d{var}`, and integrate with respect to `u`.",
+     .says_tex = R"(Substitute $u = {u}$, so that $du = ({du})\,d{var}$, and integrate with respect to $u$.)",
      .why = "Part of the integrand is the derivative of an inner expression, so naming that expression `u` leaves a "
             "simpler integral in `u`.",
      .formula = R"(\int f(g(x))\,g'(x)\,dx = \int f(u)\,du, \quad u = g(x))"},
     {.id = "integrate.parts",
      .name = "Integration by parts",
      .binds = "u:expression dv:expression du:expression v:expression var:symbol",
-     .says = "Integrate by parts with `u = {u}` and `dv = {dv} d{var}`: then `du = {du} d{var}` and `v = {v}`, and the "
-             "integral is `u v` minus the integral of `v du`.",
+     .says =
+         "Integrate by parts with `u = {u}` and `dv = ({dv}) d{var}`: then `du = ({du}) d{var}` and `v = {v}`, and the "
+         "integral is `u v` minus the integral of `v du`.",
      .says_tex =
-         R"(Integrate by parts with $u = {u}$ and $dv = {dv}\,d{var}$: then $du = {du}\,d{var}$ and $v = {v}$, )"
+         R"(Integrate by parts with $u = {u}$ and $dv = ({dv})\,d{var}$: then $du = ({du})\,d{var}$ and $v = {v}$, )"
          R"(and the integral is $uv - \int v\,du$.)",
      .why = "The integrand is a product, and integrating by parts trades it for an integral of `v du`.",
      .why_tex = R"(The integrand is a product, and integrating by parts trades it for an integral of $v\,du$.)",
@@ -309,13 +310,14 @@ inline constexpr MethodRow METHOD_ROWS[] = {
      .binds = "function:expression var:symbol",
      .says = "Take the logarithm of `y = {function}`, differentiate both sides, and multiply by `y`.",
      .why = "The variable stands both in a base and in an exponent, or the expression is a long product or quotient; "
-            "the logarithm turns these into sums.",
+            "the logarithm turns a power into a product, and products and quotients into sums and differences.",
      .formula = R"(y' = y\,\frac{d}{dx}\ln y, \quad y > 0)"},
     {.id = "diff.exponential_form",
      .name = "Rewrite as an exponential",
      .binds = "base:expression exponent:expression",
-     .says = "Write `{base}^({exponent})` as `exp({exponent}*ln({base}))`, which holds for `{base} > 0`.",
-     .says_tex = R"(Write ${base}^{{{exponent}}}$ as $e^{{{exponent} \ln {base}}}$, which holds for ${base} > 0$.)",
+     .says = "Write `({base})^({exponent})` as `exp(({exponent})*ln({base}))`, which holds for `{base} > 0`.",
+     .says_tex =
+         R"(Write $({base})^{{{exponent}}}$ as $e^{{({exponent}) \ln({base})}}$, which holds for ${base} > 0$.)",
      .why = "A power whose base and exponent both depend on the variable follows neither the power rule nor the rule "
             "for exponentials.",
      .formula = R"(f(x)^{g(x)} = e^{g(x) \ln f(x)}, \quad f(x) > 0)"},
@@ -351,10 +353,10 @@ inline constexpr MethodRow METHOD_ROWS[] = {
     {.id = "algebra.binomial_theorem",
      .name = "Binomial theorem",
      .binds = "a:expression b:expression n:number",
-     .says = "Expand `({a} + {b})^{n}` by the binomial theorem: the term with `({b})^k` has the coefficient "
-             "`binomial({n}, k)`.",
-     .says_tex = R"(Expand $({a} + {b})^{{{n}}}$ by the binomial theorem: the term with $({b})^k$ has the coefficient )"
-                 R"($\binom{{{n}}}{{k}}$.)",
+     .says = "Expand `({a} + {b})^({n})` by the binomial theorem: the term with `({b})^k` is "
+             "`binomial({n}, k)*({a})^({n} - k)*({b})^k`.",
+     .says_tex = R"(Expand $({a} + {b})^{{{n}}}$ by the binomial theorem: the term with $({b})^k$ is )"
+                 R"($\binom{{{n}}}{{k}} ({a})^{{{n} - k}} ({b})^k$.)",
      .why = "A power of a sum expands at once, without multiplying out the factors one by one.",
      .formula = R"((a + b)^n = \sum_{k=0}^{n} \binom{n}{k} a^{n-k} b^k, \quad n = 0, 1, 2, \ldots)"},
     {.id = "algebra.combine_like_terms",
@@ -372,8 +374,8 @@ inline constexpr MethodRow METHOD_ROWS[] = {
     {.id = "algebra.difference_of_squares",
      .name = "Difference of squares",
      .binds = "a:expression b:expression",
-     .says = "Factor the difference of squares: `({a})^2 - ({b})^2 = ({a} - {b})*({a} + {b})`.",
-     .says_tex = R"(Factor the difference of squares: $({a})^2 - ({b})^2 = ({a} - {b})({a} + {b})$.)",
+     .says = "Factor the difference of squares: `({a})^2 - ({b})^2 = ({a} - ({b}))*({a} + {b})`.",
+     .says_tex = R"(Factor the difference of squares: $({a})^2 - ({b})^2 = ({a} - ({b}))({a} + {b})$.)",
      .why = "The expression is one square minus another.",
      .formula = R"(a^2 - b^2 = (a - b)(a + b))"},
     {.id = "algebra.sum_of_cubes",
@@ -388,9 +390,9 @@ inline constexpr MethodRow METHOD_ROWS[] = {
     {.id = "algebra.difference_of_cubes",
      .name = "Difference of cubes",
      .binds = "a:expression b:expression",
-     .says = "Factor the difference of cubes `({a})^3 - ({b})^3` into `({a} - {b})` times `({a})^2 + ({a})*({b}) + "
+     .says = "Factor the difference of cubes `({a})^3 - ({b})^3` into `({a} - ({b}))` times `({a})^2 + ({a})*({b}) + "
              "({b})^2`.",
-     .says_tex = R"(Factor the difference of cubes $({a})^3 - ({b})^3$ into $({a} - {b})$ times $({a})^2 + )"
+     .says_tex = R"(Factor the difference of cubes $({a})^3 - ({b})^3$ into $({a} - ({b}))$ times $({a})^2 + )"
                  R"(({a})({b}) + ({b})^2$.)",
      .why = "The expression is a difference of two cubes, and such a difference always has the factor `a - b`.",
      .formula = R"(a^3 - b^3 = (a - b)(a^2 + ab + b^2))"},
@@ -398,7 +400,7 @@ inline constexpr MethodRow METHOD_ROWS[] = {
      .name = "Common factor",
      .binds = "factor:expression",
      .says = "Take the common factor `{factor}` out of every term.",
-     .why = "Every term shares the factor, and taking it out is the first step of any factorisation.",
+     .why = "Every term shares the factor, and taking it out first leaves a simpler expression to factorize.",
      .formula = R"(ab + ac = a(b + c))"},
     {.id = "algebra.factor_trinomial",
      .name = "Factor a trinomial",
@@ -407,7 +409,8 @@ inline constexpr MethodRow METHOD_ROWS[] = {
              "and add up to the coefficient of `{var}`.",
      .says_tex = R"(Factor the trinomial as $({var} + {p})({var} + {q})$: ${p}$ and ${q}$ multiply to the constant )"
                  R"(term and add up to the coefficient of ${var}$.)",
-     .why = "A quadratic with integer roots factors faster by inspection than by the quadratic formula.",
+     .why = "A quadratic with leading coefficient `1` and integer roots factors faster by inspection than by the "
+            "quadratic formula.",
      .formula = R"(x^2 + (p + q)\,x + pq = (x + p)(x + q))"},
     {.id = "algebra.factor_grouping",
      .name = "Factor by grouping",
@@ -419,11 +422,13 @@ inline constexpr MethodRow METHOD_ROWS[] = {
      .name = "Factor theorem",
      .binds = "root:number factor:expression var:symbol",
      .says = "`{var} = {root}` is a root, so `{factor}` is a factor; divide it out.",
-     .why = "A rational root `p/q` of a polynomial with integer coefficients has `p` dividing the constant term and "
-            "`q` dividing the leading coefficient, so only finitely many candidates need trying.",
+     .why = "A rational root `p/q` in lowest terms of a polynomial with integer coefficients has `p` dividing the "
+            "constant term and `q` dividing the leading coefficient, so when the constant term is not `0` only "
+            "finitely many candidates need trying.",
      .why_tex =
-         R"(A rational root $\frac{{p}}{{q}}$ of a polynomial with integer coefficients has $p$ dividing the )"
-         R"(constant term and $q$ dividing the leading coefficient, so only finitely many candidates need trying.)",
+         R"(A rational root $\frac{{p}}{{q}}$ in lowest terms of a polynomial with integer coefficients has $p$ )"
+         R"(dividing the constant term and $q$ dividing the leading coefficient, so when the constant term is not )"
+         R"($0$ only finitely many candidates need trying.)",
      .formula = R"(p(r) = 0 \iff (x - r) \mid p(x))"},
     {.id = "algebra.irreducible",
      .name = "Irreducible factor",
@@ -507,18 +512,18 @@ inline constexpr MethodRow METHOD_ROWS[] = {
     {.id = "limit.sum",
      .name = "Limit of a sum",
      .routine = true,
-     .says = "The limit of a sum is the sum of the limits, when both limits exist.",
+     .says = "The limit of a sum is the sum of the limits, when both limits exist and are finite.",
      .formula = R"(\lim (f + g) = \lim f + \lim g, \quad \lim f,\ \lim g \text{ finite})"},
     {.id = "limit.product",
      .name = "Limit of a product",
      .routine = true,
-     .says = "The limit of a product is the product of the limits, when both limits exist.",
+     .says = "The limit of a product is the product of the limits, when both limits exist and are finite.",
      .formula = R"(\lim (f g) = \lim f \cdot \lim g, \quad \lim f,\ \lim g \text{ finite})"},
     {.id = "limit.quotient",
      .name = "Limit of a quotient",
      .routine = true,
-     .says = "The limit of a quotient is the quotient of the limits, when both exist and the limit of the denominator "
-             "is not `0`.",
+     .says = "The limit of a quotient is the quotient of the limits, when both exist, both are finite and the limit of "
+             "the denominator is not `0`.",
      .formula = R"(\lim \frac{f}{g} = \frac{\lim f}{\lim g}, \quad \lim f,\ \lim g \text{ finite},\ \lim g \ne 0)"},
     {.id = "limit.indeterminate_form",
      .name = "Indeterminate form",
@@ -560,7 +565,7 @@ inline constexpr MethodRow METHOD_ROWS[] = {
                 R"(derivatives is often simpler.)",
      .formula = R"(\lim_{x \to a} \frac{f(x)}{g(x)} = \lim_{x \to a} \frac{f'(x)}{g'(x)} \quad \text{for the forms } )"
                 R"(\tfrac{0}{0} \text{ and } \tfrac{\infty}{\infty},\ g'(x) \ne 0 \text{ near } a, )"
-                R"(\text{ when the right-hand limit exists})"},
+                R"(\text{ when } \lim_{x \to a} \frac{f'(x)}{g'(x)} \text{ exists})"},
     {.id = "limit.rewrite_product",
      .name = "Rewrite the product as a quotient",
      .binds = "quotient:expression",
@@ -591,8 +596,9 @@ inline constexpr MethodRow METHOD_ROWS[] = {
      .name = "Divide by the highest power",
      .binds = "power:expression",
      .says = "Divide numerator and denominator by `{power}`, the highest power in the denominator.",
-     .why = "At infinity a rational expression is governed by its highest powers: after the division every other term "
-            "tends to `0`."},
+     .why = "At infinity a rational expression is governed by its highest powers: after the division the "
+            "denominator tends to its leading coefficient, and every term of the numerator of lower degree than "
+            "the denominator tends to `0`."},
     {.id = "limit.dominant_term",
      .name = "Dominant term",
      .binds = "term:expression",
@@ -603,8 +609,8 @@ inline constexpr MethodRow METHOD_ROWS[] = {
     {.id = "limit.infinite",
      .name = "Infinite limit",
      .binds = "limit:expression side:direction",
-     .says = "The numerator tends to a number other than `0` and the denominator to `0`, so the limit is "
-             "infinite{?side| from the `{side}` side}: `{limit}`.",
+     .says = "The numerator tends to a number other than `0` and the denominator to `0`, keeping one sign near the "
+             "point{?side| on the `{side}` side}, so the limit{?side| from that side} is infinite: `{limit}`.",
      .formula = R"(\lim_{x \to a} f(x) = L \ne 0,\ \lim_{x \to a} g(x) = 0^{+} \implies )"
                 R"(\lim_{x \to a} \frac{f(x)}{g(x)} = \operatorname{sgn}(L)\,\infty)"},
     {.id = "limit.squeeze",
@@ -620,8 +626,8 @@ inline constexpr MethodRow METHOD_ROWS[] = {
     {.id = "limit.absolute_value",
      .name = "Limit of an absolute value",
      .binds = "argument:expression",
-     .says = "On each side of the point `{argument}` keeps one sign, so the absolute value is `{argument}` on one side "
-             "and its negative on the other; compare the two one-sided limits.",
+     .says = "`{argument}` changes sign at the point, keeping one sign on each side of it, so the absolute value is "
+             "`{argument}` on one side and its negative on the other; compare the two one-sided limits.",
      .formula = R"(\lvert u\rvert = u \text{ for } u \ge 0, \quad \lvert u\rvert = -u \text{ for } u < 0)"},
     {.id = "limit.simplify",
      .name = "Simplify",
@@ -675,8 +681,9 @@ inline constexpr MethodRow METHOD_ROWS[] = {
      .name = "Rational root theorem",
      .binds = "root:number candidates:list var:symbol",
      .says = "`{var} = {root}` is a rational root{?candidates|, found among the candidates `{candidates}`}.",
-     .why = "The rational roots of a polynomial with integer coefficients are among finitely many fractions: a "
-            "divisor of the constant term over a divisor of the leading coefficient.",
+     .why = "The rational roots of a polynomial with integer coefficients and a constant term other than `0` are "
+            "among finitely many fractions: a divisor of the constant term over a divisor of the leading "
+            "coefficient.",
      .formula = R"(a_n x^n + \dots + a_0 = 0,\ x = \tfrac{p}{q} \text{ in lowest terms},\ a_i \in \mathbb{Z} )"
                 R"(\implies p \mid a_0,\ q \mid a_n)"},
     {.id = "solve.zero_product",
@@ -829,7 +836,8 @@ inline constexpr MethodRow METHOD_ROWS[] = {
     {.id = "solve.square_negative",
      .name = "A square is never negative",
      .binds = "square:expression value:expression",
-     .says = "`{square}` cannot be negative for a real unknown, so `{square} = {value}` has no real solution.",
+     .says = "`{square}` cannot be negative for a real unknown, while `{value}` is negative, so `{square} = {value}` "
+             "has no real solution.",
      .formula = R"(u^2 \ge 0, \quad u \in \mathbb{R})"},
     {.id = "solve.no_real_roots",
      .name = "No real roots",
@@ -844,7 +852,7 @@ inline constexpr MethodRow METHOD_ROWS[] = {
     {.id = "solve.absolute_negative",
      .name = "An absolute value is never negative",
      .binds = "value:expression",
-     .says = "An absolute value is never negative, so it cannot equal `{value}`.",
+     .says = "An absolute value is never negative, so it cannot equal the negative value `{value}`.",
      .formula = R"(\lvert u\rvert \ge 0)"},
     {.id = "solve.identity",
      .name = "Identity",
@@ -872,10 +880,10 @@ inline constexpr MethodRow METHOD_ROWS[] = {
     {.id = "solve.derivative",
      .name = "Use the derivative",
      .binds = "derivative:expression",
-     .says = "The derivative is `{derivative}`: where it keeps one sign the function is strictly monotonic and takes "
-             "each value at most once.",
-     .why = "An equation without a closed-form solution can still be shown to have exactly one, from the function's "
-            "monotonicity."},
+     .says = "The derivative is `{derivative}`: on an interval where it keeps one sign the function is strictly "
+             "monotonic and takes each value at most once.",
+     .why = "An equation `f(x) = 0` without a closed-form solution still has at most one solution on an interval "
+            "where `f` is strictly monotonic, and exactly one when `f` is also continuous there and changes sign."},
     {.id = "solve.cardano",
      .name = "Cardano's formula",
      .binds = "p:number q:number",
@@ -1047,8 +1055,8 @@ inline constexpr MethodRow METHOD_ROWS[] = {
      .name = "Boundary points",
      .binds = "points:list",
      .says = "The boundary points, where the expression is `0` or undefined, are `{points}`.",
-     .why = "A continuous expression changes sign only where it is `0` or undefined, so these points cut the line into "
-            "intervals of one sign each."},
+     .why = "An expression that is continuous where it is defined changes sign only where it is `0` or undefined, "
+            "so these points cut the line into intervals of one sign each."},
     {.id = "inequality.no_boundary_points",
      .name = "No boundary points",
      .says = "The expression is never `0` and never undefined, so it has the same sign on the whole line."},
@@ -1110,7 +1118,7 @@ inline constexpr MethodRow METHOD_ROWS[] = {
      .name = "Take the logarithm",
      .binds = "base:expression",
      .says = "Take the logarithm to the base `{base}` of both sides; the direction stays for a base greater than `1` "
-             "and reverses for a base below `1`.",
+             "and reverses for a base between `0` and `1`.",
      .why = "The unknown is in an exponent, and the other side is no power of the same base.",
      .formula = R"(a^u < c \iff u < \log_a c, \quad a > 1,\ c > 0)"},
     {.id = "inequality.log_domain",
@@ -1122,7 +1130,7 @@ inline constexpr MethodRow METHOD_ROWS[] = {
      .name = "Exponentiate both sides",
      .binds = "base:expression",
      .says = "Raise `{base}` to the power of each side; the direction stays for a base greater than `1` and reverses "
-             "for a base below `1`.",
+             "for a base between `0` and `1`.",
      .formula = R"(\log_a u < c \iff 0 < u < a^c, \quad a > 1)"},
     {.id = "inequality.solution",
      .name = "Solution",
@@ -1138,8 +1146,8 @@ inline constexpr MethodRow METHOD_ROWS[] = {
     {.id = "linalg.det_cofactor",
      .name = "Cofactor expansion",
      .binds = "row:number column:number entries:list signs:list minors:list",
-     .says = "Expand the determinant along{?row| row `{row}`}{?column| column `{column}`}: multiply each entry of "
-             "`{entries}` by its sign in `{signs}` and its minor in `{minors}`, and add the products.",
+     .says = "Expand the determinant by cofactors{?row|, row `{row}`}{?column|, column `{column}`}: multiply each "
+             "entry of `{entries}` by its sign in `{signs}` and its minor in `{minors}`, and add the products.",
      .why = "A row or column with many zeros leaves few minors to compute.",
      .formula = R"(\det A = \sum_{j=1}^{n} (-1)^{i+j} a_{ij} M_{ij} \quad \text{for any row } i)"},
     {.id = "linalg.det_zero_line",
@@ -1211,7 +1219,8 @@ inline constexpr MethodRow METHOD_ROWS[] = {
     {.id = "linalg.inverse_from_augmented",
      .name = "Inverse from the augmented matrix",
      .binds = "inverse:matrix",
-     .says = "Row-reduce `[A | I]` to `[I | B]`: the right-hand half `B` is the inverse, `{inverse}`.",
+     .says = "Row-reduce `A` with `I` written beside it until the left-hand half is `I`: the right-hand half is then "
+             "the inverse, `{inverse}`.",
      .says_tex = R"(Row-reduce $[A \mid I]$ to $[I \mid B]$: the right-hand half $B$ is the inverse, ${inverse}$.)",
      .why = "The row operations that turn `A` into `I` turn `I` into the inverse of `A`.",
      .formula = R"(\left[A \mid I\right] \sim \left[I \mid A^{-1}\right], \quad \det A \ne 0)"},
@@ -1308,7 +1317,7 @@ inline constexpr MethodRow METHOD_ROWS[] = {
     {.id = "series.truncate",
      .name = "Truncate",
      .binds = "order:number var:symbol",
-     .says = "Keep the terms below the order `{order}`; the rest is `O({var}^{order})`.",
+     .says = "Keep the terms below the order `{order}`; the rest is `O({var}^({order}))`.",
      .says_tex = R"(Keep the terms below the order ${order}$; the rest is $O({var}^{{{order}}})$.)",
      .formula = R"(f(x) = \sum_{n=0}^{N-1} a_n x^n + O(x^N), \quad x \to 0)"},
     {.id = "series.quotient",
@@ -1333,7 +1342,7 @@ inline constexpr MethodRow METHOD_ROWS[] = {
      .binds = "series:expression",
      .says = "Integrate the series of the derivative, `{series}`, and fix the constant by the value at the expansion "
              "point.",
-     .why = "The derivative has a simpler series, as `1/(1 + x^2)` has for `atan(x)`.",
+     .why = "The derivative has a simpler series, as `1/(1 + x^2)` has for `arctan(x)`.",
      .why_tex = R"(The derivative has a simpler series, as $\frac{{1}}{{1 + x^2}}$ has for $\arctan x$.)",
      .formula = R"(f(x) = f(a) + \int_a^x f'(t)\,dt, \quad f' \text{ continuous})"},
     {.id = "series.differentiate_term",
@@ -1424,10 +1433,10 @@ inline constexpr MethodRow METHOD_ROWS[] = {
     {.id = "ode.bernoulli_substitution",
      .name = "Bernoulli substitution",
      .binds = "n:number",
-     .says = "This is a Bernoulli equation with `n = {n}`: substitute `v = y^(1 - {n})`, which makes it linear in "
+     .says = "This is a Bernoulli equation with `n = {n}`: substitute `v = y^(1 - ({n}))`, which makes it linear in "
              "`v`.",
      .says_tex =
-         R"(This is a Bernoulli equation with $n = {n}$: substitute $v = y^{{1 - {n}}}$, which makes it linear )"
+         R"(This is a Bernoulli equation with $n = {n}$: substitute $v = y^{{1 - ({n})}}$, which makes it linear )"
          R"(in $v$.)",
      .why = "The power of `y` on the right-hand side keeps the equation from being linear, and the substitution "
             "removes it.",
@@ -1449,32 +1458,32 @@ inline constexpr MethodRow METHOD_ROWS[] = {
      .binds = "equation:equation var:symbol",
      .says = "Try `y = exp(r*{var})`: the characteristic equation is `{equation}`.",
      .says_tex = R"(Try $y = e^{{r {var}}}$: the characteristic equation is ${equation}$.)",
-     .why = "A linear equation with constant coefficients has exponential solutions whose exponents are the roots of "
-            "this polynomial.",
+     .why = "A homogeneous linear equation with constant coefficients has exponential solutions whose exponents are "
+            "the roots of this polynomial.",
      .formula = R"(a y'' + b y' + c y = 0,\ y = e^{r x} \implies a r^2 + b r + c = 0)"},
     {.id = "ode.roots_distinct",
      .name = "Distinct real roots",
      .binds = "r1:number r2:number var:symbol",
-     .says = "The roots `{r1}` and `{r2}` are real and distinct, so the general solution is `C1*exp({r1}*{var}) + "
-             "C2*exp({r2}*{var})`.",
+     .says = "The roots `{r1}` and `{r2}` are real and distinct, so the general solution is `C1*exp(({r1})*{var}) + "
+             "C2*exp(({r2})*{var})`.",
      .says_tex = R"(The roots ${r1}$ and ${r2}$ are real and distinct, so the general solution is )"
-                 R"($C_1 e^{{{r1} {var}}} + C_2 e^{{{r2} {var}}}$.)",
+                 R"($C_1 e^{{({r1})\,{var}}} + C_2 e^{{({r2})\,{var}}}$.)",
      .formula = R"(y = C_1 e^{r_1 x} + C_2 e^{r_2 x}, \quad r_1 \ne r_2 \text{ real})"},
     {.id = "ode.roots_repeated",
      .name = "Repeated root",
      .binds = "r:number var:symbol",
-     .says = "The root `{r}` is repeated, so the general solution is `(C1 + C2*{var})*exp({r}*{var})`.",
-     .says_tex = R"(The root ${r}$ is repeated, so the general solution is $(C_1 + C_2 {var})\,e^{{{r} {var}}}$.)",
+     .says = "The root `{r}` is repeated, so the general solution is `(C1 + C2*{var})*exp(({r})*{var})`.",
+     .says_tex = R"(The root ${r}$ is repeated, so the general solution is $(C_1 + C_2 {var})\,e^{{({r})\,{var}}}$.)",
      .why = "A double root gives only one exponential, and `x*exp(r*x)` is the second, independent solution.",
      .why_tex = R"(A double root gives only one exponential, and $x e^{{r x}}$ is the second, independent solution.)",
      .formula = R"(y = (C_1 + C_2 x)\,e^{r x})"},
     {.id = "ode.roots_complex",
      .name = "Complex roots",
      .binds = "alpha:number beta:number var:symbol",
-     .says = "The roots are `{alpha} + {beta}*i` and `{alpha} - {beta}*i`, so the general solution is "
-             "`exp({alpha}*{var})*(C1*cos({beta}*{var}) + C2*sin({beta}*{var}))`.",
-     .says_tex = R"(The roots are ${alpha} \pm {beta} i$, so the general solution is )"
-                 R"($e^{{{alpha} {var}}}(C_1 \cos {beta} {var} + C_2 \sin {beta} {var})$.)",
+     .says = "The roots are `{alpha} + ({beta})*i` and `{alpha} - ({beta})*i`, so the general solution is "
+             "`exp(({alpha})*{var})*(C1*cos(({beta})*{var}) + C2*sin(({beta})*{var}))`.",
+     .says_tex = R"(The roots are ${alpha} \pm ({beta})\,i$, so the general solution is )"
+                 R"($e^{{({alpha})\,{var}}}\bigl(C_1 \cos(({beta})\,{var}) + C_2 \sin(({beta})\,{var})\bigr)$.)",
      .why = "Complex roots come in conjugate pairs, and Euler's formula turns their exponentials into real sines and "
             "cosines.",
      .formula = R"(r = \alpha \pm \beta i \implies y = e^{\alpha x}\left(C_1 \cos \beta x + C_2 \sin \beta x\right), )"

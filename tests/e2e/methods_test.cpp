@@ -49,9 +49,9 @@ TEST(MethodsCommand, JsonEntryCarriesTheTexts) {
     EXPECT_EQ(entry["binds"], json::parse(R"(["u", "du", "var"])"));
     EXPECT_EQ(entry["kinds"], json::parse(R"([["u", "expression"], ["du", "expression"], ["var", "symbol"]])"));
     EXPECT_EQ(entry["template"]["text"],
-              "Substitute `u = {u}`, so that `du = {du} d{var}`, and integrate with respect to `u`.");
+              "Substitute `u = {u}`, so that `du = ({du}) d{var}`, and integrate with respect to `u`.");
     EXPECT_EQ(entry["template"]["tex"],
-              R"(Substitute $u = {u}$, so that $du = {du}\,d{var}$, and integrate with respect to $u$.)");
+              R"(Substitute $u = {u}$, so that $du = ({du})\,d{var}$, and integrate with respect to $u$.)");
     EXPECT_TRUE(entry["why"]["text"].get<std::string>().starts_with("Part of the integrand is the derivative"))
         << entry["why"];
     EXPECT_EQ(entry["formula"], R"(\int f(g(x))\,g'(x)\,dx = \int f(u)\,du, \quad u = g(x))");
