@@ -62,7 +62,7 @@ bool plain_file_name(std::string_view name) {
 
 /// A new folder of its own in the system's temporary folder, held (see
 /// leftovers.hpp) and removed with everything in it when dropped, or by
-/// SIGINT and SIGTERM.
+/// SIGINT, SIGTERM and SIGHUP.
 class UpdateFolder {
 public:
     static std::expected<UpdateFolder, UpdateError> create() {
@@ -242,21 +242,21 @@ std::expected<ArchiveLocation, UpdateError> check_archive_url(const Target& targ
     return ArchiveLocation{url->serialize(), std::move(file_name)};
 }
 
-asio::awaitable<std::expected<UpdateOutcome, UpdateError>> apply_update(const UpdaterConfig& config,
-                                                                        std::optional<SemVer> version,
-                                                                        ApplyContext context) {
-    using Result = std::expected<UpdateOutcome, UpdateError>;
-    const UpdateOutcome current{config.current_version, config.current_version, false};
-    if (!config.public_key) co_return std::unexpected(UpdateError{UpdateError::NotConfigured{}});
+namespace {
+
+/// Why this installation cannot update itself at all, if it cannot.
+std::optional<UpdateError> cannot_update(const UpdaterConfig& config, const ApplyContext& context) {
+    if (!config.public_key) return UpdateError{UpdateError::NotConfigured{}};
     if (auto refused = refusal_text(detect_install_method(config, context.executable), config))
-        co_return std::unexpected(UpdateError{UpdateError::Refused{std::move(*refused)}});
-    if (version && *version == config.current_version) co_return Result{current};
+        return UpdateError{UpdateError::Refused{std::move(*refused)}};
+    return std::nullopt;
+}
 
-    auto chosen = co_await choose_release(config, version);
-    if (!chosen) co_return std::unexpected(std::move(chosen.error()));
-    if (!*chosen) co_return Result{current};
-    const Manifest& manifest = **chosen;
-
+/// Installs the release of `manifest`, once nothing stands against it.
+asio::awaitable<std::expected<UpdateOutcome, UpdateError>> install_chosen(const UpdaterConfig& config,
+                                                                          const Manifest& manifest,
+                                                                          const ApplyContext& context) {
+    using Result = std::expected<UpdateOutcome, UpdateError>;
     auto target = manifest.target(config.target);
     if (!target) co_return std::unexpected(std::move(target.error()));
     auto location = check_archive_url(*target, config.release_base_url);
@@ -302,6 +302,29 @@ asio::awaitable<std::expected<UpdateOutcome, UpdateError>> apply_update(const Up
         context.debug("pavek_updater",
                       fmt::format("could not update install.json error={}", update_error_text(recorded.error())));
     co_return Result{UpdateOutcome{config.current_version, manifest.version, true}};
+}
+
+}  // namespace
+
+asio::awaitable<std::expected<UpdateOutcome, UpdateError>> apply_update(const UpdaterConfig& config,
+                                                                        std::optional<SemVer> version,
+                                                                        ApplyContext context) {
+    using Result = std::expected<UpdateOutcome, UpdateError>;
+    const UpdateOutcome current{config.current_version, config.current_version, false};
+    if (auto refused = cannot_update(config, context)) co_return std::unexpected(std::move(*refused));
+    if (version && *version == config.current_version) co_return Result{current};
+
+    auto chosen = co_await choose_release(config, version);
+    if (!chosen) co_return std::unexpected(std::move(chosen.error()));
+    if (!*chosen) co_return Result{current};
+    co_return co_await install_chosen(config, **chosen, context);
+}
+
+asio::awaitable<std::expected<UpdateOutcome, UpdateError>> install_release(const UpdaterConfig& config,
+                                                                           const Manifest& manifest,
+                                                                           ApplyContext context) {
+    if (auto refused = cannot_update(config, context)) co_return std::unexpected(std::move(*refused));
+    co_return co_await install_chosen(config, manifest, context);
 }
 
 }  // namespace pavek

@@ -65,4 +65,13 @@ asio::awaitable<std::expected<UpdateOutcome, UpdateError>> apply_update(const Up
                                                                         std::optional<SemVer> version,
                                                                         ApplyContext context);
 
+/// Installs the release that `manifest` describes, as fetched and verified
+/// by `fetch_manifest` when it was shown to the user, with no manifest
+/// fetched again: what is installed is what was confirmed. The install
+/// method must be the script's; the rest is `apply_update`'s from the
+/// archive's address on.
+asio::awaitable<std::expected<UpdateOutcome, UpdateError>> install_release(const UpdaterConfig& config,
+                                                                           const Manifest& manifest,
+                                                                           ApplyContext context);
+
 }  // namespace pavek

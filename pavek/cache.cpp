@@ -19,6 +19,8 @@ struct CacheFile {
     std::optional<std::string> notes_url;
     std::optional<std::string> notified;
     std::optional<std::uint64_t> notified_at;
+    std::optional<std::string> refused;
+    std::optional<std::uint64_t> refused_at;
 };
 
 constexpr std::string_view kCacheFile = "update-check.json";
@@ -49,6 +51,8 @@ struct RecordTable<pavek::CacheFile> {
             field("notes_url", &R::notes_url, optional),
             field("notified", &R::notified, optional),
             field("notified_at", &R::notified_at, optional),
+            field("refused", &R::refused, optional),
+            field("refused_at", &R::refused_at, optional),
         };
     }
 };
@@ -70,9 +74,10 @@ std::optional<Cache> read_update_cache(const std::filesystem::path& state_dir) {
     cache.checked_at = file->checked_at;
     cache.notes_url = std::move(file->notes_url);
     cache.notified_at = file->notified_at;
+    cache.refused_at = file->refused_at;
     if (!read_cached_version(file->latest, cache.latest) ||
         !read_cached_version(file->min_supported, cache.min_supported) ||
-        !read_cached_version(file->notified, cache.notified))
+        !read_cached_version(file->notified, cache.notified) || !read_cached_version(file->refused, cache.refused))
         return std::nullopt;
     return cache;
 }
@@ -87,6 +92,8 @@ std::string update_cache_text(const Cache& cache) {
     doc["notes_url"] = cache.notes_url ? JsonValue(*cache.notes_url) : JsonValue();
     if (cache.notified) doc["notified"] = cache.notified->to_string();
     if (cache.notified_at) doc["notified_at"] = *cache.notified_at;
+    if (cache.refused) doc["refused"] = cache.refused->to_string();
+    if (cache.refused_at) doc["refused_at"] = *cache.refused_at;
     return doc.dump();
 }
 
@@ -111,6 +118,18 @@ bool should_notify(const UpdaterConfig& config, const UpdateNotice& notice, std:
     cache.notified_at = now;
     write_update_cache(config.state_dir, cache, debug);
     return true;
+}
+
+bool refused_within_a_day(const UpdaterConfig& config, const SemVer& version, std::uint64_t now) {
+    const auto cache = read_update_cache(config.state_dir);
+    return cache && cache->refused == version && cache->refused_at && within_a_day(*cache->refused_at, now);
+}
+
+void remember_refused(const UpdaterConfig& config, const SemVer& version, std::uint64_t now, const DebugEvent& debug) {
+    Cache cache = read_update_cache(config.state_dir).value_or(Cache{});
+    cache.refused = version;
+    cache.refused_at = now;
+    write_update_cache(config.state_dir, cache, debug);
 }
 
 }  // namespace pavek

@@ -29,6 +29,9 @@ struct Cache {
     std::optional<std::string> notes_url;
     std::optional<SemVer> notified;
     std::optional<std::uint64_t> notified_at;
+    /// The release whose automatic installation last failed, and when.
+    std::optional<SemVer> refused;
+    std::optional<std::uint64_t> refused_at;
 
     bool operator==(const Cache&) const = default;
 };
@@ -55,7 +58,8 @@ bool within_a_day(std::uint64_t since, std::uint64_t now);
 std::optional<Cache> read_update_cache(const std::filesystem::path& state_dir);
 
 /// The cache as compact JSON: `checked_at`, `latest`, `min_supported`,
-/// `notes_url` (null when absent), then `notified` and `notified_at` when present.
+/// `notes_url` (null when absent), then `notified`, `notified_at`, `refused`
+/// and `refused_at` when present.
 std::string update_cache_text(const Cache& cache);
 
 /// Writes the cache in one move; a failure is only a debug event.
@@ -64,5 +68,13 @@ void write_update_cache(const std::filesystem::path& state_dir, const Cache& cac
 /// Whether to show `notice` now: not when its version (or a newer one) was
 /// announced within the day and it is not required. Showing it records it.
 bool should_notify(const UpdaterConfig& config, const UpdateNotice& notice, std::uint64_t now, const DebugEvent& debug);
+
+/// Whether the automatic installation of `version` failed within the day
+/// before `now`: it is not downloaded and tried again before the day is over,
+/// as the check itself asks once a day whatever it got.
+bool refused_within_a_day(const UpdaterConfig& config, const SemVer& version, std::uint64_t now);
+
+/// Records that the automatic installation of `version` failed at `now`.
+void remember_refused(const UpdaterConfig& config, const SemVer& version, std::uint64_t now, const DebugEvent& debug);
 
 }  // namespace pavek

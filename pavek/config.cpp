@@ -1,5 +1,6 @@
 #include "pavek/config.hpp"
 
+#include "platform/ascii.hpp"
 #include "platform/env.hpp"
 #include "platform/utf8_text.hpp"
 
@@ -27,24 +28,12 @@ std::expected<UpdaterConfig, UpdateError> UpdaterConfig::create(
     };
 }
 
-std::string_view update_mode_name(UpdateMode mode) {
-    switch (mode) {
-        case UpdateMode::Auto:
-            return "auto";
-        case UpdateMode::Off:
-            return "off";
-        case UpdateMode::Notify:
-            break;
-    }
-    return "notify";
-}
+std::string_view update_mode_name(UpdateMode mode) { return UPDATE_MODE_WORDS[static_cast<std::size_t>(mode)]; }
 
 std::expected<UpdateMode, UpdateError> parse_update_mode(std::string_view text) {
-    std::string word(tessarin::platform::trim_white_space(text));
-    for (char& c : word)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    for (const UpdateMode mode : {UpdateMode::Notify, UpdateMode::Auto, UpdateMode::Off}) {
-        if (word == update_mode_name(mode)) return mode;
+    const std::string word = tessarin::platform::ascii_lowercase(tessarin::platform::trim_white_space(text));
+    for (std::size_t i = 0; i < UPDATE_MODE_WORDS.size(); ++i) {
+        if (word == UPDATE_MODE_WORDS[i]) return static_cast<UpdateMode>(i);
     }
     return std::unexpected(UpdateError{UpdateError::Manifest{
         "invalid update mode " + tessarin::platform::quoted_literal(text) + " (expected notify, auto or off)"}});

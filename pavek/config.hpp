@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <expected>
 #include <filesystem>
 #include <memory>
@@ -59,8 +60,12 @@ struct UpdaterConfig : UpdaterCommands {
 /// How the program deals with new releases.
 enum class UpdateMode { Notify, Auto, Off };
 
-/// "notify", "auto" or "off", trimmed of Unicode white space, ASCII letters
-/// in any case. Anything else is `Manifest` naming the text as given.
+/// The word of each mode, in the order of `UpdateMode`.
+inline constexpr std::array<std::string_view, 3> UPDATE_MODE_WORDS{"notify", "auto", "off"};
+
+/// A word of `UPDATE_MODE_WORDS`, trimmed of Unicode white space, ASCII
+/// letters in any case: the one reading of the mode wherever it is written.
+/// Anything else is `Manifest` naming the text as given.
 std::expected<UpdateMode, UpdateError> parse_update_mode(std::string_view text);
 /// The word `parse_update_mode` reads for `mode`.
 std::string_view update_mode_name(UpdateMode mode);

@@ -58,7 +58,8 @@ std::string_view second_word(std::string_view text) {
 }
 
 /// A trial copy or the new copy beside the executable: held while it exists
-/// (see leftovers.hpp), removed when dropped, and by SIGINT and SIGTERM too.
+/// (see leftovers.hpp), removed when dropped, and by SIGINT, SIGTERM and
+/// SIGHUP too.
 struct HeldFile {
     platform::CleanupOnSignal cleanup;
     platform::TempFile file;  // after `cleanup`: removed before the signals forget it
@@ -127,8 +128,9 @@ std::expected<void, UpdateError> probe_new_binary(const fs::path& new_program, c
     if (absolute.empty()) absolute = new_program.is_absolute() ? new_program : fs::path(".") / new_program;
     const std::vector<std::string> argv{absolute.string(), "--version"};
     // In a group of its own, ended on every way out, so that nothing the new
-    // program starts outlives its trial.
-    auto child = platform::start_piped_process(argv, {.new_group = true});
+    // program starts outlives its trial; and ended by the system with this
+    // thread, should the updater be killed outright while it waits.
+    auto child = platform::start_piped_process(argv, {.new_group = true, .end_with_parent = true});
     if (!child) return std::unexpected(binary("it does not start here: " + child.error()));
     struct GroupEnd {
         pid_t group;

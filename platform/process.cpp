@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <tuple>
 #include <utility>
@@ -12,6 +13,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -70,11 +72,117 @@ int redirect(posix_spawn_file_actions_t& actions, int pipe_end, int target, int 
     return ::posix_spawn_file_actions_addopen(&actions, target, "/dev/null", null_mode, 0);
 }
 
+/// The signals we ignore for our own writes: a child takes their default
+/// action again, as any program expects to start with.
+sigset_t signals_set_to_default() {
+    sigset_t ours;
+    ::sigemptyset(&ours);
+    ::sigaddset(&ours, SIGPIPE);
+    ::sigaddset(&ours, SIGXFSZ);
+    return ours;
+}
+
+/// Writes the system's error number to `report` and ends the forked child.
+[[noreturn]] void report_and_exit(int report) {
+    const int error = errno;
+    (void)!::write(report, &error, sizeof error);
+    ::_exit(127);
+}
+
+/// The forked child's part of `spawn_ending_with_parent`, up to the program:
+/// system calls alone, as after a fork of a process with threads. A failure
+/// is written to `report` as the system's error number.
+[[noreturn]] void become_child(const char* program, char* const* argv, const ProcessOptions& options,
+                               ChildStreams streams, bool search_path, pid_t parent, int report, const sigset_t& mask) {
+    const auto fail = [report] { report_and_exit(report); };
+    // Our handlers would act for us in the child (one removes our files):
+    // every signal that is handled, or ignored by us alone, is put back.
+    const sigset_t to_default = signals_set_to_default();
+    for (int signal = 1; signal < NSIG; ++signal) {
+        struct sigaction action {};
+        if (::sigaction(signal, nullptr, &action) != 0 || action.sa_handler == SIG_DFL) continue;
+        if (action.sa_handler == SIG_IGN && ::sigismember(&to_default, signal) != 1) continue;
+        action = {};
+        action.sa_handler = SIG_DFL;
+        ::sigaction(signal, &action, nullptr);
+    }
+    if (options.new_session ? ::setsid() < 0 : options.new_group && ::setpgid(0, 0) != 0) fail();
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) fail();
+    // The parent may have gone before the line above: nobody would kill us then.
+    if (::getppid() != parent) ::_exit(127);
+    if (options.null_stdio || streams.any()) {
+        const std::array<std::pair<int, int>, 3> targets{
+            {{streams.input, O_RDONLY}, {streams.output, O_WRONLY}, {streams.errors, O_WRONLY}}};
+        for (int target = 0; target < 3; ++target) {
+            const auto [pipe_end, mode] = targets[static_cast<std::size_t>(target)];
+            const int fd = pipe_end >= 0 ? pipe_end : ::open("/dev/null", mode);
+            if (fd < 0) fail();
+            // The pipe's end is close-on-exec; its copy at `target` must not be.
+            if (fd == target ? ::fcntl(fd, F_SETFD, 0) != 0 : ::dup2(fd, target) < 0) fail();
+            if (pipe_end < 0 && fd != target) ::close(fd);
+        }
+    }
+    // Descriptors opened without close-on-exec (by a library, say) stay ours;
+    // `report` closes itself when the program starts.
+    ::close_range(3, static_cast<unsigned>(report) - 1, 0);
+    ::close_range(static_cast<unsigned>(report) + 1, ~0U, 0);
+    ::sigprocmask(SIG_SETMASK, &mask, nullptr);
+    if (search_path)
+        ::execvp(program, argv);
+    else
+        ::execv(program, argv);
+    report_and_exit(report);
+}
+
+/// `spawn` by fork and exec, for a child that the system ends with the thread
+/// that starts it (posix_spawn cannot ask that).
+std::expected<pid_t, std::string> spawn_ending_with_parent(const char* program, ArgumentVector& arguments,
+                                                           const ProcessOptions& options, ChildStreams streams,
+                                                           bool search_path) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return std::unexpected(system_text(errno));
+    // Above the standard streams, which the child puts in place first.
+    int report = ends[1];
+    if (report < 3) {
+        report = ::fcntl(ends[1], F_DUPFD_CLOEXEC, 3);
+        ::close(ends[1]);
+        if (report < 0) {
+            const std::string why = system_text(errno);
+            ::close(ends[0]);
+            return std::unexpected(why);
+        }
+    }
+    // No signal reaches the child before it has put our handlers away.
+    sigset_t all;
+    sigset_t mask;
+    ::sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &mask);
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0) become_child(program, arguments.pointers.data(), options, streams, search_path, parent, report, mask);
+    const int fork_error = errno;
+    ::pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+    ::close(report);
+    if (pid < 0) {
+        ::close(ends[0]);
+        return std::unexpected(system_text(fork_error));
+    }
+    int error = 0;
+    ssize_t got = 0;
+    while ((got = ::read(ends[0], &error, sizeof error)) < 0 && errno == EINTR) {}
+    ::close(ends[0]);
+    if (got != static_cast<ssize_t>(sizeof error)) return pid;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    return std::unexpected(system_text(error));
+}
+
 /// `search_path`: a program name without a slash is looked up on PATH.
 std::expected<pid_t, std::string> spawn(const char* program, std::span<const std::string> argv,
                                         const ProcessOptions& options, ChildStreams streams, bool search_path) {
     if (argv.empty() || program == nullptr || *program == '\0') return std::unexpected(system_text(ENOENT));
     ArgumentVector arguments(argv);
+    if (options.end_with_parent) return spawn_ending_with_parent(program, arguments, options, streams, search_path);
 
     SpawnSetup setup;
     int failed = 0;
@@ -85,12 +193,7 @@ std::expected<pid_t, std::string> spawn(const char* program, std::span<const std
     }
     // Descriptors opened without close-on-exec (by a library, say) stay ours.
     if (failed == 0) failed = ::posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);
-    // The signals we ignore for our own writes take their default action
-    // again in the child, as any program expects to start with.
-    sigset_t ours;
-    ::sigemptyset(&ours);
-    ::sigaddset(&ours, SIGPIPE);
-    ::sigaddset(&ours, SIGXFSZ);
+    const sigset_t ours = signals_set_to_default();
     if (failed == 0) failed = ::posix_spawnattr_setsigdefault(&setup.attributes, &ours);
     short flags = POSIX_SPAWN_SETSIGDEF;
     if (options.new_session) flags |= POSIX_SPAWN_SETSID;
@@ -129,7 +232,8 @@ std::expected<std::pair<int, int>, std::string> open_read_pipe() {
 
 /// Starts a child with the asked output streams on pipes.
 std::expected<ProcessWithOutput, std::string> spawn_piped(const char* program, std::span<const std::string> argv,
-                                                          OutputPipes pipes, bool search_path, bool new_group = false) {
+                                                          OutputPipes pipes, bool search_path,
+                                                          const ProcessOptions& options = {}) {
     ProcessWithOutput child;
     ChildStreams streams;
     const auto fail = [&child, &streams](std::string why) {
@@ -149,7 +253,9 @@ std::expected<ProcessWithOutput, std::string> spawn_piped(const char* program, s
         std::tie(child.errors, streams.errors) = *ends;
     }
     // With neither piped, the child's streams still go to /dev/null.
-    auto pid = spawn(program, argv, {.null_stdio = true, .new_group = new_group}, streams, search_path);
+    auto pid = spawn(program, argv,
+                     {.null_stdio = true, .new_group = options.new_group, .end_with_parent = options.end_with_parent},
+                     streams, search_path);
     if (!pid) return fail(std::move(pid.error()));
     if (streams.output >= 0) ::close(streams.output);
     if (streams.errors >= 0) ::close(streams.errors);
@@ -172,7 +278,7 @@ std::expected<pid_t, std::string> start_process(std::span<const std::string> arg
 std::expected<ProcessWithOutput, std::string> start_piped_process(std::span<const std::string> argv,
                                                                   const ProcessOptions& options) {
     if (argv.empty()) return std::unexpected(system_text(ENOENT));
-    return spawn_piped(argv.front().c_str(), argv, {.output = true, .errors = false}, true, options.new_group);
+    return spawn_piped(argv.front().c_str(), argv, {.output = true, .errors = false}, true, options);
 }
 
 std::expected<ProcessWithOutput, std::string> start_program(const std::string& program,

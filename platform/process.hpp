@@ -23,6 +23,10 @@ struct ProcessOptions {
     /// In a process group of its own whose id is the child's, so that
     /// `end_process_group` ends it together with whatever it started.
     bool new_group = false;
+    /// Killed (SIGKILL) by the system when the thread that started it ends,
+    /// also when this process is killed outright and can clean up nothing.
+    /// Only the child itself: what it starts is not reached.
+    bool end_with_parent = false;
 };
 
 /// How a child program ended.
@@ -77,7 +81,8 @@ struct OutputPipes {
 };
 
 /// `start_process` with the child's standard output on a pipe (its other
-/// streams on /dev/null); of `options` only `new_group` counts.
+/// streams on /dev/null); of `options` only `new_group` and
+/// `end_with_parent` count.
 std::expected<ProcessWithOutput, std::string> start_piped_process(std::span<const std::string> argv,
                                                                   const ProcessOptions& options = {});
 

@@ -32,7 +32,8 @@ struct Slot {
 constexpr int kFree = 0;
 constexpr int kBusy = 1;
 constexpr int kArmed = 2;
-constexpr std::array<int, 2> kSignals{SIGINT, SIGTERM};
+// SIGHUP: the terminal was closed.
+constexpr std::array<int, 3> kSignals{SIGINT, SIGTERM, SIGHUP};
 
 std::array<Slot, 16> g_slots;
 std::array<struct sigaction, kSignals.size()> g_previous{};

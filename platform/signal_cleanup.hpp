@@ -1,5 +1,5 @@
 #pragma once
-// What a run removes, or ends, when SIGINT or SIGTERM ends the process before
+// What a run removes, or ends, when SIGINT, SIGTERM or SIGHUP ends the process before
 // the run could clean up itself: files it half made, a folder of its own, the
 // process group of a child it started.
 
@@ -9,7 +9,7 @@
 
 namespace tessarin::platform {
 
-/// While one lives, SIGINT and SIGTERM first remove (or end) what it names,
+/// While one lives, SIGINT, SIGTERM and SIGHUP first remove (or end) what it names,
 /// then take their course as before: the handler that was there, or the
 /// default action, which ends the process. The handler does only what a
 /// signal handler may (unlink, rmdir, kill). A few are held at once; past

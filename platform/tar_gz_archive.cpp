@@ -121,7 +121,7 @@ public:
                           bytes_at(static_cast<std::uint64_t>(end) - block, raw) && checksum_holds(raw);
         entry.regular = seen && (raw[156] == '0' || raw[156] == '\0');
         if (entry.regular && !is_valid_utf8(entry.path))
-            return std::unexpected("only Unicode paths are supported on Windows: " + to_valid_utf8(entry.path));
+            return std::unexpected("an entry's path is not valid UTF-8: " + to_valid_utf8(entry.path));
         return std::optional<ArchiveEntry>{std::move(entry)};
     }
 

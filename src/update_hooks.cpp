@@ -136,6 +136,8 @@ asio::awaitable<void> finish_update_check(std::optional<PendingUpdateCheck> pend
     auto notice = co_await wait_for_check(*pending->state, now + remaining, clock);
     if (!notice) co_return;
     if (pending->mode == pavek::UpdateMode::Auto && script_install(pending->config)) {
+        // A release that failed to install today is not fetched again.
+        if (pavek::refused_within_a_day(pending->config, notice->latest, platform::unix_seconds())) co_return;
         if (auto updated = co_await updates::auto_update(pending->config))
             print_err_line(render_text_to_string(Text::message("update-auto-updated")
                                                      .arg("from", updated->first.to_string())

@@ -96,10 +96,6 @@ std::expected<bool, CliError> confirm(const pavek::SemVer& current, const pavek:
 asio::awaitable<Result> run(const Settings& settings, cli::UpdateArgs args) {
     auto config = updates::updater_config(settings);
     if (!config) co_return std::unexpected(std::move(config.error()));
-    // A build without the release key cannot update at all, however it was installed.
-    if (!config->public_key)
-        co_return std::unexpected(
-            updates::updater_error_message(pavek::UpdateError{pavek::UpdateError::NotConfigured{}}));
     const bool json = settings.style.json;
     const bool pretty = settings.style.stdout_terminal;
 
@@ -115,8 +111,11 @@ asio::awaitable<Result> run(const Settings& settings, cli::UpdateArgs args) {
     if (auto refused = refusal(pavek::detect_install_method(*config, context.executable), *config))
         co_return std::unexpected(std::move(*refused));
 
+    // Either the version asked for, whose manifest is fetched once the
+    // question is answered, or the latest release as its manifest was shown:
+    // that one manifest is installed, whatever is published meanwhile.
     std::optional<pavek::SemVer> asked;
-    pavek::SemVer target;
+    std::optional<pavek::Manifest> latest;
     if (args.version) {
         std::string_view text = *args.version;
         while (text.starts_with('v')) text.remove_prefix(1);
@@ -124,26 +123,33 @@ asio::awaitable<Result> run(const Settings& settings, cli::UpdateArgs args) {
         if (!parsed)
             co_return std::unexpected(
                 CliError::usage(Text::message("errors-not-a-version").arg("version", *args.version)));
-        asked = *parsed;
-        target = std::move(*parsed);
+        asked = std::move(*parsed);
+        // Not asked about an update that cannot be made.
+        if (!config->public_key)
+            co_return std::unexpected(
+                updates::updater_error_message(pavek::UpdateError{pavek::UpdateError::NotConfigured{}}));
     } else {
-        auto available = co_await pavek::check_for_update(*config);
-        if (!available) co_return std::unexpected(updates::updater_error_message(std::move(available.error())));
-        if (!*available) {
+        auto manifest = co_await pavek::fetch_manifest(*config, std::nullopt);
+        if (!manifest) co_return std::unexpected(updates::updater_error_message(std::move(manifest.error())));
+        if (!pavek::available_update(*config, *manifest)) {
             if (auto printed = print_up_to_date(json, pretty, config->current_version); !printed)
                 co_return std::unexpected(std::move(printed.error()));
             co_return exit_code::success;
         }
-        target = (*available)->latest;
+        latest = std::move(*manifest);
     }
 
     if (!args.yes && ui::appearance::is_interactive(json)) {
-        auto yes = confirm(config->current_version, target);
+        auto yes = confirm(config->current_version, latest ? latest->version : *asked);
         if (!yes) co_return std::unexpected(std::move(yes.error()));
         if (!*yes) co_return std::unexpected(CliError::internal(Text::message("errors-update-cancelled")));
     }
 
-    auto outcome = co_await pavek::apply_update(*config, asked, context);
+    std::expected<pavek::UpdateOutcome, pavek::UpdateError> outcome;
+    if (latest)
+        outcome = co_await pavek::install_release(*config, *latest, context);
+    else
+        outcome = co_await pavek::apply_update(*config, asked, context);
     if (!outcome) co_return std::unexpected(updates::updater_error_message(std::move(outcome.error())));
     if (!outcome->updated) {
         if (auto printed = print_up_to_date(json, pretty, outcome->to); !printed)

@@ -5,6 +5,7 @@
 #include <limits>
 #include <type_traits>
 
+#include "pavek/config.hpp"
 #include "protocol/effort.hpp"
 #include "src/config/dirs.hpp"
 #include "src/config/color.hpp"
@@ -19,7 +20,6 @@ namespace {
 using sv = std::string_view;
 
 constexpr auto kOutput = std::to_array<sv>({"auto", "text", "rich", "markdown", "json"});
-constexpr auto kUpdateMode = std::to_array<sv>({"notify", "auto", "off"});
 constexpr auto kOnOff = std::to_array<sv>({"on", "off"});
 
 constexpr auto kRoles = std::to_array<sv>({"accent", "muted", "border", "number", "string", "function", "constant",
@@ -283,7 +283,7 @@ constexpr auto kGeneralRows = std::to_array<SettingSpec>({
     },
     {
         .key = "update.mode",
-        .allowed = kUpdateMode,
+        .allowed = pavek::UPDATE_MODE_WORDS,
         .default_text = "notify",
         .description = "new versions: notify tells you, auto installs them, off never looks",
         .env = "TESSARIN_UPDATE",
@@ -453,6 +453,11 @@ std::expected<void, CliError> validate_value(ConfigKey key, std::string_view val
         if (in_range(range->bits, range->min, range->max)) return {};
         return std::unexpected(
             range_error(value, key, range->expected, std::to_string(range->min), std::to_string(range->max)));
+    }
+    if (name == "update.mode") {
+        // Read as the updater reads it, in the environment as in the file.
+        if (pavek::parse_update_mode(value)) return {};
+        return std::unexpected(invalid_value_error(value, key, Text::plain(join(key->allowed))));
     }
     if (name.starts_with("colors.")) {
         if (parse_color(value)) return {};

@@ -18,6 +18,7 @@
 #include "platform/process.hpp"
 #include "tests/e2e/e2e_util.hpp"
 #include "tests/fake_service/service.hpp"
+#include "tests/support/child_watch.hpp"
 #include "tests/support/needs.hpp"
 
 namespace {
@@ -146,22 +147,75 @@ TEST_F(UpdateCommand, OtherInstallationsAreRefusedBeforeAnyRequest) {
 }
 
 // The program as built for release carries no key unless the build is given
-// one: every form of `update` then says so first, however it was installed.
-TEST_F(UpdateCommand, ABuildWithoutTheReleaseKeySaysSoBeforeAnythingElse) {
-    const std::string message = "error: updates are not configured in this build\n";
-    for (const auto& method : {std::optional<std::string>{"script"}, std::optional<std::string>{}}) {
-        install_copy(box_.root / "plain", method, TESSARIN_BIN);
-        for (const std::string args : {"update --check", "update", "update -y", "update -y --version 0.2.0"}) {
-            const Result r = update(args);
-            EXPECT_EQ(r.code, 1) << args;
-            EXPECT_EQ(r.out, "") << args;
-            EXPECT_EQ(r.err, message) << args;
-        }
-        const Result json = update("update -y --json");
-        EXPECT_EQ(json.code, 1);
-        EXPECT_THAT(json.out, HasSubstr(R"("message":"updates are not configured in this build")"));
+// one. The command still refuses other installations and a word that is no
+// version first, as any build does; the missing key then ends it before any
+// question or request.
+TEST_F(UpdateCommand, ABuildWithoutTheReleaseKeyRefusesInTheCommandsOrder) {
+    const std::string not_configured = "error: updates are not configured in this build\n";
+    struct Case {
+        std::string folder;
+        std::optional<std::string> method;
+        std::string args;
+        int code;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"plain", "script", "update --check", 1, not_configured},
+        {"plain", "script", "update", 1, not_configured},
+        {"plain", "script", "update -y --version 0.2.0", 1, not_configured},
+        {"plain", "script", "update -y --version latest", 2, "error: `latest` is not a version like 0.2.0\n"},
+        {"homebrew/bin", std::nullopt, "update -y", 1, "error: installed with Homebrew: brew upgrade tessarin\n"},
+        {"homebrew/bin", std::nullopt, "update -y --version latest", 1,
+         "error: installed with Homebrew: brew upgrade tessarin\n"},
+        {"homebrew/bin", std::nullopt, "update --check", 1, not_configured},
+    };
+    for (const auto& c : cases) {
+        install_copy(box_.root / c.folder, c.method, TESSARIN_BIN);
+        const Result r = update(c.args);
+        EXPECT_EQ(r.code, c.code) << c.folder << " " << c.args;
+        EXPECT_EQ(r.out, "") << c.folder << " " << c.args;
+        EXPECT_THAT(r.err, testing::StartsWith(c.err)) << c.folder << " " << c.args;
+    }
+    install_copy(box_.root / "plain", "script", TESSARIN_BIN);
+    const Result json = update("update -y --json");
+    EXPECT_EQ(json.code, 1);
+    EXPECT_THAT(json.out, HasSubstr(R"("message":"updates are not configured in this build")"));
+    if (pty_available()) {
+        const Result asked = update("update --version 0.2.0", "y\n", true);
+        EXPECT_EQ(asked.code, 1) << asked.out;
+        EXPECT_THAT(asked.out, HasSubstr("updates are not configured in this build"));
+        EXPECT_THAT(asked.out, testing::Not(HasSubstr("[y/N]")));
     }
     EXPECT_TRUE(service_.requests().empty());
+}
+
+// What the question showed is what is installed, from the manifest already
+// checked, though a newer release is published before the answer comes.
+TEST_F(UpdateCommand, InstallsTheReleaseThatWasShown) {
+    struct Case {
+        std::string args;
+        std::optional<std::string> input;
+        bool terminal;
+    };
+    const Case cases[] = {{"update", "y\n", true}, {"update -y", std::nullopt, false}};
+    for (const auto& c : cases) {
+        if (c.terminal && !pty_available()) continue;
+        install_copy(box_.root / "bin", "script");
+        service_.reset();
+        service_.set_release({.latest = "0.3.0"});
+        const std::string shown =
+            tessarin::fake::release_manifest("0.2.0", "0.1.0", "v0.2.0/" + tessarin::fake::release_archive_name(),
+                                             tessarin::fake::release_archive("0.2.0"));
+        service_.plan("GET", "/cli/latest.json", Answer::json(200, shown));
+        service_.plan("GET", "/cli/latest.json.minisig", Answer::json(200, tessarin::fake::sign_release(shown)));
+        const Result r = update(c.args, c.input, c.terminal);
+        EXPECT_EQ(r.code, 0) << c.args << r.out << r.err;
+        if (c.terminal) EXPECT_THAT(r.out, HasSubstr("Update tessarin 0.1.1 -> 0.2.0? [y/N]"));
+        EXPECT_THAT(r.out, HasSubstr("updated tessarin 0.1.1 -> 0.2.0")) << c.args;
+        EXPECT_EQ(installed_version(), "tessarin 0.2.0\n") << c.args;
+        EXPECT_EQ(service_.count("GET", "/cli/latest.json"), 1u) << c.args;
+        EXPECT_EQ(service_.count("GET", "/cli/v0.3.0/" + tessarin::fake::release_archive_name()), 0u) << c.args;
+    }
 }
 
 TEST_F(UpdateCommand, InstallsWithoutAQuestionWhenNotAskedOrNotInteractive) {
@@ -275,6 +329,44 @@ TEST_F(UpdateCommand, AnUpdateCutShortLeavesNothingForGood) {
     EXPECT_EQ(installed_version(), "tessarin 0.2.0\n");
 }
 
+// A terminal closed (SIGHUP), Ctrl-C, SIGTERM or SIGKILL while the new
+// program is on trial: the trial program ends with the updater, which leaves
+// the old program whole.
+TEST_F(UpdateCommand, ATrialRunCutShortEndsTheTrialProgram) {
+    const fs::path marker = box_.root / "trial-pid";
+    const std::string hanging =
+        tessarin::fake::release_archive("0.2.0", 0, "echo $$ > '" + marker.string() + "'; exec sleep 1000");
+    const std::string archive = "v0.2.0/" + tessarin::fake::release_archive_name();
+    const std::string manifest = tessarin::fake::release_manifest("0.2.0", "0.1.0", archive, hanging);
+    const fs::path tmp = box_.root / "tmp";
+    for (const int signal : {SIGHUP, SIGINT, SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(signal);
+        install_copy(box_.root / "bin", "script");
+        fs::remove(marker);
+        service_.plan("GET", "/cli/latest.json", Answer::json(200, manifest));
+        service_.plan("GET", "/cli/latest.json.minisig", Answer::json(200, tessarin::fake::sign_release(manifest)));
+        service_.plan("GET", "/cli/" + archive, Answer::json(200, hanging));
+        const std::vector<std::string> argv{
+            "sh", "-c", "exec " + copy_command("update -y", "TESSARIN_UPDATE=off") + " </dev/null >/dev/null 2>&1"};
+        const auto pid = tessarin::platform::start_process(argv);
+        ASSERT_TRUE(pid) << pid.error();
+        pid_t trial = 0;
+        for (int i = 0; i < 10000 && trial == 0; ++i) {
+            trial = tessarin::testing_support::pid_in(marker);
+            if (trial == 0) ::usleep(1000);
+        }
+        ASSERT_GT(trial, 0) << "the trial never started";
+        ::kill(*pid, signal);
+        const auto ended = tessarin::platform::wait_process(*pid);
+        ASSERT_TRUE(ended);
+        EXPECT_TRUE(ended->signaled && ended->code == signal) << ended->describe();
+        EXPECT_TRUE(tessarin::testing_support::process_gone(trial));
+        ::kill(trial, SIGKILL);
+        EXPECT_THAT(installed_version(), testing::StartsWith("tessarin 0.1.1 ("));
+        EXPECT_EQ(fs::is_empty(tmp), signal != SIGKILL);
+    }
+}
+
 TEST_F(UpdateCommand, LeftoversOfEarlierUpdatesGoAndNothingElse) {
     const fs::path bin = box_.root / "bin";
     const fs::path tmp = box_.root / "tmp";
@@ -375,6 +467,27 @@ TEST_F(UpdateAroundRuns, AutoModeUpdatesAScriptInstallationAfterTheCommand) {
     EXPECT_THAT(r.err, HasSubstr("tessarin updated 0.1.1 -> 0.2.0\n"));
     EXPECT_EQ(installed_version(), "tessarin 0.2.0\n");
     EXPECT_THAT(tessarin_e2e::slurp(record_path()), HasSubstr(R"("version":"0.2.0")"));
+}
+
+// A release whose program fails its trial is downloaded and tried once a
+// day, not after every command.
+TEST_F(UpdateAroundRuns, AReleaseThatFailedToInstallIsNotTriedAgainThatDay) {
+    const std::string broken = tessarin::fake::release_archive("0.2.0", 0, "exit 3");
+    const std::string archive = "v0.2.0/" + tessarin::fake::release_archive_name();
+    const std::string manifest = tessarin::fake::release_manifest("0.2.0", "0.1.0", archive, broken);
+    // Enough for every fetch of two runs that try each time.
+    for (int i = 0; i < 4; ++i) {
+        service_.plan("GET", "/cli/latest.json", Answer::json(200, manifest));
+        service_.plan("GET", "/cli/latest.json.minisig", Answer::json(200, tessarin::fake::sign_release(manifest)));
+        service_.plan("GET", "/cli/" + archive, Answer::json(200, broken));
+    }
+    for (const bool first : {true, false}) {
+        const Result r = whoami("TESSARIN_UPDATE=auto", false);
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.err.find("warning: automatic update failed") != std::string::npos, first) << r.err;
+    }
+    EXPECT_EQ(service_.count("GET", "/cli/" + archive), 1u);
+    EXPECT_THAT(installed_version(), testing::StartsWith("tessarin 0.1.1 ("));
 }
 
 TEST_F(UpdateAroundRuns, ATooOldClientIsToldHowToUpgrade) {

@@ -95,7 +95,7 @@ TEST_F(ReleaseArchives, EachArchiveGivesItsProgramOrItsError) {
         {"ustar.tar.gz", "tessarin.exe", "ustar prefix"},
         {"cp437.zip", "\u00e9.exe", "cp437 name"},
         {"latin1.tar.gz", "tessarin.exe", nullptr, kExtractCorruptCase,
-         "only Unicode paths are supported on Windows: caf"},
+         "an entry's path is not valid UTF-8: caf\ufffd"},
         // Every zip entry before the program must be readable; after it nothing counts.
         {"crypt-before.zip", "tessarin.exe", nullptr, kExtractCorruptCase,
          "unsupported Zip archive: Password required to decrypt file"},

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "platform/clock.hpp"
+#include "tests/support/child_watch.hpp"
 
 namespace {
 
@@ -43,8 +44,14 @@ TEST(Process, ReportsHowTheChildEnded) {
 }
 
 TEST(Process, AMissingProgramIsTheSystemsError) {
-    EXPECT_EQ(run_process(std::vector<std::string>{"tessarin-no-such-program"}).error(), "No such file or directory");
-    EXPECT_FALSE(run_process(std::vector<std::string>{}));
+    for (const bool end_with_parent : {false, true}) {
+        const ProcessOptions options{.end_with_parent = end_with_parent};
+        EXPECT_EQ(run_process(std::vector<std::string>{"tessarin-no-such-program"}, options).error(),
+                  "No such file or directory");
+        EXPECT_EQ(run_process(std::vector<std::string>{"/no/such/program"}, options).error(),
+                  "No such file or directory");
+        EXPECT_FALSE(run_process(std::vector<std::string>{}, options));
+    }
 }
 
 TEST(Process, ArgumentsReachTheChildAsTheyAreWithoutAShell) {
@@ -59,26 +66,59 @@ TEST(Process, ArgumentsReachTheChildAsTheyAreWithoutAShell) {
     std::filesystem::remove(out);
 }
 
-TEST(Process, TheChildInheritsNoFurtherDescriptorAndCanHaveNullStdioAndItsOwnSession) {
-    const int leaked = ::open("/dev/null", O_RDONLY);  // no close-on-exec
-    ASSERT_GE(leaked, 3);
-    const std::string fd = std::to_string(leaked);
-    EXPECT_TRUE(run_process(shell("[ ! -e /proc/self/fd/" + fd + " ]"))->success());
-    ::close(leaked);
+// Both ways of starting a child: a child that ends with its parent is forked.
+TEST(Process, TheChildInheritsNoFurtherDescriptorAndCanHaveNullStdioAndItsOwnSessionOrGroup) {
+    for (const bool end_with_parent : {false, true}) {
+        SCOPED_TRACE(end_with_parent);
+        const int leaked = ::open("/dev/null", O_RDONLY);  // no close-on-exec
+        ASSERT_GE(leaked, 3);
+        const std::string fd = std::to_string(leaked);
+        const ProcessOptions plain{.end_with_parent = end_with_parent};
+        EXPECT_TRUE(run_process(shell("[ ! -e /proc/self/fd/" + fd + " ]"), plain)->success());
+        ::close(leaked);
 
-    ProcessOptions quiet;
-    quiet.null_stdio = true;
-    EXPECT_TRUE(run_process(shell("[ \"$(readlink /proc/$$/fd/1)\" = /dev/null ] && "
-                                  "[ \"$(readlink /proc/$$/fd/0)\" = /dev/null ]"),
-                            quiet)
-                    ->success());
+        const ProcessOptions quiet{.null_stdio = true, .end_with_parent = end_with_parent};
+        EXPECT_TRUE(run_process(shell("[ \"$(readlink /proc/$$/fd/1)\" = /dev/null ] && "
+                                      "[ \"$(readlink /proc/$$/fd/0)\" = /dev/null ]"),
+                                quiet)
+                        ->success());
 
-    ProcessOptions alone;
-    alone.new_session = true;
-    // Field 6 of /proc/PID/stat is the session id.
-    const std::string own_session = "[ \"$(cut -d' ' -f6 /proc/$$/stat)\" = \"$$\" ]";
-    EXPECT_TRUE(run_process(shell(own_session), alone)->success());
-    EXPECT_FALSE(run_process(shell(own_session))->success());
+        // Fields 5 and 6 of /proc/PID/stat are the group and the session.
+        const std::string own_session = "[ \"$(cut -d' ' -f6 /proc/$$/stat)\" = \"$$\" ]";
+        const std::string own_group = "[ \"$(cut -d' ' -f5 /proc/$$/stat)\" = \"$$\" ]";
+        const ProcessOptions alone{.new_session = true, .end_with_parent = end_with_parent};
+        const ProcessOptions grouped{.new_group = true, .end_with_parent = end_with_parent};
+        EXPECT_TRUE(run_process(shell(own_session), alone)->success());
+        EXPECT_FALSE(run_process(shell(own_session), plain)->success());
+        EXPECT_TRUE(run_process(shell(own_group), grouped)->success());
+        EXPECT_FALSE(run_process(shell(own_group), plain)->success());
+    }
+}
+
+// A child that must never outlive us: the system ends it when we are killed
+// outright, with no chance to clean up.
+TEST(Process, AChildStartedToEndWithItsParentEndsWhenTheParentIsKilled) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const pid_t parent = ::fork();
+    ASSERT_GE(parent, 0);
+    if (parent == 0) {
+        const auto child = platform::start_process(std::vector<std::string>{"sleep", "1000"},
+                                                   {.null_stdio = true, .end_with_parent = true});
+        const pid_t pid = child ? *child : 0;
+        (void)!::write(ends[1], &pid, sizeof pid);
+        for (;;) ::pause();
+    }
+    ::close(ends[1]);
+    pid_t child = 0;
+    const ssize_t got = ::read(ends[0], &child, sizeof child);
+    ::close(ends[0]);
+    ::kill(parent, SIGKILL);
+    ::waitpid(parent, nullptr, 0);
+    ASSERT_EQ(got, static_cast<ssize_t>(sizeof child));
+    ASSERT_GT(child, 0);
+    EXPECT_TRUE(tessarin::testing_support::process_gone(child));
+    ::kill(child, SIGKILL);
 }
 
 // We ignore SIGPIPE and SIGXFSZ for our own writes; a child starts with both
@@ -94,15 +134,15 @@ TEST(Process, TheChildGetsTheDefaultActionOfTheSignalsWeIgnore) {
     const std::string bits = std::to_string((1L << (SIGPIPE - 1)) | (1L << (SIGXFSZ - 1)));
     const auto defaults =
         shell("m=$(sed -n 's/^SigIgn:[[:space:]]*//p' /proc/$$/status); [ $(( 0x$m & " + bits + " )) -eq 0 ]");
-    ProcessOptions alone;
-    alone.new_session = true;
-    const auto ended = run_process(defaults);
-    const auto ended_alone = run_process(defaults, alone);
+    const ProcessOptions ways[] = {{}, {.new_session = true}, {.end_with_parent = true}};
+    std::vector<std::expected<platform::ProcessExit, std::string>> ended;
+    for (const auto& way : ways) ended.push_back(run_process(defaults, way));
     ::sigaction(SIGPIPE, &old_pipe, nullptr);
     ::sigaction(SIGXFSZ, &old_size, nullptr);
-    ASSERT_TRUE(ended && ended_alone);
-    EXPECT_TRUE(ended->success()) << ended->describe();
-    EXPECT_TRUE(ended_alone->success()) << ended_alone->describe();
+    for (const auto& one : ended) {
+        ASSERT_TRUE(one) << one.error();
+        EXPECT_TRUE(one->success()) << one->describe();
+    }
 }
 
 /// True when this process has no child left, ended or running.

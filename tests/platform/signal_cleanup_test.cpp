@@ -52,7 +52,7 @@ protected:
 };
 
 TEST_F(CleanupOnSignalTest, TheSignalsRemoveWhatIsHeldAndStillEndTheProcess) {
-    for (const int signal : {SIGINT, SIGTERM}) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(signal);
         const fs::path file = root_ / "half-made";
         const fs::path folder = root_ / "own-folder";

@@ -10,8 +10,10 @@
 #include <unistd.h>
 
 #include "pavek/apply.hpp"
+#include "pavek/release.hpp"
 #include "platform/read_file.hpp"
 #include "src/base/runtime.hpp"
+#include "src/updates/auto_update.hpp"
 #include "src/updates/http.hpp"
 #include "tests/fake_service/service.hpp"
 
@@ -61,19 +63,26 @@ protected:
         return *made;
     }
 
+    /// The program at the temporary path, with the debug events kept.
+    pavek::ApplyContext context() {
+        return {program_, [this](std::string_view target, std::string_view line) {
+                    events_.push_back(std::string(target) + " " + std::string(line));
+                }};
+    }
+
     /// The outcome's text: "0.1.1 -> 0.2.0 updated", or the error's English text.
+    std::string described(const std::expected<pavek::UpdateOutcome, pavek::UpdateError>& outcome) const {
+        EXPECT_TRUE(fs::is_empty(root_ / "tmp")) << "the temporary folder stayed";
+        if (!outcome) return pavek::update_error_text(outcome.error());
+        return outcome->from.to_string() + " -> " + outcome->to.to_string() + (outcome->updated ? " updated" : "");
+    }
+
     std::string apply(std::optional<std::string_view> version = std::nullopt,
                       const pavek::UpdaterConfig* with = nullptr) {
         std::optional<pavek::SemVer> asked;
         if (version) asked = *pavek::SemVer::parse(*version);
         const pavek::UpdaterConfig used = with ? *with : config();
-        auto outcome = runtime_.block_on(
-            pavek::apply_update(used, asked, {program_, [this](std::string_view target, std::string_view line) {
-                                                  events_.push_back(std::string(target) + " " + std::string(line));
-                                              }}));
-        EXPECT_TRUE(fs::is_empty(root_ / "tmp")) << "the temporary folder stayed";
-        if (!outcome) return pavek::update_error_text(outcome.error());
-        return outcome->from.to_string() + " -> " + outcome->to.to_string() + (outcome->updated ? " updated" : "");
+        return described(runtime_.block_on(pavek::apply_update(used, asked, context())));
     }
 
     /// Serves `manifest` signed as the manifest of v0.2.0 and as the latest.
@@ -120,6 +129,60 @@ TEST_F(ApplyUpdate, ChoosesTheReleaseBeforeDownloading) {
     service_.set_release({.latest = "0.4.0", .min_supported = "0.1.1"});
     EXPECT_EQ(apply("0.1.0"), "version 0.1.0 is older than the oldest supported, 0.1.1");
     EXPECT_EQ(service_.count("GET", "/cli/v0.1.0/" + fake::release_archive_name()), 1u);
+}
+
+// The manifest shown to the user is the one installed: a release published
+// since is not looked at, and no manifest is fetched again.
+TEST_F(ApplyUpdate, InstallsTheReleaseOfTheManifestGiven) {
+    const auto shown = runtime_.block_on(pavek::fetch_manifest(config(), std::nullopt));
+    ASSERT_TRUE(shown);
+    service_.reset();
+    service_.set_release({.latest = "0.3.0"});
+    EXPECT_EQ(described(runtime_.block_on(pavek::install_release(config(), *shown, context()))),
+              "0.1.1 -> 0.2.0 updated");
+    EXPECT_NE(installed().find("tessarin 0.2.0"), std::string::npos);
+    ASSERT_EQ(service_.requests().size(), 1u);
+    EXPECT_EQ(service_.requests()[0].target, archive_path());
+
+    // The installation must still be the script's.
+    fs::remove(install_dir_ / "install.json");
+    EXPECT_EQ(described(runtime_.block_on(pavek::install_release(config(), *shown, context())))
+                  .rfind("not installed by the install script", 0),
+              0u);
+}
+
+// In automatic mode a release that failed to install is left for the day, as
+// the check leaves the release folder for the day; a newer one is tried at once.
+TEST_F(ApplyUpdate, AnAutomaticUpdateThatFailedWaitsADay) {
+    constexpr std::uint64_t kNow = 1800000000;
+    const auto plan_broken = [this](const std::string& version) {
+        const std::string name = "v" + version + "/" + fake::release_archive_name();
+        const std::string broken = fake::release_archive(version, 0, "exit 3");
+        const std::string manifest = fake::release_manifest(version, "0.1.0", name, broken);
+        service_.plan("GET", "/cli/latest.json", Answer::json(200, manifest));
+        service_.plan("GET", "/cli/latest.json.minisig", Answer::json(200, fake::sign_release(manifest)));
+        service_.plan("GET", "/cli/" + name, Answer::json(200, broken));
+        return "/cli/" + name;
+    };
+    struct Case {
+        std::string version;
+        std::uint64_t now;
+        bool downloaded;
+    };
+    const Case cases[] = {
+        {"0.2.0", kNow, true},
+        {"0.2.0", kNow + 86399, false},
+        {"0.2.0", kNow + 86400, true},
+        {"0.3.0", kNow + 86400, true},
+    };
+    for (const auto& c : cases) {
+        service_.reset();
+        const std::string archive = plan_broken(c.version);
+        EXPECT_FALSE(runtime_.block_on(auto_update(config(), context(), c.now)));
+        EXPECT_TRUE(fs::is_empty(root_ / "tmp"));
+        EXPECT_EQ(service_.count("GET", archive), c.downloaded ? 1u : 0u) << c.version << " at " << c.now;
+    }
+    EXPECT_NE(installed().find("tessarin 0.1.1"), std::string::npos);
 }
 
 TEST_F(ApplyUpdate, DownloadedBytesMustMatchTheManifest) {
