@@ -21,6 +21,9 @@ errors-crash-location = panicked at { $location }:
 
 errors-stdout = cannot write to stdout: { $error }
 errors-stdin = cannot read stdin: { $error }
+errors-not-utf8 = stream did not contain valid UTF-8
+errors-utf16 = it is UTF-16 text, not UTF-8
+errors-utf16-hint = save it as UTF-8 and run the command again
 errors-key-id = invalid key id `{ $id }`: an id has only letters, digits, "-" and "_"
 errors-input-too-large = the input is larger than { $megabytes } MiB
 errors-stdin-statements = warning: stdin is one program of { $count } statements, not { $count } queries; use `tessarin batch` for one query per line
@@ -107,6 +110,9 @@ errors-net-refused = connection refused
 errors-net-dns = DNS lookup failed
 errors-net-tls = TLS error ({ $detail })
 errors-net-closed = the connection closed before an answer came
+errors-out-of-memory = out of memory: the system, or a limit set on this process (ulimit -v), gave no more
+errors-out-of-files = too many open files: the system, or a limit set on this process (ulimit -n), allows no more
+errors-machine-limit-hint = close other programs or raise the limit, then run the command again
 errors-http = HTTP { $status }
 errors-http-text = HTTP { $status }: { $text }
 errors-http-not-text = HTTP { $status }: a body of { $bytes ->
@@ -117,6 +123,7 @@ errors-http-not-text-encoded = HTTP { $status }: a body of { $bytes ->
         [one] { $bytes } byte
        *[other] { $bytes } bytes
     } in the content encoding { $encoding }, not text
+errors-service-text-cut = { $start }… (the first { $shown } of { $total } characters)
 errors-http-proxy = { $message } (not from the Tessarin API: a proxy answered)
 errors-upgrade = this tessarin is too old; run `tessarin update`
 errors-upgrade-minimum = this tessarin is too old (minimum supported: { $minimum }); run `tessarin update`
@@ -174,6 +181,8 @@ errors-logout-not-revoked-hint = revoke it with `tessarin keys revoke` or from t
 ## Configuration
 
 errors-config-dir = cannot locate the config directory: { $error }
+errors-no-home = could not locate home directory
+errors-config-dir-hint = set TESSARIN_CONFIG_DIR to a folder for tessarin's settings, or HOME to your home folder
 errors-folder-variable-relative = { $name } is ignored, for it is not an absolute path: { $value }
 errors-config-edit = cannot open { $path } in an editor: { $error }
 errors-config-edit-hint = set EDITOR (for example `EDITOR=nano tessarin config edit`) or open the file yourself
@@ -201,6 +210,7 @@ errors-toml-fix-hint = fix the file, or delete it
 errors-toml-unreadable-hint = check the owner and mode of { $path }
 errors-config-unreadable-hint = fix { $path } or delete it; refusing to guess the API URL
 errors-config-unusable = the settings in { $path } cannot be used (see the warning above)
+errors-config-unchangeable = the settings in { $path } cannot be changed (see the warning above)
 errors-config-scalar = { $file }: `{ $key }` must be a string or a number (ignored)
 errors-config-ignored = { $file }: { $message } (ignored)
 errors-config-unknown-key = { $file }: unknown key `{ $key }`

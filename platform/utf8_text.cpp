@@ -48,6 +48,10 @@ bool is_valid_utf8(std::string_view bytes) noexcept {
     return true;
 }
 
+bool starts_as_utf16(std::string_view bytes) noexcept {
+    return bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF");
+}
+
 std::string to_valid_utf8(std::string_view bytes, Replacement replacement) {
     std::string out;
     out.reserve(bytes.size());

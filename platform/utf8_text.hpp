@@ -77,6 +77,10 @@ std::u32string decode_utf8_lossy(std::string_view text);
 /// True when `bytes` is well-formed UTF-8.
 bool is_valid_utf8(std::string_view bytes) noexcept;
 
+/// Whether the bytes begin with the byte-order mark of UTF-16 in either byte
+/// order (FF FE or FE FF): text that older Windows shells write with `>`.
+bool starts_as_utf16(std::string_view bytes) noexcept;
+
 /// How a lossy conversion replaces what is not UTF-8.
 enum class Replacement {
     each_byte,        ///< one U+FFFD per byte

@@ -7,6 +7,7 @@
 
 #include "platform/atomic_write.hpp"
 #include "src/api/transport.hpp"
+#include "src/base/machine_limit.hpp"
 #include "src/base/runtime.hpp"
 #include "src/commands/mod.hpp"
 #include "src/config/commented.hpp"
@@ -81,7 +82,17 @@ asio::awaitable<RunOutcome> run(cli::Cli cli, std::vector<std::string> env_sourc
     const Settings settings = build_settings(cli.global, std::move(env_sourced), std::move(loaded.values),
                                              std::move(loaded.load_error), style);
     auto pending = start_update_check(cli, settings);
-    auto outcome = co_await commands::run(std::move(cli), settings);
+    commands::Outcome outcome = exit_code::success;
+    std::optional<MachineLimit> limit;
+    try {
+        outcome = co_await commands::run(std::move(cli), settings);
+    } catch (...) {
+        // Out of memory or of open files is the machine's limit, told as
+        // any error is; every other exception is a fault of the program.
+        limit = machine_limit_of(std::current_exception());
+        if (!limit) throw;
+    }
+    if (limit) outcome = std::unexpected(machine_limit_error(*limit, charged_request()));
     RunOutcome result;
     if (outcome) {
         result.result = *outcome;

@@ -74,6 +74,11 @@ const HeaderField* HttpRequest::find_header(std::string_view name) const noexcep
 
 bool TransportFailure::connection_refused() const noexcept { return os_errno == ECONNREFUSED; }
 
+bool TransportFailure::worth_retrying() const noexcept {
+    if (kind == Kind::proxy_refused) return proxy_status >= 502 && proxy_status <= 504;
+    return kind != Kind::head_too_large && !timed_out();
+}
+
 std::string TransportFailure::text() const {
     std::string out;
     for (const auto& cause : causes) {
@@ -345,6 +350,18 @@ TransportFailure failure_of(CURL* easy, CURLcode code, const char* detail, const
     curl_easy_getinfo(easy, CURLINFO_REQUEST_SIZE, &request_size);
     failure.while_connecting = request_size == 0;
     failure.head_received = transfer.head_delivered;
+    // A proxy that refuses the tunnel answers the CONNECT itself: the bytes
+    // it got were the tunnel's address, and nothing went on to the service.
+    long connect_status = 0;
+    curl_easy_getinfo(easy, CURLINFO_HTTP_CONNECTCODE, &connect_status);
+    if (connect_status != 0 && (connect_status < 200 || connect_status > 299) && !transfer.head_delivered) {
+        failure.kind = TransportFailure::Kind::proxy_refused;
+        failure.proxy_status = static_cast<std::uint16_t>(std::clamp(connect_status, 0L, 999L));
+        failure.while_connecting = true;
+        failure.causes = {"proxy refused the tunnel", curl_easy_strerror(code),
+                          fmt::format("CONNECT tunnel failed, response {}", failure.proxy_status)};
+        return failure;
+    }
     if (head_too_large(easy, code, transfer, request_size > 0)) {
         failure.kind = TransportFailure::Kind::head_too_large;
         failure.causes = {"response headers too large", curl_easy_strerror(code)};

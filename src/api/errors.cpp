@@ -7,12 +7,14 @@
 #include "platform/env.hpp"
 #include "platform/secret_mask.hpp"
 #include "platform/terminal_safe.hpp"
+#include "platform/text_excerpt.hpp"
 #include "platform/utf8_text.hpp"
 #include "protocol/effort.hpp"
 #include "protocol/error_codec.hpp"
 #include "protocol/value_excerpt.hpp"
 #include "protocol/json_value.hpp"
 #include "protocol/safe_copy.hpp"
+#include "src/base/machine_limit.hpp"
 #include "src/config/dirs.hpp"
 #include "l10n/render.hpp"
 
@@ -70,13 +72,15 @@ std::string ascii_lower(std::string_view text) {
 }
 
 Text failure_reason(const TransportFailure& failure) {
+    const std::string innermost = failure.causes.empty() ? std::string() : failure.causes.back();
+    // The proxy's own answer tells what stopped the request, whatever words it holds.
+    if (failure.kind == TransportFailure::Kind::proxy_refused) return Text::plain(innermost);
     if (failure.connection_refused()) return Text::message("errors-net-refused");
     const std::string words = ascii_lower(failure.text());
     auto has = [&words](std::string_view w) { return words.find(w) != std::string::npos; };
     if (has("connection refused")) return Text::message("errors-net-refused");
     if (has("dns error") || has("failed to lookup") || has("name or service not known") || has("nodename nor servname"))
         return Text::message("errors-net-dns");
-    const std::string innermost = failure.causes.empty() ? std::string() : failure.causes.back();
     if (has("certificate") || has("tls") || has("handshake"))
         return Text::message("errors-net-tls").arg("detail", innermost);
     if (failure.timed_out()) return Text::message("errors-net-timeout");
@@ -88,6 +92,13 @@ Text failure_reason(const TransportFailure& failure) {
 
 CliError transport_error(std::string_view base, Method method, bool charged, const TransportFailure& failure,
                          std::uint64_t timeout_seconds) {
+    // Out of sockets or memory is this machine's limit, not the network's.
+    if (auto limit = machine_limit_of_errno(failure.os_errno)) {
+        ChargedRequest state = ChargedRequest::none;
+        if (charged && !failure.while_connecting)
+            state = failure.head_received ? ChargedRequest::gone : ChargedRequest::may_have_gone;
+        return machine_limit_error(*limit, state);
+    }
     const bool timed_out = failure.timed_out() && !failure.while_connecting;
     Text message =
         timed_out
@@ -190,10 +201,29 @@ std::optional<Text> effort_hint(const ApiError& error) {
     }
 }
 
+/// The most characters of a service's message or hint that an error shows:
+/// far above any real one, so that an answer of megabytes is not printed whole.
+constexpr std::size_t kServiceTextMaxChars = 1000;
+
+/// A service's text, cut after its first characters with a note of its length
+/// when it is longer than any message is.
+std::string cut_service_text(std::string text) {
+    const std::string_view shown = platform::first_chars(text, kServiceTextMaxChars);
+    if (shown.size() == text.size()) return text;
+    return render_text_to_string(Text::message("errors-service-text-cut")
+                                     .arg("start", std::string(shown))
+                                     .arg("shown", kServiceTextMaxChars)
+                                     .arg("total", platform::count_chars(text)));
+}
+
 }  // namespace
 
 CliError error_from_api(ApiError error, std::optional<Text> message, std::optional<Text> hint) {
-    if (message) error.message = render_text_to_string(*message);
+    if (message)
+        error.message = render_text_to_string(*message);
+    else
+        error.message = cut_service_text(std::move(error.message));
+    if (error.hint && !hint) error.hint = cut_service_text(std::move(*error.hint));
     if (hint) {
         error.hint = render_text_to_string(*hint);
     } else if (auto effort = effort_hint(error)) {
@@ -292,12 +322,19 @@ std::string page_text(std::string_view body, std::string_view secret) {
     return joined;
 }
 
-/// Whether a body can be shown as text: UTF-8, in no encoding of its own
-/// (compressed bytes made safe would show as a line of replacement marks).
+/// Whether a body can be shown as text: in no encoding of its own
+/// (compressed bytes made safe would show as a line of replacement marks),
+/// and UTF-8 or text in another charset (a proxy's Latin-1 page), shown with
+/// U+FFFD for what is not UTF-8. Bytes that no text holds (NUL and the
+/// control codes other than white space and escape) mark data of another kind.
 bool is_text_body(std::string_view body, const std::optional<std::string>& encoding) {
     if (body.empty()) return true;
     if (encoding && !platform::ascii_iequals(platform::trim_white_space(*encoding), "identity")) return false;
-    return platform::is_valid_utf8(body);
+    if (platform::is_valid_utf8(body)) return true;
+    return std::none_of(body.begin(), body.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b < 0x20 && b != '\t' && b != '\n' && b != '\v' && b != '\f' && b != '\r' && b != 0x1b;
+    });
 }
 
 /// The message of an answer that is not the service's error document: what

@@ -12,6 +12,7 @@
 #include "src/api/request.hpp"
 #include "src/api/response.hpp"
 #include "src/api/stream.hpp"
+#include "src/base/machine_limit.hpp"
 #include "l10n/render.hpp"
 
 namespace tessarin::api {
@@ -143,16 +144,18 @@ asio::awaitable<std::expected<UntypedAnswer, CliError>> send(const ApiClient& cl
         log_debug(fmt::format("{} {}", method, url));
         BodyCollector answer(*client.clock);
         std::expected<void, TransportFailure> exchanged = std::unexpected(TransportFailure{});
-        if (request)
+        if (request) {
+            if (call.charged) note_charged_request(false);
             exchanged = co_await client.http->exchange(*request, answer);
-        else
+            if (call.charged && answer.has_head()) note_charged_request(true);
+        } else {
             exchanged = std::unexpected(std::move(request.error()));
+        }
 
         if (!answer.has_head()) {
             const TransportFailure& failure = exchanged.error();
             log_debug(fmt::format("{} {} failed: {}", method, url, failure.text()));
-            if (call.retry && failure.kind != TransportFailure::Kind::head_too_large && !failure.timed_out() &&
-                retries < kMaxRetries) {
+            if (call.retry && failure.worth_retrying() && retries < kMaxRetries) {
                 ++retries;
                 co_await client.sleeper->sleep(std::chrono::milliseconds(250) * retries);
                 continue;
@@ -209,8 +212,10 @@ asio::awaitable<std::expected<void, CliError>> stream(const ApiClient& client, S
     // Sent once: what streams is charged as it goes.
     request->repeatable = false;
 
+    if (call.charged) note_charged_request(false);
     auto started = co_await StreamedExchange::start(client.http, std::move(*request));
     if (!started) co_return std::unexpected(failure_error(client, call, prepared, started.error()));
+    if (call.charged) note_charged_request(true);
     StreamedExchange& exchange = *started;
     const ResponseHeaders headers = read_response_headers(exchange.head(), client.wall_clock());
     if (headers.status < 200 || headers.status > 299) {

@@ -98,6 +98,7 @@ struct TransportFailure {
         cancelled,        ///< stopped through the cancel flag or at shutdown
         stopped,          ///< stopped by the response sink
         head_too_large,   ///< the answer's headers passed the HTTP client's limits
+        proxy_refused,    ///< the proxy answered the tunnel's CONNECT with a refusal
     };
 
     Kind kind = Kind::transfer;
@@ -113,8 +114,15 @@ struct TransportFailure {
     /// True when the connection closed (or could not be used again) after
     /// the request went out and before any answer came: it may have been sent.
     bool closed_unanswered = false;
+    /// The proxy's status for a refused tunnel (`proxy_refused`), else 0.
+    std::uint16_t proxy_status = 0;
 
     bool timed_out() const noexcept { return kind == Kind::timeout; }
+    /// Whether the same request may fare otherwise a moment later: not after
+    /// a time-out, nor when an answer came that was too large, nor when a
+    /// proxy refused the tunnel for good (only its 502 to 504 may pass, as
+    /// the service's own may).
+    bool worth_retrying() const noexcept;
     bool connection_refused() const noexcept;
     /// The causes joined with ": ".
     std::string text() const;

@@ -144,10 +144,11 @@ PreparedImage prepare_image(std::string_view bytes, const PictureLimits& limits)
 
 std::expected<api::AskImage, CliError> read_image(const std::string& path) {
     const std::string shown = platform::to_valid_utf8(path, platform::Replacement::maximal_subpart);
-    auto bytes = platform::read_regular_file(path, MAX_PICTURE_BYTES);
-    if (!bytes && bytes.error().kind == platform::RegularFileError::Kind::too_large)
-        return std::unexpected(image_too_large(shown));
-    if (!bytes) return std::unexpected(CliError::unreadable(shown, bytes.error()));
+    // Whatever the path names is read, a pipe or `<(…)` as well as a file:
+    // one byte past the limit tells a larger one without reading the rest.
+    auto bytes = platform::read_file(path, MAX_PICTURE_BYTES + 1);
+    if (!bytes) return std::unexpected(CliError::io(IoAction::Read, shown, bytes.error()));
+    if (bytes->size() > MAX_PICTURE_BYTES) return std::unexpected(image_too_large(shown));
     if (!picture_kind(*bytes))
         return std::unexpected(CliError::usage(Text::message("errors-ask-image-kind").arg("path", shown))
                                    .with_hint(Text::message("errors-ask-image-kind-hint")));

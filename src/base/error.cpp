@@ -174,6 +174,15 @@ CliError input_too_large_error() {
     return CliError::usage(Text::message("errors-input-too-large").arg("megabytes", 16));
 }
 
+Text not_utf8_reason(bool utf16) {
+    return Text::message(l10n::StaticStr::from_static(utf16 ? "errors-utf16" : "errors-not-utf8"));
+}
+
+CliError with_not_utf8_hint(CliError error, bool utf16) {
+    if (!utf16) return error;
+    return std::move(error).with_hint(Text::message("errors-utf16-hint"));
+}
+
 CliError remove_file_error(std::string_view path, const std::error_code& error) {
     return CliError::io(IoAction::Remove, path, error);
 }

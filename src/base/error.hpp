@@ -114,6 +114,14 @@ CliError invalid_json_message(const protocol::JsonError& error);
 /// "errors-input-too-large" (16 MiB); exit code 2, `invalid_request`.
 CliError input_too_large_error();
 
+/// What is wrong with a text that is not UTF-8, as the `error` of a read
+/// failure: "errors-utf16" for one that begins as UTF-16
+/// (`platform::starts_as_utf16`), else "errors-not-utf8".
+Text not_utf8_reason(bool utf16);
+
+/// `error` with "errors-utf16-hint" for a text that is UTF-16, else as it is.
+CliError with_not_utf8_hint(CliError error, bool utf16);
+
 /// The failure of removing `path`.
 CliError remove_file_error(std::string_view path, const std::error_code& error);
 

@@ -26,8 +26,8 @@ using protocol::JsonValue;
 // What became of one entry: the answer as it came, or the error in its place.
 using EntryResult = std::variant<api::Decoded<protocol::QueryResponse>, CliError>;
 
-CliError file_read_error(std::string_view path, std::string_view description) {
-    return CliError::internal(Text::message("errors-io-read").arg("path", path).arg("error", description));
+CliError file_read_error(std::string_view path, Text description) {
+    return CliError::internal(Text::message("errors-io-read").arg("path", path).arg("error", std::move(description)));
 }
 
 // The local check, then the query. A text the service would refuse is
@@ -93,7 +93,10 @@ std::expected<std::string, CliError> read_input(const std::optional<std::string>
     // The size first: the cut after the limit may fall inside a character,
     // and such a file is too large, not malformed.
     if (bytes->size() > STDIN_LIMIT) return std::unexpected(input_too_large_error());
-    if (!platform::is_valid_utf8(*bytes)) return std::unexpected(file_read_error(*file, NOT_UTF8));
+    if (!platform::is_valid_utf8(*bytes)) {
+        const bool utf16 = platform::starts_as_utf16(*bytes);
+        return std::unexpected(with_not_utf8_hint(file_read_error(*file, not_utf8_reason(utf16)), utf16));
+    }
     return std::move(*bytes);
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/process.hpp"
+#include "protocol/error.hpp"
 #include "platform/utf8_text.hpp"
 #include "src/config/commented.hpp"
 #include "src/config/dirs.hpp"
@@ -69,6 +70,21 @@ std::expected<std::filesystem::path, CliError> config_path() {
     auto dir = config::config_dir();
     if (!dir) return std::unexpected(std::move(dir.error()));
     return *dir / "config.toml";
+}
+
+/// The error of a command that opens config.toml itself: when it is the
+/// fault the run's start has shown as a warning at a person's terminal, the
+/// error names what it stops and keeps the fault's hint, instead of telling
+/// the fault a second time. Quiet, or to a program reading the JSON
+/// document, it tells the fault.
+Result told_once(const Settings& settings, Result result) {
+    if (result || !settings.config_error || settings.global.quiet || settings.style.json) return result;
+    CliError& error = result.error();
+    if (error.message() != render_text_to_string(*settings.config_error)) return result;
+    auto file = config_path();
+    error.body->message = render_text_to_string(
+        Text::message("errors-config-unchangeable").arg("path", file ? file->string() : std::string("config.toml")));
+    return result;
 }
 
 Result get(const Settings& settings, std::string_view name) {
@@ -247,12 +263,12 @@ Result run(const Settings& settings, const cli::ConfigCommand& command) {
         [&](const auto& sub) -> Result {
             using T = std::decay_t<decltype(sub)>;
             if constexpr (std::is_same_v<T, C::Get>) return get(settings, sub.key);
-            if constexpr (std::is_same_v<T, C::Set>) return set(settings, sub.key, sub.value);
-            if constexpr (std::is_same_v<T, C::Unset>) return unset(settings, sub.key);
+            if constexpr (std::is_same_v<T, C::Set>) return told_once(settings, set(settings, sub.key, sub.value));
+            if constexpr (std::is_same_v<T, C::Unset>) return told_once(settings, unset(settings, sub.key));
             if constexpr (std::is_same_v<T, C::List>) return list(settings);
             if constexpr (std::is_same_v<T, C::Path>) return path(settings);
-            if constexpr (std::is_same_v<T, C::Init>) return init(settings);
-            if constexpr (std::is_same_v<T, C::Edit>) return edit(settings);
+            if constexpr (std::is_same_v<T, C::Init>) return told_once(settings, init(settings));
+            if constexpr (std::is_same_v<T, C::Edit>) return told_once(settings, edit(settings));
         },
         command.value);
 }

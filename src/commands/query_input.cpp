@@ -71,10 +71,13 @@ bool is_constant(std::string_view word) {
 }  // namespace
 
 CliError stdin_error(const std::error_code& failure) {
-    if (failure == std::errc::illegal_byte_sequence) {
-        return CliError::usage(Text::message("errors-stdin").arg("error", NOT_UTF8));
-    }
+    if (failure == std::errc::illegal_byte_sequence) return stdin_not_utf8_error(false);
     return CliError::internal(Text::message("errors-stdin").arg("error", failure.message()));
+}
+
+CliError stdin_not_utf8_error(bool utf16) {
+    return with_not_utf8_hint(CliError::usage(Text::message("errors-stdin").arg("error", not_utf8_reason(utf16))),
+                              utf16);
 }
 
 void TextMeasure::feed(std::string_view piece) {
@@ -153,7 +156,9 @@ std::expected<void, std::error_code> InputReader::skip_byte_order_mark() {
         if (!more) return std::unexpected(more.error());
         if (!*more) break;
     }
-    if (std::string_view(buffer_).substr(start_).starts_with(BYTE_ORDER_MARK)) start_ += mark;
+    const std::string_view held = std::string_view(buffer_).substr(start_);
+    utf16_ = platform::starts_as_utf16(held);
+    if (held.starts_with(BYTE_ORDER_MARK)) start_ += mark;
     return {};
 }
 
@@ -179,9 +184,7 @@ std::expected<std::string, CliError> InputReader::read_all() {
     // The size first: a cut after the limit may fall inside a character, and
     // such an input is too large, not malformed.
     if (text.size() > STDIN_LIMIT) return std::unexpected(input_too_large_error());
-    if (!platform::is_valid_utf8(text)) {
-        return std::unexpected(stdin_error(std::make_error_code(std::errc::illegal_byte_sequence)));
-    }
+    if (!platform::is_valid_utf8(text)) return std::unexpected(not_utf8());
     return text;
 }
 
@@ -217,9 +220,7 @@ std::expected<QueryInput, CliError> InputReader::read_query(std::size_t keep) {
     // The size first: a cut after the limit may fall inside a character, and
     // such an input is too large, not malformed.
     if (measure.size() > STDIN_LIMIT) return std::unexpected(input_too_large_error());
-    if (!measure.valid_utf8()) {
-        return std::unexpected(stdin_error(std::make_error_code(std::errc::illegal_byte_sequence)));
-    }
+    if (!measure.valid_utf8()) return std::unexpected(not_utf8());
     out.statements = measure.statements();
     out.trimmed_size = measure.trimmed_size();
     return out;
@@ -227,6 +228,7 @@ std::expected<QueryInput, CliError> InputReader::read_query(std::size_t keep) {
 
 std::expected<std::optional<std::string>, CliError> InputReader::read_line() {
     std::lock_guard lock(mutex_);
+    const bool at_start = !started_;
     started_ = true;
     while (true) {
         const std::string_view held = std::string_view(buffer_).substr(start_);
@@ -247,9 +249,8 @@ std::expected<std::optional<std::string>, CliError> InputReader::read_line() {
                 buffer_.clear();
                 start_ = 0;
             }
-            if (!platform::is_valid_utf8(line)) {
-                return std::unexpected(stdin_error(std::make_error_code(std::errc::illegal_byte_sequence)));
-            }
+            if (at_start) utf16_ = platform::starts_as_utf16(line);
+            if (!platform::is_valid_utf8(line)) return std::unexpected(not_utf8());
             return std::optional<std::string>(std::move(line));
         }
         auto more = fill(STDIN_LINE_LIMIT);

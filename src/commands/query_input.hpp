@@ -27,13 +27,13 @@ inline constexpr std::size_t STDIN_LINE_LIMIT = 65536;
 /// a text file. It is no white space; the readers of a whole input drop it.
 inline constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 
-/// The description of input that is not UTF-8, in the place of the system's
-/// description of a read failure.
-inline constexpr std::string_view NOT_UTF8 = "stream did not contain valid UTF-8";
-
 /// "errors-stdin" with the failure's description: exit 2 for input that is not
 /// UTF-8 (`std::errc::illegal_byte_sequence`), exit 1 for any other failure.
 CliError stdin_error(const std::error_code& failure);
+
+/// "errors-stdin" for input that is not UTF-8, exit 2, saying so when it is
+/// UTF-16 (`not_utf8_reason`).
+CliError stdin_not_utf8_error(bool utf16);
 
 /// Measures a text handed over in pieces as it would be measured whole: its
 /// size, whether it is UTF-8 (`is_valid_utf8`), its lines that are not blank,
@@ -102,12 +102,15 @@ private:
     std::expected<bool, std::error_code> fill(std::size_t want);
     /// At the start of the stream, steps over a byte-order mark.
     std::expected<void, std::error_code> skip_byte_order_mark();
+    /// `stdin_not_utf8_error` for this input.
+    CliError not_utf8() const { return stdin_not_utf8_error(utf16_); }
 
     int fd_;
     std::string buffer_;
     std::size_t start_ = 0;
     bool ended_ = false;
     bool started_ = false;  ///< some of the input has been handed out
+    bool utf16_ = false;    ///< the input began with UTF-16's byte-order mark
     std::recursive_mutex mutex_;
 };
 

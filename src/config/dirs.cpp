@@ -32,7 +32,8 @@ std::expected<OwnFolder, CliError> config_folder(const platform::Environment& en
         home = *system_home;
     } else {
         return std::unexpected(
-            CliError::internal(Text::message("errors-config-dir").arg("error", "could not locate home directory")));
+            CliError::internal(Text::message("errors-config-dir").arg("error", Text::message("errors-no-home")))
+                .with_hint(Text::message("errors-config-dir-hint")));
     }
     platform::KnownFolder roaming;
     if (auto app_data = absolute_variable(env, "APPDATA")) {

@@ -47,6 +47,13 @@ std::expected<std::optional<std::string>, CliError> read_toml_text(const std::fi
             CliError::unreadable(path.string(), text.error()).with_hint(unreadable_hint(path.string())));
     }
     if (!platform::is_valid_utf8(*text)) {
+        // A file saved as UTF-16 is said to be so, and how to mend it.
+        if (platform::starts_as_utf16(*text)) {
+            return std::unexpected(with_not_utf8_hint(
+                CliError::internal(
+                    Text::message("errors-io-read").arg("path", path.string()).arg("error", not_utf8_reason(true))),
+                true));
+        }
         return std::unexpected(
             toml_unreadable_error(path.string(), std::make_error_code(std::errc::illegal_byte_sequence)));
     }

@@ -3,6 +3,8 @@
 
 #include <sys/stat.h>
 
+#include <nlohmann/json.hpp>
+
 #include "tests/e2e/e2e_util.hpp"
 
 using tessarin_e2e::Sandbox;
@@ -135,4 +137,50 @@ TEST(ConfigCommand, AWriteRemovesTheTemporariesOfWritesKilledAMinuteAgo) {
     EXPECT_FALSE(std::filesystem::exists(stale));
     EXPECT_TRUE(std::filesystem::exists(recent));
     EXPECT_EQ(slurp(box.config / "config.toml"), "[ui]\nwidth = 120\n");
+}
+
+// A config.toml that cannot be used is told once: the start's warning says
+// what is wrong, the error what it stops; a program reading the JSON document
+// gets the fault itself, which it never sees as a warning.
+TEST(ConfigCommand, AFileThatCannotBeUsedIsToldOnce) {
+    struct Case {
+        const char* name;
+        bool folder;
+    };
+    for (const Case& c : {Case{"not TOML", false}, Case{"a folder", true}}) {
+        SCOPED_TRACE(c.name);
+        Sandbox box;
+        std::filesystem::create_directories(box.config);
+        const auto file = box.config / "config.toml";
+        if (c.folder)
+            std::filesystem::create_directory(file);
+        else
+            std::ofstream(file) << "output = [\n";
+        const auto count = [](const std::string& text, const std::string& part) {
+            std::size_t n = 0;
+            for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+            return n;
+        };
+        const std::string to_change =
+            "error: the settings in " + file.string() + " cannot be changed (see the warning above)\n";
+        const std::string to_use =
+            "error: the settings in " + file.string() + " cannot be used (see the warning above)\n";
+        for (const char* args :
+             {"config set output json", "config unset output", "config init", "--api-url http://127.0.0.1:9 whoami"}) {
+            SCOPED_TRACE(args);
+            const auto r = box.run(args);
+            EXPECT_NE(r.code, 0);
+            ASSERT_TRUE(r.err.starts_with("warning: ")) << r.err;
+            const std::string fault = r.err.substr(9, r.err.find('\n') - 9);
+            EXPECT_NE(fault.find(file.string()), std::string::npos) << fault;
+            EXPECT_EQ(count(r.err, fault), 1u) << r.err;
+            const std::string& error = std::string(args).starts_with("config") ? to_change : to_use;
+            EXPECT_NE(r.err.find(error), std::string::npos) << r.err;
+
+            const auto json = box.run(std::string("--json ") + args);
+            const auto document = nlohmann::json::parse(json.out, nullptr, false);
+            ASSERT_TRUE(document.is_object()) << json.out;
+            EXPECT_EQ(document["error"]["message"], fault) << json.out;
+        }
+    }
 }

@@ -1,5 +1,6 @@
 // Input as editors and shells hand it over, end to end: a byte-order mark at
-// the start of stdin or of a batch file, and a stdin that holds "-".
+// the start of stdin or of a batch file, a stdin that holds "-", and text
+// saved as UTF-16.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -102,6 +103,51 @@ TEST_F(EditorInput, AStdinHoldingADashIsTheQueryDashReadOnce) {
         const std::vector<json> sent{{{"query", "-"}}};
         EXPECT_EQ(bodies("/v1/query"), sent) << args;
     }
+}
+
+// What an older Windows shell writes with `>`: UTF-16 with its mark. Said
+// to be UTF-16, with how to mend it, wherever text is read; nothing is sent.
+TEST_F(EditorInput, AUtf16TextIsSaidToBeUtf16) {
+    const std::string little(
+        "\xFF\xFEx\0^\0"
+        "2\0\n\0",
+        10);
+    const std::string big(
+        "\xFE\xFF\0x\0^\0"
+        "2\0\n",
+        10);
+    const std::string hint = "hint: save it as UTF-8 and run the command again\n";
+    const std::string queries = file(little, "queries.txt");
+    struct Case {
+        std::string name;
+        std::string args;
+        std::optional<std::string> stdin_text;
+        std::string err;
+        int code;
+    };
+    const std::vector<Case> cases{
+        {"query -", "query -", little, "error: cannot read stdin: it is UTF-16 text, not UTF-8\n" + hint, 2},
+        {"bare -, big-endian", "-", big, "error: cannot read stdin: it is UTF-16 text, not UTF-8\n" + hint, 2},
+        {"check -", "check -", little, "error: cannot read stdin: it is UTF-16 text, not UTF-8\n" + hint, 2},
+        {"batch from stdin", "batch", little, "error: cannot read stdin: it is UTF-16 text, not UTF-8\n" + hint, 2},
+        {"batch file", "batch " + queries, std::nullopt,
+         "error: cannot read " + queries.substr(1, queries.size() - 2) + ": it is UTF-16 text, not UTF-8\n" + hint, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result r = run(c.args, c.stdin_text.value_or(""));
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_EQ(r.err, c.err);
+    }
+    EXPECT_TRUE(service.requests().empty());
+
+    // config.toml too: its one warning says so, and the run goes on.
+    std::filesystem::create_directories(box.config);
+    std::ofstream(box.config / "config.toml", std::ios::binary) << std::string("\xFF\xFEo\0=\0", 6);
+    const Result r = run("config get output", "");
+    EXPECT_EQ(r.err,
+              "warning: cannot read " + (box.config / "config.toml").string() + ": it is UTF-16 text, not UTF-8\n");
+    EXPECT_EQ(r.out, "auto\n");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // A credential over plain http stays on this machine: the built binary with
-// every proxy variable naming a listener that records what reaches it.
+// every proxy variable naming a listener that records what reaches it; and a
+// proxy that refuses the tunnel is told as what it is.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -38,6 +39,37 @@ TEST(PlainHttpProxy, ARequestToALoopbackHttpBaseGoesStraightToTheServiceWhatever
         EXPECT_EQ(service.requests().back().header("authorization"), std::string("Bearer ") + test_support::kTestKey);
     }
     EXPECT_EQ(proxy.connections(), 0) << proxy.received();
+}
+
+// The proxy answered the CONNECT itself: nothing reached the service, so
+// no "may have been charged", and a refusal that will not change is not
+// asked again (a gateway's trouble may pass, as the service's own may).
+TEST(RefusingProxy, ARefusedTunnelIsTheProxysAnswerAndNoSentRequest) {
+    Sandbox box;
+    struct Case {
+        const char* status_line;
+        int whoami_tries;
+    };
+    for (const Case& c :
+         {Case{"407 Proxy Authentication Required", 1}, Case{"403 Forbidden", 1}, Case{"502 Bad Gateway", 3}}) {
+        SCOPED_TRACE(c.status_line);
+        test_support::RecordingListener proxy(std::string("HTTP/1.1 ") + c.status_line +
+                                              "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        const std::string env = std::string("TESSARIN_API_KEY=") + test_support::kTestKey +
+                                " HTTPS_PROXY=" + proxy.url() + " https_proxy=" + proxy.url();
+        const std::string told = "error: cannot reach https://127.0.0.1:9: CONNECT tunnel failed, response " +
+                                 std::string(c.status_line).substr(0, 3) +
+                                 "\nhint: check your network, or --api-url / TESSARIN_API_URL\n";
+        Result r = tessarin_e2e::run_with_service(box, "https://127.0.0.1:9", "whoami", env);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err, told);
+        EXPECT_EQ(proxy.connections(), c.whoami_tries);
+        r = tessarin_e2e::run_with_service(box, "https://127.0.0.1:9", "'integrate(x, x)'", env);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err, told);
+        EXPECT_EQ(proxy.connections(), c.whoami_tries + 1);
+        EXPECT_TRUE(proxy.received().starts_with("CONNECT 127.0.0.1:9 ")) << proxy.received();
+    }
 }
 
 }  // namespace

@@ -119,31 +119,69 @@ TEST_F(ClientTest, BaseUrlsAreCheckedAndNormalised) {
 }
 
 TEST_F(ClientTest, AnUnreadableConfigFileFailsWhateverTheOrigin) {
-    Settings settings = settings_with("https://api.example.test");
-    settings.config_error = Text::plain("config.toml is broken at line 3");
-    // The fault was a warning at the start: the error does not say it again.
-    auto made = auth::api_client(settings);
-    ASSERT_FALSE(made.has_value());
-    EXPECT_EQ(made.error().message(),
-              "the settings in " + (dir / "config.toml").string() + " cannot be used (see the warning above)");
-    // Quiet, there was no warning: the error tells the fault.
-    settings.global.quiet = true;
-    made = auth::api_client(settings);
-    ASSERT_FALSE(made.has_value());
-    EXPECT_EQ(made.error().message(), "config.toml is broken at line 3");
-    EXPECT_EQ(made.error().hint(),
-              "fix " + (dir / "config.toml").string() + " or delete it; refusing to guess the API URL");
-    EXPECT_EQ(made.error().exit_code, 2);
-    EXPECT_EQ(made.error().code(), ErrorCode::invalid_request);
-    auto with_token = auth::api_client_with_token(settings, Secret("tsk_pasted_token"), std::nullopt);
-    ASSERT_FALSE(with_token.has_value());
-    EXPECT_EQ(with_token.error().message(), "config.toml is broken at line 3");
+    const std::string file = (dir / "config.toml").string();
+    const std::string fault = "config.toml is broken at line 3";
+    struct Case {
+        const char* name;
+        bool quiet;
+        bool json;
+        std::string message;
+    };
+    const Case cases[] = {
+        // The fault was a warning at the start: the error does not say it again.
+        {"at a terminal", false, false, "the settings in " + file + " cannot be used (see the warning above)"},
+        // Quiet, there was no warning; a program reading the JSON document sees none.
+        {"quiet", true, false, fault},
+        {"json", false, true, fault},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (SettingOrigin origin : {SettingOrigin::flag, SettingOrigin::env, SettingOrigin::default_value}) {
+            Settings settings = settings_with("https://api.example.test", origin);
+            settings.config_error = Text::plain(fault);
+            settings.global.quiet = c.quiet;
+            settings.style.json = c.json;
+            auto made = auth::api_client(settings);
+            ASSERT_FALSE(made.has_value());
+            EXPECT_EQ(made.error().message(), c.message);
+            EXPECT_EQ(made.error().hint(), "fix " + file + " or delete it; refusing to guess the API URL");
+            EXPECT_EQ(made.error().exit_code, 2);
+            EXPECT_EQ(made.error().code(), ErrorCode::invalid_request);
+            auto with_token = auth::api_client_with_token(settings, Secret("tsk_pasted_token"), std::nullopt);
+            ASSERT_FALSE(with_token.has_value());
+            EXPECT_EQ(with_token.error().message(), c.message);
+        }
+    }
+}
 
-    // Without a configuration directory the hint names the file alone.
+// With no folder for the settings there is no stored file to be read: an
+// address given by flag or variable is used without one, the built-in one is
+// refused with the folder's own fault.
+TEST_F(ClientTest, WithoutAConfigFolderAGivenAddressIsUsed) {
     env.unset("TESSARIN_CONFIG_DIR");
-    auto nowhere = api::base_url(settings);
-    ASSERT_FALSE(nowhere.has_value());
-    EXPECT_EQ(nowhere.error().hint(), "fix config.toml or delete it; refusing to guess the API URL");
+    env.unset("HOME");
+    env.home.reset();
+    env.set("TESSARIN_API_KEY", "tsk_from_the_environment");
+    struct Case {
+        SettingOrigin origin;
+        bool used;
+    };
+    for (const Case& c :
+         {Case{SettingOrigin::flag, true}, Case{SettingOrigin::env, true}, Case{SettingOrigin::default_value, false}}) {
+        SCOPED_TRACE(static_cast<int>(c.origin));
+        Settings settings = settings_with("https://api.example.test/", c.origin);
+        settings.config_error = Text::plain("cannot locate the config directory: could not locate home directory");
+        auto made = auth::api_client(settings);
+        if (c.used) {
+            ASSERT_TRUE(made.has_value()) << made.error().message();
+            EXPECT_EQ(made->base_url, "https://api.example.test");
+            continue;
+        }
+        ASSERT_FALSE(made.has_value());
+        EXPECT_EQ(made.error().message(), "cannot locate the config directory: could not locate home directory");
+        EXPECT_THAT(made.error().hint().value_or(""), HasSubstr("TESSARIN_CONFIG_DIR"));
+        EXPECT_EQ(made.error().exit_code, 1);
+    }
 }
 
 TEST_F(ClientTest, TheHttpClientChecksItsBaseUrlAgain) {

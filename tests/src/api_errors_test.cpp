@@ -37,10 +37,14 @@ struct TestTransport final : Transport {
     std::shared_ptr<Transport> inner;
     std::chrono::milliseconds cap{10'000};
     std::optional<TransportFailure> inject;
+    int injected = 0;
 
     asio::awaitable<std::expected<void, TransportFailure>> exchange(const HttpRequest& request,
                                                                     ResponseSink& sink) override {
-        if (inject) co_return std::unexpected(*inject);
+        if (inject) {
+            ++injected;
+            co_return std::unexpected(*inject);
+        }
         HttpRequest copy = request;
         copy.timeout = std::min(request.timeout.value_or(cap), cap);
         co_return co_await inner->exchange(copy, sink);
@@ -138,10 +142,18 @@ TEST_F(ErrorAnswersTest, RecordedExchangesGiveExactErrors) {
         Answer answer;
         Expected want;
     };
+    // Far longer than any message: shown in part, with its length. Its last
+    // characters tell a cut at characters from one at bytes.
+    const std::string huge = std::string(999, 'x') + "\u00e9\u00e9" + std::string(2'000'000, 'y');
+    const std::string huge_shown = std::string(999, 'x') + "\u00e9\u2026 (the first 1000 of 2001001 characters)";
     const std::vector<Case> cases = {
         {"400 service error",
          Answer::error(400, "invalid_request", "bad query"),
          {"bad query", std::nullopt, 2, ErrorCode::invalid_request, true}},
+        {"a service message and hint of megabytes",
+         Answer::json(400,
+                      R"({"error":{"code":"invalid_request","message":")" + huge + R"(","hint":")" + huge + R"("}})"),
+         {huge_shown, huge_shown, 2, ErrorCode::invalid_request, true}},
         {"401 rejected key from the environment",
          Answer::error(401, "unauthenticated", "invalid key"),
          {"invalid key", rejected_env, 3, ErrorCode::unauthenticated, true}},
@@ -242,10 +254,15 @@ TEST_F(ErrorAnswersTest, RecordedExchangesGiveExactErrors) {
          with_header(page(500, "application/json", "x"), "Content-Encoding", "br"),
          {"HTTP 500 Internal Server Error: a body of 1 byte in the content encoding `br`, not text", std::nullopt, 1,
           ErrorCode::internal, true}},
-        {"a body that is not UTF-8, in no encoding",
-         page(500, "text/plain", std::string("\xff\xfe\xfd", 3)),
+        {"a body that is not text at all, in no encoding",
+         page(500, "application/octet-stream", std::string("\xff\x00\xfd", 3)),
          {"HTTP 500 Internal Server Error: a body of 3 bytes that is not text" + proxy, std::nullopt, 1,
           ErrorCode::internal, true}},
+        {"a page in another charset is shown, its bytes that are not UTF-8 replaced",
+         page(403, "text/html; charset=iso-8859-1",
+              "<html><head><title>Zugriff f\xfcr Benutzer verweigert</title></head><body>\xa9 Proxy</body></html>"),
+         {"HTTP 403 Forbidden: Zugriff f\xef\xbf\xbdr Benutzer verweigert" + proxy, std::nullopt, 3,
+          ErrorCode::forbidden, true}},
         {"an identity encoding is text",
          with_header(page(500, "text/plain", "oops"), "content-encoding", "identity"),
          {"HTTP 500 Internal Server Error: oops" + proxy, std::nullopt, 1, ErrorCode::internal, true}},
@@ -464,6 +481,67 @@ TEST_F(ErrorAnswersTest, TransportFailuresSayWhatHappenedAndWhetherItWasSent) {
            "the request was sent; the query may still be running or charged: check `tessarin usage` before "
            "repeating it",
            1, ErrorCode::internal, false});
+}
+
+// A proxy's refusal of the tunnel: nothing reached the service, whatever the
+// method, and only a gateway's trouble is worth another try.
+TEST_F(ErrorAnswersTest, ARefusedTunnelNamesTheProxysAnswerAndIsNotRepeated) {
+    struct Case {
+        std::uint16_t status;
+        int tries;
+    };
+    for (const Case& c : {Case{407, 1}, Case{403, 1}, Case{502, 3}}) {
+        SCOPED_TRACE(c.status);
+        TransportFailure refused;
+        refused.kind = TransportFailure::Kind::proxy_refused;
+        refused.proxy_status = c.status;
+        refused.while_connecting = true;
+        refused.causes = {"proxy refused the tunnel", "Failure when receiving data from the peer",
+                          "CONNECT tunnel failed, response " + std::to_string(c.status)};
+        transport->inject = refused;
+        const Expected want{
+            "cannot reach https://api.example.test: CONNECT tunnel failed, response " + std::to_string(c.status),
+            "check your network, or --api-url / TESSARIN_API_URL", 1, ErrorCode::internal, false};
+        transport->injected = 0;
+        check(fail(client("https://api.example.test"), Method::get, "/v1/me", true), want);
+        EXPECT_EQ(transport->injected, c.tries);
+        check(fail(client("https://api.example.test"), Method::post, "/v1/query", false, true), want);
+    }
+}
+
+// Out of sockets or memory is this machine's limit, not the network's; a
+// charged request that had gone out is said to be so.
+TEST_F(ErrorAnswersTest, ALimitOfTheMachineIsNamedNotTheNetwork) {
+    const std::string files =
+        "too many open files: the system, or a limit set on this process (ulimit -n), allows no more";
+    const std::string limit_hint = "close other programs or raise the limit, then run the command again";
+    struct Case {
+        const char* name;
+        int os_errno;
+        bool while_connecting;
+        bool charged;
+        std::string message;
+        std::string hint;
+    };
+    const Case cases[] = {
+        {"no socket for a query", EMFILE, true, true, files, limit_hint},
+        {"none in the system either", ENFILE, true, false, files, limit_hint},
+        {"out of memory after the query went out", ENOMEM, false, true,
+         "out of memory: the system, or a limit set on this process (ulimit -v), gave no more",
+         "the request may have been sent; the query may still be running or charged: check `tessarin usage` "
+         "before repeating it"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TransportFailure failure;
+        failure.kind = c.while_connecting ? TransportFailure::Kind::connect : TransportFailure::Kind::transfer;
+        failure.os_errno = c.os_errno;
+        failure.while_connecting = c.while_connecting;
+        failure.causes = {"error trying to connect", "Couldn't connect to server"};
+        transport->inject = failure;
+        check(fail(client("https://api.example.test"), Method::post, "/v1/query", false, c.charged),
+              {c.message, c.hint, 1, ErrorCode::internal, false});
+    }
 }
 
 TEST(PlainHttpGuard, RefusesWhatItCannotReadAndRemoteHosts) {

@@ -471,6 +471,47 @@ TEST(TransportProxy, PlainHttpGoesDirectAndHttpsThroughTheProxy) {
         << proxy.received();
 }
 
+// A proxy that refuses the tunnel has answered the CONNECT itself: nothing
+// reached the service, and only a gateway's trouble may pass by itself.
+TEST(TransportProxy, ARefusedTunnelIsTheProxysAnswerBeforeAnythingWasSent) {
+    struct Case {
+        const char* status_line;
+        std::uint16_t status;
+        bool retry;
+    };
+    const Case cases[] = {
+        {"407 Proxy Authentication Required", 407, false},
+        {"403 Forbidden", 403, false},
+        {"502 Bad Gateway", 502, true},
+    };
+    Runtime runtime{1};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status_line);
+        test_support::RecordingListener proxy(std::string("HTTP/1.1 ") + c.status_line +
+                                              "\r\nProxy-Authenticate: Basic realm=\"office\"\r\n"
+                                              "Content-Length: 0\r\nConnection: close\r\n\r\n");
+        const ProxyVariables variables(proxy.url());
+        HttpRequest request;
+        request.method = Method::post;
+        request.url = "https://127.0.0.1:9/v1/query";
+        request.body = R"({"query":"x"})";
+        request.repeatable = false;
+        request.timeout = std::chrono::seconds(5);
+        auto transport = make_curl_transport(runtime.blocking_executor(), {}).value();
+        Collector sink;
+        auto result = runtime.block_on(transport->exchange(request, sink));
+        ASSERT_FALSE(result.has_value());
+        const TransportFailure& failure = result.error();
+        EXPECT_EQ(failure.kind, TransportFailure::Kind::proxy_refused) << failure.text();
+        EXPECT_EQ(failure.proxy_status, c.status);
+        EXPECT_TRUE(failure.while_connecting);
+        EXPECT_FALSE(failure.closed_unanswered);
+        EXPECT_EQ(failure.worth_retrying(), c.retry);
+        EXPECT_EQ(failure.causes.back(), "CONNECT tunnel failed, response " + std::to_string(c.status));
+        EXPECT_TRUE(proxy.received().starts_with("CONNECT 127.0.0.1:9 ")) << proxy.received();
+    }
+}
+
 TEST(TransportLimits, TimeOutsSaturate) {
     using std::chrono::milliseconds;
     EXPECT_EQ(saturating_millis(milliseconds(1500)), 1500);

@@ -4,18 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -431,37 +431,46 @@ TEST_F(AskImageFiles, ReadingRefusesWhatIsNoPictureWithThePathAsGiven) {
         << missing.error().message();
 }
 
-TEST_F(AskImageFiles, RefusesWhatIsNotARegularFileWithoutWaitingOnIt) {
+// A picture on a pipe, a FIFO or `<(…)` is read as a file is, up to the
+// limit: an endless device ends there; a folder cannot be read.
+TEST_F(AskImageFiles, ReadsAPictureOnAPipeAndStopsAnEndlessOneAtTheLimit) {
     const fs::path fifo = dir_ / "pipe.png", folder = dir_ / "folder.png";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     fs::create_directory(folder);
-    // Opening a FIFO that no one writes to would wait for good: should the
-    // reading wait, a writer comes late and writes nothing, so that the fault
-    // fails the test instead of hanging it.
-    std::mutex mutex;
-    std::condition_variable finished;
-    bool done = false;
-    std::thread rescue([&] {
-        std::unique_lock lock(mutex);
-        if (finished.wait_for(lock, std::chrono::seconds(30), [&] { return done; })) return;
-        const int fd = ::open(fifo.c_str(), O_WRONLY);
-        if (fd >= 0) ::close(fd);
+    // The writer waits for a reader only so long, and a reader that leaves
+    // early costs it EPIPE, not the process: should the reading refuse the
+    // FIFO, the test fails instead of hanging.
+    std::thread writer([&] {
+        sigset_t pipe_signal;
+        sigemptyset(&pipe_signal);
+        sigaddset(&pipe_signal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        int fd = -1;
+        while ((fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK)) < 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (fd < 0) return;
+        ::fcntl(fd, F_SETFL, 0);
+        const std::string png = img_ihdr_only(16385, 12288);
+        (void)!::write(fd, png.data(), png.size());
+        ::close(fd);
     });
-    // /dev/zero would otherwise be read up to the cap, twice its size held.
-    for (const fs::path& path : {fifo, fs::path("/dev/zero"), folder}) {
-        const auto error = read_image(path.string());
-        EXPECT_FALSE(error.has_value()) << path;
-        if (error) continue;
-        EXPECT_EQ(error.error().message(),
-                  "cannot read " + path.string() + ": " + (path == folder ? "Is a directory" : "not a regular file"));
-        EXPECT_EQ(error.error().exit_code, 1);
+    const struct {
+        fs::path path;
+        std::string message;
+        std::uint8_t exit;
+    } cases[] = {
+        {fifo, fifo.string() + " is too large to read", exit_code::usage},
+        {"/dev/zero", "/dev/zero is too large to read", exit_code::usage},
+        {folder, "cannot read " + folder.string() + ": Is a directory", exit_code::failure},
+    };
+    for (const auto& c : cases) {
+        const auto error = read_image(c.path.string());
+        ASSERT_FALSE(error.has_value()) << c.path;
+        EXPECT_TRUE(error.error().message().starts_with(c.message)) << error.error().message();
+        EXPECT_EQ(error.error().exit_code, c.exit) << c.path;
     }
-    {
-        std::lock_guard lock(mutex);
-        done = true;
-    }
-    finished.notify_all();
-    rescue.join();
+    writer.join();
 }
 
 TEST_F(AskImageFiles, AJpegCutShortIsUnreadableRatherThanGrey) {

@@ -1,13 +1,18 @@
 // The program's error value: exit codes, the code-before-message rule, the
-// constructors and configuration-file messages.
+// constructors, the limits of the machine and configuration-file messages.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <new>
+#include <optional>
+#include <system_error>
 
 #include <unistd.h>
 
+#include "src/base/crash.hpp"
 #include "src/base/error.hpp"
+#include "src/base/machine_limit.hpp"
 #include "protocol/error.hpp"
 #include "protocol/json_error.hpp"
 #include "src/config/toml_file.hpp"
@@ -113,6 +118,65 @@ TEST(CliErrorValue, EmptyMessageFallsBackToTheCode) {
     const auto error = CliError::from_api({ErrorCode::overloaded, "", std::nullopt, std::nullopt});
     EXPECT_EQ(error.shown_message(), "overloaded");
     EXPECT_FALSE(error.quiet);
+}
+
+// A limit of the machine is an ordinary error naming the resource, never a
+// crash report; the hint says what became of a charged request.
+TEST(MachineLimits, ExceptionsOfALimitAreToldByTheResource) {
+    struct Case {
+        const char* name;
+        std::exception_ptr thrown;
+        std::optional<MachineLimit> want;
+    };
+    const Case cases[] = {
+        {"bad_alloc", std::make_exception_ptr(std::bad_alloc()), MachineLimit::memory},
+        {"EMFILE", std::make_exception_ptr(std::system_error(EMFILE, std::generic_category())),
+         MachineLimit::open_files},
+        {"ENFILE of the system", std::make_exception_ptr(std::system_error(ENFILE, std::system_category())),
+         MachineLimit::open_files},
+        {"ENOMEM", std::make_exception_ptr(std::system_error(ENOMEM, std::system_category())), MachineLimit::memory},
+        {"another system error", std::make_exception_ptr(std::system_error(ECONNRESET, std::system_category())),
+         std::nullopt},
+        {"a broken invariant", std::make_exception_ptr(crash::InternalError("x")), std::nullopt},
+        {"no exception", nullptr, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(machine_limit_of(c.thrown), c.want) << c.name;
+}
+
+TEST(MachineLimits, TheErrorNamesTheResourceAndWhatBecameOfAChargedRequest) {
+    const std::string memory = "out of memory: the system, or a limit set on this process (ulimit -v), gave no more";
+    const std::string files =
+        "too many open files: the system, or a limit set on this process (ulimit -n), allows no more";
+    const std::string limit_hint = "close other programs or raise the limit, then run the command again";
+    const std::string charge = "the query may still be running or charged: check `tessarin usage` before repeating it";
+    struct Case {
+        MachineLimit limit;
+        ChargedRequest charged;
+        std::string message;
+        std::string hint;
+    };
+    const Case cases[] = {
+        {MachineLimit::memory, ChargedRequest::none, memory, limit_hint},
+        {MachineLimit::open_files, ChargedRequest::none, files, limit_hint},
+        {MachineLimit::memory, ChargedRequest::gone, memory, "the request was sent; " + charge},
+        {MachineLimit::open_files, ChargedRequest::may_have_gone, files, "the request may have been sent; " + charge},
+    };
+    for (const auto& c : cases) {
+        const CliError error = machine_limit_error(c.limit, c.charged);
+        EXPECT_EQ(error.message(), c.message);
+        EXPECT_EQ(error.hint(), c.hint);
+        EXPECT_EQ(error.exit_code, 1);
+        EXPECT_EQ(error.code(), ErrorCode::internal);
+    }
+}
+
+TEST(MachineLimits, TheRunKeepsTheFurthestStateOfItsChargedRequests) {
+    note_charged_request(false);
+    EXPECT_NE(charged_request(), ChargedRequest::none);
+    note_charged_request(true);
+    EXPECT_EQ(charged_request(), ChargedRequest::gone);
+    note_charged_request(false);  // a later one on its way: the answered one was still charged
+    EXPECT_EQ(charged_request(), ChargedRequest::gone);
 }
 
 TEST(CliErrorValue, InvalidJsonNamesThePositionWhenThereIsOne) {

@@ -1,6 +1,7 @@
 #pragma once
 // A listener on 127.0.0.1 that keeps what every connection sends and answers
-// nothing: a stand-in proxy that shows whether a request went through it.
+// nothing, or the same reply to every head: a stand-in proxy that shows
+// whether a request went through it, or one that refuses every tunnel.
 
 #include <cstdint>
 #include <mutex>
@@ -19,7 +20,8 @@ namespace test_support {
 
 class RecordingListener {
 public:
-    RecordingListener() {
+    /// `reply`, when not empty, is written to each connection once its head has come.
+    explicit RecordingListener(std::string reply = {}) : reply_(std::move(reply)) {
         fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -68,6 +70,7 @@ private:
                 ++connections_;
             }
             read_head(peer);
+            if (!reply_.empty()) (void)!::write(peer, reply_.data(), reply_.size());
             ::close(peer);
         }
     }
@@ -88,6 +91,7 @@ private:
         received_ += got;
     }
 
+    std::string reply_;
     int fd_ = -1;
     int stop_[2] = {-1, -1};
     std::uint16_t port_ = 0;
