@@ -1,5 +1,6 @@
 #!/bin/sh
-# Time of the client on large answers of wordy steps (about 1.1 kB each),
+# Time of the client on large answers of wordy steps (about 1.1 kB each,
+# with fractions, text past ASCII and escapes as the service's answers),
 # printed as compact text and as JSON: medians over several runs (hyperfine),
 # the ratio of text to JSON on the 4.4 MB answer, and how the time grows with
 # the body (1x, 4x and 16x: 250, 1,000 and 4,000 steps). Growth is shown on
@@ -29,14 +30,17 @@ items = []
 for i in range(1, count + 1):
     items.append({"id": i, "parent": (i - 1) // 4 if i > 4 else None, "rule": "integrate.substitution",
                   "on": {"input": expr * 4, "tex": expr * 3}, "to": {"input": expr * 4},
-                  "bind": {"u": {"input": "sin(x)"}, "v": {"input": "cos(x)"}},
-                  "explanation": {"text": "Substitute u = sin(x) in " + expr * 3, "why": {"text": "it simplifies " + expr}}})
+                  "bind": {"u": {"input": "sin(x)", "tex": "\\sin x"}, "v": {"input": "cos(x)"}},
+                  "explanation": {"text": 'Substitute "u" = sin(x), u ≠ 0, in ' + expr * 3,
+                                  "why": {"text": "it simplifies " + expr}}})
 body = {"id": "q_bench", "status": "solved", "result": {"input": "x^2/2"},
         "effort": {"level": "standard", "cut": False},
-        "steps": {"verified": True, "items": items}, "steps_available": True, "usage": {"credits": 1}}
-text = json.dumps(body, separators=(",", ":"))
+        "steps": {"verified": True, "items": items}, "steps_available": True,
+        "usage": {"credits": 0.4, "balance": 987.25}}
+# As the service writes it: text past ASCII as it stands.
+text = json.dumps(body, ensure_ascii=False, separators=(",", ":"))
 json.dump({"method": "POST", "path": "/v1/query", "body": text}, open(path, "w"))
-print(len(text))
+print(len(text.encode()))
 EOF2
 }
 

@@ -20,6 +20,8 @@ namespace {
 
 using namespace tessarin;
 
+// Written as the service writes an answer: fractions, text past ASCII,
+// strings with escapes.
 std::string wordy_body(int count) {
     const std::string expr = "x^2 + 2*x*sin(x)*cos(x) - 3/(x+1) + exp(-x^2)*log(1+x) ";
     auto times = [&](int n) {
@@ -34,13 +36,13 @@ std::string wordy_body(int count) {
         if (i > 4) items += ",\"parent\":" + std::to_string((i - 1) / 4);
         items += ",\"rule\":\"integrate.substitution\",\"on\":{\"input\":\"" + times(4) + "\",\"tex\":\"" + times(3) +
                  "\"},\"to\":{\"input\":\"" + times(4) +
-                 "\"},\"bind\":{\"u\":{\"input\":\"sin(x)\"},\"v\":{\"input\":\"cos(x)\"}},"
-                 "\"explanation\":{\"text\":\"Substitute u = sin(x) in " +
+                 "\"},\"bind\":{\"u\":{\"input\":\"sin(x)\",\"tex\":\"\\\\sin x\"},\"v\":{\"input\":\"cos(x)\"}},"
+                 "\"explanation\":{\"text\":\"Substitute \\\"u\\\" = sin(x), u ≠ 0, in " +
                  times(3) + "\",\"why\":{\"text\":\"it simplifies " + expr + "\"}}}";
     }
     return R"({"id":"q_bench","status":"solved","result":{"input":"x^2/2"},"effort":{"level":"standard","cut":false},)"
            R"("steps":{"verified":true,"items":[)" +
-           items + R"(]},"steps_available":true,"usage":{"credits":1}})";
+           items + R"(]},"steps_available":true,"usage":{"credits":0.4,"balance":987.25}})";
 }
 
 void BM_LargeAnswerText(benchmark::State& state) {

@@ -2,17 +2,20 @@
 // under 16 MiB of about a million strings and member names, each masked as
 // the JSON copy masks it, beside copying each string (what a text without
 // the key should cost); the whole body copied as JSON with and without the
-// mask; and an ask's answer text of 12 MiB masked as it streams in pieces of
-// 1 KiB and 64 KiB, beside copying the pieces. The mask's search is built
-// once, as the program builds it; one row builds it for every string, for
-// scale.
+// mask, and read and written as `--json` does; and an ask's answer text of
+// 12 MiB masked as it streams in pieces of 1 KiB and 64 KiB, beside copying
+// the pieces. The mask's search is built once, as the program builds it; one
+// row builds it for every string, for scale.
 #include <benchmark/benchmark.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/secret_mask.hpp"
+#include "protocol/answer_index.hpp"
 #include "protocol/json_copy.hpp"
 #include "protocol/json_reader.hpp"
 
@@ -24,22 +27,32 @@ constexpr std::string_view kMaskKey = "tsk_bench_0123456789abcdefghijklmnop";
 constexpr std::size_t kMaskBodyCap = std::size_t{16} << 20;
 
 // An answer of small steps with short texts, the most strings per byte a
-// derivation has, to just under the cap; the key stands in it nowhere.
+// derivation has, to just under the cap, written as the service writes one:
+// fractions, text past ASCII, strings with escapes. The key stands in it
+// nowhere, or (`keyed`) once, in the middle.
+std::string service_body(bool keyed) {
+    std::string s = R"({"id":"q_bench","status":"solved","result":{"input":"x^2/2","tex":"\\frac{x^{2}}{2}"},)"
+                    R"("effort":{"level":"standard","cut":false},"steps":{"verified":true,"items":[)";
+    const std::string tail = R"(]},"steps_available":true,"usage":{"credits":0.4,"balance":987.25}})";
+    const char* const rules[] = {"power_rule", "integrate.parts", "chain", "sum", "sin_cos", "limit"};
+    // Plain ASCII, text past ASCII, escapes.
+    const char* const words[] = {"step ", "∫ dx, x ≠ 0, step ", R"(say \"u\"\nthen step )", "π/2 − step "};
+    // Room for the key where it stands.
+    const std::size_t cap = kMaskBodyCap - (keyed ? kMaskKey.size() + 1 : 0);
+    std::string item;
+    for (std::size_t i = 1;; ++i) {
+        item = (i > 1 ? "," : "") + std::string(R"({"id":)") + std::to_string(i) + R"(,"rule":")" + rules[i % 6] +
+               R"(","on":{"input":"x^)" + std::to_string(i % 97) + R"( + 3*x","tex":"x^{)" + std::to_string(i % 89) +
+               R"(}"},"explanation":{"text":")" + words[i % 4] + std::to_string(i) + R"("}})";
+        if (s.size() + item.size() + tail.size() > cap) break;
+        s += item;
+    }
+    if (keyed) s.insert(s.find(R"("text":")", s.size() / 2) + 8, std::string(kMaskKey) + " ");
+    return s + tail;
+}
+
 const std::string& many_strings_body() {
-    static const std::string body = [] {
-        std::string s = R"({"id":"q_bench","status":"solved","result":{"input":"x^2/2"},"steps":{"items":[)";
-        const std::string tail = R"(]},"usage":{"credits":1}})";
-        const char* const rules[] = {"power_rule", "integrate.parts", "chain", "sum", "sin_cos", "limit"};
-        std::string item;
-        for (std::size_t i = 1;; ++i) {
-            item = (i > 1 ? "," : "") + std::string(R"({"id":)") + std::to_string(i) + R"(,"rule":")" + rules[i % 6] +
-                   R"(","on":{"input":"x^)" + std::to_string(i % 97) + R"( + 3*x","tex":"x^{)" +
-                   std::to_string(i % 89) + R"(}"},"note":"step )" + std::to_string(i) + R"("})";
-            if (s.size() + item.size() + tail.size() > kMaskBodyCap) break;
-            s += item;
-        }
-        return s + tail;
-    }();
+    static const std::string body = service_body(false);
     return body;
 }
 
@@ -84,11 +97,17 @@ void BM_EveryString(benchmark::State& state) {
 }
 BENCHMARK(BM_EveryString)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
+const std::string& keyed_body() {
+    static const std::string body = service_body(true);
+    return body;
+}
+
 // The body copied with the mask on every string (Arg 1) or with none (0),
 // or as `--json` writes it (2): the text asked first whether its masked copy
-// is itself, which for this body it is.
+// is itself, which it is for the body without the key (second Arg 0) and
+// not for the one that echoes it (1).
 void BM_JsonCopyOfTheBody(benchmark::State& state) {
-    const std::string& body = many_strings_body();
+    const std::string& body = state.range(1) != 0 ? keyed_body() : many_strings_body();
     const platform::SecretMask mask(kMaskKey);
     protocol::JsonStringMap map;
     if (state.range(0) != 0) map = [&mask](std::string_view text) { return mask(text); };
@@ -110,7 +129,41 @@ void BM_JsonCopyOfTheBody(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body.size()));
 }
-BENCHMARK(BM_JsonCopyOfTheBody)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JsonCopyOfTheBody)->Args({0, 0})->Args({1, 0})->Args({2, 0})->Args({2, 1})->Unit(benchmark::kMillisecond);
+
+// What `--json --steps` does with the body once it has come, the key echoed
+// nowhere (Arg 0) or once (1): the answer read with its lists left in the
+// text, how its masked copy comes out told beside, and the copy written.
+void BM_JsonOfTheAnswer(benchmark::State& state) {
+    const std::string& body = state.range(0) != 0 ? keyed_body() : many_strings_body();
+    const platform::SecretMask mask(kMaskKey);
+    const protocol::JsonStringMap map = [&mask](std::string_view text) { return mask(text); };
+    for (auto _ : state) {
+        std::string text = body;
+        std::optional<protocol::MaskedCopy> copy;
+        const protocol::TextWork beside = [&copy, &mask](std::string_view whole) {
+            const protocol::MaskedCopy found = protocol::masked_copy(whole, false, mask);
+            return std::function<void()>([&copy, found] { copy = found; });
+        };
+        auto indexed = protocol::read_indexed_answer(text, false, beside);
+        std::size_t bytes = 0;
+        if (copy == protocol::MaskedCopy::as_it_stands) {
+            bytes = indexed->index->text.size();
+        } else {
+            std::string merged, out;
+            const std::string_view named = protocol::json_names_mapped(indexed->index->text, map, merged);
+            protocol::copy_json_text(named, false, map, out, 64 * 1024, [&bytes](std::string& piece) {
+                bytes += piece.size();
+                piece.clear();
+                return true;
+            });
+            bytes += out.size();
+        }
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body.size()));
+}
+BENCHMARK(BM_JsonOfTheAnswer)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // An ask's answer text of 12 MiB, words and formulas without the key.
 const std::string& answer_text() {

@@ -65,6 +65,7 @@ public:
     void step(std::size_t offset, Step&& step) override {
         if (index_) indexer_.add(offset, std::move(step));
     }
+    bool keeps_steps() const override { return index_; }
     void end_list(AnswerList, std::size_t) override {}
 
     StepList list_;
@@ -88,6 +89,7 @@ public:
     void step(std::size_t offset, Step&& step) override {
         if (in_main_ && index_steps_) main_.add(offset, std::move(step));
     }
+    bool keeps_steps() const override { return in_main_ && index_steps_; }
 
     void end_list(AnswerList list, std::size_t count) override {
         if (list == AnswerList::steps) in_main_ = false;
@@ -203,11 +205,13 @@ bool read_steps_in_pieces(JsonReader& r, ListSink& sink, std::size_t& count) {
         Step step;
     };
     std::array<PieceStep, kMostPieces> steps;
+    const bool keep = sink.keeps_steps();
     const auto read =
-        read_in_pieces(r, [&sinks, &sink, &steps](std::size_t piece, JsonReader& reader) -> JsonResult<void> {
+        read_in_pieces(r, [&sinks, &sink, &steps, keep](std::size_t piece, JsonReader& reader) -> JsonResult<void> {
             if (!sinks[piece]) sinks[piece] = sink.piece();
             ListSink* own = sinks[piece].get();
             reader.list_sink = own;
+            if (!keep) return check_step(reader, steps[piece].step);
             const std::size_t offset = reader.offset();
             if (auto e = read_record_into(reader, steps[piece].step); !e) return e;
             own->step(offset, std::move(steps[piece].step));

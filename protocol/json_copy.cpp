@@ -24,6 +24,21 @@ namespace {
 
 constexpr bool is_digit(int c) noexcept { return c >= '0' && c <= '9'; }
 
+// A number as the value writers write the one it reads as.
+void write_number(std::string& out, const JsonNumber& n) {
+    switch (n.kind) {
+        case JsonNumber::Kind::u64:
+            write_u64(out, n.u);
+            break;
+        case JsonNumber::Kind::i64:
+            write_i64(out, n.i);
+            break;
+        case JsonNumber::Kind::f64:
+            write_f64(out, n.f);
+            break;
+    }
+}
+
 // From this many bytes on, a text's search for the key has a thread of its own.
 constexpr std::size_t kSearchBeside = std::size_t{1} << 20;
 
@@ -180,18 +195,7 @@ private:
 
     void number() {
         const auto n = r_.read_number();
-        if (out_ == nullptr || !n) return;
-        switch (n->kind) {
-            case JsonNumber::Kind::u64:
-                write_u64(*out_, n->u);
-                break;
-            case JsonNumber::Kind::i64:
-                write_i64(*out_, n->i);
-                break;
-            case JsonNumber::Kind::f64:
-                write_f64(*out_, n->f);
-                break;
-        }
+        if (out_ != nullptr && n) write_number(*out_, *n);
     }
 
     void string(std::string_view text, bool name) {
@@ -476,8 +480,8 @@ namespace {
 /// Whether a plain document is already what `write_json` (compact) writes
 /// for its parsed value, and whether `kept` holds for every string (member
 /// names included) that it writes with an escape or with the introducer of a
-/// control string, read. Either is false where
-/// that is not sure at a glance: a number with a fraction, say.
+/// control string, read. Either is false where that is not sure at a glance:
+/// white space between tokens, say.
 struct WrittenForm {
     bool written = true;
     bool escaped_kept = true;
@@ -496,6 +500,24 @@ constexpr auto kPunctuation = [] {
     for (const char c : std::string_view("{}[],:")) punctuation[static_cast<unsigned char>(c)] = true;
     return punctuation;
 }();
+
+// What may stand in a number after its first digits.
+constexpr auto kNumberTail = [] {
+    std::array<bool, 256> tail{};
+    for (const char c : std::string_view("0123456789.eE+-")) tail[static_cast<unsigned char>(c)] = true;
+    return tail;
+}();
+
+// Whether a number of a plain text is written as the writer writes the value
+// it reads as; `scratch` holds that form.
+bool written_as_read(std::string_view number, std::string& scratch) {
+    JsonReader r = JsonReader::from_checked(number);
+    const auto n = r.read_number();
+    if (!n) return false;
+    scratch.clear();
+    write_number(scratch, *n);
+    return scratch == number;
+}
 
 // The form of the tokens of `bytes` from `from` (a token's start, outside
 // any string) on, up to the first token that starts at or past `to`, where
@@ -589,15 +611,21 @@ WrittenForm written_form_tokens(std::string_view bytes, std::size_t from, std::s
                 break;
             default: {
                 // A whole number that a 64-bit integer holds is written as it
-                // came; the writer lays out any other number its own way.
+                // came; one with a fraction or an exponent where it is what the
+                // writer writes for the value it reads as (the shortest form
+                // that reads back the same: 0.4, 987.25, 1e-7). The writer lays
+                // out any other number its own way. White space is no token.
                 const bool negative = c == '-';
                 std::size_t end = i + (negative ? 1 : 0);
                 const std::size_t digits = end;
                 while (end < size && is_digit(bytes[end])) ++end;
                 const std::size_t count = end - digits;
-                const bool whole = end >= size || (bytes[end] != '.' && bytes[end] != 'e' && bytes[end] != 'E');
-                if (count == 0 || !whole || count > (negative ? 18 : 19) || (negative && bytes[digits] == '0'))
+                if (count != 0 && end < size && (bytes[end] == '.' || bytes[end] == 'e' || bytes[end] == 'E')) {
+                    while (end < size && kNumberTail[static_cast<unsigned char>(bytes[end])]) ++end;
+                    form.written = written_as_read(bytes.substr(i, end - i), written);
+                } else if (count == 0 || count > (negative ? 18 : 19) || (negative && bytes[digits] == '0')) {
                     form.written = false;
+                }
                 i = count == 0 ? i + 1 : end;
             }
         }

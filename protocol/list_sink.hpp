@@ -41,6 +41,10 @@ public:
     virtual void begin_list(AnswerList list, std::size_t offset) = 0;
     /// One step of a list of steps, read whole; its text starts at `offset`.
     virtual void step(std::size_t offset, Step&& step) = 0;
+    /// Whether `step` keeps anything of the steps of the list that began
+    /// last (and the sinks `piece` makes for it, alike); where it keeps
+    /// nothing, each step is only checked, as reading it would, and not given.
+    virtual bool keeps_steps() const { return true; }
     /// The list that began last at this depth has ended with `count` elements.
     virtual void end_list(AnswerList list, std::size_t count) = 0;
     /// One binding of a step, checked: its name and where its value starts.
@@ -61,6 +65,10 @@ public:
 };
 
 namespace codec {
+/// Reads the step the reader stands at as its reader does (the same texts
+/// taken, the same errors) and keeps nothing of it; `scratch` is worked in.
+JsonResult<void> check_step(JsonReader& r, Step& scratch);
+
 /// Reads the long list of steps the reader stands at in pieces side by side
 /// where `sink` makes sinks for pieces, each step given to its piece's sink,
 /// and tells how many steps it holds. False where it was not read so, the
@@ -90,6 +98,16 @@ struct SunkList {
         std::size_t count = 0;
         if constexpr (std::is_same_v<T, Step>) {
             if (read_steps_in_pieces(r, *sink, count)) {
+                sink->end_list(Which, count);
+                return List{};
+            }
+            if (!sink->keeps_steps()) {
+                T scratch;
+                auto checked = read_list_from_text(r, expecting, [&](JsonReader& reader) -> JsonResult<void> {
+                    ++count;
+                    return check_step(reader, scratch);
+                });
+                if (!checked) return std::unexpected(std::move(checked.error()));
                 sink->end_list(Which, count);
                 return List{};
             }

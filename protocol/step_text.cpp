@@ -21,10 +21,12 @@ namespace {
 
 // Reads with a copy of the caller's reader, which takes its place only when
 // the step has read: where the reading gives up, the caller's reader stands
-// where it was, its nesting budget whole.
+// where it was, its nesting budget whole. Without `keep`, the step is only
+// checked: the same texts are read and refused, but none is kept in `out`,
+// which is only worked in.
 class CommonStep {
 public:
-    CommonStep(const JsonReader& r, Step& out) : r_(r), out_(out) {}
+    CommonStep(const JsonReader& r, Step& out, bool keep) : r_(r), out_(out), keep_(keep) {}
 
     const JsonReader& reader() const noexcept { return r_; }
 
@@ -46,7 +48,7 @@ public:
         });
         if (!read || !id || !rule || !on) return false;
         // Bindings reach a sink only once the whole step has read.
-        if (ListSink* sink = r_.list_sink) {
+        if (ListSink* sink = r_.list_sink; sink != nullptr && keep_) {
             for (const auto& [name, offset] : binds_) sink->bind(name, offset);
         }
         return true;
@@ -99,7 +101,7 @@ private:
         if (!read) return false;
         // `out` is as it was made, empty: appending spares the assignment's
         // care for a text that overlaps its own.
-        out.append(*read);
+        if (keep_) out.append(*read);
         return true;
     }
 
@@ -143,11 +145,13 @@ private:
         const bool sunk = r_.list_sink != nullptr;
         return object(
             [&](std::string_view key) {
-                std::string name(key);
+                // Taken before the value is read, which reads over the key's room.
+                std::string name(keep_ ? key : std::string_view());
                 r_.skip_ws();
                 const std::size_t offset = r_.offset();
                 Rendered value;
                 if (!rendered(value)) return false;
+                if (!keep_) return true;
                 if (sunk) {
                     binds_.emplace_back(std::move(name), offset);
                 } else {
@@ -160,19 +164,33 @@ private:
 
     JsonReader r_;
     Step& out_;
+    bool keep_;
     std::string scratch_;
     std::vector<std::pair<std::string, std::size_t>> binds_;
 };
 
 }  // namespace
 
-bool RecordTable<Step>::read_common(JsonReader& r, Step& out) {
-    CommonStep step(r, out);
+namespace {
+
+bool read_common_step(JsonReader& r, Step& out, bool keep) {
+    CommonStep step(r, out, keep);
     if (!step.read()) return false;
     // Not the whole reader: a copy of it as one block would wait on the
     // word-sized writes just made to it.
     r.take_place(step.reader().place());
     return true;
+}
+
+}  // namespace
+
+bool RecordTable<Step>::read_common(JsonReader& r, Step& out) { return read_common_step(r, out, true); }
+
+JsonResult<void> check_step(JsonReader& r, Step& scratch) {
+    if (read_common_step(r, scratch, false)) return {};
+    auto step = read_record_by_table<Step>(r);
+    if (!step) return std::unexpected(std::move(step.error()));
+    return {};
 }
 
 }  // namespace tessarin::protocol::codec

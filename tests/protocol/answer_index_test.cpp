@@ -132,6 +132,49 @@ TEST(AnswerIndex, ReadsWhatTheValueReaderReadsOrDeclines) {
     }
 }
 
+TEST(AnswerIndex, StepsOnlyCheckedAreTakenAndRefusedAsReadOnes) {
+    // Read without the steps indexed, each step is checked and not kept: a
+    // body is still read from its text exactly where the value reader takes
+    // it, in a short list and in a long one read in pieces side by side.
+    const std::vector<std::string> steps{
+        R"({"id":1,"rule":"a","on":{"input":"x","tex":"\u00e9"}})",
+        R"({"id":2,"parent":null,"rule":"a\n","method":"m","on":{},"to":null,"state":{"input":"s"},)"
+        R"("bind":{"k":{"tex":"t"},"\u0041":{}},"explanation":{"text":"e","why":{"text":"w","tex":null}}})",
+        R"({"id":3,"rule":"a","on":{},"extra":[1,{"y":2}]})",
+        R"([4,1,"a",null,{}])",
+        R"({"id":1,"rule":1,"on":{}})",
+        R"({"id":1,"rule":"a","on":{"input":2}})",
+        R"({"id":1,"rule":"a"})",
+        R"({"id":1,"id":2,"rule":"a","on":{}})",
+        R"({"id":1,"rule":"a","on":{},"bind":{"k":{},"\u006b":{}}})",
+        R"({"id":1,"rule":"a","on":{},"bind":{"k":{"input":1}}})",
+        R"({"id":1,"rule":"a","on":{},"explanation":{"tex":"t"}})",
+        R"({"id":1,"rule":"a","on":{},"x":1,"x":2})",
+        R"({"id":4294967296,"rule":"a","on":{}})",
+        "{\"id\":1,\"rule\":\"\xff\",\"on\":{}}",
+        R"({"id":1,"rule":"\ud800","on":{}})",
+    };
+    const std::string filler = R"({"id":1,"rule":"power_rule","on":{"input":"x^2 + 3*x","tex":"x^{2}"}},)";
+    for (const std::string& step : steps) {
+        for (const bool long_list : {false, true}) {
+            std::string items;
+            const std::size_t count = long_list ? 40'000 : 1;
+            for (std::size_t i = 0; i < count; ++i) {
+                items += filler;
+                if (i == count / 2) items += step + ",";
+            }
+            items += filler.substr(0, filler.size() - 1);
+            const std::string body = answer(R"(,"steps":{"verified":true,"items":[)" + items + "]}");
+            SCOPED_TRACE(step + (long_list ? " in a long list" : ""));
+            auto value = parse_json_text(body);
+            const bool reads = value && json_text_is_plain(body) && QueryResponse::read_from_value(std::move(*value));
+            std::string indexed = body, checked = body;
+            EXPECT_EQ(read_indexed_answer(indexed, true).has_value(), reads);
+            EXPECT_EQ(read_indexed_answer(checked, false).has_value(), reads);
+        }
+    }
+}
+
 TEST(AnswerIndex, KeepsTheLinksAndRulesOfEachStep) {
     std::string body = answer(R"(,"steps":{"verified":true,"items":[{"id":4,"rule":"a","on":{}},)"
                               R"({"id":5,"parent":4,"rule":"b","on":{}},{"id":6,"parent":0,"rule":"a","on":{}}]})");
@@ -464,8 +507,20 @@ TEST(JsonCopy, AMaskedCopyIsTheTextItselfOnlyWhereItComesOutSo) {
         {R"(["\u007f"])", unmasked, unmasked},
         {R"({"n":18446744073709551615,"m":-9223372036854775808})", unmasked, unmasked},
         {R"({"n":1234567890123456789,"m":-123456789012345678})", as_it_stands, as_it_stands},
-        {R"([1.5])", unmasked, unmasked},
+        // A number with a fraction or an exponent stands where the writer
+        // writes it so: the shortest form that reads back the same, without
+        // an exponent from 1e-5 up to 1e16.
+        {R"([1.5])", as_it_stands, as_it_stands},
+        {R"({"credits":0.4,"balance":987.25})", as_it_stands, as_it_stands},
+        {R"([0.1,-2.5,2.0,-0.0,0.00001,123456789.125,1e-7,-1.5e-7,1e16,1.2345e300])", as_it_stands, as_it_stands},
+        {R"([1.50])", unmasked, unmasked},
+        {R"([0.40000000000000002])", unmasked, unmasked},
         {R"([1e3])", unmasked, unmasked},
+        {R"([1E-7])", unmasked, unmasked},
+        {R"([1e+16])", unmasked, unmasked},
+        {R"([1e-5])", unmasked, unmasked},
+        {R"([10000000000000000.0])", unmasked, unmasked},
+        {R"([0.0e0])", unmasked, unmasked},
         {R"([-0])", unmasked, unmasked},
         {R"({"a": 1})", unmasked, unmasked},
         {" [1]", unmasked, unmasked},
@@ -519,7 +574,8 @@ TEST(JsonCopy, ALongTextIsToldAsItsPartsAre) {
     using enum MaskedCopy;
     const CopyCase cases[] = {
         {R"({"a":[1,-2,0,true,false,null]})", as_it_stands, as_it_stands},
-        {R"([1.5])", unmasked, unmasked},
+        {R"([1.5])", as_it_stands, as_it_stands},
+        {R"([1.50])", unmasked, unmasked},
         {R"({"a": 1})", unmasked, unmasked},
         {R"(["\u0041"])", unmasked, unmasked},
         {R"({"k":"tsk_live_0123456789abcdefghij"})", as_it_stands, masked},
@@ -561,7 +617,9 @@ TEST(JsonCopy, AFormIsToldAlikeWhereverItStandsInTheBlocksPassedWhole) {
         {R"([12345678901234567890])", unmasked, unmasked},
         {R"([-1234567890123456789])", unmasked, unmasked},
         {R"([-0])", unmasked, unmasked},
-        {R"([1.5])", unmasked, unmasked},
+        {R"([1.5])", as_it_stands, as_it_stands},
+        {R"([0.4,987.25,-1.5e-7,1e16])", as_it_stands, as_it_stands},
+        {R"([1.50])", unmasked, unmasked},
         {R"([1e3])", unmasked, unmasked},
         {R"([1E3])", unmasked, unmasked},
         {R"({"a": 1})", unmasked, unmasked},
