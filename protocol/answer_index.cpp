@@ -37,6 +37,7 @@ public:
     void append(StepList&& piece) {
         std::vector<std::uint32_t> ids(piece.rules.size());
         for (std::size_t i = 0; i < ids.size(); ++i) ids[i] = rule_id(std::move(piece.rules[i]));
+        list_.steps.reserve(list_.steps.size() + piece.steps.size());
         for (IndexedStep entry : piece.steps) {
             entry.rule = ids[entry.rule];
             list_.steps.push_back(entry);

@@ -5,6 +5,7 @@
 
 #include <utf8proc.h>
 
+#include "platform/byte_blocks.hpp"
 #include "platform/utf8_text.hpp"
 
 namespace tessarin::ui::canvas {
@@ -18,12 +19,23 @@ constexpr char32_t kInvalid = 0xFFFD;
 /// UTF-8 is a character of its own.
 template <class F>
 void each_char(std::string_view text, F&& f) {
+    namespace blocks = platform::byte_blocks;
     std::size_t pos = 0;
     while (pos < text.size()) {
+        // ASCII, most of an answer, is a character a byte: its runs are found a
+        // block at a time and taken without decoding.
+        const std::size_t ascii_end = blocks::pass(text, pos, [](const blocks::Block& b) { return b.values < 0; });
+        for (; pos < ascii_end; ++pos) f(text.substr(pos, 1), static_cast<char32_t>(text[pos]));
+        if (pos == text.size()) break;
         const std::size_t start = pos;
         const char32_t ch = platform::decode_utf8_lossy(text, pos);
         f(text.substr(start, pos - start), ch);
     }
+}
+
+/// `display_width(ch)`, told without the call for printable ASCII.
+std::uint8_t cell_width(char32_t ch) {
+    return static_cast<std::uint8_t>(ch >= 0x20 && ch < 0x7F ? 1 : display_width(ch));
 }
 
 bool is_status_glyph(char32_t c) { return c == U'○' || c == U'●' || c == U'◐' || c == U'✘'; }
@@ -45,7 +57,13 @@ struct CellStyle {
     bool operator==(const CellStyle&) const = default;
 };
 
-bool is_blank(std::string_view symbol) { return platform::trim_white_space(symbol).empty(); }
+bool is_blank(std::string_view symbol) {
+    if (symbol.size() == 1) {
+        const char c = symbol.front();
+        return c == ' ' || (c >= '\t' && c <= '\r');
+    }
+    return platform::trim_white_space(symbol).empty();
+}
 
 /// Calls `f(cluster)` for every grapheme cluster of `text`; a byte that is
 /// not UTF-8 is a cluster of its own.
@@ -58,6 +76,20 @@ void each_cluster(std::string_view text, F&& f) {
     std::size_t pos = 0;
     while (pos < text.size()) {
         const std::size_t at = pos;
+        const auto byte = static_cast<unsigned char>(text[pos]);
+        if (byte < 0x80 && has_previous && previous < 0x80) {
+            // Two ASCII characters are two clusters, but CR LF. The break
+            // state after an ASCII character is that character's class alone,
+            // which a fresh state takes from it again.
+            ++pos;
+            if (previous != '\r' || byte != '\n') {
+                f(text.substr(start, at - start));
+                start = at;
+            }
+            previous = byte;
+            state = 0;
+            continue;
+        }
         const auto ch = platform::decode_utf8(text, pos);
         if (!ch) ++pos;
         const auto cp = static_cast<utf8proc_int32_t>(ch.value_or(kInvalid));
@@ -183,7 +215,7 @@ bool LineFolder::end() {
 }
 
 void LineFolder::head_char(std::string_view bytes, char32_t ch) {
-    const auto width = static_cast<std::uint8_t>(display_width(ch));
+    const auto width = cell_width(ch);
     head_cells_.push_back({static_cast<std::uint32_t>(head_text_.size()), ch,
                            static_cast<std::uint32_t>(head_styles_.size() - 1), static_cast<std::uint8_t>(bytes.size()),
                            width});
@@ -263,7 +295,7 @@ void LineFolder::settle(bool complete) {
 }
 
 void LineFolder::fold(std::string_view bytes, char32_t ch, const TextStyle& style) {
-    const auto width = static_cast<std::uint8_t>(display_width(ch));
+    const auto width = cell_width(ch);
     if (!row_cells_.empty() && row_width_ + width > width_) break_row();
     if (row_styles_.empty() || row_styles_.back() != style) row_styles_.push_back(style);
     row_cells_.push_back({static_cast<std::uint32_t>(row_text_.size()), ch,

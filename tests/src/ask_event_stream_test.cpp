@@ -227,5 +227,96 @@ TEST(AskEventStream, EveryChunkingGivesTheSameEvents) {
     }
 }
 
+// The texts of the text events joined, and the other events as words.
+std::pair<std::string, std::string> text_and_rest(const std::vector<AskEvent>& events) {
+    std::string text;
+    std::vector<AskEvent> rest;
+    for (const auto& e : events) {
+        if (const auto* t = std::get_if<AskEvent::Text>(&e.value))
+            text += t->delta;
+        else
+            rest.push_back(e);
+    }
+    return {text, words(rest)};
+}
+
+// A delta of more than `EventStream::kPassFrom` bytes as a service writes it:
+// plain words, non-ASCII letters, every kind of escape, a surrogate pair, bytes
+// that are not UTF-8 and a character cut short.
+std::string long_delta(std::mt19937& random) {
+    const std::string_view parts[] = {"plain words ", "\xc3\xa9",         "\\n",  "\\\"",
+                                      "\\u00e9",      "\\ud83d\\ude00",   "\\\\", "\xff",
+                                      "\xe2\x82",     "\xf0\x9f\x98\x80", "\\/",  "\\t"};
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(parts) - 1);
+    std::string delta;
+    while (delta.size() < EventStream::kPassFrom + 5000) delta += parts[pick(random)];
+    return delta;
+}
+
+// A long text event is passed on as it arrives: in whatever pieces the body comes,
+// its text is the text of the event read whole, the events around it are read as
+// ever, and much of the text is out before the block ends.
+TEST(AskEventStream, PassesALongTextOnAsItArrives) {
+    std::mt19937 random(118);
+    const std::string phase = R"(data: {"type":"status","phase":"solving"})";
+    for (const std::string_view opening : {"data: ", "data:"}) {
+        const std::string delta = long_delta(random);
+        const std::string event = std::string(opening) + text(delta);
+        const auto whole = parse_event(event);
+        ASSERT_TRUE(whole) << opening;
+        const std::string expected = std::get<AskEvent::Text>(whole->value).delta;
+        const std::string body = phase + "\n\n" + event + "\r\n\r\n" + "data: " + text("after") + "\n\n";
+        for (int round = 0; round < 40; ++round) {
+            std::vector<std::size_t> cuts;
+            std::uniform_int_distribution<std::size_t> step(1, round < 20 ? 17 : 9000);
+            for (std::size_t at = step(random); at < body.size(); at += step(random)) cuts.push_back(at);
+            const auto [got, rest] = text_and_rest(events_of(body, cuts));
+            EXPECT_EQ(got, expected + "after") << "round " << round;
+            EXPECT_EQ(rest, "status:solving") << "round " << round;
+        }
+        EventStream stream;
+        const auto [early, none] = text_and_rest(stream.push(std::string_view(body).substr(0, body.size() - 100)));
+        EXPECT_GT(early.size(), delta.size() / 2);
+        EXPECT_TRUE(expected.starts_with(early));
+    }
+}
+
+// A long delta that does not read ends its event with what was passed on; the
+// rest of its block is passed over, and the next event reads as ever.
+TEST(AskEventStream, ALongDeltaThatDoesNotReadEndsItsEvent) {
+    const std::string words_part(EventStream::kPassFrom + 8192, 'w');
+    const std::string next = "data: " + text("next") + "\n\n";
+    const std::string opening = R"(data: {"type":"text","delta":")";
+    struct Case {
+        std::string_view name;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"a line break", opening + words_part + "cut\nid: 3\n\n" + next},
+        {"a CR CR", opening + words_part + "cut\r\r" + next},
+        {"a bad escape", opening + words_part + "cut\\x41 more\"}\n\n" + next},
+        {"a control", opening + words_part + "cut\t more\"}\n\n" + next},
+        {"more after it", opening + words_part + "cut\", \"x\": 1}\ndata: {\"y\": 2}\n\n" + next},
+    };
+    for (const auto& c : cases) {
+        // (A block that arrives whole is read whole, and passed over.)
+        for (const std::size_t piece : {std::size_t{1000}, std::size_t{4096}}) {
+            std::vector<std::size_t> cuts;
+            for (std::size_t at = piece; at < c.body.size(); at += piece) cuts.push_back(at);
+            const auto [got, rest] = text_and_rest(events_of(c.body, cuts));
+            EXPECT_TRUE(got.starts_with(words_part.substr(0, words_part.size() - 5000)) && got.ends_with("next"))
+                << c.name << " in pieces of " << piece;
+            EXPECT_LE(got.size(), words_part.size() + 7) << c.name;
+            EXPECT_EQ(rest, "") << c.name;
+        }
+    }
+    // The body's end cuts the delta short: nothing more comes of it.
+    EventStream stream;
+    const auto [got, rest] = text_and_rest(stream.push(opening + words_part + "\\u00"));
+    EXPECT_EQ(got, words_part);
+    EXPECT_TRUE(stream.finish().empty());
+    EXPECT_EQ(words(stream.push("data: " + text("again") + "\n\n")), "text:again");
+}
+
 }  // namespace
 }  // namespace tessarin::ask
