@@ -15,20 +15,30 @@ fs::path backup_path(const fs::path& path) {
     return backup;
 }
 
-std::expected<void, InstallNote> write_with_backup(const fs::path& path, std::optional<std::string_view> present,
-                                                   std::string_view new_text) {
+std::expected<void, InstallNote> save_backup(const fs::path& path, std::string_view present) {
     const fs::path backup = backup_path(path);
     struct stat backup_info {};
-    if (present && ::lstat(backup.c_str(), &backup_info) != 0) {
-        // The copy may hold another server's token: it gets no wider access
-        // than the file it copies. It is written under that file's lock, as
-        // every write of it is, so its stale temporaries may go.
-        tessarin::platform::AtomicWriteOptions options;
-        options.temp_suffix = HARNESS_TEMP_SUFFIX;
-        if (struct stat file_info{}; ::stat(path.c_str(), &file_info) == 0) options.mode = file_info.st_mode & 07777;
-        options = tessarin::platform::removing_stale_temporaries(std::move(options));
-        if (auto saved = tessarin::platform::write_file_atomically(backup, *present, options); !saved)
-            return std::unexpected(io_note(IoOperation::Write, backup, saved.error().text));
+    if (::lstat(backup.c_str(), &backup_info) == 0) return {};
+    // The copy may hold another server's token: it gets no wider access
+    // than the file it copies, and belongs to the file's owner. It is
+    // written under that file's lock, as every write of it is, so its stale
+    // temporaries may go.
+    tessarin::platform::AtomicWriteOptions options;
+    options.temp_suffix = HARNESS_TEMP_SUFFIX;
+    if (struct stat file_info{}; ::stat(path.c_str(), &file_info) == 0) {
+        options.mode = file_info.st_mode & 07777;
+        options.owner = tessarin::platform::FileOwner{file_info.st_uid, file_info.st_gid};
+    }
+    options = tessarin::platform::removing_stale_temporaries(std::move(options));
+    if (auto saved = tessarin::platform::write_file_atomically(backup, present, options); !saved)
+        return std::unexpected(io_note(IoOperation::Write, backup, saved.error().text));
+    return {};
+}
+
+std::expected<void, InstallNote> write_with_backup(const fs::path& path, std::optional<std::string_view> present,
+                                                   std::string_view new_text) {
+    if (present) {
+        if (auto saved = save_backup(path, *present); !saved) return saved;
     }
     return replace_file_atomically(path, new_text);
 }

@@ -17,9 +17,13 @@ namespace corvu {
 /// The file's backup: its whole name with ".bak" appended, in its folder.
 std::filesystem::path backup_path(const std::filesystem::path& path);
 
-/// Writes `new_text` over `path`. First, when `present` is given and nothing
-/// is at the backup's path, saves `present` there with the file's own
-/// permission bits; an existing backup is never overwritten. Takes no lock.
+/// Saves `present`, the text of the file at `path`, as its backup when
+/// nothing is at the backup's path yet, with the file's own permission bits;
+/// an existing backup is never overwritten. Takes no lock.
+std::expected<void, InstallNote> save_backup(const std::filesystem::path& path, std::string_view present);
+
+/// Writes `new_text` over `path`, after `save_backup` of `present` when it is
+/// given. Takes no lock.
 std::expected<void, InstallNote> write_with_backup(const std::filesystem::path& path,
                                                    std::optional<std::string_view> present, std::string_view new_text);
 

@@ -2,6 +2,7 @@
 
 #include "platform/clock.hpp"
 #include "platform/process.hpp"
+#include "platform/process_group.hpp"
 #include "platform/utf8_text.hpp"
 
 namespace corvu {
@@ -30,8 +31,11 @@ std::optional<InstallNote> run_claude_cli(const std::filesystem::path& program, 
     argv.push_back(program.string());
     argv.insert(argv.end(), args.begin(), args.end());
 
-    auto child = platform::start_program(program.string(), argv, {.output = true, .errors = true});
+    // In a group of its own, ended on every way out: what the program
+    // starts never outlives its run, also when it is killed at the limit.
+    auto child = platform::start_program(program.string(), argv, {.output = true, .errors = true}, {.new_group = true});
     if (!child) return InstallNote{InstallNote::ClaudeFailed{command, std::move(child.error())}};
+    const platform::ProcessGroupEnd group_end(child->pid);
 
     // Standard output is read and dropped while waiting, so a program that
     // prints more than a pipe holds cannot stall until the limit.

@@ -29,17 +29,9 @@ std::expected<LockedText, StepResult> read_locked(const WriteContext& context, c
     return LockedText{std::move(*lock), std::move(*text)};
 }
 
-/// Whether `text` holds nothing but our own entries: the uninstall edit finds
-/// them and leaves nothing.
-bool only_ours(const RemovalEdit& removal, const std::string& text) {
-    auto removed = removal(text);
-    return removed && *removed && (*removed)->delete_file;
-}
-
 }  // namespace
 
-StepResult run_install_edit(const WriteContext& context, const fs::path& path, const InstallEdit& edit,
-                            const RemovalEdit& removal) {
+StepResult run_install_edit(const WriteContext& context, const fs::path& path, const InstallEdit& edit) {
     auto locked = read_locked(context, path);
     if (!locked) return std::move(locked.error());
     const std::optional<std::string>& present = locked->text;
@@ -47,15 +39,14 @@ StepResult run_install_edit(const WriteContext& context, const fs::path& path, c
     if (!edited) return StepResult::refused(std::move(edited.error()));
     if (edited->status == InstallStatus::Unchanged || context.dry_run) return StepResult::done(edited->status);
     std::optional<std::string_view> old;
-    // A file that holds only what an earlier setup wrote is no file of the
-    // user's to give back: it gets no backup, as when setup created it.
-    if (present && !edited->as_new && !only_ours(removal, *present)) old = *present;
+    if (present && !edited->as_new) old = *present;
     if (auto written = write_with_backup(path, old, edited->text); !written)
         return StepResult::failed(std::move(written.error()));
     return StepResult::done(edited->status);
 }
 
-StepResult run_removal_edit(const WriteContext& context, const fs::path& path, const RemovalEdit& edit) {
+StepResult run_removal_edit(const WriteContext& context, const fs::path& path, const RemovalEdit& edit,
+                            RemovalCause cause) {
     auto locked = read_locked(context, path);
     if (!locked) return std::move(locked.error());
     if (!locked->text) return StepResult::done(InstallStatus::Absent);
@@ -65,20 +56,17 @@ StepResult run_removal_edit(const WriteContext& context, const fs::path& path, c
     if (!*removal) return StepResult::done(InstallStatus::Absent);
     if (context.dry_run) return StepResult::done(InstallStatus::Removed);
 
-    // A backup that holds only our own entries (older runs took such copies
-    // of files they had written) is no file of the user's: it goes.
-    const fs::path backup = backup_path(path);
-    if (auto saved = read_text_file(backup); saved && *saved && only_ours(edit, **saved))
-        (void)remove_file_noted(backup);
     std::expected<void, InstallNote> finished;
     if (auto backup = read_matching_backup(path, (*removal)->candidates)) {
         finished = replace_file_atomically(path, *backup);
     } else if ((*removal)->delete_file) {
-        finished = remove_file_noted(path);
+        // What an install displaces was never ours to drop: it is kept beside.
+        if (cause == RemovalCause::Displaced) finished = save_backup(path, present);
+        if (finished) finished = remove_file_noted(path);
     } else {
-        // The file still holds our entry, so a copy of it now would be no
-        // file as it was before setup.
-        finished = replace_file_atomically(path, (*removal)->remaining);
+        // The entry taken out may be one the user wrote: a file without a
+        // backup keeps its present text as one.
+        finished = write_with_backup(path, present, (*removal)->remaining);
     }
     if (!finished) return StepResult::failed(std::move(finished.error()));
     return StepResult::done(InstallStatus::Removed);

@@ -42,15 +42,26 @@ using RemovalEdit = std::function<std::expected<std::optional<RemovalTexts>, Ins
 
 /// Runs an install edit under the file's lock, which it takes itself: a
 /// refusal from `edit` is `Refused`, a lock or I/O failure `Failed`; a dry
-/// run writes nothing. `removal` is the same file's uninstall edit: a file
-/// that it would delete holds nothing but our own entries, and gets no backup.
-StepResult run_install_edit(const WriteContext& context, const std::filesystem::path& path, const InstallEdit& edit,
-                            const RemovalEdit& removal);
+/// run writes nothing. The first change of a file that existed saves it as
+/// its backup, whatever it holds: an entry of our name may be the user's own.
+StepResult run_install_edit(const WriteContext& context, const std::filesystem::path& path, const InstallEdit& edit);
+
+/// Why our entry is taken out of a file.
+enum class RemovalCause {
+    /// An uninstall takes back what setup added: a file left with nothing is
+    /// deleted without a copy.
+    Uninstall,
+    /// An install puts the server elsewhere and takes out an entry that no
+    /// setup of this version wrote: the file is saved first even when it goes.
+    Displaced,
+};
 
 /// Runs an uninstall edit under the file's lock, which it takes itself: a
 /// missing file or no entry is `Absent`; otherwise `Removed`, after giving
-/// the backup back, writing what remains, or deleting the file. No backup is
-/// written, and one that holds nothing but our own entries is deleted.
-StepResult run_removal_edit(const WriteContext& context, const std::filesystem::path& path, const RemovalEdit& edit);
+/// the backup back, writing what remains, or deleting the file. A file that
+/// is rewritten, and for `Displaced` one that is deleted, is first saved as
+/// its backup when it has none.
+StepResult run_removal_edit(const WriteContext& context, const std::filesystem::path& path, const RemovalEdit& edit,
+                            RemovalCause cause = RemovalCause::Uninstall);
 
 }  // namespace corvu

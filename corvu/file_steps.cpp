@@ -57,10 +57,26 @@ std::optional<fs::path> resolved_location(const fs::path& target) {
     return resolved;
 }
 
+bool has_write_bit(fs::perms perms) {
+    constexpr auto any_write = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    return (perms & any_write) != fs::perms::none;
+}
+
+// Whether the file at `path` (links followed) is there and marked read-only.
+// Mode bits, not access(): the superuser may write anywhere, but a file
+// someone marked read-only is still theirs to keep.
+bool marked_read_only(const fs::path& path) {
+    std::error_code ec;
+    const auto status = fs::status(path, ec);
+    return !ec && fs::exists(status) && !has_write_bit(status.permissions());
+}
+
 // Deletes one entry that is not a folder (a link is deleted, not followed).
+// A file marked read-only is kept, as it would be from a rewrite.
 std::error_code delete_file(const fs::path& path) {
     std::error_code ec;
     if (fs::is_directory(fs::symlink_status(path, ec))) return std::make_error_code(std::errc::is_a_directory);
+    if (marked_read_only(path)) return std::make_error_code(std::errc::permission_denied);
     if (!fs::remove(path, ec) && !ec) ec = std::make_error_code(std::errc::no_such_file_or_directory);
     return ec;
 }
@@ -73,11 +89,6 @@ std::error_code remove_empty_folder(const fs::path& folder) {
     if (!fs::is_directory(status)) return std::make_error_code(std::errc::not_a_directory);
     fs::remove(folder, ec);
     return ec;
-}
-
-bool has_write_bit(fs::perms perms) {
-    constexpr auto any_write = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
-    return (perms & any_write) != fs::perms::none;
 }
 
 }  // namespace
@@ -120,16 +131,15 @@ std::expected<void, InstallNote> replace_file_atomically(const fs::path& target,
         fs::path canonical = fs::canonical(target, ec);
         if (!ec) resolved = std::move(canonical);
     }
-    // Mode bits, not access(): the superuser may write anywhere, but a file
-    // someone marked read-only is still theirs to keep.
-    const auto status = fs::status(resolved, ec);
-    if (!ec && fs::exists(status) && !has_write_bit(status.permissions()))
+    if (marked_read_only(resolved))
         return std::unexpected(
             io_note(IoOperation::Write, target, "changing permissions is not supported on this platform"));
 
     platform::AtomicWriteOptions options;
     options.temp_suffix = HARNESS_TEMP_SUFFIX;
     options.before_rename = before_rename;
+    // The harness reads its file as its own user, also after a run as root.
+    options.owner = platform::file_owner(resolved);
     // Every caller holds the target's lock: a temporary of ours that is old
     // enough was left by a run that was killed before its rename.
     options = platform::removing_stale_temporaries(std::move(options));

@@ -30,14 +30,15 @@ HarnessContext HarnessHomes::from_env(fs::path home, fs::path current_dir, const
     homes.claude_json = (claude_config ? fs::path(*claude_config) : home) / ".claude.json";
     homes.codex_home = value_or("CODEX_HOME", home / ".codex");
     homes.gemini_dir = value_or("GEMINI_CLI_HOME", home) / ".gemini";
-    homes.xdg_config = value_or("XDG_CONFIG_HOME", home / ".config");
     homes.copilot_home = value_or("COPILOT_HOME", home / ".copilot");
     homes.pi_agent_dir = value_or("PI_CODING_AGENT_DIR", home / ".pi" / "agent");
-    // The roaming folder follows the platform's rule, which takes only an
-    // absolute XDG_CONFIG_HOME.
+    // Every use of XDG_CONFIG_HOME follows the platform's rule, which takes
+    // only an absolute path and warns of a relative one as ignored: files
+    // never land under whatever the current folder happens to be.
     if (const auto xdg = env.get_non_empty("XDG_CONFIG_HOME"); xdg && fs::path(*xdg).is_absolute()) {
         homes.appdata = fs::path(*xdg);
     }
+    homes.xdg_config = homes.appdata.value_or(home / ".config");
     return HarnessContext{std::move(home), std::move(current_dir), std::move(homes)};
 }
 

@@ -32,6 +32,7 @@ struct HarnessHomes {
     std::filesystem::path codex_home;
     /// Always some folder joined with ".gemini".
     std::filesystem::path gemini_dir;
+    /// `appdata`, else the home folder's ".config".
     std::filesystem::path xdg_config;
     std::filesystem::path copilot_home;
     std::filesystem::path pi_agent_dir;

@@ -111,9 +111,10 @@ StepResult json_step(const WriteContext& write, const InstallPayload& payload, c
         const auto* in_app = std::get_if<RemoteEntryShape::InApp>(&file.remote.value);
         const auto* remote = remote_of(payload);
         if (!in_app || !remote) return StepResult::done(InstallStatus::Skipped);
-        // An entry of an earlier install in the file is taken out; the app
+        // An entry of our name in the file is taken out, the file saved
+        // first: no setup wrote it there, so it is the user's. The app
         // itself is where the server goes now.
-        auto removed = remove_server_entry_json(write, file.path, file.key_path, payload.name);
+        auto removed = remove_server_entry_json(write, file.path, file.key_path, payload.name, RemovalCause::Displaced);
         if (!std::holds_alternative<StepResult::Done>(removed.value)) return removed;
         return StepResult::manual(
             {InstallNote::AddInApp{std::string(in_app->app), std::string(in_app->place), remote->url}});

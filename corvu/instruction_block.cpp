@@ -15,6 +15,28 @@ namespace {
 std::string block_start_marker(std::string_view name) { return fmt::format("<!-- {}:start -->", name); }
 std::string block_end_marker(std::string_view name) { return fmt::format("<!-- {}:end -->", name); }
 
+/// The line break of the text's first line, which every line setup writes
+/// into it takes; a line feed for a text of one line.
+std::string_view block_line_break(std::string_view text) {
+    const auto lf = text.find('\n');
+    return lf != std::string_view::npos && lf > 0 && text[lf - 1] == '\r' ? "\r\n" : "\n";
+}
+
+/// `text`, written with line feeds, in the line breaks `line_break`.
+std::string with_line_breaks(std::string_view text, std::string_view line_break) {
+    if (line_break == "\n") return std::string(text);
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    for (const char c : text) {
+        if (c == '\n') {
+            out += line_break;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 std::expected<std::optional<BlockSpan>, InstallNote> find_managed_block(std::string_view text, std::string_view name) {
@@ -38,7 +60,9 @@ std::expected<EditedText, InstallNote> install_block_text(const std::optional<st
     const std::string_view present = text ? std::string_view(*text) : std::string_view{};
     auto span = find_managed_block(present, name);
     if (!span) return std::unexpected(std::move(span.error()));
-    const std::string block = managed_block(name, instructions);
+    // A file of CR LF lines gets CR LF lines from us too.
+    const std::string_view line_break = block_line_break(present);
+    const std::string block = with_line_breaks(managed_block(name, instructions), line_break);
     if (*span) {
         const auto [begin, end] = **span;
         if (present.substr(begin, end - begin) == block)
@@ -46,8 +70,10 @@ std::expected<EditedText, InstallNote> install_block_text(const std::optional<st
         return EditedText{InstallStatus::Updated,
                           fmt::format("{}{}{}", present.substr(0, begin), block, present.substr(end))};
     }
-    if (trim_white_space(present).empty()) return EditedText{InstallStatus::Created, block + "\n", true};
-    return EditedText{InstallStatus::Updated, fmt::format("{}\n\n{}\n", trim_white_space_end(present), block)};
+    if (trim_white_space(present).empty())
+        return EditedText{InstallStatus::Created, block + std::string(line_break), true};
+    return EditedText{InstallStatus::Updated,
+                      fmt::format("{1}{0}{0}{2}{0}", line_break, trim_white_space_end(present), block)};
 }
 
 std::expected<std::optional<RemovalTexts>, InstallNote> remove_block_text(std::string_view text,
@@ -57,11 +83,12 @@ std::expected<std::optional<RemovalTexts>, InstallNote> remove_block_text(std::s
     if (!*span) return std::optional<RemovalTexts>{};
     const std::string_view before = trim_white_space_end(text.substr(0, (*span)->begin));
     const std::string_view after = trim_white_space_start(text.substr((*span)->end));
+    const std::string_view line_break = block_line_break(text);
     std::string rest;
     if (!before.empty() && !after.empty()) {
-        rest = fmt::format("{}\n\n{}", before, after);
+        rest = fmt::format("{1}{0}{0}{2}", line_break, before, after);
     } else if (!before.empty()) {
-        rest = fmt::format("{}\n", before);
+        rest = fmt::format("{}{}", before, line_break);
     } else {
         rest = std::string(after);
     }
@@ -82,10 +109,9 @@ RemovalEdit block_removal(std::string_view name) {
 
 StepResult install_instruction_block(const WriteContext& context, const fs::path& path, std::string_view name,
                                      std::string_view instructions) {
-    return run_install_edit(
-        context, path,
-        [&](const std::optional<std::string>& present) { return install_block_text(present, name, instructions); },
-        block_removal(name));
+    return run_install_edit(context, path, [&](const std::optional<std::string>& present) {
+        return install_block_text(present, name, instructions);
+    });
 }
 
 StepResult remove_instruction_block(const WriteContext& context, const fs::path& path, std::string_view name) {

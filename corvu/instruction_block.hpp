@@ -36,14 +36,15 @@ std::string managed_block(std::string_view name, std::string_view instructions);
 
 /// The install edit on a text (none: a missing file): a block is replaced
 /// (`Updated`, or `Unchanged` when equal); a blank text becomes the block and
-/// a line feed (`Created`, written as new); otherwise the block is appended
-/// after one blank line (`Updated`).
+/// a line break (`Created`, written as new); otherwise the block is appended
+/// after one blank line (`Updated`). The lines written take the line break of
+/// the text's first line (CR LF or LF).
 std::expected<EditedText, InstallNote> install_block_text(const std::optional<std::string>& text, std::string_view name,
                                                           std::string_view instructions);
 
 /// The uninstall edit on a text: none without a block; else the text around
-/// the block, joined by one blank line, the only candidate and what is
-/// written, or nothing left (the file deleted).
+/// the block, joined by one blank line in the text's own line breaks, the
+/// only candidate and what is written, or nothing left (the file deleted).
 std::expected<std::optional<RemovalTexts>, InstallNote> remove_block_text(std::string_view text, std::string_view name);
 
 /// The install edit of the file under its lock, which it takes itself.

@@ -163,17 +163,15 @@ RemovalEdit json_removal(const fs::path& path, std::span<const std::string> key_
 StepResult install_server_entry_json(const WriteContext& context, const fs::path& path,
                                      std::span<const std::string> key_path, std::string_view server_name,
                                      const JsonValue& entry) {
-    return run_install_edit(
-        context, path,
-        [&](const std::optional<std::string>& present) {
-            return install_server_entry_text(present.value_or(std::string{}), path, key_path, server_name, entry);
-        },
-        json_removal(path, key_path, server_name));
+    return run_install_edit(context, path, [&](const std::optional<std::string>& present) {
+        return install_server_entry_text(present.value_or(std::string{}), path, key_path, server_name, entry);
+    });
 }
 
 StepResult remove_server_entry_json(const WriteContext& context, const fs::path& path,
-                                    std::span<const std::string> key_path, std::string_view server_name) {
-    return run_removal_edit(context, path, json_removal(path, key_path, server_name));
+                                    std::span<const std::string> key_path, std::string_view server_name,
+                                    RemovalCause cause) {
+    return run_removal_edit(context, path, json_removal(path, key_path, server_name), cause);
 }
 
 }  // namespace corvu

@@ -62,7 +62,9 @@ StepResult install_server_entry_json(const WriteContext& context, const std::fil
 /// must not hold it): `Done` with `Removed` or `Absent`, `Refused` or
 /// `Failed`. The backup is written back when it matches the file without the
 /// entry (white space ignored); a root left without members deletes the file.
+/// `cause` says what becomes of a file without a backup (`run_removal_edit`).
 StepResult remove_server_entry_json(const WriteContext& context, const std::filesystem::path& path,
-                                    std::span<const std::string> key_path, std::string_view server_name);
+                                    std::span<const std::string> key_path, std::string_view server_name,
+                                    RemovalCause cause = RemovalCause::Uninstall);
 
 }  // namespace corvu

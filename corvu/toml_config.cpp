@@ -1,8 +1,12 @@
 #include "corvu/toml_config.hpp"
 
 #include <fmt/format.h>
+
+#include <algorithm>
 #include <utility>
 #include <vector>
+
+#include "platform/utf8_text.hpp"
 
 namespace corvu {
 namespace fs = std::filesystem;
@@ -129,6 +133,62 @@ TomlValue toml_inline_apply(const TomlValue* t, const CodexServerTable& table) {
 
 InstallNote toml_not_table(std::string table) { return InstallNote{InstallNote::NotTable{std::move(table)}}; }
 
+/// TOML's white space within a line (a CR before the line feed counted).
+bool toml_blank(std::string_view line) { return line.find_first_not_of(" \t\r\n") == std::string_view::npos; }
+
+/// The line of `text` that begins at `at`, with its line feed.
+std::string_view toml_line_at(std::string_view text, std::size_t at) {
+    const auto lf = text.find('\n', at);
+    return text.substr(at, lf == std::string_view::npos ? std::string_view::npos : lf + 1 - at);
+}
+
+/// Whether `at`, the start of a line, is the start of the document or follows
+/// a blank line.
+bool toml_open_above(std::string_view text, std::size_t body, std::size_t at) {
+    if (at <= body) return true;
+    const std::size_t line_feed = at - 1;
+    const std::size_t before = line_feed > body ? text.rfind('\n', line_feed - 1) : std::string_view::npos;
+    const std::size_t start = before == std::string_view::npos || before < body ? body : before + 1;
+    return toml_blank(text.substr(start, at - start));
+}
+
+/// The editor takes an item with the lines above it; of those, an install
+/// wrote only blank ones. So the comment lines above a removed item stay,
+/// with whatever stands above them, and where the removal leaves a blank line
+/// (or the start of the file) above and below, the blank lines below go too.
+TomlEdits toml_keep_what_is_not_ours(std::string_view text, TomlEdits edits) {
+    std::ranges::sort(edits, {}, &tessarin::platform::TextEdit::offset);
+    const std::size_t body = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    for (std::size_t i = 0; i < edits.size(); ++i) {
+        auto& edit = edits[i];
+        if (!edit.content.empty()) continue;
+        const std::size_t end = edit.offset + edit.length;
+        std::size_t from = edit.offset;
+        for (std::size_t at = edit.offset; at < end;) {
+            const std::string_view line = toml_line_at(text, at);
+            if (at + line.size() > end) break;
+            at += line.size();
+            if (tessarin::platform::trim_white_space_start(line).starts_with('#')) {
+                from = at;
+            } else if (!toml_blank(line)) {
+                break;
+            }
+        }
+        std::size_t to = end;
+        if (toml_open_above(text, body, from)) {
+            const std::size_t limit = i + 1 < edits.size() ? edits[i + 1].offset : text.size();
+            while (to < limit) {
+                const std::string_view line = toml_line_at(text, to);
+                if (!line.ends_with('\n') || to + line.size() > limit || !toml_blank(line)) break;
+                to += line.size();
+            }
+        }
+        edit.offset = from;
+        edit.length = to - from;
+    }
+    return edits;
+}
+
 }  // namespace
 
 std::expected<TomlDocument, InstallNote> parse_toml_config(std::optional<std::string_view> text) {
@@ -237,7 +297,7 @@ std::expected<std::optional<RemovalTexts>, InstallNote> remove_server_table_text
         auto edits = doc->remove({kServersKey, server_name});
         if (!edits) return std::optional<RemovalTexts>{};
         emptied = servers_table->size() == 1;
-        done = toml_edit(*doc, edits);
+        done = toml_edit(*doc, toml_keep_what_is_not_ours(doc->to_string(), std::move(*edits)));
     } else if (is_inline_table(servers->value()) && servers->value()->inline_get(server_name)) {
         TomlMembers members = toml_inline_members(*servers->value());
         std::erase_if(members, [&](const auto& member) { return member.first == server_name; });
@@ -249,7 +309,10 @@ std::expected<std::optional<RemovalTexts>, InstallNote> remove_server_table_text
     if (!done) return std::unexpected(std::move(done.error()));
     removal.candidates.push_back(doc->to_string());
     // An implicit parent left without members is gone with its last one.
-    if (emptied) done = toml_edit(*doc, doc->remove({kServersKey}));
+    if (emptied) {
+        if (auto edits = doc->remove({kServersKey}))
+            done = toml_edit(*doc, toml_keep_what_is_not_ours(doc->to_string(), std::move(*edits)));
+    }
     if (!done) return std::unexpected(std::move(done.error()));
     removal.remaining = doc->to_string();
     removal.candidates.push_back(removal.remaining);
@@ -267,13 +330,10 @@ RemovalEdit toml_removal(std::string_view server_name) {
 
 StepResult install_server_table_toml(const WriteContext& context, const fs::path& path, std::string_view server_name,
                                      const CodexServerTable& table) {
-    return run_install_edit(
-        context, path,
-        [&](const std::optional<std::string>& present) {
-            return install_server_table_text(present ? std::optional<std::string_view>(*present) : std::nullopt,
-                                             server_name, table);
-        },
-        toml_removal(server_name));
+    return run_install_edit(context, path, [&](const std::optional<std::string>& present) {
+        return install_server_table_text(present ? std::optional<std::string_view>(*present) : std::nullopt,
+                                         server_name, table);
+    });
 }
 
 StepResult remove_server_table_toml(const WriteContext& context, const fs::path& path, std::string_view server_name) {

@@ -172,7 +172,7 @@ help-arg-usage-limit = How many days to show (1 to { $usage_max_days }; { $usage
 ## Arguments of setup
 
 help-arg-setup-agents = The agents to set up, by id
-help-arg-setup-all = Every detected agent
+help-arg-setup-all = Every agent of the scope, detected or not
 help-arg-setup-project = Install into this project instead of your user settings
 help-arg-setup-skill = Install the skill
 help-arg-setup-no-skill = Do not install the skill
@@ -182,7 +182,7 @@ help-arg-setup-list = List the agents and what is installed
 help-arg-setup-dry-run = Show the plan and change nothing
 help-arg-setup-uninstall = Remove what setup installed
 help-arg-setup-yes = Apply the plan without asking
-help-arg-setup-refresh = Rewrite what is installed with this version
+help-arg-setup-refresh = Regenerate the skills that setup installed earlier
 
 ## Arguments of update
 

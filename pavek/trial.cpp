@@ -16,6 +16,7 @@
 #include "pavek/leftovers.hpp"
 #include "platform/atomic_write.hpp"
 #include "platform/process.hpp"
+#include "platform/process_group.hpp"
 #include "platform/signal_cleanup.hpp"
 #include "platform/utf8_text.hpp"
 
@@ -132,11 +133,7 @@ std::expected<void, UpdateError> probe_new_binary(const fs::path& new_program, c
     // thread, should the updater be killed outright while it waits.
     auto child = platform::start_piped_process(argv, {.new_group = true, .end_with_parent = true});
     if (!child) return std::unexpected(binary("it does not start here: " + child.error()));
-    struct GroupEnd {
-        pid_t group;
-        platform::CleanupOnSignal on_signal = platform::CleanupOnSignal::process_group(group);
-        ~GroupEnd() { platform::end_process_group(group); }
-    } group_end{child->pid};
+    const platform::ProcessGroupEnd group_end(child->pid);
 
     // The output is read while the program runs, so that one printing more
     // than a pipe holds still ends; only the first 4096 bytes are kept.

@@ -252,6 +252,23 @@ std::expected<void, IoError> create_folders_below(const fs::path& base, const fs
     return {};
 }
 
+std::optional<FileOwner> file_owner(const fs::path& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return FileOwner{st.st_uid, st.st_gid};
+}
+
+namespace {
+
+// What the system refuses is left as it is: the file stays the writer's, or
+// keeps only the group.
+void give_owner(int fd, const FileOwner& owner) {
+    if (owner.user == ::geteuid() && owner.group == ::getegid()) return;
+    if (::fchown(fd, owner.user, owner.group) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), owner.group);
+}
+
+}  // namespace
+
 std::expected<void, IoError> write_file_atomically(const fs::path& target_in, std::string_view content,
                                                    const AtomicWriteOptions& options) {
     // A link stays a link: the file it leads to is the one replaced.
@@ -291,6 +308,8 @@ std::expected<void, IoError> write_file_atomically(const fs::path& target_in, st
     bool short_write = false;
     if (!write_all(temp->fd(), content, ec, short_write))
         return std::unexpected(at_path(ec, short_write ? "failed to write whole buffer" : ec.message(), temp->path()));
+    // Before the bits are set: a change of owner clears the set-id bits.
+    if (options.owner) give_owner(temp->fd(), *options.owner);
     // Only now may the bits widen: the content was never open to others before.
     if (mode != 0600 && ::fchmod(temp->fd(), static_cast<mode_t>(mode)) != 0) {
         ec = last_error();

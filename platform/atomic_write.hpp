@@ -12,6 +12,8 @@
 #include <string_view>
 #include <system_error>
 
+#include <sys/types.h>
+
 namespace tessarin::platform {
 
 /// An I/O failure: the system's error and the text to show for it. For a
@@ -57,6 +59,16 @@ private:
 /// `random_len` is 0).
 std::expected<TempFile, IoError> create_temp_file(const TempFileSpec& spec, const std::filesystem::path& folder);
 
+/// The owner and group of a file.
+struct FileOwner {
+    uid_t user = 0;
+    gid_t group = 0;
+};
+
+/// The owner and group of the file at `path` (links followed); none when it
+/// cannot be queried.
+std::optional<FileOwner> file_owner(const std::filesystem::path& path);
+
 struct AtomicWriteOptions {
     /// Permission bits of the written file. Unset: an existing target keeps its
     /// bits, a new file gets 0666 less the umask. The content is never readable
@@ -65,6 +77,10 @@ struct AtomicWriteOptions {
     /// Permission bits the written file never gets, whatever `mode`, the old
     /// file or the umask would give (022: never writable by group or others).
     unsigned withheld_mode = 0;
+    /// The owner and group the written file gets, as far as the system lets
+    /// this process give them: the superuser gives any, another user only a
+    /// group of theirs. Unset: the writer's own.
+    std::optional<FileOwner> owner;
     /// Permission bits (less the umask) of folders that have to be created.
     unsigned folder_mode = 0777;
     /// The content and then the rename reach the disk before the write returns

@@ -88,9 +88,11 @@ std::expected<ProcessWithOutput, std::string> start_piped_process(std::span<cons
 
 /// Starts the program at `program` itself, never looked up on PATH, with
 /// `argv` as its arguments (`argv[0]` is what the child sees as its name).
-/// Standard input is /dev/null; output and error are piped as `pipes` asks.
+/// Standard input is /dev/null; output and error are piped as `pipes` asks;
+/// of `options` only `new_group` counts.
 std::expected<ProcessWithOutput, std::string> start_program(const std::string& program,
-                                                            std::span<const std::string> argv, OutputPipes pipes);
+                                                            std::span<const std::string> argv, OutputPipes pipes,
+                                                            const ProcessOptions& options = {});
 
 /// Closes the pipes of `child` that are open and marks them closed.
 void close_pipes(ProcessWithOutput& child);

@@ -359,7 +359,7 @@ struct SetupArgs {
             arg::flag("dry_run", &R::dry_run),
             arg::flag("uninstall", &R::uninstall),
             arg::flag("yes", &R::yes).with_short('y'),
-            arg::flag("refresh", &R::refresh).mark_hidden(),
+            arg::flag("refresh", &R::refresh),
         };
     }
     bool operator==(const SetupArgs&) const = default;

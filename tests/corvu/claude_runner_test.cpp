@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
@@ -108,6 +109,69 @@ TEST(ClaudeRunner, ABackgroundChildHoldingThePipesDoesNotHoldTheRun) {
     EXPECT_EQ(got, std::optional<InstallNote>(InstallNote{InstallNote::ClaudeFailed{
                        "claude mcp add --scope user tessarin https://x.test/a b", "started"}}));
     EXPECT_LT(took, std::chrono::seconds(10));
+}
+
+/// Whether `pid` has ended: gone, or a zombie its new parent has not reaped.
+/// The kill is sent before the run returns; it lands soon after.
+bool claude_runner_ended(pid_t pid) {
+    for (int i = 0; i < 400; ++i) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string fields;
+        if (!std::getline(stat, fields)) return true;
+        const auto state = fields.rfind(')');
+        if (state != std::string::npos && state + 2 < fields.size() && fields[state + 2] == 'Z') return true;
+        ::usleep(5000);
+    }
+    return false;
+}
+
+/// A manual clock that stands still until `file` holds something: the time
+/// limit cannot come before the program has done what a test waits for.
+class ClockAfterFile final : public tessarin::platform::Clock {
+public:
+    explicit ClockAfterFile(fs::path file) : file_(std::move(file)) {}
+    TimePoint now() const override { return clock_.now(); }
+    void sleep_for(Duration duration) override {
+        std::error_code error;
+        const auto size = fs::file_size(file_, error);
+        if (!error && size > 0) {
+            clock_.sleep_for(duration);
+        } else {
+            ::usleep(1000);
+        }
+    }
+
+private:
+    fs::path file_;
+    tessarin::platform::ManualClock clock_;
+};
+
+TEST(ClaudeRunner, WhatTheProgramStartedEndsWithItOnEveryWayOut) {
+    struct Case {
+        const char* name;
+        const char* end;  // how the program ends after starting a background child
+    };
+    const std::vector<Case> cases = {
+        {"success", "exit 0"},
+        {"failure", "echo no >&2; exit 3"},
+        {"killed at the time limit", "exec sleep 600"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeClaude fake;
+        const auto pid_file = fake.scratch.path() / "child.pid";
+        const auto program =
+            fake.install("sleep 600 >/dev/null 2>&1 & echo $! > '" + pid_file.string() + "'; " + c.end);
+        ClockAfterFile clock(pid_file);
+        (void)run_claude_cli(program, claude_add_args, clock);
+        std::ifstream in(pid_file);
+        pid_t child = 0;
+        in >> child;
+        ASSERT_GT(child, 0);
+        EXPECT_TRUE(claude_runner_ended(child));
+        ::kill(child, SIGKILL);
+        EXPECT_TRUE(claude_runner_left_no_child());
+    }
 }
 
 TEST(ClaudeRunner, RemoveArguments) {

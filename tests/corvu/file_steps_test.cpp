@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <regex>
@@ -11,6 +12,7 @@
 
 #include "corvu/backup.hpp"
 #include "tests/corvu/scratch_folder.hpp"
+#include "tests/support/needs.hpp"
 
 namespace corvu {
 namespace {
@@ -204,6 +206,26 @@ TEST(HarnessReplaceFile, FailuresLeaveTheTargetWholeAndNoTemporary) {
     EXPECT_EQ(steps_io_of(no_parent.error())->path, blocked.parent_path());
 }
 
+TEST(HarnessReplaceFile, AnotherUsersFileAndItsBackupStayTheirs) {
+    TESSARIN_NEEDS(::geteuid() == 0, "only the superuser writes over another user's file");
+    const StepsFolder folder;
+    const fs::path config = folder.root / ".gemini" / "settings.json";
+    write_bytes(config, "{}");
+    fs::permissions(config, fs::perms(0600));
+    constexpr uid_t user = 4321;
+    constexpr gid_t group = 4322;
+    ASSERT_EQ(::chown(config.c_str(), user, group), 0);
+    ASSERT_TRUE(write_with_backup(config, "{}", "{\"a\":1}"));
+    for (const fs::path& file : {config, backup_path(config)}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(file.c_str(), &st), 0) << file;
+        EXPECT_EQ(st.st_uid, user) << file;
+        EXPECT_EQ(st.st_gid, group) << file;
+        EXPECT_EQ(st.st_mode & 07777, 0600u) << file;
+    }
+    EXPECT_EQ(read_bytes(config), "{\"a\":1}");
+}
+
 TEST(HarnessWriteFileLocked, StatusesOfARealAndADryRun) {
     struct WriteRow {
         const char* name;
@@ -313,6 +335,23 @@ TEST(HarnessRemoveTarget, EmptyFoldersGoAndNothingElse) {
     const auto gone = remove_file_noted(folder.root / "file");
     ASSERT_FALSE(gone);
     EXPECT_EQ(steps_io_of(gone.error())->operation, IoOperation::Remove);
+}
+
+TEST(HarnessRemoveTarget, AFileMarkedReadOnlyIsKeptAsARewriteKeepsIt) {
+    const StepsFolder folder;
+    const fs::path file = folder.root / "rules" / "tessarin.mdc";
+    write_bytes(file, "mine");
+    fs::permissions(file, fs::perms(0444));
+    const auto denied =
+        steps_io(IoOperation::Remove, file, std::make_error_code(std::errc::permission_denied).message());
+    EXPECT_EQ(remove_file_noted(file).error(), denied);
+    EXPECT_EQ(remove_target(folder.context(), file), StepResult::failed(denied));
+    EXPECT_EQ(read_bytes(file), "mine");
+    // Through a link the file it leads to decides; the link is what would go.
+    const fs::path link = folder.root / "link.mdc";
+    fs::create_symlink(file, link);
+    EXPECT_FALSE(remove_file_noted(link));
+    EXPECT_TRUE(fs::is_symlink(link));
 }
 
 TEST(HarnessDisplayPath, RelativeToTheProjectOrTheHome) {

@@ -36,7 +36,7 @@ TEST(HarnessHomesFromEnv, EachVariableSetUnsetOrEmpty) {
         {"XDG_CONFIG_HOME", std::nullopt, &HarnessHomes::xdg_config, "/h/.config"},
         {"XDG_CONFIG_HOME", "", &HarnessHomes::xdg_config, "/h/.config"},
         {"XDG_CONFIG_HOME", "/xdg", &HarnessHomes::xdg_config, "/xdg"},
-        {"XDG_CONFIG_HOME", "rel", &HarnessHomes::xdg_config, "rel"},
+        {"XDG_CONFIG_HOME", "rel", &HarnessHomes::xdg_config, "/h/.config"},
         {"COPILOT_HOME", std::nullopt, &HarnessHomes::copilot_home, "/h/.copilot"},
         {"COPILOT_HOME", "", &HarnessHomes::copilot_home, "/h/.copilot"},
         {"COPILOT_HOME", "/cp", &HarnessHomes::copilot_home, "/cp"},

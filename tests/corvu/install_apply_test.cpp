@@ -210,61 +210,107 @@ TEST(InstallIntoHarnesses, InstallAgainDryRunUninstallAndRefresh) {
     EXPECT_TRUE(read_bytes(machine.log).ends_with("mcp remove --scope user tessarin\n"));
 }
 
-TEST(InstallIntoHarnesses, FilesThatSetupWroteLeaveNothingBehind) {
-    ApplyMachine machine;
-    const fs::path json = machine.home / ".config" / "devin" / "mcp_config.json";
-    const fs::path toml = machine.home / ".codex" / "config.toml";
-    InstallOptions install = apply_options();
-    install.skill = false;
-    InstallOptions uninstall = install;
-    uninstall.uninstall = true;
+TEST(InstallIntoHarnesses, WhatTheUserWroteSurvivesEveryRoad) {
+    // Files of the user's that hold an entry of our name, which setup cannot
+    // tell from one of its own: after each road the text is whole in the
+    // file or in its backup.
     struct Case {
         const char* name;
-        // Between the second install and the uninstall.
-        void (*between)(const fs::path& json, const fs::path& toml);
-        // What the JSON file keeps; none: it goes.
-        std::optional<std::string> kept_server;
+        std::string_view harness;
+        fs::path relative;                  // below the home folder, or the project for "instructions"
+        std::string text;                   // the file before the run
+        std::optional<std::string> backup;  // a backup already there
+        bool install;                       // install first, then uninstall; else uninstall alone
     };
     const std::vector<Case> cases = {
-        {"installed twice with another address", [](const fs::path&, const fs::path&) {}, std::nullopt},
-        {"backups that older runs took of files they had written",
-         [](const fs::path& json, const fs::path& toml) {
-             for (const auto& file : {json, toml}) fs::copy_file(file, backup_path(file));
-         },
-         std::nullopt},
-        {"the user adds a server after setup",
-         [](const fs::path& json, const fs::path&) {
-             std::string text = read_bytes(json);
-             text.insert(text.find('{', 1) + 1, R"("docs": {"url": "https://docs.example"}, )");
-             write_bytes(json, text);
-         },
-         "docs"},
+        {"gemini's file holding only our name", "gemini-cli", ".gemini/settings.json",
+         R"({"mcpServers": {"tessarin": {"url": "https://mine.example/mcp", "headers": {"Authorization": "Bearer x"}}}})",
+         std::nullopt, true},
+        {"codex's file holding only our table", "codex", ".codex/config.toml",
+         "[mcp_servers.tessarin]\ncommand = \"mine\"\nargs = [\"serve\"]\n\n[mcp_servers.tessarin.env]\nTOKEN = "
+         "\"x\"\n",
+         std::nullopt, true},
+        {"an instruction file holding only a block written by hand", "instructions", "AGENTS.md",
+         "<!-- tessarin:start -->\nmy own words\n<!-- tessarin:end -->\n", std::nullopt, true},
+        {"claude desktop's file holding only our name", "claude-desktop", ".config/Claude/claude_desktop_config.json",
+         R"({"mcpServers":{"tessarin":{"command":"mine"}}})", std::nullopt, true},
+        {"claude desktop's file with another server", "claude-desktop", ".config/Claude/claude_desktop_config.json",
+         R"({"mcpServers":{"tessarin":{"command":"mine"},"other":{"command":"x"}}})", std::nullopt, true},
+        {"an uninstall that rewrites a file without a backup", "gemini-cli", ".gemini/settings.json",
+         R"({"theme": "dark", "mcpServers": {"tessarin": {"url": "https://mine.example/mcp"}}})", std::nullopt, false},
+        {"a backup holding only our name, unlike the file", "gemini-cli", ".gemini/settings.json",
+         R"({"theme": "dark", "mcpServers": {"tessarin": {"url": "https://api.example/mcp"}}})",
+         R"({"mcpServers": {"tessarin": {"url": "https://mine.example/mcp"}}})", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_EQ(machine.files(), (std::map<std::string, std::string>{}));
-        const std::vector<std::string_view> harnesses = {"windsurf", "codex"};
-        EXPECT_EQ(apply_summary(machine.run(harnesses, install)),
-                  (std::vector<std::string>{"windsurf mcp created", "codex mcp created"}));
-        EXPECT_EQ(apply_summary(machine.run(harnesses, install, true, "https://other.example/mcp")),
-                  (std::vector<std::string>{"windsurf mcp updated", "codex mcp updated"}));
-        EXPECT_FALSE(fs::exists(backup_path(json)));
-        EXPECT_FALSE(fs::exists(backup_path(toml)));
-        c.between(json, toml);
-
-        const auto removed = machine.run(harnesses, uninstall);
-        EXPECT_EQ(apply_summary(removed), (std::vector<std::string>{"windsurf mcp removed", "codex mcp removed"}));
-        for (const auto& row : removed) EXPECT_EQ(row.notes, std::vector<InstallNote>()) << row.harness;
-        auto left = machine.files();
-        if (c.kept_server) {
-            const std::string name = fs::relative(json, machine.root).string();
-            const auto servers = tessarin::protocol::JsonValue::parse(left[name]);
-            EXPECT_TRUE(servers["mcpServers"].contains(*c.kept_server)) << servers.dump();
-            EXPECT_FALSE(servers["mcpServers"].contains("tessarin")) << servers.dump();
-            left.erase(name);
-            fs::remove(json);
+        const ApplyMachine machine;
+        InstallOptions options = apply_options();
+        options.skill = false;
+        if (c.harness == "instructions") options.scope = Scope::Project;
+        const fs::path file = (c.harness == "instructions" ? machine.project : machine.home) / c.relative;
+        write_bytes(file, c.text);
+        if (c.backup) write_bytes(backup_path(file), *c.backup);
+        const std::string& theirs = c.backup ? *c.backup : c.text;
+        const auto survives = [&] {
+            return (fs::exists(file) && read_bytes(file) == theirs) ||
+                   (fs::exists(backup_path(file)) && read_bytes(backup_path(file)) == theirs);
+        };
+        if (c.install) {
+            const auto installed = machine.run({c.harness}, options);
+            ASSERT_EQ(installed.size(), 1u);
+            EXPECT_NE(installed[0].status, InstallStatus::Failed);
+            ASSERT_TRUE(fs::exists(backup_path(file)));
+            EXPECT_EQ(read_bytes(backup_path(file)), c.text);
         }
-        EXPECT_EQ(left, (std::map<std::string, std::string>{}));
+        options.uninstall = true;
+        const auto removed = machine.run({c.harness}, options);
+        ASSERT_EQ(removed.size(), 1u);
+        EXPECT_TRUE(survives());
+        // A backup that stays is named in the row that removed our entry.
+        if (removed[0].status == InstallStatus::Removed) {
+            const bool kept = fs::exists(backup_path(file));
+            EXPECT_EQ(removed[0].notes,
+                      kept ? std::vector<InstallNote>{{InstallNote::BackupKept{backup_path(file).filename().string()}}}
+                           : std::vector<InstallNote>{});
+        }
+    }
+}
+
+TEST(InstallIntoHarnesses, AFileMarkedReadOnlyIsKeptOnEveryRoad) {
+    struct Case {
+        const char* name;
+        std::string_view harness;
+        fs::path relative;  // below the home folder, or the project for "instructions"
+        std::string text;
+        bool uninstall;
+    };
+    const std::vector<Case> cases = {
+        {"an install that rewrites it", "gemini-cli", ".gemini/settings.json", R"({"theme": "dark"})", false},
+        {"an uninstall that rewrites it", "gemini-cli", ".gemini/settings.json",
+         R"({"theme": "dark", "mcpServers": {"tessarin": {"url": "u"}}})", true},
+        {"an uninstall that empties a JSON file", "gemini-cli", ".gemini/settings.json",
+         R"({"mcpServers": {"tessarin": {"url": "u"}}})", true},
+        {"an uninstall that empties a TOML file", "codex", ".codex/config.toml",
+         "[mcp_servers.tessarin]\nurl = \"u\"\n", true},
+        {"an uninstall that empties an instruction file", "instructions", "AGENTS.md",
+         "<!-- tessarin:start -->\nx\n<!-- tessarin:end -->\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ApplyMachine machine;
+        InstallOptions options = apply_options(false, c.uninstall);
+        options.skill = false;
+        if (c.harness == "instructions") options.scope = Scope::Project;
+        const fs::path file = (c.harness == "instructions" ? machine.project : machine.home) / c.relative;
+        write_bytes(file, c.text);
+        fs::permissions(file, fs::perms(0444));
+        const auto rows = machine.run({c.harness}, options);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].status, InstallStatus::Failed);
+        ASSERT_TRUE(fs::exists(file));
+        EXPECT_EQ(read_bytes(file), c.text);
+        EXPECT_EQ(fs::status(file).permissions(), fs::perms(0444));
     }
 }
 
@@ -335,9 +381,12 @@ TEST(InstallIntoHarnesses, EdgeCases) {
                            "Claude Desktop", "Customize > Connectors > Add custom connector", kApplyUrl}}}));
              EXPECT_EQ(rows[0].url, std::optional<std::string>(kApplyUrl));
              EXPECT_EQ(rows[0].sign_in, std::nullopt);
-             const auto text = read_bytes(m.home / ".config" / "Claude" / "claude_desktop_config.json");
+             const fs::path file = m.home / ".config" / "Claude" / "claude_desktop_config.json";
+             const auto text = read_bytes(file);
              EXPECT_EQ(text.find("tessarin"), std::string::npos) << text;
              EXPECT_NE(text.find("other"), std::string::npos) << text;
+             EXPECT_EQ(read_bytes(backup_path(file)),
+                       R"({"mcpServers":{"tessarin":{"command":"old"},"other":{"command":"x"}}})");
          }},
         {"a matching registration without claude",
          [](const ApplyMachine& m) {

@@ -20,6 +20,7 @@ using testing::edit_write;
 const std::string kBlockStart = "<!-- tessarin:start -->";
 const std::string kBlockEnd = "<!-- tessarin:end -->";
 const std::string kBlock = kBlockStart + "\nUse tessarin.\n" + kBlockEnd;
+const std::string kCrlfBlock = kBlockStart + "\r\nUse tessarin.\r\n" + kBlockEnd;
 const std::string kBlockGone = "(deleted)";
 
 struct BlockFiles {
@@ -40,7 +41,9 @@ struct BlockRow {
     bool install;
     StepResult result;
     std::string after;  // or kBlockGone
-    // Only an install backs up a file, one holding more than our block.
+    // A file that existed is saved before its first change, whatever it
+    // holds (the block may be the user's own), unless it is blank or an
+    // uninstall deletes it.
     bool backup;
 };
 
@@ -55,22 +58,29 @@ TEST(InstructionBlock, InstallAndUninstallCases) {
         {"a blank file is created without a backup", " \n\u00A0\n", true, done(S::Created), kBlock + "\n", false},
         {"the same block is unchanged", "a\n\n" + kBlock + "\n", true, done(S::Unchanged), "a\n\n" + kBlock + "\n",
          false},
-        {"a user-edited block is replaced, CRLF around it kept",
+        {"a user-edited block is replaced in the file's CR LF lines",
          "x\r\n\r\n" + kBlockStart + "\r\nmine\r\n" + kBlockEnd + "\r\n\r\ny\r\n", true, done(S::Updated),
-         "x\r\n\r\n" + kBlock + "\r\n\r\ny\r\n", true},
+         "x\r\n\r\n" + kCrlfBlock + "\r\n\r\ny\r\n", true},
+        {"appended to a CR LF file in CR LF", "# Notes\r\nkeep\r\n", true, done(S::Updated),
+         "# Notes\r\nkeep\r\n\r\n" + kCrlfBlock + "\r\n", true},
+        {"the same block in CR LF is unchanged", "a\r\n\r\n" + kCrlfBlock + "\r\n", true, done(S::Unchanged),
+         "a\r\n\r\n" + kCrlfBlock + "\r\n", false},
+        {"a blank CR LF file", " \r\n", true, done(S::Created), kCrlfBlock + "\r\n", false},
         {"only the first block counts", kBlockStart + "\nold\n" + kBlockEnd + "\n" + kBlock, true, done(S::Updated),
          kBlock + "\n" + kBlock, true},
-        {"a file holding only an older block is no file of the user's: no backup",
-         kBlockStart + "\nold\n" + kBlockEnd + "\n", true, done(S::Updated), kBlock + "\n", false},
+        {"a file holding only a block of its own is saved: it may be the user's",
+         kBlockStart + "\nmine\n" + kBlockEnd + "\n", true, done(S::Updated), kBlock + "\n", true},
         {"a start marker alone", "a\n" + kBlockStart + "\n", true, unmatched, "a\n" + kBlockStart + "\n", false},
         {"an end marker alone", kBlockEnd + "\n", false, unmatched, kBlockEnd + "\n", false},
         {"markers in the wrong order", kBlockEnd + "\n" + kBlockStart + "\n", true, unmatched,
          kBlockEnd + "\n" + kBlockStart + "\n", false},
-        {"uninstall leaves one line feed after the last line", "# Notes\r\n\r\n" + kBlock + "\n\n", false,
-         done(S::Removed), "# Notes\n", false},
+        {"uninstall leaves one line break, the file's own, after the last line", "# Notes\r\n\r\n" + kBlock + "\n\n",
+         false, done(S::Removed), "# Notes\r\n", true},
         {"uninstall joins the text around with one blank line", "a\n\n\n" + kBlock + "\n\n  b\n", false,
-         done(S::Removed), "a\n\nb\n", false},
-        {"uninstall keeps the text after a leading block", kBlock + "\n\nb\n", false, done(S::Removed), "b\n", false},
+         done(S::Removed), "a\n\nb\n", true},
+        {"uninstall joins CR LF text with a CR LF blank line", "a\r\n\r\n" + kCrlfBlock + "\r\n\r\nb\r\n", false,
+         done(S::Removed), "a\r\n\r\nb\r\n", true},
+        {"uninstall keeps the text after a leading block", kBlock + "\n\nb\n", false, done(S::Removed), "b\n", true},
         {"uninstall of a file holding only the block deletes it", "\n" + kBlock + "\n", false, done(S::Removed),
          kBlockGone, false},
         {"uninstall without a block", "a\n", false, done(S::Absent), "a\n", false},

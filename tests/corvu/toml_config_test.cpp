@@ -96,8 +96,6 @@ struct TomlRow {
     InstallStatus status;
     std::string after;  // the whole text, or kTomlDeleted
     UnorderedJson table;
-    // The file held nothing but our server: no backup of it is taken.
-    bool only_ours = false;
 };
 
 TEST(TomlConfig, EditsOfTheServerTable) {
@@ -123,8 +121,7 @@ TEST(TomlConfig, EditsOfTheServerTable) {
          &kTomlRemote,
          S::Updated,
          "[mcp_servers.tessarin]\ntimeout = 5\nurl = \"https://api.example/mcp\"\n",
-         {{"url", "https://api.example/mcp"}, {"timeout", 5}},
-         true},
+         {{"url", "https://api.example/mcp"}, {"timeout", 5}}},
         {"a literal string and a user's key: unchanged",
          "[mcp_servers.tessarin]\nurl = 'https://api.example/mcp'\nstartup_timeout_sec = 20\n",
          true,
@@ -138,16 +135,14 @@ TEST(TomlConfig, EditsOfTheServerTable) {
          &kTomlRemote,
          S::Updated,
          "[mcp_servers]\n[mcp_servers.tessarin]\nurl = \"https://api.example/mcp\" # here\nz = 1\n",
-         {{"url", "https://api.example/mcp"}, {"z", 1}},
-         true},
+         {{"url", "https://api.example/mcp"}, {"z", 1}}},
         {"a local server's command and args",
          "[mcp_servers.tessarin]\nurl = \"old\"\n",
          true,
          &kTomlLocal,
          S::Updated,
          "[mcp_servers.tessarin]\ncommand = \"tsr\"\nargs = [\"mcp\"]\n",
-         {{"command", "tsr"}, {"args", {"mcp"}}},
-         true},
+         {{"command", "tsr"}, {"args", {"mcp"}}}},
         {"arrays compare element by element",
          "[mcp_servers.tessarin]\ncommand = \"tsr\"\nargs = [\n  'mcp',\n]\n",
          true,
@@ -169,6 +164,15 @@ TEST(TomlConfig, EditsOfTheServerTable) {
          with_others, nullptr},
         {"uninstall of the last server takes mcp_servers", "model = 1\n\n[mcp_servers]\n\n" + remote_table, false,
          &kTomlRemote, S::Removed, "model = 1\n", nullptr},
+        {"uninstall keeps the user's comment above the table", "a = 1\n# my own server\n" + remote_table, false,
+         &kTomlRemote, S::Removed, "a = 1\n# my own server\n", nullptr},
+        {"uninstall of a first table leaves no blank line at the start", remote_table + "\n[other]\nx = 1\n", false,
+         &kTomlRemote, S::Removed, "[other]\nx = 1\n", nullptr},
+        {"uninstall between blank lines leaves one", "# top\n\n" + remote_table + "\n\n[other]\nx = 1\n", false,
+         &kTomlRemote, S::Removed, "# top\n\n[other]\nx = 1\n", nullptr},
+        {"uninstall in a CR LF file takes its lines whole",
+         "a = 1\r\n\r\n# mine\r\n[mcp_servers.tessarin]\r\nurl = \"u\"\r\n", false, &kTomlRemote, S::Removed,
+         "a = 1\r\n\r\n# mine\r\n", nullptr},
         {"uninstall leaving nothing deletes the file", "# only ours\n" + remote_table, false, &kTomlRemote, S::Removed,
          kTomlDeleted, nullptr},
         {"uninstall from an inline table", "mcp_servers = { tessarin = { url = \"u\" } }\nx = 1\n", false, &kTomlRemote,
@@ -202,9 +206,10 @@ TEST(TomlConfig, EditsOfTheServerTable) {
         if (tomllib) {
             EXPECT_TRUE(files.tomllib_agrees(row.before, row.table));
         }
-        // Only an install takes a backup, and only of a file that held more than our server.
+        // A file that existed is saved before its first change, whatever it
+        // holds: a table of our name may be the user's own.
         const bool written_over = row.before && written != *row.before;
-        EXPECT_EQ(fs::exists(backup_path(files.file)), row.install && written_over && !row.only_ours);
+        EXPECT_EQ(fs::exists(backup_path(files.file)), written_over);
     }
     TESSARIN_NEEDS(tomllib, "python3 without tomllib");
 }

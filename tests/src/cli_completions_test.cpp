@@ -61,7 +61,7 @@ const std::vector<Case>& cases() {
         {{"check-step", "q", "--ca"}, {"--candidate"}, {}},
         {{"--output", ""}, {"auto", "text", "rich", "markdown", "json"}, {"--json"}},
         {{"completions", ""}, {"bash", "elvish", "fish", "powershell", "zsh"}, {}},
-        {{"setup", "--re"}, {}, {"--refresh"}},
+        {{"setup", "--re"}, {"--refresh"}, {}},
         {{"fn", "--l"}, {"--limit"}, {}},
         {{"config", "set", "--j"}, {"--json"}, {}},
         {{"config", "set", ""}, {"ui.theme", "api_url", "effort"}, {"query"}},
@@ -162,7 +162,7 @@ TEST(CliCompletions, ScriptTextsOfEveryShell) {
         SCOPED_TRACE(std::string{ValueList<CompletionShell>::name(shell)});
         const std::string s = script_for(shell);
         for (std::string_view name : command_names()) EXPECT_NE(s.find(name), std::string::npos) << name;
-        EXPECT_EQ(s.find("--refresh"), std::string::npos);
+        EXPECT_NE(s.find("--refresh"), std::string::npos);
     }
     const std::string ps = script_for(CompletionShell::powershell);
     EXPECT_NE(ps.find("Register-ArgumentCompleter -Native -CommandName 'tessarin'"), std::string::npos);

@@ -83,7 +83,10 @@ TEST(CliDefinition, CommandHelp) {
     EXPECT_TRUE(contains(setup, "-a, --agent <AGENT>"));
     EXPECT_TRUE(contains(setup, "The agents to set up, by id"));
     EXPECT_TRUE(contains(setup, "Show the plan and change nothing"));
-    EXPECT_FALSE(contains(setup, "--refresh"));
+    // Every option a person may type is listed, with what it really does.
+    EXPECT_TRUE(contains(setup, "--refresh"));
+    EXPECT_TRUE(contains(setup, "Regenerate the skills that setup installed earlier"));
+    EXPECT_TRUE(contains(setup, "Every agent of the scope, detected or not"));
     EXPECT_TRUE(contains(setup, "Print help\n") || contains(setup, "Print help (see more with '--help')"));
 
     const std::string root_short = help_of({"-h"});
