@@ -7,7 +7,23 @@
 #include <span>
 #include <string_view>
 
+// boost's big numbers include <iostream> for their stream operators, and GCC 12's
+// <iostream> gives every file that includes it a static initialiser that builds
+// the eight standard streams and the locale before main, a seventh of the
+// instructions of `--version`. Nothing here reads or writes a standard stream, so
+// that header is left out: the stream types come from <istream> and <ostream>,
+// and a use of std::cout or std::cin would not compile.
+#include <istream>
+#include <ostream>
+#if defined(__GLIBCXX__) && !defined(_GLIBCXX_IOSTREAM)
+#define _GLIBCXX_IOSTREAM 1
+#define TESSARIN_LEFT_OUT_IOSTREAM 1
+#endif
 #include <boost/multiprecision/cpp_int.hpp>
+#if defined(TESSARIN_LEFT_OUT_IOSTREAM)
+#undef _GLIBCXX_IOSTREAM
+#undef TESSARIN_LEFT_OUT_IOSTREAM
+#endif
 
 #include "assist/lint_diagnostic.hpp"
 #include "syntax/expr.hpp"

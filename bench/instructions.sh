@@ -4,7 +4,9 @@
 # rows as floor_pairs.sh and functions_guide.sh (`doctor` with the service down
 # at once, a 16 MiB query on stdin refused by its size), counted rather than
 # timed, so that a loaded machine does not blur them. With a second program (an
-# older build) each row gives both counts and their ratio.
+# older build) each row gives both counts and their ratio, and says whether the
+# two wrote the same bytes to stdout and stderr (`--help` joins the rows then),
+# but for the commit that each names in its version text.
 # Usage: bench/instructions.sh path/to/tessarin [older tessarin]
 # Measure a Release build (cmake -DCMAKE_BUILD_TYPE=Release, no sanitizers).
 set -eu
@@ -13,22 +15,38 @@ old=${2:-}
 tools="valgrind python3" packages="valgrind python3"
 . "$(dirname "$0")/offline_env.sh"
 
-# count PROGRAM ARGS...: the instructions of one run, stdin from $input.
+# count PROGRAM ARGS...: the instructions of one run, stdin from $input; its
+# output is kept in $tmp/stdout and $tmp/stderr.
 count() {
-  valgrind --tool=callgrind --callgrind-out-file="$tmp/out" -q "$@" <"$input" >/dev/null 2>&1 || true
+  valgrind --tool=callgrind --callgrind-out-file="$tmp/out" --log-file="$tmp/valgrind" -q "$@" <"$input" \
+    >"$tmp/stdout" 2>"$tmp/stderr" || true
   awk '/^summary:/ {print $2}' "$tmp/out"
+}
+# output: what the last run wrote, with its build's commit as the same word.
+output() {
+  cat "$tmp/stdout" "$tmp/stderr" | sed -E 's/ \(([0-9a-f]{7,}|unknown), / (COMMIT, /'
 }
 input=/dev/null
 printf '%-28s %14s\n' /bin/true "$(count /bin/true)"
-for args in "--version" "config list" "setup --list" "doctor" "functions integrate" "functions --all" \
-  "guide --level full" "-"; do
+rows='--version|config list|setup --list|doctor|functions integrate|functions --all|guide --level full|-'
+[ -n "$old" ] && rows="--help|$rows"
+IFS='|'
+# shellcheck disable=SC2086
+set -- $rows
+unset IFS
+for args in "$@"; do
   [ "$args" = - ] && input=$tmp/query || input=/dev/null
   # shellcheck disable=SC2086
   new=$(count "$bin" $args)
   if [ -n "$old" ]; then
+    output >"$tmp/new_output"
     # shellcheck disable=SC2086
     before=$(count "$old" $args)
-    printf '%-28s %14s  before %14s  x%.2f\n' "$args" "$new" "$before" "$(echo "$new $before" | awk '{print $1 / $2}')"
+    output >"$tmp/old_output"
+    same="same output"
+    cmp -s "$tmp/new_output" "$tmp/old_output" || same="OUTPUT DIFFERS"
+    printf '%-28s %14s  before %14s  x%.2f  %s\n' "$args" "$new" "$before" \
+      "$(echo "$new $before" | awk '{print $1 / $2}')" "$same"
   else
     printf '%-28s %14s\n' "$args" "$new"
   fi

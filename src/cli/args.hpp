@@ -179,7 +179,7 @@ struct QueryArgs {
     std::string query;
     QueryFlags flags;
 
-    static constexpr CommandName cli_command{"query", "q", Network::on_demand};
+    static constexpr CommandName cli_command{"query", "q", Network::at_start};
     static constexpr auto cli_fields() {
         return std::tuple{arg::positional("query", &QueryArgs::query, "QUERY"), arg::flatten(&QueryArgs::flags)};
     }

@@ -74,8 +74,8 @@ enum class Network : std::uint8_t {
     none,
     /// Whenever it gets that far, so libcurl may start opening with the run.
     at_start,
-    /// Only once it knows it will send, and it opens libcurl itself then (a
-    /// query once its text is sendable, the workbench after its first frame).
+    /// Only once it knows it will send, and it opens libcurl itself then (the
+    /// workbench after its first frame).
     on_demand,
 };
 

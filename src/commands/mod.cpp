@@ -66,7 +66,14 @@ asio::awaitable<Outcome> send_query(std::string argument, cli::QueryFlags flags,
 }  // namespace
 
 bool opens_transport_at_start(const cli::Cli& cli) {
-    return cli.command && cli.command->network() == cli::Network::at_start;
+    // A query read from stdin may be refused by its size once it is read: it opens libcurl
+    // itself when it is known to be sendable, as the workbench does.
+    const std::string* query = cli.query ? &*cli.query : nullptr;
+    if (const auto* args = cli.command ? std::get_if<cli::QueryArgs>(&cli.command->value) : nullptr)
+        query = &args->query;
+    if (query != nullptr && *query == "-") return false;
+    if (!cli.command) return query != nullptr;
+    return cli.command->network() == cli::Network::at_start;
 }
 
 std::optional<CliError> misplaced_query_option(const cli::Cli& cli) {

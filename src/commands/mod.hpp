@@ -18,10 +18,11 @@ using Outcome = std::expected<std::uint8_t, CliError>;
 /// settings; gives the exit code or the error that ended it, unchanged.
 asio::awaitable<Outcome> run(cli::Cli cli, const Settings& settings);
 
-/// True when the command of the command line talks to the service whenever
-/// it gets that far, so that libcurl may start opening at once. A query
-/// starts it itself once its text is known to be sendable, and the
-/// workbench once it has started its first frame.
+/// True when the command of the command line (or the bare query) talks to the
+/// service whenever it gets that far, so that libcurl may start opening at
+/// once: a query's check and its settings take less time than the opening. A
+/// query read from stdin ("-") starts it itself once it is known to be
+/// sendable, and the workbench once it has started its first frame.
 bool opens_transport_at_start(const cli::Cli& cli);
 
 /// A query option given before the command, where only the bare query reads

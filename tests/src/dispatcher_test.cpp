@@ -108,12 +108,12 @@ TEST(Dispatcher, NoQueryAndNoCommandShowsTheShortHelpOnStderrUnlessJson) {
 }
 
 // Libcurl starts opening with the run for the commands that talk to the
-// service from their start; a query and the workbench open it themselves, and
-// the offline commands never.
+// service once they get that far, queries too; the workbench opens it itself,
+// and the offline commands never.
 TEST(Dispatcher, TheCommandsThatTalkToTheServiceFromTheStartOpenTheTransportAtOnce) {
     const std::vector<std::pair<std::vector<std::string>, bool>> cases = {
-        {{"x^2"}, false},
-        {{"query", "x"}, false},
+        {{"x^2"}, true},
+        {{"query", "x"}, true},
         {{"tui"}, false},
         {{"check", "x"}, false},
         {{"functions"}, false},
@@ -142,6 +142,12 @@ TEST(Dispatcher, TheCommandsThatTalkToTheServiceFromTheStartOpenTheTransportAtOn
         EXPECT_EQ(commands::opens_transport_at_start(*cli), at_start) << words.front();
     }
     EXPECT_EQ(cases.size(), cli::command_names().size() + 1);
+    // A query from stdin may be refused by its size once read: it opens libcurl itself.
+    for (const std::vector<std::string> words : {std::vector<std::string>{"-"}, {"query", "-"}}) {
+        const auto cli = cli::parse_args(words, no_env);
+        ASSERT_TRUE(cli);
+        EXPECT_FALSE(commands::opens_transport_at_start(*cli)) << words.size();
+    }
 }
 
 class FirstRun : public ::testing::Test {
