@@ -284,7 +284,7 @@ std::expected<ProcessWithOutput, std::string> start_piped_process(std::span<cons
 std::expected<ProcessWithOutput, std::string> start_program(const std::string& program,
                                                             std::span<const std::string> argv, OutputPipes pipes,
                                                             const ProcessOptions& options) {
-    return spawn_piped(program.c_str(), argv, pipes, false, options.new_group);
+    return spawn_piped(program.c_str(), argv, pipes, false, options);
 }
 
 void close_pipes(ProcessWithOutput& child) {

@@ -89,7 +89,7 @@ std::expected<ProcessWithOutput, std::string> start_piped_process(std::span<cons
 /// Starts the program at `program` itself, never looked up on PATH, with
 /// `argv` as its arguments (`argv[0]` is what the child sees as its name).
 /// Standard input is /dev/null; output and error are piped as `pipes` asks;
-/// of `options` only `new_group` counts.
+/// of `options` only `new_group` and `end_with_parent` count.
 std::expected<ProcessWithOutput, std::string> start_program(const std::string& program,
                                                             std::span<const std::string> argv, OutputPipes pipes,
                                                             const ProcessOptions& options = {});
