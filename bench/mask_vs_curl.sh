@@ -83,7 +83,8 @@ for answer in 4900000 16500000 16500000:key; do
 import json, sys
 client, body, key = (open(sys.argv[1], encoding="utf-8").read(), open(sys.argv[2], encoding="utf-8").read(),
                      sys.argv[3])
-sys.exit(key in client or json.loads(client) != json.loads(body.replace(key, "*" * len(key))))
+# The key's mask: its first 8 characters and an ellipsis.
+sys.exit(key in client or json.loads(client) != json.loads(body.replace(key, key[:8] + "\u2026")))
 EOF
     { echo "the client's JSON is not the body" >&2; exit 1; }
   # Rounds of both, one after the other, so that a change of the machine's
