@@ -67,6 +67,17 @@ EOF
 if command -v strace >/dev/null; then
   strace -f -qq -e trace=clone,clone3 -o "$tmp/clones" "$bin" "$query" >/dev/null
   echo "threads started: $(grep -c -E '^[0-9]+ +clone3?[(]' "$tmp/clones")"
+  # How long after the exec each opens libcurl (the median of 9 runs under strace, which slows
+  # both alike): the client opens it itself, curl has the loader open it.
+  opened() {
+    for i in 1 2 3 4 5 6 7 8 9; do
+      strace -f -qq -ttt -e trace=execve,openat -o "$tmp/opens" "$@" >/dev/null 2>&1
+      awk '/execve\(/ && !start {start = $2} /openat\(.*libcurl[.]so/ && !done {done = $2}
+           END {printf "%.0f\n", (done - start) * 1e6}' "$tmp/opens"
+    done | sort -n | sed -n 5p
+  }
+  echo "libcurl opened after the exec: tessarin $(opened "$bin" "$query") us," \
+    "curl $(opened curl -s -X POST -H 'content-type: application/json' --data @"$tmp/body.json" "$url/v1/query") us"
 fi
 LD_DEBUG=statistics "$bin" "$query" 2>&1 >/dev/null |
   awk '/final number of relocations:/ {end = $NF; next} /number of relocations:/ {start = $NF}
