@@ -143,7 +143,7 @@ TEST(Dispatcher, TheCommandsThatTalkToTheServiceFromTheStartOpenTheTransportAtOn
     }
     EXPECT_EQ(cases.size(), cli::command_names().size() + 1);
     // A query from stdin may be refused by its size once read: it opens libcurl itself.
-    for (const std::vector<std::string> words : {std::vector<std::string>{"-"}, {"query", "-"}}) {
+    for (const std::vector<std::string>& words : {std::vector<std::string>{"-"}, {"query", "-"}}) {
         const auto cli = cli::parse_args(words, no_env);
         ASSERT_TRUE(cli);
         EXPECT_FALSE(commands::opens_transport_at_start(*cli)) << words.size();
