@@ -210,7 +210,9 @@ TEST_F(UpdateCommand, InstallsTheReleaseThatWasShown) {
         service_.plan("GET", "/cli/latest.json.minisig", Answer::json(200, tessarin::fake::sign_release(shown)));
         const Result r = update(c.args, c.input, c.terminal);
         EXPECT_EQ(r.code, 0) << c.args << r.out << r.err;
-        if (c.terminal) EXPECT_THAT(r.out, HasSubstr("Update tessarin 0.1.1 -> 0.2.0? [y/N]"));
+        if (c.terminal) {
+            EXPECT_THAT(r.out, HasSubstr("Update tessarin 0.1.1 -> 0.2.0? [y/N]"));
+        }
         EXPECT_THAT(r.out, HasSubstr("updated tessarin 0.1.1 -> 0.2.0")) << c.args;
         EXPECT_EQ(installed_version(), "tessarin 0.2.0\n") << c.args;
         EXPECT_EQ(service_.count("GET", "/cli/latest.json"), 1u) << c.args;
