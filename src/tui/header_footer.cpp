@@ -127,8 +127,9 @@ void draw_footer(term::Buffer& buffer, App& app, const term::Rect& area, const A
     const std::size_t budget = area.width > reserved ? area.width - reserved : 0;
 
     const std::string hints = render_message_id(hint_set(app));
-    // The catalogue's separator, in its plain form without Unicode.
-    const std::string split = separator_text(look);
+    // The catalogue's separator, in the form the catalogue gave it: plain when
+    // the process has no Unicode, whatever the look of this frame.
+    const std::string split = hints.find(" \u00B7 ") != std::string::npos ? " \u00B7 " : " - ";
     TextLine line;
     std::size_t total = 0;
     bool first = true;

@@ -415,7 +415,7 @@ TEST(WorkbenchFooter, KeysAreBoldAndDescriptionsMuted) {
     app.notice = Notice{"nope", {}, false};
     term::Buffer buffer(Rect(0, 0, 60, 1));
     draw_footer(buffer, app, Rect(0, 0, 60, 1), box_look(false));
-    EXPECT_TRUE(buffer.rows()[0].starts_with("Enter run - Tab complete - "));
+    EXPECT_TRUE(buffer.rows()[0].starts_with("Enter run - Tab complete - ")) << buffer.rows()[0];
     EXPECT_TRUE(buffer.at(0, 0).modifiers.has(Modifier::bold));
     EXPECT_FALSE(buffer.at(6, 0).modifiers.has(Modifier::bold));
     EXPECT_EQ(buffer.at(59, 0).symbol(), "e");

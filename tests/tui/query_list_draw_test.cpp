@@ -128,7 +128,7 @@ TEST(ListRows, AOneLineRowSplitsTheQueryAndThePreview) {
     few.list.entries[1] = row_entry(query, std::string(30, 'p'));
     buffer = term::Buffer(Rect(0, 0, 43, 3));
     few.list.draw_history_list(buffer, few, Rect(0, 0, 43, 3), 1, list_look());
-    EXPECT_EQ(buffer.rows()[0].substr(6), std::string(22, 'a') + ".  " + std::string(13, 'p') + ".");
+    EXPECT_EQ(buffer.rows()[0].substr(4), std::string(22, 'a') + ".  " + std::string(13, 'p') + ".");
 }
 
 TEST(ListRows, TheSelectedQueryIsBold) {
