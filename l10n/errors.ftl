@@ -181,7 +181,7 @@ errors-logout-not-revoked-hint = revoke it with `tessarin keys revoke` or from t
 ## Configuration
 
 errors-config-dir = cannot locate the config directory: { $error }
-errors-no-home = could not locate home directory
+errors-config-dir-no-home = could not locate home directory
 errors-config-dir-hint = set TESSARIN_CONFIG_DIR to a folder for tessarin's settings, or HOME to your home folder
 errors-folder-variable-relative = { $name } is ignored, for it is not an absolute path: { $value }
 errors-config-edit = cannot open { $path } in an editor: { $error }

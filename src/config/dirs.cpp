@@ -32,7 +32,8 @@ std::expected<OwnFolder, CliError> config_folder(const platform::Environment& en
         home = *system_home;
     } else {
         return std::unexpected(
-            CliError::internal(Text::message("errors-config-dir").arg("error", Text::message("errors-no-home")))
+            CliError::internal(
+                Text::message("errors-config-dir").arg("error", Text::message("errors-config-dir-no-home")))
                 .with_hint(Text::message("errors-config-dir-hint")));
     }
     platform::KnownFolder roaming;
