@@ -162,7 +162,8 @@ TEST(CliCompletions, ScriptTextsOfEveryShell) {
         SCOPED_TRACE(std::string{ValueList<CompletionShell>::name(shell)});
         const std::string s = script_for(shell);
         for (std::string_view name : command_names()) EXPECT_NE(s.find(name), std::string::npos) << name;
-        EXPECT_NE(s.find("--refresh"), std::string::npos);
+        // fish names a long option without its dashes.
+        EXPECT_TRUE(s.find("--refresh") != std::string::npos || s.find("-l refresh") != std::string::npos);
     }
     const std::string ps = script_for(CompletionShell::powershell);
     EXPECT_NE(ps.find("Register-ArgumentCompleter -Native -CommandName 'tessarin'"), std::string::npos);

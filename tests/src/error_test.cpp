@@ -262,7 +262,8 @@ TEST_F(TomlFileTest, UnreadableFilesAreNotSyntaxErrors) {
     auto bad = read_toml_file(utf16, hint, fake_parse);
     ASSERT_FALSE(bad);
     EXPECT_TRUE(bad.error().message().starts_with("cannot read " + utf16.string() + ": ")) << bad.error().message();
-    EXPECT_EQ(bad.error().hint(), "check the owner and mode of " + utf16.string());
+    // A UTF-16 file is told as such, with the way out.
+    EXPECT_EQ(bad.error().hint(), "save it as UTF-8 and run the command again");
 
     auto folder = read_toml_file(dir_, hint, fake_parse);
     ASSERT_FALSE(folder);
