@@ -67,7 +67,8 @@ protected:
                     bool terminal = false) const {
         const fs::path in = box_.root / "in", out = box_.root / "out", err = box_.root / "err";
         std::ofstream(in, std::ios::binary) << input.value_or("");
-        std::string cmd = copy_command(args, env);
+        // A terminal says what it is: without TERM nothing is styled.
+        std::string cmd = copy_command(args, terminal ? env + " TERM=xterm-256color" : env);
         if (terminal) {
             std::ofstream(box_.root / "cmd.sh") << cmd << "\n";
             cmd = "script -qec 'sh " + (box_.root / "cmd.sh").string() + "' /dev/null <'" +
